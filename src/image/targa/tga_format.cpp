@@ -1,0 +1,12 @@
+#include "image/targa/tga_format.h"
+
+namespace vx {
+
+int CTgaFormat::Read(const std::string&, int32_t&, int32_t&, int32_t&, int32_t&, PixelBlock&, int showErrors) {
+    m_showErrors = showErrors;
+    return 0;
+}
+
+int CTgaFormat::Write(const std::string&, int32_t, int32_t, const uint8_t*, int32_t, int) { return 1; }
+
+}  // namespace vx

@@ -1,0 +1,27 @@
+#include "platform/error_box.h"
+
+#include <cstdio>
+
+namespace vx::platform {
+namespace {
+ErrorBoxSink* g_sink = nullptr;
+long g_reports = 0;
+}  // namespace
+
+void SetErrorBoxSink(ErrorBoxSink* sink) { g_sink = sink; }
+
+void ReportError(int show, const std::string& text) {
+    ++g_reports;
+    if (!show) return;
+    if (g_sink)
+        g_sink->ShowError(text);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+long ErrorReportCount() { return g_reports; }
+
+ErrorRecorder::ErrorRecorder() : m_previous(g_sink) { g_sink = this; }
+ErrorRecorder::~ErrorRecorder() { g_sink = m_previous; }
+
+}  // namespace vx::platform

@@ -1,0 +1,271 @@
+#include "platform/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace vx::platform {
+namespace {
+
+char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string Join(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    if (folder.back() == '/') return folder + std::string(name);
+    return folder + "/" + std::string(name);
+}
+
+// The entry of folder whose name equals want ignoring case; the first in byte order.
+bool FindEntryIgnoringCase(const std::string& folder, std::string_view want, std::string& found) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return false;
+    bool any = false;
+    while (const dirent* entry = readdir(dir)) {
+        std::string_view name(entry->d_name);
+        if (!EqualsIgnoringAsciiCase(name, want)) continue;
+        if (!any || name < std::string_view(found)) found.assign(name);
+        any = true;
+    }
+    closedir(dir);
+    return any;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// Follows a chain of symbolic links to the path that a write should finally replace.
+std::string FollowLinks(std::string path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0) return path;
+        target.resize(static_cast<size_t>(n));
+        path = (target[0] == '/') ? target : Join(FolderOf(path), target);
+    }
+    return path;
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+void UpperAsciiInPlace(std::string& text) {
+    for (char& c : text) c = UpperChar(c);
+}
+
+std::string UpperAscii(std::string_view text) {
+    std::string out(text);
+    UpperAsciiInPlace(out);
+    return out;
+}
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = LowerChar(c);
+    return out;
+}
+
+std::string ResolveName(const std::string& name) {
+    if (name.empty() || Exists(name)) return name;
+    std::string resolved;
+    size_t pos = 0;
+    if (name[0] == '/') {
+        resolved = "/";
+        pos = 1;
+    }
+    bool matching = true;  // once a component is missing, the rest is kept as written
+    while (pos <= name.size()) {
+        size_t end = name.find('/', pos);
+        if (end == std::string::npos) end = name.size();
+        const std::string_view part(name.data() + pos, end - pos);
+        const bool last = end == name.size();
+        if (part.empty() || part == "." || part == "..") {
+            resolved += part;
+        } else {
+            std::string candidate = resolved + std::string(part);
+            std::string found;
+            if (matching && !Exists(candidate)) {
+                if (FindEntryIgnoringCase(resolved.empty() ? std::string() : resolved, part, found))
+                    candidate = resolved + found;
+                else
+                    matching = false;
+            }
+            resolved = candidate;
+        }
+        if (last) break;
+        resolved += '/';
+        pos = end + 1;
+    }
+    return resolved;
+}
+
+FILE* OpenForRead(const std::string& name, bool text) {
+    if (name.empty()) return nullptr;
+    const std::string path = ResolveName(name);
+    FILE* f = std::fopen(path.c_str(), text ? "r" : "rb");
+    if (!f) return nullptr;
+    struct stat st;
+    // A folder opens on Linux but cannot be read: treat it as a file that cannot be opened.
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+bool FileExists(const std::string& name) {
+    FILE* f = OpenForRead(name);
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+bool DeleteFileByName(const std::string& name) {
+    if (name.empty()) return false;
+    return std::remove(ResolveName(name).c_str()) == 0;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (a.empty() || b.empty()) return false;
+    if (stat(ResolveName(a).c_str(), &sa) != 0 || stat(ResolveName(b).c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+SafeFileWriter::~SafeFileWriter() { Abandon(); }
+
+bool SafeFileWriter::Open(const std::string& name) {
+    Abandon();
+    if (name.empty()) return false;
+    m_targetPath = FollowLinks(ResolveName(name));
+    mode_t mode = 0666 & ~CurrentUmask();
+    struct stat st;
+    if (stat(m_targetPath.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return false;
+        mode = st.st_mode & 07777;
+    }
+    const std::string folder = FolderOf(m_targetPath);
+    const size_t slash = m_targetPath.rfind('/');
+    const std::string base = slash == std::string::npos ? m_targetPath : m_targetPath.substr(slash + 1);
+    std::string temp = Join(folder, "." + base + ".vx-XXXXXX");
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    if (fchmod(fd, mode) != 0) { /* keep the private mode rather than fail the write */ }
+    m_file = fdopen(fd, "wb");
+    if (!m_file) {
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
+    m_tempPath = temp;
+    return true;
+}
+
+bool SafeFileWriter::Commit() {
+    if (!m_file) return false;
+    bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
+    ok = (std::fclose(m_file) == 0) && ok;
+    m_file = nullptr;
+    if (ok) ok = std::rename(m_tempPath.c_str(), m_targetPath.c_str()) == 0;
+    if (!ok) unlink(m_tempPath.c_str());
+    m_tempPath.clear();
+    return ok;
+}
+
+void SafeFileWriter::Abandon() {
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    if (!m_tempPath.empty()) {
+        unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || LowerChar(pattern[p]) == LowerChar(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::vector<FindMatch> FindFiles(const std::string& pattern) {
+    std::vector<FindMatch> matches;
+    if (pattern.empty()) return matches;
+    const size_t slash = pattern.rfind('/');
+    const std::string folderPart = slash == std::string::npos ? std::string() : pattern.substr(0, slash == 0 ? 1 : slash);
+    const std::string last = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    if (folderPart.find_first_of("*?") != std::string::npos) return matches;
+
+    std::string folder = folderPart.empty() ? std::string(".") : ResolveName(folderPart);
+    char* absolute = realpath(folder.c_str(), nullptr);
+    if (!absolute) return matches;
+    const std::string absFolder(absolute);
+    std::free(absolute);
+
+    const bool wild = last.find_first_of("*?") != std::string::npos;
+    if (!wild) {
+        // A plain name: at most one match, found through the usual resolution.
+        std::string found;
+        const std::string path = Join(absFolder, last);
+        if (Exists(path)) {
+            matches.push_back({last, path});
+        } else if (FindEntryIgnoringCase(absFolder, last, found)) {
+            matches.push_back({found, Join(absFolder, found)});
+        }
+        return matches;
+    }
+    DIR* dir = opendir(absFolder.c_str());
+    if (!dir) return matches;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        if (WildcardMatch(last, name)) matches.push_back({std::string(name), Join(absFolder, name)});
+    }
+    closedir(dir);
+    return matches;
+}
+
+}  // namespace vx::platform

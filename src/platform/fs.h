@@ -1,0 +1,71 @@
+#pragma once
+// File-system services. Names reach the jobs upper-cased while files on disk may be in any case,
+// so every access by name resolves the name one component at a time: a component that exists as
+// written is used; otherwise the folder's entries are matched ignoring ASCII case and the first
+// match in byte order wins. A component with no match (a file to be created) stays as written.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx::platform {
+
+// ASCII-only casing: bytes outside A-Z / a-z (UTF-8 included) are left as they are.
+void UpperAsciiInPlace(std::string& text);
+std::string UpperAscii(std::string_view text);
+std::string LowerAscii(std::string_view text);
+
+// The name as it should be used on disk (see above). An empty name stays empty.
+std::string ResolveName(const std::string& name);
+
+// Opens an existing file for reading through ResolveName ("rb" or, with text, "r").
+FILE* OpenForRead(const std::string& name, bool text = false);
+
+// True when the named file can be opened for reading.
+bool FileExists(const std::string& name);
+
+// Deletes the named file (through ResolveName); true on success.
+bool DeleteFileByName(const std::string& name);
+
+// True when both names lead to the same file on disk (same device and inode).
+bool SameFile(const std::string& a, const std::string& b);
+
+// Writes a file so that a failure never damages what was there before: the data goes to a
+// temporary file in the target's folder, which replaces the target only when everything was
+// written and closed. An existing target keeps its permission bits; a symbolic link is written
+// through to the file it points at.
+class SafeFileWriter {
+public:
+    SafeFileWriter() = default;
+    ~SafeFileWriter();  // abandons an uncommitted file
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    // Creates the temporary file for the named target. False when it cannot be created.
+    bool Open(const std::string& name);
+    FILE* File() { return m_file; }
+    // Flushes and closes the temporary file and renames it over the target. False (and the
+    // temporary file removed) when any write, the close or the rename failed.
+    bool Commit();
+    // Removes the temporary file; the target is untouched.
+    void Abandon();
+
+private:
+    FILE* m_file = nullptr;
+    std::string m_tempPath;
+    std::string m_targetPath;
+};
+
+// Directory search: '*' and '?' in the last component only, matched ignoring ASCII case; the
+// folder part is resolved as above; "." and ".." are never returned; a pattern with a wildcard
+// in a folder part matches nothing. Matches come in the order the folder lists them.
+struct FindMatch {
+    std::string name;      // the entry's name as it is on disk
+    std::string fullPath;  // the pattern's folder made absolute, '/', the name
+};
+std::vector<FindMatch> FindFiles(const std::string& pattern);
+
+// Case-insensitive wildcard match of one name against one pattern component.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+}  // namespace vx::platform

@@ -1,0 +1,1 @@
+// In-memory backend: used by vellamorix-cli and by the tests.

@@ -1,0 +1,21 @@
+#pragma once
+// Process-wide run state shared by the dialog, the jobs and the display windows.
+#include <cstdint>
+
+namespace vx {
+
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+class DialogServices;
+
+extern bool g_showErrors;          // error boxes are shown only while set
+extern int32_t g_exitCode;         // 6 after a drop of several files; gates the option r
+extern Rect g_workArea;            // desktop work area, bottom raised by 17 pixels
+extern DialogServices* g_mainDlg;  // the main dialog
+
+}  // namespace vx
