@@ -1,0 +1,44 @@
+#pragma once
+// Row converters: each takes a bitmap's pixel area from the file and builds the ImageBuffer block
+// (rows top-down, blue-green-red, rows padded to 4 bytes). Bitmap rows are stored bottom-up.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "platform/pixel_block.h"
+
+namespace vx {
+
+struct BmpPixelArea {
+    FILE* file = nullptr;  // positioned at the first byte of the pixel area
+    int32_t width = 0;     // checked by the caller: not negative, block sizes fit 32 bits
+    int32_t height = 0;
+    const uint8_t* colourMap = nullptr;  // red, green, blue per entry (8-bit files)
+    int colours = 0;                     // entries in colourMap
+};
+
+using BmpReport = std::function<void(const std::string&)>;
+
+class CBmpRowConverter {
+public:
+    virtual ~CBmpRowConverter() = default;
+    // Returns the new block, or an empty one after reporting why.
+    virtual PixelBlock ConvertRows(const BmpPixelArea& area, const BmpReport& report) const;
+};
+
+// 8 bits per pixel: the area is read whole, then every index is looked up in a 256-entry table
+// in one pass; indexes beyond the file's map give black.
+class CBmp8RowConverter : public CBmpRowConverter {
+public:
+    PixelBlock ConvertRows(const BmpPixelArea& area, const BmpReport& report) const override;
+};
+
+// 24 bits per pixel: file rows and buffer rows are the same bytes, so the area is read straight
+// into the final block, each row landing in its mirrored place. No copy, no per-pixel work.
+class CBmp24RowConverter : public CBmpRowConverter {
+public:
+    PixelBlock ConvertRows(const BmpPixelArea& area, const BmpReport& report) const override;
+};
+
+}  // namespace vx

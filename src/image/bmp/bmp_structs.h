@@ -1,0 +1,65 @@
+#pragma once
+// On-disk layout of a Windows bitmap. Every number is little-endian.
+#include <cstdint>
+
+namespace vx::bmp {
+
+// File header: "BM", file size, two reserved words, offset of the pixel data.
+inline constexpr int kFileHeaderSize = 14;
+inline constexpr int kSignatureOffset = 0;
+inline constexpr int kFileSizeOffset = 2;
+inline constexpr int kDataOffsetOffset = 10;
+
+// Info header sizes the reader knows. The 64-byte OS/2 2.x header starts like the 40-byte one;
+// its last 24 bytes carry nothing an uncompressed 8- or 24-bit picture needs.
+inline constexpr int kCoreHeaderSize = 12;
+inline constexpr int kInfoHeaderSize = 40;
+inline constexpr int kOs2InfoHeaderSize = 64;
+inline constexpr int kMaxHeaderSize = kOs2InfoHeaderSize;
+
+// Field offsets inside the info header, counted from its size field.
+namespace core {  // 12-byte header: 16-bit sizes, unsigned
+inline constexpr int kWidth = 4;
+inline constexpr int kHeight = 6;
+inline constexpr int kPlanes = 8;
+inline constexpr int kBitsPerPixel = 10;
+}  // namespace core
+namespace info {  // 40- and 64-byte headers
+inline constexpr int kWidth = 4;
+inline constexpr int kHeight = 8;
+inline constexpr int kPlanes = 12;
+inline constexpr int kBitsPerPixel = 14;
+inline constexpr int kCompression = 16;
+inline constexpr int kImageSize = 20;
+inline constexpr int kColoursUsed = 32;
+}  // namespace info
+
+// The writer's file: both headers, then the rows.
+inline constexpr int kWrittenDataOffset = kFileHeaderSize + kInfoHeaderSize;
+
+// A colour map holds at most 256 entries; the 12-byte header's map always has 256 of
+// blue, green, red, the other headers' maps "colours used" entries with a fourth, unused byte.
+inline constexpr int kMaxColours = 256;
+inline constexpr int kCoreMapEntrySize = 3;
+inline constexpr int kInfoMapEntrySize = 4;
+
+inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+inline int32_t Le32Signed(const uint8_t* p) { return static_cast<int32_t>(Le32(p)); }
+
+inline void PutLe16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void PutLe32(uint8_t* p, uint32_t v) {
+    PutLe16(p, v & 0xFFFF);
+    PutLe16(p + 2, v >> 16);
+}
+
+// Bytes per row of an 8-bit file: one index per pixel, padded to a multiple of 4.
+constexpr int64_t IndexRowLength(int64_t width) { return (width + 3) & ~int64_t{3}; }
+
+}  // namespace vx::bmp
