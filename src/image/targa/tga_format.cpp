@@ -1,12 +1,151 @@
+// The Targa reader.
 #include "image/targa/tga_format.h"
+
+#include <cstring>
+#include <new>
+
+#include "image/image_buffer.h"
+#include "image/targa/tga_header.h"
+#include "platform/fs.h"
 
 namespace vx {
 
-int CTgaFormat::Read(const std::string&, int32_t&, int32_t&, int32_t&, int32_t&, PixelBlock&, int showErrors) {
+using namespace tga;
+
+namespace {
+constexpr const char* kBadParms = "JERR_TGA_BADPARMS";
+constexpr const char* kBadMap = "JERR_TGA_BADCMAP";
+constexpr const char* kNoMemory = "memory allocation error";
+}  // namespace
+
+int CTgaFormat::Read(const std::string& path, int32_t& height, int32_t& width, int32_t& planes,
+                     int32_t& bitsPerPixel, PixelBlock& pixels, int showErrors) {
     m_showErrors = showErrors;
-    return 0;
+    int ok = 0;
+    PixelBlock block;
+    int32_t h = 0, w = 0;
+    try {
+        ok = ReadFile(path, h, w, block);
+    } catch (...) {
+        // Only a failing string allocation can get here.
+        ok = 0;
+    }
+    m_state.reader.Close();
+    m_state.source = nullptr;
+    m_decoder = nullptr;
+    if (!ok) return 0;
+    height = h;
+    width = w;
+    planes = 1;
+    bitsPerPixel = 24;
+    pixels = std::move(block);
+    return 1;
 }
 
-int CTgaFormat::Write(const std::string&, int32_t, int32_t, const uint8_t*, int32_t, int) { return 1; }
+int CTgaFormat::ReadFile(const std::string& path, int32_t& height, int32_t& width, PixelBlock& pixels) {
+    TgaReadState& s = m_state;
+    s.Reset();
+    FILE* file = platform::OpenForRead(path);
+    if (!file) {
+        Report(FormatText("couldn't open '%s'", path.c_str()));
+        return 0;
+    }
+    if (!s.reader.Open(file)) {
+        Report(kNoMemory);
+        return 0;
+    }
+
+    uint8_t raw[kHeaderSize];
+    if (s.reader.Read(raw, kHeaderSize) < kHeaderSize) {
+        Report("JERR_INPUT_EOF while reading TGA header");
+        return 0;
+    }
+    const TgaHeader header = ParseHeader(raw);
+    const int pixelBits = header.pixelBits == 15 ? 16 : header.pixelBits;
+    const int bytesPerPixel = pixelBits / 8;
+    if (header.colourMapType > 1 || bytesPerPixel < 1 || bytesPerPixel > 4 || pixelBits % 8 != 0 ||
+        (header.descriptor & kDescriptorReserved) != 0) {
+        Report(kBadParms);
+        return 0;
+    }
+
+    int type = header.imageType;
+    if (type > kTypeRleFlag) {
+        s.source = &m_rleSource;
+        type -= kTypeRleFlag;
+    } else {
+        s.source = &m_rawSource;
+    }
+    m_decoder = nullptr;
+    if (type == kTypeMapped && bytesPerPixel == 1 && header.colourMapType == 1)
+        m_decoder = &m_mappedDecoder;
+    else if (type == kTypeTrueColour && bytesPerPixel == 2)
+        m_decoder = &m_16Decoder;
+    else if (type == kTypeTrueColour && (bytesPerPixel == 3 || bytesPerPixel == 4))
+        m_decoder = &m_24Decoder;
+    else if (type == kTypeGray && bytesPerPixel == 1)
+        m_decoder = &m_grayDecoder;
+    if (!m_decoder) {
+        Report(kBadParms);
+        return 0;
+    }
+
+    // A file that ends in the image ID or the colour map has no pixel data: its pixels all
+    // repeat the initial zero pixel, as for any file whose data ends early.
+    s.reader.Skip(header.idLength);
+
+    if (header.mapLength == 0) {
+        if (header.colourMapType == 1) {
+            Report(kBadParms);
+            return 0;
+        }
+    } else {
+        if (header.mapLength > kMaxMapLength || header.firstMapEntry != 0 || header.mapEntryBits != 24) {
+            Report(kBadMap);
+            return 0;
+        }
+        // Read for every image type; true-colour and grey images just pass over it.
+        uint8_t entries[kMaxMapLength * 3] = {};
+        s.reader.Read(entries, size_t{3} * header.mapLength);
+        std::memcpy(s.colourMap, entries, sizeof entries);
+    }
+
+    int64_t bytes = 0;
+    if (!PixelBlockBytes(header.width, header.height, bytes)) {
+        Report(FormatText("TGA image too large (%u x %u pixels)", unsigned{header.width}, unsigned{header.height}));
+        return 0;
+    }
+    PixelBlock block = PixelBlock::Allocate(bytes);
+    if (!block) {
+        Report(kNoMemory);
+        return 0;
+    }
+
+    // Rows go straight into the final block; once the data has ended, every pixel left is the
+    // same, so one decoded row is copied over the rest.
+    s.width = header.width;
+    s.bytesPerPixel = bytesPerPixel;
+    const int32_t rows = header.height;
+    const bool topDown = (header.descriptor & kDescriptorTopDown) != 0;
+    const int64_t stride = RowStride(s.width);
+    const size_t padding = static_cast<size_t>(stride - int64_t{3} * s.width);
+    auto rowAt = [&](int32_t i) { return block.data() + stride * (topDown ? i : rows - 1 - i); };
+    for (int32_t i = 0; i < rows; ++i) {
+        uint8_t* row = rowAt(i);
+        m_decoder->DecodeRow(row);
+        std::memset(row + 3 * int64_t{s.width}, 0, padding);
+        if (s.ended && i + 1 < rows) {
+            uint8_t* fill = rowAt(++i);
+            m_decoder->DecodeRow(fill);
+            std::memset(fill + 3 * int64_t{s.width}, 0, padding);
+            while (++i < rows) std::memcpy(rowAt(i), fill, static_cast<size_t>(stride));
+        }
+    }
+
+    height = header.height;
+    width = header.width;
+    pixels = std::move(block);
+    return 1;
+}
 
 }  // namespace vx

@@ -1,0 +1,224 @@
+#include "image/targa/tga_decode.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace vx {
+
+void TgaReadState::Reset() {
+    width = 0;
+    bytesPerPixel = 0;
+    std::memset(colourMap, 0, sizeof colourMap);
+    repeatCount = 0;
+    literalCount = 0;
+    std::memset(pixel, 0, sizeof pixel);
+    ended = false;
+    source = nullptr;
+}
+
+void FillPixels(uint8_t* out, const uint8_t* px, int64_t count) {
+    if (count <= 0) return;
+    if (count <= 16) {
+        for (int64_t i = 0; i < count; ++i, out += 3) {
+            out[0] = px[0];
+            out[1] = px[1];
+            out[2] = px[2];
+        }
+        return;
+    }
+    out[0] = px[0];
+    out[1] = px[1];
+    out[2] = px[2];
+    const size_t total = static_cast<size_t>(count) * 3;
+    size_t filled = 3;
+    while (filled < total) {
+        const size_t n = std::min(filled, total - filled);
+        std::memcpy(out + filled, out, n);
+        filled += n;
+    }
+}
+
+// --- pixel sources ---
+
+TgaSpan CTgaPixelSource::FetchSpan(int32_t) {
+    FetchPixel();
+    return {m_state.pixel, 1, false};
+}
+
+bool CTgaPixelSource::ReadPixel() {
+    if (m_state.ended) return false;
+    const size_t bpp = static_cast<size_t>(m_state.bytesPerPixel);
+    if (m_state.reader.Fill(bpp) < bpp) {
+        m_state.ended = true;
+        return false;
+    }
+    std::memcpy(m_state.pixel, m_state.reader.Data(), bpp);
+    m_state.reader.Consume(bpp);
+    return true;
+}
+
+void CTgaRawPixelSource::FetchPixel() { ReadPixel(); }
+
+TgaSpan CTgaRawPixelSource::FetchSpan(int32_t maxPixels) {
+    TgaReadState& s = m_state;
+    if (!s.ended) {
+        const size_t bpp = static_cast<size_t>(s.bytesPerPixel);
+        const size_t whole = s.reader.Fill(bpp) / bpp;
+        if (whole) {
+            const int32_t n = static_cast<int32_t>(std::min<size_t>(whole, static_cast<size_t>(maxPixels)));
+            const uint8_t* data = s.reader.Data();
+            s.reader.Consume(static_cast<size_t>(n) * bpp);
+            std::memcpy(s.pixel, data + static_cast<size_t>(n - 1) * bpp, bpp);
+            return {data, n, false};
+        }
+        s.ended = true;  // a pixel cut short at the very end is dropped
+    }
+    return {s.pixel, maxPixels, true};
+}
+
+void CTgaRlePixelSource::FetchPixel() {
+    TgaReadState& s = m_state;
+    if (s.repeatCount > 0) {
+        --s.repeatCount;
+        return;
+    }
+    if (--s.literalCount < 0) {
+        int h = s.ended ? -1 : s.reader.ReadByte();
+        if (h < 0) {
+            // A packet header missing at the end of the file counts as a run.
+            s.ended = true;
+            h = 0xFF;
+        }
+        if (h & 0x80) {
+            s.repeatCount = h & 0x7F;
+            s.literalCount = 0;
+        } else {
+            s.literalCount = h & 0x7F;
+        }
+    }
+    ReadPixel();
+}
+
+// Counts here are taken before the packet's first pixel, FetchPixel's after it; at every pixel
+// boundary both leave the same state.
+TgaSpan CTgaRlePixelSource::FetchSpan(int32_t maxPixels) {
+    TgaReadState& s = m_state;
+    for (;;) {
+        if (s.ended) return {s.pixel, maxPixels, true};
+        if (s.repeatCount > 0) {
+            const int32_t n = std::min(s.repeatCount, maxPixels);
+            s.repeatCount -= n;
+            return {s.pixel, n, true};
+        }
+        if (s.literalCount > 0) {
+            const size_t bpp = static_cast<size_t>(s.bytesPerPixel);
+            const size_t whole = s.reader.Fill(bpp) / bpp;
+            if (!whole) {
+                s.ended = true;
+                continue;
+            }
+            const int32_t n = static_cast<int32_t>(
+                std::min<size_t>(whole, static_cast<size_t>(std::min(s.literalCount, maxPixels))));
+            const uint8_t* data = s.reader.Data();
+            s.reader.Consume(static_cast<size_t>(n) * bpp);
+            std::memcpy(s.pixel, data + static_cast<size_t>(n - 1) * bpp, bpp);
+            s.literalCount -= n;
+            return {data, n, false};
+        }
+        const int h = s.reader.ReadByte();
+        if (h < 0) {
+            // The header counts as 0xFF and its pixel is not there: everything repeats from here.
+            s.ended = true;
+            continue;
+        }
+        if (h & 0x80) {
+            if (ReadPixel()) s.repeatCount = (h & 0x7F) + 1;
+        } else {
+            s.literalCount = (h & 0x7F) + 1;
+        }
+    }
+}
+
+// --- row decoders ---
+
+namespace {
+
+// Runs the row through the source span by span; convert(src, out) makes one buffer pixel.
+template <int Bpp, typename Convert>
+void DecodeSpans(TgaReadState& s, uint8_t* row, Convert convert) {
+    const int32_t width = s.width;
+    int32_t x = 0;
+    while (x < width) {
+        const TgaSpan span = s.source->FetchSpan(width - x);
+        uint8_t* out = row + int64_t{3} * x;
+        if (span.repeated) {
+            uint8_t px[3];
+            convert(span.data, px);
+            FillPixels(out, px, span.count);
+        } else {
+            const uint8_t* in = span.data;
+            for (int32_t i = 0; i < span.count; ++i, in += Bpp, out += 3) convert(in, out);
+        }
+        x += span.count;
+    }
+}
+
+constexpr std::array<uint8_t, 32> kWiden5 = [] {
+    std::array<uint8_t, 32> t{};
+    for (unsigned v = 0; v < 32; ++v) t[v] = Widen5(v);
+    return t;
+}();
+
+}  // namespace
+
+void CTgaMappedRowDecoder::DecodeRow(uint8_t* row) {
+    const auto& map = m_state.colourMap;
+    DecodeSpans<1>(m_state, row, [&map](const uint8_t* in, uint8_t* out) {
+        const uint8_t* e = map[in[0]];
+        out[0] = e[0];
+        out[1] = e[1];
+        out[2] = e[2];
+    });
+}
+
+void CTga16RowDecoder::DecodeRow(uint8_t* row) {
+    DecodeSpans<2>(m_state, row, [](const uint8_t* in, uint8_t* out) {
+        const unsigned word = in[0] | (in[1] << 8);
+        out[0] = kWiden5[word & 0x1F];
+        out[1] = kWiden5[(word >> 5) & 0x1F];
+        out[2] = kWiden5[(word >> 10) & 0x1F];
+    });
+}
+
+void CTga24RowDecoder::DecodeRow(uint8_t* row) {
+    TgaReadState& s = m_state;
+    if (s.bytesPerPixel == 4) {
+        DecodeSpans<4>(s, row, [](const uint8_t* in, uint8_t* out) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+        });
+        return;
+    }
+    // Stored pixels are already buffer pixels: whole spans are copied at once.
+    const int32_t width = s.width;
+    int32_t x = 0;
+    while (x < width) {
+        const TgaSpan span = s.source->FetchSpan(width - x);
+        uint8_t* out = row + int64_t{3} * x;
+        if (span.repeated)
+            FillPixels(out, span.data, span.count);
+        else
+            std::memcpy(out, span.data, size_t{3} * static_cast<size_t>(span.count));
+        x += span.count;
+    }
+}
+
+void CTgaGrayRowDecoder::DecodeRow(uint8_t* row) {
+    DecodeSpans<1>(m_state, row, [](const uint8_t* in, uint8_t* out) {
+        out[0] = out[1] = out[2] = in[0];
+    });
+}
+
+}  // namespace vx
