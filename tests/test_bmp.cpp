@@ -1,0 +1,543 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "image/bmp/bmp_format.h"
+#include "image/image_buffer.h"
+#include "platform/error_box.h"
+#include "platform/pixel_block.h"
+#include "support/files.h"
+
+namespace vx {
+namespace {
+
+using test::ByteBuilder;
+using test::Bytes;
+using test::TempDir;
+
+// A bitmap made field by field, so that each fixture shows the fault it carries.
+struct BmpSpec {
+    uint32_t headerSize = 40;
+    int32_t width = 1;
+    int32_t height = 1;
+    unsigned planes = 1;
+    unsigned bits = 24;
+    uint32_t compression = 0;
+    int32_t coloursUsed = 0;
+    Bytes map;               // as stored in the file
+    int64_t dataOffset = -1;  // -1: right after the header and the map
+    Bytes pixels;
+};
+
+Bytes Build(const BmpSpec& s) {
+    ByteBuilder info;  // the info header after its size field
+    if (s.headerSize == 12) {
+        info.le16(s.width).le16(s.height).le16(s.planes).le16(s.bits);
+    } else {
+        info.le32(s.width).le32(s.height).le16(s.planes).le16(s.bits).le32(s.compression).le32(0).le32(0).le32(0);
+        info.le32(s.coloursUsed).le32(0);
+    }
+    info.bytes.resize(s.headerSize >= 4 ? s.headerSize - 4 : 0, 0);
+    const int64_t natural = 14 + s.headerSize + s.map.size();
+    const int64_t offset = s.dataOffset >= 0 ? s.dataOffset : natural;
+    ByteBuilder b;
+    b.u8('B').u8('M').le32(0).le16(0).le16(0).le32(static_cast<uint32_t>(offset)).le32(s.headerSize);
+    b.append(info.bytes).append(s.map);
+    if (offset > natural) b.fill(offset - natural, 0xEE);
+    b.append(s.pixels);
+    return b.bytes;
+}
+
+struct ReadResult {
+    int ok = 0;
+    ImageBuffer image;
+    std::vector<std::string> messages;
+};
+
+ReadResult ReadBmp(const std::string& path, int showErrors = 1) {
+    CBmpFormat format;
+    platform::ErrorRecorder recorder;
+    ReadResult r;
+    r.image.planes = r.image.bitsPerPixel = -1;
+    r.ok = format.Read(path, r.image.height, r.image.width, r.image.planes, r.image.bitsPerPixel, r.image.pixels,
+                       showErrors);
+    r.messages = recorder.messages;
+    return r;
+}
+
+ReadResult ReadBytes(const TempDir& dir, const Bytes& bytes) {
+    const std::string path = dir / "in.bmp";
+    test::WriteFile(path, bytes);
+    return ReadBmp(path);
+}
+
+struct WriteResult {
+    int status = -1;
+    std::vector<std::string> messages;
+};
+
+WriteResult WriteBmp(const std::string& path, const ImageBuffer& image) {
+    CBmpFormat format;
+    platform::ErrorRecorder recorder;
+    WriteResult w;
+    w.status = format.Write(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel, 1);
+    w.messages = recorder.messages;
+    return w;
+}
+
+// Every byte of the block, padding included, differs from its neighbours.
+ImageBuffer Pattern(int32_t width, int32_t height) {
+    ImageBuffer image;
+    image.width = width;
+    image.height = height;
+    int64_t bytes = 0;
+    EXPECT_TRUE(PixelBlockBytes(width, height, bytes));
+    image.pixels = PixelBlock::Allocate(bytes);
+    for (int64_t i = 0; i < bytes; ++i) image.pixels.data()[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    return image;
+}
+
+Bytes Block(const ImageBuffer& image) {
+    const int64_t n = image.stride() * image.height;
+    return Bytes(image.pixels.data(), image.pixels.data() + n);
+}
+
+Bytes Rgb(uint8_t b, uint8_t g, uint8_t r) { return {b, g, r}; }
+Bytes PixelAt(const ImageBuffer& image, int row, int x) {
+    const uint8_t* p = image.row(row) + 3 * x;
+    return {p[0], p[1], p[2]};
+}
+
+using Messages = std::vector<std::string>;
+
+TEST(BmpRead, EachFailureReportsItsOneMessage) {
+    BmpSpec depth4planes2;
+    depth4planes2.bits = 4;
+    depth4planes2.planes = 2;
+    BmpSpec planes2;
+    planes2.planes = 2;
+    planes2.pixels = Bytes(4, 0);
+    BmpSpec rle8;  // depth and planes pass, then compression is refused
+    rle8.bits = 8;
+    rle8.compression = 1;
+    BmpSpec core4;
+    core4.headerSize = 12;
+    core4.bits = 4;
+    core4.planes = 3;
+    BmpSpec corePlanes;
+    corePlanes.headerSize = 12;
+    corePlanes.planes = 0;
+    BmpSpec cmap300;
+    cmap300.bits = 8;
+    cmap300.coloursUsed = 300;
+    BmpSpec coreOffsetLow;  // the 12-byte header's map is always 256 × 3 bytes
+    coreOffsetLow.headerSize = 12;
+    coreOffsetLow.bits = 8;
+    coreOffsetLow.map = Bytes(768, 1);
+    coreOffsetLow.dataOffset = 14 + 12 + 768 - 1;
+    BmpSpec offsetInHeader;
+    offsetInHeader.dataOffset = 50;
+    offsetInHeader.pixels = Bytes(8, 0);
+    BmpSpec shortMap;
+    shortMap.bits = 8;
+    shortMap.coloursUsed = 4;
+    shortMap.map = Bytes(4 * 4 - 1, 0);
+    shortMap.dataOffset = 0;  // the file ends inside the map
+    BmpSpec gap;
+    gap.dataOffset = 200;
+    Bytes shortGap = Build(gap);
+    shortGap.resize(120);  // the file ends inside the gap
+    BmpSpec short24;
+    short24.width = 2;
+    short24.height = 2;
+    short24.pixels = Bytes(10, 0);
+    BmpSpec short8;
+    short8.bits = 8;
+    short8.width = 5;
+    short8.height = 2;
+    short8.coloursUsed = 1;
+    short8.map = Bytes(4, 0);
+    short8.pixels = Bytes(13, 0);
+
+    const Bytes tooShort = Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0};
+    Bytes notBm = Build(BmpSpec{});
+    notBm[1] = 'A';
+    Bytes noSize = Build(BmpSpec{});
+    noSize.resize(16);
+    Bytes halfHeader = Build(BmpSpec{});
+    halfHeader.resize(30);
+
+    auto withSize = [](uint32_t size, bool whole) {
+        BmpSpec s;
+        s.headerSize = size;
+        Bytes b = Build(s);
+        if (!whole) b.resize(14 + 4 + 2);
+        return b;
+    };
+    // Bytes 108 and 124 are refused from the size field alone; 16 and 52 once the rest is read.
+    Bytes size16Short = withSize(16, true);
+    size16Short.resize(14 + 10);
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* message;
+    } cases[] = {
+        {"13 bytes", tooShort, "JERR_INPUT_EOF while reading BMP header"},
+        {"signature BA", notBm, "JERR_BMP_NOT"},
+        {"no header size", noSize, "JERR_INPUT_EOF"},
+        {"header cut short", halfHeader, "JERR_INPUT_EOF"},
+        {"header size 8", withSize(8, true), "JERR_BMP_BADHEADER"},
+        {"header size 108", withSize(108, false), "JERR_BMP_BADHEADER"},
+        {"header size 124", withSize(124, false), "JERR_BMP_BADHEADER"},
+        {"header size 16", withSize(16, true), "JERR_BMP_BADHEADER"},
+        {"header size 52", withSize(52, true), "JERR_BMP_BADHEADER"},
+        {"header size 16 cut short", size16Short, "JERR_INPUT_EOF"},
+        {"4 bits, 2 planes", Build(depth4planes2), "JERR_BMP_BADDEPTH"},
+        {"2 planes", Build(planes2), "JERR_BMP_BADPLANES"},
+        {"run-length 8 bits", Build(rle8), "JERR_BMP_COMPRESSED"},
+        {"12-byte header, 4 bits, 3 planes", Build(core4), "JERR_BMP_BADDEPTH"},
+        {"12-byte header, 0 planes", Build(corePlanes), "JERR_BMP_BADPLANES"},
+        {"300 colours", Build(cmap300), "JERR_BMP_BADCMAP"},
+        {"offset inside the 12-byte map", Build(coreOffsetLow), "JERR_BMP_BADHEADER"},
+        {"offset inside the header", Build(offsetInHeader), "JERR_BMP_BADHEADER"},
+        {"file ends in the map", Build(shortMap), "JERR_INPUT_EOF"},
+        {"file ends in the gap", shortGap, "JERR_INPUT_EOF"},
+        {"24-bit area short", Build(short24), "Read 10 of 16"},
+        {"8-bit area short", Build(short8), "Read 13 of 16"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const ReadResult r = ReadBytes(dir, c.bytes);
+        EXPECT_EQ(r.ok, 0) << c.what;
+        EXPECT_FALSE(r.image.pixels) << c.what;
+        EXPECT_EQ(r.messages, Messages{c.message}) << c.what;
+    }
+}
+
+TEST(BmpRead, MissingFileAndLongPathAreReportedWhole) {
+    TempDir dir;
+    const std::string path = dir / (std::string(300, 'x') + ".bmp");
+    const ReadResult r = ReadBmp(path);
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_EQ(r.messages, Messages{"couldn't open '" + path + "'"});
+}
+
+TEST(BmpRead, ShowErrorsClearIsSilent) {
+    TempDir dir;
+    test::WriteFile(dir / "bad.bmp", {'B', 'X'});
+    const long before = platform::ErrorReportCount();
+    const ReadResult r = ReadBmp(dir / "bad.bmp", 0);
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(platform::ErrorReportCount(), before + 1);  // counted, not shown
+}
+
+TEST(BmpRead, AllocationFailuresNameTheirBlock) {
+    BmpSpec bmp24;
+    bmp24.width = 2;
+    bmp24.pixels = Bytes(8, 0);
+    BmpSpec bmp8;
+    bmp8.bits = 8;
+    bmp8.width = 2;
+    bmp8.coloursUsed = 1;
+    bmp8.map = Bytes(4, 0);
+    bmp8.pixels = Bytes(4, 0);
+    // The 24-bit reader has one block only, the final image, so its failure names that block.
+    struct Case {
+        BmpSpec spec;
+        int failing;
+        const char* message;
+    } cases[] = {
+        {bmp24, 1, "Insufficient memory for bmp24 image"},
+        {bmp8, 1, "Insufficient memory for bmp image"},
+        {bmp8, 2, "Insufficient memory for bmp8 image"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        test::WriteFile(dir / "in.bmp", Build(c.spec));
+        FailPixelAllocationForTest(c.failing);
+        const ReadResult r = ReadBmp(dir / "in.bmp");
+        FailPixelAllocationForTest(0);
+        EXPECT_EQ(r.ok, 0) << c.message;
+        EXPECT_EQ(r.messages, Messages{c.message});
+    }
+}
+
+TEST(BmpRead, SizesThatCannotBeHeldAreRefusedBeforeAllocating) {
+    struct Case {
+        uint32_t headerSize;
+        int32_t width, height;
+        unsigned bits;
+        const char* message;
+    } cases[] = {
+        {40, -1, 1, 24, "BMP image size -1 x 1 not supported"},
+        {40, 2, -2, 24, "BMP image size 2 x -2 not supported"},  // top-down rows
+        {40, 40000, 40000, 24, "BMP image size 40000 x 40000 not supported"},
+        {40, 40000, 40000, 8, "BMP image size 40000 x 40000 not supported"},  // the output block is too big
+        {40, INT32_MIN, INT32_MIN, 24, "BMP image size -2147483648 x -2147483648 not supported"},
+        {12, 65535, 65535, 24, "BMP image size 65535 x 65535 not supported"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        BmpSpec s;
+        s.headerSize = c.headerSize;
+        s.width = c.width;
+        s.height = c.height;
+        s.bits = c.bits;
+        if (c.bits == 8) s.map = Bytes(c.headerSize == 12 ? 768 : 1024, 0);
+        test::WriteFile(dir / "in.bmp", Build(s));
+        FailPixelAllocationForTest(1);  // any allocation would report a memory message instead
+        const ReadResult r = ReadBmp(dir / "in.bmp");
+        FailPixelAllocationForTest(0);
+        EXPECT_EQ(r.ok, 0) << c.message;
+        EXPECT_EQ(r.messages, Messages{c.message});
+    }
+}
+
+TEST(BmpRead, ZeroWidthOrHeightIsAnEmptyImage) {
+    TempDir dir;
+    for (auto [w, h, bits] : {std::tuple{0, 5, 24u}, {5, 0, 24u}, {0, 3, 8u}, {3, 0, 8u}}) {
+        BmpSpec s;
+        s.width = w;
+        s.height = h;
+        s.bits = bits;
+        if (bits == 8) s.map = Bytes(1024, 0);
+        const ReadResult r = ReadBytes(dir, Build(s));
+        EXPECT_EQ(r.ok, 1) << w << "x" << h;
+        EXPECT_TRUE(r.messages.empty());
+        EXPECT_EQ(r.image.width, w);
+        EXPECT_EQ(r.image.height, h);
+        EXPECT_TRUE(r.image.pixels);
+    }
+}
+
+TEST(BmpRoundTrip, KeepsSizeBytesAndRowOrder) {
+    const int widths[] = {1, 2, 3, 4, 5, 101};
+    const int heights[] = {1, 2, 3, 7};
+    TempDir dir;
+    auto check = [&](int w, int h) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        const ImageBuffer image = Pattern(w, h);
+        const std::string path = dir / "rt.bmp";
+        const WriteResult wr = WriteBmp(path, image);
+        ASSERT_EQ(wr.status, 0);
+        EXPECT_TRUE(wr.messages.empty());
+        const Bytes file = test::ReadFile(path);
+        const int64_t stride = RowStride(w);
+        ASSERT_EQ(static_cast<int64_t>(file.size()), 54 + h * stride);
+        // The file starts with the bottom row, padding included.
+        EXPECT_TRUE(std::equal(file.begin() + 54, file.begin() + 54 + stride, image.row(h - 1)));
+        EXPECT_TRUE(std::equal(file.end() - stride, file.end(), image.row(0)));
+
+        const ReadResult r = ReadBmp(path);
+        ASSERT_EQ(r.ok, 1);
+        EXPECT_EQ(r.image.width, w);
+        EXPECT_EQ(r.image.height, h);
+        EXPECT_EQ(r.image.planes, 1);
+        EXPECT_EQ(r.image.bitsPerPixel, 24);
+        EXPECT_EQ(Block(r.image), Block(image));
+    };
+    for (int w : widths)
+        for (int h : heights) check(w, h);
+    check(7, 2500);  // more rows than one vectored read or write takes
+    check(1000, 600);
+}
+
+TEST(BmpRoundTrip, EmptyImagesAreWrittenAsHeadersOnly) {
+    TempDir dir;
+    for (auto [w, h] : {std::pair{0, 4}, {4, 0}}) {
+        const ImageBuffer image = Pattern(w, h);
+        ASSERT_EQ(WriteBmp(dir / "e.bmp", image).status, 0);
+        EXPECT_EQ(test::ReadFile(dir / "e.bmp").size(), 54u);
+        const ReadResult r = ReadBmp(dir / "e.bmp");
+        EXPECT_EQ(r.ok, 1);
+        EXPECT_EQ(r.image.width, w);
+        EXPECT_EQ(r.image.height, h);
+    }
+}
+
+TEST(BmpWrite, OneByOneIsA58ByteFileWithExactHeaders) {
+    TempDir dir;
+    ImageBuffer image = Pattern(1, 1);
+    std::copy_n(Bytes{0x10, 0x20, 0x30, 0x99}.begin(), 4, image.pixels.data());
+    ASSERT_EQ(WriteBmp(dir / "one.bmp", image).status, 0);
+    const Bytes expected = ByteBuilder()
+                               .u8('B').u8('M').le32(58).le16(0).le16(0).le32(54)
+                               .le32(40).le32(1).le32(1).le16(1).le16(24).le32(0).le32(0).le32(0).le32(0)
+                               .le32(0).le32(0)
+                               .u8(0x10).u8(0x20).u8(0x30).u8(0x99)
+                               .bytes;
+    EXPECT_EQ(test::ReadFile(dir / "one.bmp"), expected);
+}
+
+TEST(BmpWrite, ImageWithoutPixelsIsRefusedAndNothingCreated) {
+    TempDir dir;
+    const WriteResult w = WriteBmp(dir / "p.bmp", ImageBuffer::Placeholder());
+    EXPECT_EQ(w.status, 1);
+    EXPECT_EQ(w.messages, Messages{"JERR_FILE_WRITE"});
+    EXPECT_TRUE(test::ListDir(dir.path()).empty());
+}
+
+TEST(BmpWrite, NegativeSizeIsRefused) {
+    TempDir dir;
+    CBmpFormat format;
+    platform::ErrorRecorder recorder;
+    const uint8_t pixel[4] = {};
+    EXPECT_EQ(format.Write(dir / "n.bmp", -1, 1, pixel, 24, 1), 1);
+    EXPECT_EQ(recorder.messages, Messages{"BMP image size 1 x -1 not supported"});
+    EXPECT_TRUE(test::ListDir(dir.path()).empty());
+}
+
+// Lowers a resource limit for the scope of one call.
+class ScopedLimit {
+public:
+    ScopedLimit(int resource, rlim_t soft) : m_resource(resource) {
+        getrlimit(resource, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = soft;
+        setrlimit(resource, &lowered);
+    }
+    ~ScopedLimit() { setrlimit(m_resource, &m_saved); }
+
+private:
+    int m_resource;
+    rlimit m_saved;
+};
+
+TEST(BmpWrite, CreateFailureInReadOnlyFolderKeepsOldFile) {
+    TempDir dir;
+    const std::string folder = dir / "ro";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string target = folder + "/OUT.BMP";
+    test::WriteText(target, "old");
+    ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
+    if (access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore folder permissions";
+    const WriteResult w = WriteBmp(target, Pattern(2, 2));
+    EXPECT_EQ(w.status, 1);
+    EXPECT_EQ(w.messages, Messages{"while Creating '" + target + "'"});
+    EXPECT_EQ(test::ReadText(target), "old");
+    EXPECT_EQ(test::ListDir(folder), std::vector<std::string>{"OUT.BMP"});
+}
+
+TEST(BmpWrite, CreateFailureKeepsOldFile) {
+    TempDir dir;
+    const std::string target = dir / "OUT.BMP";
+    test::WriteText(target, "old");
+    const ImageBuffer image = Pattern(2, 2);
+    WriteResult w;
+    {
+        ScopedLimit noFiles(RLIMIT_NOFILE, 0);  // no new file can be opened, whoever runs the test
+        w = WriteBmp(target, image);
+    }
+    EXPECT_EQ(w.status, 1);
+    EXPECT_EQ(w.messages, Messages{"while Creating '" + target + "'"});
+    EXPECT_EQ(test::ReadText(target), "old");
+    EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"OUT.BMP"});
+}
+
+TEST(BmpWrite, FailedRowWriteKeepsOldFileAndLeavesNoTemporary) {
+    TempDir dir;
+    const std::string target = dir / "OUT.BMP";
+    test::WriteText(target, "old");
+    const ImageBuffer image = Pattern(100, 100);
+    WriteResult w;
+    {
+        const auto previous = signal(SIGXFSZ, SIG_IGN);
+        ScopedLimit smallFiles(RLIMIT_FSIZE, 1000);  // the headers fit, the rows do not
+        w = WriteBmp(target, image);
+        signal(SIGXFSZ, previous);
+    }
+    EXPECT_EQ(w.status, 1);
+    EXPECT_EQ(w.messages, Messages{"JERR_FILE_WRITE"});
+    EXPECT_EQ(test::ReadText(target), "old");
+    EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"OUT.BMP"});
+}
+
+TEST(BmpRead8, ColourMapsOfEachHeader) {
+    // Two rows of width 3: file rows of 4 bytes, buffer rows of 12; the first file row is the bottom.
+    const Bytes indexes = {0, 1, 2, 0xAA, 2, 1, 0, 0xBB};
+    Bytes map3, map4;
+    for (int i = 0; i < 256; ++i) {
+        const Bytes entry = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i ^ 0x5A)};
+        map3.insert(map3.end(), entry.begin(), entry.end());
+        map4.insert(map4.end(), entry.begin(), entry.end());
+        map4.push_back(0x77);
+    }
+    auto colour = [](int i) { return Rgb(i, 255 - i, i ^ 0x5A); };
+    BmpSpec core;
+    core.headerSize = 12;
+    core.map = map3;
+    BmpSpec info;
+    info.map = map4;  // colours used 0: 256 entries
+    BmpSpec os2 = info;
+    os2.headerSize = 64;
+    BmpSpec withGap = info;
+    withGap.dataOffset = 14 + 40 + 1024 + 9;
+    TempDir dir;
+    for (BmpSpec s : {core, info, os2, withGap}) {
+        SCOPED_TRACE(s.headerSize);
+        s.bits = 8;
+        s.width = 3;
+        s.height = 2;
+        s.pixels = indexes;
+        const ReadResult r = ReadBytes(dir, Build(s));
+        ASSERT_EQ(r.ok, 1);
+        EXPECT_TRUE(r.messages.empty());
+        EXPECT_EQ(r.image.bitsPerPixel, 24);
+        EXPECT_EQ(r.image.planes, 1);
+        EXPECT_EQ(PixelAt(r.image, 1, 0), colour(0));
+        EXPECT_EQ(PixelAt(r.image, 1, 2), colour(2));
+        EXPECT_EQ(PixelAt(r.image, 0, 0), colour(2));
+        EXPECT_EQ(PixelAt(r.image, 0, 2), colour(0));
+    }
+}
+
+TEST(BmpRead8, IndexesBeyondTheMapAreBlack) {
+    BmpSpec s;
+    s.bits = 8;
+    s.width = 4;
+    s.height = 1;
+    s.coloursUsed = 2;
+    s.map = {1, 2, 3, 0, 4, 5, 6, 0};
+    s.pixels = {0, 1, 2, 255};
+    TempDir dir;
+    const ReadResult r = ReadBytes(dir, Build(s));
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_EQ(PixelAt(r.image, 0, 0), Rgb(1, 2, 3));
+    EXPECT_EQ(PixelAt(r.image, 0, 1), Rgb(4, 5, 6));
+    EXPECT_EQ(PixelAt(r.image, 0, 2), Rgb(0, 0, 0));
+    EXPECT_EQ(PixelAt(r.image, 0, 3), Rgb(0, 0, 0));
+}
+
+TEST(BmpRead24, FirstFileRowBecomesLastBufferRowAndPaddingIsKept) {
+    BmpSpec s;
+    s.width = 1;
+    s.height = 3;
+    s.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    TempDir dir;
+    const ReadResult r = ReadBytes(dir, Build(s));
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_EQ(Block(r.image), (Bytes{9, 10, 11, 12, 5, 6, 7, 8, 1, 2, 3, 4}));
+}
+
+TEST(BmpRead24, ReadsFromAPipe) {
+    TempDir dir;
+    const std::string fifo = dir / "pipe.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const ImageBuffer image = Pattern(5, 300);
+    ASSERT_EQ(WriteBmp(dir / "src.bmp", image).status, 0);
+    const Bytes bytes = test::ReadFile(dir / "src.bmp");
+    std::thread writer([&] { test::WriteFile(fifo, bytes); });
+    const ReadResult r = ReadBmp(fifo);
+    writer.join();
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_EQ(Block(r.image), Block(image));
+}
+
+}  // namespace
+}  // namespace vx
