@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "image/format_registry.h"
+#include "image/image_buffer.h"
+#include "image/jpeg/jpeg_format.h"
+#include "platform/error_box.h"
+#include "support/files.h"
+
+namespace vx {
+namespace {
+
+using test::Bytes;
+using test::TempDir;
+
+struct Bgr { uint8_t b, g, r; };
+using PixelFn = std::function<Bgr(int x, int y)>;
+
+// A textured picture: lossy coding changes it, but every path must change it the same way.
+Bgr Texture(int x, int y) {
+    const unsigned h = static_cast<unsigned>(x * 73856093u ^ y * 19349663u);
+    return {static_cast<uint8_t>(x * 7 + (h & 31)), static_cast<uint8_t>(y * 11 + ((h >> 5) & 63)),
+            static_cast<uint8_t>((x + y) * 5 + ((h >> 11) & 15))};
+}
+
+// An ImageBuffer whose padding bytes hold the given marker.
+ImageBuffer MakeImage(int width, int height, const PixelFn& pixel, uint8_t padding = 0xEE) {
+    ImageBuffer image;
+    image.width = width;
+    image.height = height;
+    int64_t bytes = 0;
+    EXPECT_TRUE(PixelBlockBytes(width, height, bytes));
+    image.pixels = PixelBlock::Allocate(bytes);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = image.row(y);
+        for (int64_t i = 3 * width; i < image.stride(); ++i) row[i] = padding;
+        for (int x = 0; x < width; ++x) {
+            const Bgr p = pixel(x, y);
+            row[3 * x] = p.b;
+            row[3 * x + 1] = p.g;
+            row[3 * x + 2] = p.r;
+        }
+    }
+    return image;
+}
+
+// Files made with the library directly, the way other programs make them.
+struct Encoding {
+    int components = 3;
+    J_COLOR_SPACE inSpace = JCS_RGB;
+    J_COLOR_SPACE fileSpace = JCS_UNKNOWN;  // JCS_UNKNOWN: the library's default for inSpace
+    bool progressive = false;
+    std::vector<jpeg_scan_info> scans;    // a scan script of its own, when not empty
+};
+
+// samples(x, y, c) gives component c of pixel (x, y) in the input colour space.
+void EncodeDirect(const std::string& path, int width, int height, const Encoding& e,
+                  const std::function<uint8_t(int, int, int)>& samples) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = e.components;
+    cinfo.in_color_space = e.inSpace;
+    jpeg_set_defaults(&cinfo);
+    if (e.fileSpace != JCS_UNKNOWN) jpeg_set_colorspace(&cinfo, e.fileSpace);
+    if (e.progressive) jpeg_simple_progression(&cinfo);
+    if (!e.scans.empty()) {
+        cinfo.scan_info = e.scans.data();
+        cinfo.num_scans = static_cast<int>(e.scans.size());
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(width * e.components));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < e.components; ++c) row[static_cast<size_t>(x * e.components + c)] = samples(x, y, c);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(file);
+}
+
+// The plain red-green-blue encoding of an ImageBuffer: one swapped row at a time.
+void EncodeRgbReference(const std::string& path, const ImageBuffer& image) {
+    EncodeDirect(path, image.width, image.height, {}, [&](int x, int y, int c) {
+        return image.row(y)[3 * x + 2 - c];
+    });
+}
+
+// The library's own decoding at its default output colour space, as blue-green-red rows of
+// 3 × width bytes (greyscale samples repeated).
+struct Decoded {
+    int width = 0, height = 0;
+    Bytes bgr;
+};
+Decoded DecodeReference(const std::string& path) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(file, nullptr);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    Decoded out;
+    out.width = static_cast<int>(cinfo.output_width);
+    out.height = static_cast<int>(cinfo.output_height);
+    const int n = cinfo.output_components;
+    std::vector<JSAMPLE> row(cinfo.output_width * static_cast<size_t>(n));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+        for (int x = 0; x < out.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                out.bgr.push_back(n == 1 ? row[static_cast<size_t>(x)] : row[static_cast<size_t>(3 * x + 2 - c)]);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    return out;
+}
+
+int ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors = 1) {
+    CJpegFormat format;
+    return format.Read(path, image.height, image.width, image.planes, image.bitsPerPixel, image.pixels, showErrors);
+}
+
+int WriteJpeg(const std::string& path, const ImageBuffer& image, int showErrors = 1) {
+    CJpegFormat format;
+    return format.Write(path, image.height, image.width, image.pixels.data(), 24, showErrors);
+}
+
+// The image's pixels without padding, for comparing with a reference decoding.
+Bytes PixelBytes(const ImageBuffer& image) {
+    Bytes out;
+    for (int y = 0; y < image.height; ++y) out.insert(out.end(), image.row(y), image.row(y) + 3 * image.width);
+    return out;
+}
+
+bool Near(const uint8_t* pixel, Bgr expected, int tolerance) {
+    return std::abs(pixel[0] - expected.b) <= tolerance && std::abs(pixel[1] - expected.g) <= tolerance &&
+           std::abs(pixel[2] - expected.r) <= tolerance;
+}
+
+// Offset of the frame header (SOF0 or SOF2) in a JPEG file.
+size_t FindFrameHeader(const Bytes& file) {
+    for (size_t i = 0; i + 9 < file.size(); ++i)
+        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) return i;
+    ADD_FAILURE() << "no frame header";
+    return 0;
+}
+
+void PatchSize(const std::string& path, unsigned width, unsigned height) {
+    Bytes file = test::ReadFile(path);
+    const size_t sof = FindFrameHeader(file);
+    file[sof + 5] = static_cast<uint8_t>(height >> 8);
+    file[sof + 6] = static_cast<uint8_t>(height);
+    file[sof + 7] = static_cast<uint8_t>(width >> 8);
+    file[sof + 8] = static_cast<uint8_t>(width);
+    test::WriteFile(path, file);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(JpegFormat, OnePixelRoundTrip) {
+    TempDir dir;
+    const Bgr pixel{40, 120, 200};
+    const ImageBuffer image = MakeImage(1, 1, [&](int, int) { return pixel; });
+    ASSERT_EQ(WriteJpeg(dir / "ONE.JPG", image), 0);
+
+    ImageBuffer back;
+    ASSERT_NE(ReadJpeg(dir / "ONE.JPG", back), 0);
+    EXPECT_EQ(back.width, 1);
+    EXPECT_EQ(back.height, 1);
+    EXPECT_EQ(back.planes, 1);
+    EXPECT_EQ(back.bitsPerPixel, 24);
+    ASSERT_EQ(back.pixels.size(), 4u);
+    EXPECT_TRUE(Near(back.pixels.data(), pixel, 6));
+}
+
+// The writer hands the library the caller's rows in place; the bytes must be those of the plain
+// red-green-blue path, for widths with each amount of padding.
+TEST(JpegFormat, WriteMatchesRgbPathAndIgnoresPadding) {
+    TempDir dir;
+    for (const auto& [w, h] : {std::pair{1, 1}, {5, 3}, {6, 17}, {7, 9}, {37, 23}, {64, 40}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        const ImageBuffer a = MakeImage(w, h, Texture, 0x00);
+        const ImageBuffer b = MakeImage(w, h, Texture, 0xFF);
+        ASSERT_EQ(WriteJpeg(dir / "A.JPG", a), 0);
+        ASSERT_EQ(WriteJpeg(dir / "B.JPG", b), 0);
+        EncodeRgbReference(dir / "REF.JPG", a);
+        const Bytes written = test::ReadFile(dir / "A.JPG");
+        EXPECT_EQ(written, test::ReadFile(dir / "B.JPG")) << "padding bytes reached the file";
+        EXPECT_EQ(written, test::ReadFile(dir / "REF.JPG"));
+    }
+}
+
+// The reader lets the library convert straight into the block; the pixels must be those of the
+// library's default decoding with red and blue swapped, first scanline in row 0.
+TEST(JpegFormat, ReadMatchesLibraryDecoding) {
+    TempDir dir;
+    const auto rgb = [](int x, int y, int c) {
+        const Bgr p = Texture(x, y);
+        return c == 0 ? p.r : c == 1 ? p.g : p.b;
+    };
+    const auto grey = [](int x, int y, int) { return Texture(x, y).g; };
+    struct Case {
+        const char* name;
+        int width, height;
+        Encoding encoding;
+        std::function<uint8_t(int, int, int)> samples;
+    };
+    Encoding greyscale;
+    greyscale.components = 1;
+    greyscale.inSpace = JCS_GRAYSCALE;
+    Encoding progressive;
+    progressive.progressive = true;
+    Encoding rgbFile;
+    rgbFile.fileSpace = JCS_RGB;
+    Encoding greyProgressive = greyscale;
+    greyProgressive.progressive = true;
+    const Case cases[] = {
+        {"colour 4:2:0", 37, 23, {}, rgb},
+        {"greyscale", 29, 18, greyscale, grey},
+        {"progressive colour", 40, 33, progressive, rgb},
+        {"progressive greyscale", 17, 9, greyProgressive, grey},
+        {"RGB coded", 13, 11, rgbFile, rgb},
+        {"one pixel", 1, 1, {}, rgb},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "IN.JPG";
+        EncodeDirect(path, c.width, c.height, c.encoding, c.samples);
+        const Decoded ref = DecodeReference(path);
+        ImageBuffer image;
+        ASSERT_NE(ReadJpeg(path, image), 0);
+        EXPECT_EQ(image.width, ref.width);
+        EXPECT_EQ(image.height, ref.height);
+        EXPECT_EQ(image.bitsPerPixel, 24);
+        EXPECT_EQ(image.pixels.size(), static_cast<size_t>(RowStride(image.width) * image.height));
+        EXPECT_EQ(PixelBytes(image), ref.bgr);
+    }
+}
+
+TEST(JpegFormat, GreyscaleFileGivesEqualChannels) {
+    TempDir dir;
+    Encoding greyscale;
+    greyscale.components = 1;
+    greyscale.inSpace = JCS_GRAYSCALE;
+    EncodeDirect(dir / "GREY.JPG", 21, 7, greyscale, [](int x, int y, int) { return static_cast<uint8_t>(x * 12 + y); });
+    ImageBuffer image;
+    ASSERT_NE(ReadJpeg(dir / "GREY.JPG", image), 0);
+    EXPECT_EQ(image.bitsPerPixel, 24);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.row(y) + 3 * x;
+            ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]) << x << "," << y;
+        }
+}
+
+TEST(JpegFormat, ColourOrderAndRowOrder) {
+    TempDir dir;
+    // A flat colour survives the lossy coding nearly unchanged: red 10, green 20, blue 30 must
+    // land as the bytes 30, 20, 10.
+    EncodeDirect(dir / "FLAT.JPG", 16, 16, {}, [](int, int, int c) { return static_cast<uint8_t>(10 * (c + 1)); });
+    ImageBuffer flat;
+    ASSERT_NE(ReadJpeg(dir / "FLAT.JPG", flat), 0);
+    EXPECT_TRUE(Near(flat.row(0), {30, 20, 10}, 2));
+    EXPECT_TRUE(Near(flat.row(15) + 3 * 15, {30, 20, 10}, 2));
+
+    // Top half black, bottom half white: the file's first scanline is row 0.
+    EncodeDirect(dir / "HALVES.JPG", 16, 32, {}, [](int, int y, int) { return static_cast<uint8_t>(y < 16 ? 0 : 255); });
+    ImageBuffer halves;
+    ASSERT_NE(ReadJpeg(dir / "HALVES.JPG", halves), 0);
+    EXPECT_TRUE(Near(halves.row(0), {0, 0, 0}, 3));
+    EXPECT_TRUE(Near(halves.row(31), {255, 255, 255}, 3));
+}
+
+TEST(JpegFormat, CutFileReadsWithWarning) {
+    TempDir dir;
+    ASSERT_EQ(WriteJpeg(dir / "FULL.JPG", MakeImage(64, 64, Texture)), 0);
+    Bytes file = test::ReadFile(dir / "FULL.JPG");
+    file.resize(file.size() / 2);
+    test::WriteFile(dir / "CUT.JPG", file);
+
+    platform::ErrorRecorder errors;
+    ImageBuffer image;
+    testing::internal::CaptureStderr();
+    const int ok = ReadJpeg(dir / "CUT.JPG", image);
+    const std::string warning = testing::internal::GetCapturedStderr();
+    ASSERT_NE(ok, 0);
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 64);
+    EXPECT_NE(warning.find("Premature end of JPEG file"), std::string::npos) << warning;
+    EXPECT_TRUE(errors.messages.empty());
+}
+
+// Every refused file: the read fails with one clear message, or none with show-errors clear,
+// hands over no block, and the process goes on.
+TEST(JpegFormat, RefusedFilesReportAndFail) {
+    TempDir dir;
+    const auto cmyk = [](int x, int y, int c) { return static_cast<uint8_t>(x * 9 + y * 3 + c * 40); };
+    Encoding cmykFile;
+    cmykFile.components = 4;
+    cmykFile.inSpace = JCS_CMYK;
+    Encoding ycckFile = cmykFile;
+    ycckFile.fileSpace = JCS_YCCK;
+    EncodeDirect(dir / "CMYK.JPG", 8, 8, cmykFile, cmyk);
+    EncodeDirect(dir / "YCCK.JPG", 8, 8, ycckFile, cmyk);
+
+    EncodeDirect(dir / "HUGE.JPG", 16, 16, {}, [](int, int, int) { return uint8_t{90}; });
+    PatchSize(dir / "HUGE.JPG", 65500, 65500);
+
+    // Fits the pixel block limit, but a progressive file keeps all its coefficients: ~800 MB.
+    Encoding progressive;
+    progressive.progressive = true;
+    EncodeDirect(dir / "DEEP.JPG", 16, 16, progressive, [](int, int, int) { return uint8_t{90}; });
+    PatchSize(dir / "DEEP.JPG", 20000, 20000);
+
+    // One coefficient per scan, each refined bit by bit: 1 + 63 × 11 scans of an 8 × 8 picture.
+    Encoding manyScans;
+    manyScans.components = 1;
+    manyScans.inSpace = JCS_GRAYSCALE;
+    manyScans.scans.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
+    for (int k = 1; k < 64; ++k) {
+        manyScans.scans.push_back({1, {0, 0, 0, 0}, k, k, 0, 10});
+        for (int bit = 10; bit > 0; --bit) manyScans.scans.push_back({1, {0, 0, 0, 0}, k, k, bit, bit - 1});
+    }
+    EncodeDirect(dir / "SCANS.JPG", 8, 8, manyScans, [](int x, int y, int) { return static_cast<uint8_t>(x * 30 + y); });
+
+    test::WriteText(dir / "TEXT.JPG", "hello, this is no picture");
+    test::WriteText(dir / "EMPTY.JPG", "");
+
+    const struct {
+        const char* file;
+        std::string message;
+    } cases[] = {
+        {"CMYK.JPG", "'" + dir / "CMYK.JPG" + "' is a CMYK JPEG file, which is not supported"},
+        {"YCCK.JPG", "'" + dir / "YCCK.JPG" + "' is a CMYK JPEG file, which is not supported"},
+        {"HUGE.JPG", "'" + dir / "HUGE.JPG" + "' is too large: 65500 x 65500 pixels"},
+        {"DEEP.JPG", "'" + dir / "DEEP.JPG" + "' needs more than 512 MiB of decoder memory"},
+        {"SCANS.JPG", "'" + dir / "SCANS.JPG" + "' has more than 500 progressive scans"},
+        {"TEXT.JPG", "Not a JPEG file: starts with 0x68 0x65"},
+        {"EMPTY.JPG", "Empty input file"},
+        {"MISSING.JPG", "couldn't open '" + dir / "MISSING.JPG" + "'"},
+    };
+    for (const auto& c : cases) {
+        for (int show : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << c.file << " show " << show);
+            platform::ErrorRecorder errors;
+            ImageBuffer image;
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(ReadJpeg(dir / c.file, image, show), 0);
+            testing::internal::GetCapturedStderr();  // the library's own warnings, if any
+            EXPECT_FALSE(image.pixels);
+            if (show)
+                EXPECT_EQ(errors.messages, std::vector<std::string>{c.message});
+            else
+                EXPECT_TRUE(errors.messages.empty());
+        }
+    }
+    // The registry picks JPEG by the name and the library's error comes back to the caller.
+    platform::ErrorRecorder errors;
+    ImageBuffer image;
+    EXPECT_EQ(FormatRegistry().ReadImage(dir / "TEXT.JPG", image, 1), 0);
+    EXPECT_EQ(errors.messages, std::vector<std::string>{"Not a JPEG file: starts with 0x68 0x65"});
+}
+
+// A failed write leaves the old file as it was and no temporary file beside it.
+TEST(JpegFormat, FailedWriteKeepsOldFile) {
+    TempDir dir;
+    const ImageBuffer image = MakeImage(128, 128, Texture);
+    const Bytes old = {'o', 'l', 'd'};
+
+    {   // The disk fills up in the middle of the data.
+        const std::string path = dir / "OUT.JPG";
+        test::WriteFile(path, old);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 2000;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        platform::ErrorRecorder errors;
+        const int result = WriteJpeg(path, image);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(result, 1);
+        ASSERT_EQ(errors.messages.size(), 1u);
+        EXPECT_EQ(errors.messages[0].rfind("Error writing '" + path + "': ", 0), 0u) << errors.messages[0];
+        EXPECT_EQ(test::ReadFile(path), old);
+        EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"OUT.JPG"});
+    }
+    {   // A folder that can't be written. The superuser writes anyway, so it can't be shown then.
+        const std::string folder = dir / "ro";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        test::WriteFile(folder + "/OUT.JPG", old);
+        chmod(folder.c_str(), 0555);
+        if (geteuid() != 0) {
+            platform::ErrorRecorder errors;
+            EXPECT_EQ(WriteJpeg(folder + "/OUT.JPG", image), 1);
+            EXPECT_EQ(errors.messages, std::vector<std::string>{"couldn't open '" + folder + "/OUT.JPG' for writing"});
+            EXPECT_EQ(test::ReadFile(folder + "/OUT.JPG"), old);
+            EXPECT_EQ(test::ListDir(folder), std::vector<std::string>{"OUT.JPG"});
+        }
+    }
+    {   // The file can't be created at all; with show-errors clear nothing is said.
+        const std::string path = dir / "NO/SUCH/FOLDER.JPG";
+        platform::ErrorRecorder errors;
+        EXPECT_EQ(WriteJpeg(path, image), 1);
+        EXPECT_EQ(errors.messages, std::vector<std::string>{"couldn't open '" + path + "' for writing"});
+        errors.messages.clear();
+        EXPECT_EQ(WriteJpeg(path, image, 0), 1);
+        EXPECT_TRUE(errors.messages.empty());
+    }
+}
+
+// Sizes the library can't code are its errors, returned like any other.
+TEST(JpegFormat, UncodableSizeFailsWithLibraryMessage) {
+    TempDir dir;
+    const std::string path = dir / "WIDE.JPG";
+    const ImageBuffer wide = MakeImage(70000, 1, [](int, int) { return Bgr{1, 2, 3}; });
+    platform::ErrorRecorder errors;
+    EXPECT_EQ(WriteJpeg(path, wide), 1);
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_EQ(errors.messages[0], "Error writing '" + path + "': Maximum supported image dimension is 65500 pixels");
+    EXPECT_TRUE(test::ListDir(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace vx
