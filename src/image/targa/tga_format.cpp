@@ -112,7 +112,8 @@ int CTgaFormat::ReadFile(const std::string& path, int32_t& height, int32_t& widt
 
     int64_t bytes = 0;
     if (!PixelBlockBytes(header.width, header.height, bytes)) {
-        Report(FormatText("TGA image too large (%u x %u pixels)", unsigned{header.width}, unsigned{header.height}));
+        Report(FormatText("'%s' is too large: %u x %u pixels", path.c_str(), unsigned{header.width},
+                          unsigned{header.height}));
         return 0;
     }
     PixelBlock block = PixelBlock::Allocate(bytes);

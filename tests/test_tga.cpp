@@ -1,0 +1,534 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstring>
+#include <random>
+
+#include "image/image_buffer.h"
+#include "image/targa/tga_format.h"
+#include "platform/error_box.h"
+#include "support/files.h"
+
+namespace vx {
+namespace {
+
+using test::ByteBuilder;
+using test::Bytes;
+using test::TempDir;
+using Pixel = std::array<uint8_t, 3>;  // blue, green, red as the buffer holds them
+
+struct Header {
+    unsigned type = 2;
+    unsigned bits = 24;
+    unsigned width = 1;
+    unsigned height = 1;
+    unsigned descriptor = 0x20;
+    unsigned mapType = 0;
+    unsigned mapLength = 0;
+    unsigned mapBits = 0;
+    unsigned firstEntry = 0;
+    unsigned idLength = 0;
+};
+
+ByteBuilder Tga(const Header& h) {
+    ByteBuilder b;
+    b.u8(h.idLength).u8(h.mapType).u8(h.type).le16(h.firstEntry).le16(h.mapLength).u8(h.mapBits);
+    b.le16(0).le16(0).le16(h.width).le16(h.height).u8(h.bits).u8(h.descriptor);
+    return b;
+}
+
+struct ReadResult {
+    int ok = 0;
+    int32_t height = -1, width = -1, planes = -1, bits = -1;
+    PixelBlock pixels;
+    std::vector<std::string> messages;
+
+    Pixel At(int x, int y) const {
+        const uint8_t* p = pixels.data() + RowStride(width) * y + 3 * x;
+        return {p[0], p[1], p[2]};
+    }
+};
+
+ReadResult ReadPath(const std::string& path, int showErrors = 1) {
+    static CTgaFormat format;
+    platform::ErrorRecorder recorder;
+    ReadResult r;
+    r.ok = format.Read(path, r.height, r.width, r.planes, r.bits, r.pixels, showErrors);
+    r.messages = recorder.messages;
+    return r;
+}
+
+ReadResult ReadBytes(const Bytes& bytes) {
+    TempDir dir;
+    const std::string path = dir / "IN.TGA";
+    test::WriteFile(path, bytes);
+    return ReadPath(path);
+}
+
+// The pixels of a successful read, row by row, top row first.
+std::vector<Pixel> AllPixels(const ReadResult& r) {
+    std::vector<Pixel> out;
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) out.push_back(r.At(x, y));
+    return out;
+}
+
+void ExpectPixels(const Bytes& file, int width, int height, const std::vector<Pixel>& expected) {
+    const ReadResult r = ReadBytes(file);
+    ASSERT_EQ(r.ok, 1) << (r.messages.empty() ? "" : r.messages[0]);
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.width, width);
+    EXPECT_EQ(r.height, height);
+    EXPECT_EQ(r.planes, 1);
+    EXPECT_EQ(r.bits, 24);
+    EXPECT_EQ(AllPixels(r), expected);
+}
+
+Bytes Map24(std::initializer_list<Pixel> entries) {
+    ByteBuilder b;
+    for (const Pixel& p : entries) b.u8(p[0]).u8(p[1]).u8(p[2]);
+    return b.bytes;
+}
+
+// --- failures ---
+
+TEST(TgaRead, EveryRefusalReportsItsOneMessage) {
+    const Bytes pixel = {1, 2, 3};
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* message;
+    };
+    auto mapped = [](Header h) {
+        h.type = 1;
+        h.bits = 8;
+        h.mapType = 1;
+        if (!h.mapLength) h.mapLength = 2;
+        if (!h.mapBits) h.mapBits = 24;
+        return h;
+    };
+    Header longMap = mapped({});
+    longMap.mapLength = 257;
+    Header firstOne = mapped({});
+    firstOne.firstEntry = 1;
+    Header map16 = mapped({});
+    map16.mapBits = 16;
+    Header map32 = mapped({});
+    map32.mapBits = 32;
+    Header trueColourBadMap;
+    trueColourBadMap.mapLength = 2;
+    trueColourBadMap.mapBits = 16;
+    const Case cases[] = {
+        {"17 header bytes", Bytes(17, 0), "JERR_INPUT_EOF while reading TGA header"},
+        {"empty file", Bytes{}, "JERR_INPUT_EOF while reading TGA header"},
+        {"colour-map type 2", Tga({.mapType = 2}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"pixel size 40", Tga({.bits = 40}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"pixel size 12", Tga({.bits = 12}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"pixel size 0", Tga({.bits = 0}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"descriptor bit 6", Tga({.descriptor = 0x60}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"descriptor bit 7", Tga({.descriptor = 0x80}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"type 0", Tga({.type = 0}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"type 32", Tga({.type = 32}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"type 8", Tga({.type = 8}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"true colour, 8 bits", Tga({.bits = 8}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"grey, 24 bits", Tga({.type = 3}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"mapped, 16 bits", Tga({.type = 1, .bits = 16, .mapType = 1, .mapLength = 1, .mapBits = 24}).bytes,
+         "JERR_TGA_BADPARMS"},
+        {"mapped without colour-map type 1", Tga({.type = 1, .bits = 8, .mapLength = 1, .mapBits = 24}).bytes,
+         "JERR_TGA_BADPARMS"},
+        {"colour-map type 1, map length 0", Tga({.mapType = 1}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"257 map entries", Tga(longMap).fill(257 * 3, 0).u8(0).bytes, "JERR_TGA_BADCMAP"},
+        {"first map entry 1", Tga(firstOne).fill(6, 0).u8(0).bytes, "JERR_TGA_BADCMAP"},
+        {"16-bit map entries", Tga(map16).fill(4, 0).u8(0).bytes, "JERR_TGA_BADCMAP"},
+        {"32-bit map entries", Tga(map32).fill(8, 0).u8(0).bytes, "JERR_TGA_BADCMAP"},
+        {"true colour, 16-bit map", Tga(trueColourBadMap).fill(4, 0).append(pixel).bytes, "JERR_TGA_BADCMAP"},
+    };
+    for (const Case& c : cases) {
+        const ReadResult r = ReadBytes(c.file);
+        EXPECT_EQ(r.ok, 0) << c.what;
+        EXPECT_FALSE(r.pixels) << c.what;
+        EXPECT_EQ(r.messages, std::vector<std::string>{c.message}) << c.what;
+    }
+}
+
+TEST(TgaRead, MissingFileNamesThePathInFull) {
+    TempDir dir;
+    const std::string path = dir / (std::string(300, 'n') + "/" + std::string(200, 'm') + ".TGA");
+    const ReadResult r = ReadPath(path);
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_EQ(r.messages, std::vector<std::string>{"couldn't open '" + path + "'"});
+}
+
+TEST(TgaRead, BlockOverTheSizeLimitIsRefusedBeforeAllocating) {
+    // 65535 pixels make a 196608-byte row; 10923 rows pass 2^31 - 1 bytes.
+    TempDir dir;
+    const std::string path = dir / "HUGE.TGA";
+    test::WriteFile(path, Tga({.width = 65535, .height = 10923}).append({1, 2, 3}).bytes);
+    FailPixelAllocationForTest(1);  // would turn a refused size into the allocation message
+    const ReadResult r = ReadPath(path);
+    FailPixelAllocationForTest(0);
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_EQ(r.messages, std::vector<std::string>{"'" + path + "' is too large: 65535 x 10923 pixels"});
+}
+
+TEST(TgaRead, AllocationFailureIsReported) {
+    TempDir dir;
+    const std::string path = dir / "A.TGA";
+    test::WriteFile(path, Tga({}).append({1, 2, 3}).bytes);
+    FailPixelAllocationForTest(1);
+    const ReadResult r = ReadPath(path);
+    FailPixelAllocationForTest(0);
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_EQ(r.messages, std::vector<std::string>{"memory allocation error"});
+}
+
+TEST(TgaRead, SilentWhenErrorsAreOff) {
+    TempDir dir;
+    const long before = platform::ErrorReportCount();
+    const ReadResult r = ReadPath(dir / "NONE.TGA", 0);
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(platform::ErrorReportCount(), before + 1);
+}
+
+// --- pixel encodings ---
+
+TEST(TgaRead, RowOrderFollowsDescriptorBit5) {
+    const Pixel a{1, 2, 3}, b{4, 5, 6};
+    const Bytes rows = {1, 2, 3, 4, 5, 6};
+    ExpectPixels(Tga({.height = 2, .descriptor = 0x20}).append(rows).bytes, 1, 2, {a, b});
+    ExpectPixels(Tga({.height = 2, .descriptor = 0x00}).append(rows).bytes, 1, 2, {b, a});
+    // Bits 0 to 4 carry no meaning here.
+    ExpectPixels(Tga({.height = 2, .descriptor = 0x3F}).append(rows).bytes, 1, 2, {a, b});
+}
+
+TEST(TgaRead, SixteenBitWordsWidenEachChannel) {
+    struct Case {
+        unsigned word;
+        Pixel expected;
+    } cases[] = {
+        {0x001F, {255, 0, 0}}, {0x03E0, {0, 255, 0}}, {0x7C00, {0, 0, 255}}, {0x7FFF, {255, 255, 255}},
+        {0xFFFF, {255, 255, 255}}, {0x8000, {0, 0, 0}}, {0x801F, {255, 0, 0}}, {0x0421, {8, 8, 8}},
+    };
+    for (unsigned bits : {15u, 16u}) {
+        ByteBuilder file = Tga({.bits = bits, .width = static_cast<unsigned>(std::size(cases))});
+        std::vector<Pixel> expected;
+        for (const Case& c : cases) {
+            file.le16(c.word);
+            expected.push_back(c.expected);
+        }
+        ExpectPixels(file.bytes, static_cast<int>(std::size(cases)), 1, expected);
+    }
+    // Every 5-bit value: (v * 255 + 15) / 31.
+    ByteBuilder ramp = Tga({.bits = 16, .width = 32});
+    std::vector<Pixel> expected;
+    for (unsigned v = 0; v < 32; ++v) {
+        ramp.le16(v | (v << 5) | (v << 10));
+        const uint8_t w = static_cast<uint8_t>((v * 255 + 15) / 31);
+        expected.push_back({w, w, w});
+    }
+    ExpectPixels(ramp.bytes, 32, 1, expected);
+    EXPECT_EQ(expected[1][0], 8);
+    EXPECT_EQ(expected[3][0], 25);
+    EXPECT_EQ(expected[30][0], 247);
+}
+
+TEST(TgaRead, ThirtyTwoBitPixelsDropTheFourthByte) {
+    ExpectPixels(Tga({.bits = 32, .width = 2}).append({1, 2, 3, 99, 4, 5, 6, 77}).bytes, 2, 1,
+                 {{1, 2, 3}, {4, 5, 6}});
+}
+
+TEST(TgaRead, GreyByteFillsAllThreeChannels) {
+    ExpectPixels(Tga({.type = 3, .bits = 8, .width = 3}).append({0, 0x80, 0xFF}).bytes, 3, 1,
+                 {{0, 0, 0}, {0x80, 0x80, 0x80}, {0xFF, 0xFF, 0xFF}});
+}
+
+TEST(TgaRead, MappedPixelsLookUpTheMapAndIndexesPastItAreBlack) {
+    // Entries are stored blue, green, red.
+    const Bytes map = Map24({{10, 20, 30}, {40, 50, 60}});
+    const Bytes file =
+        Tga({.type = 1, .bits = 8, .width = 4, .mapType = 1, .mapLength = 2, .mapBits = 24, .idLength = 3})
+            .append({'I', 'D', '!'})
+            .append(map)
+            .append({1, 0, 2, 255})
+            .bytes;
+    ExpectPixels(file, 4, 1, {{40, 50, 60}, {10, 20, 30}, {0, 0, 0}, {0, 0, 0}});
+}
+
+TEST(TgaRead, TrueColourFileWithAColourMapSkipsIt) {
+    const Bytes file = Tga({.width = 2, .mapType = 1, .mapLength = 2, .mapBits = 24})
+                           .append(Map24({{9, 9, 9}, {8, 8, 8}}))
+                           .append({1, 2, 3, 4, 5, 6})
+                           .bytes;
+    ExpectPixels(file, 2, 1, {{1, 2, 3}, {4, 5, 6}});
+}
+
+TEST(TgaRead, PaddingBytesAreCleared) {
+    const ReadResult r = ReadBytes(Tga({.height = 2}).append({1, 2, 3, 4, 5, 6}).bytes);
+    ASSERT_EQ(r.ok, 1);
+    ASSERT_EQ(r.pixels.size(), 8u);
+    EXPECT_EQ(Bytes(r.pixels.data(), r.pixels.data() + 8), (Bytes{1, 2, 3, 0, 4, 5, 6, 0}));
+}
+
+// --- run-length encoding ---
+
+TEST(TgaRead, RunAndLiteralPackets) {
+    const Pixel a{1, 2, 3}, b{4, 5, 6}, c{7, 8, 9}, d{10, 11, 12};
+    ExpectPixels(Tga({.type = 10, .width = 7}).u8(0x83).append({1, 2, 3}).u8(0x02).append({4, 5, 6, 7, 8, 9, 10, 11, 12}).bytes,
+                 7, 1, {a, a, a, a, b, c, d});
+}
+
+TEST(TgaRead, PacketsCarryAcrossRows) {
+    const Pixel a{1, 2, 3}, b{4, 5, 6}, c{7, 8, 9}, d{10, 11, 12};
+    // A run that starts two pixels before the end of row 0, and a literal packet split by the
+    // row boundary.
+    const Bytes file = Tga({.type = 10, .width = 3, .height = 3})
+                           .u8(0x00).append({1, 2, 3})
+                           .u8(0x83).append({4, 5, 6})
+                           .u8(0x02).append({7, 8, 9, 10, 11, 12, 7, 8, 9})
+                           .bytes;
+    ExpectPixels(file, 3, 3, {a, b, b, b, b, c, d, c, c});
+}
+
+TEST(TgaRead, RunLengthEncodingOfEveryKind) {
+    // Mapped, 16-bit and grey images run-length encoded; the repeated pixel is decoded the same way.
+    ExpectPixels(Tga({.type = 9, .bits = 8, .width = 4, .mapType = 1, .mapLength = 2, .mapBits = 24})
+                     .append(Map24({{10, 20, 30}, {40, 50, 60}}))
+                     .u8(0x82).u8(1).u8(0x00).u8(0)
+                     .bytes,
+                 4, 1, {{40, 50, 60}, {40, 50, 60}, {40, 50, 60}, {10, 20, 30}});
+    ExpectPixels(Tga({.type = 10, .bits = 16, .width = 3}).u8(0x81).le16(0x001F).u8(0x00).le16(0x7C00).bytes, 3, 1,
+                 {{255, 0, 0}, {255, 0, 0}, {0, 0, 255}});
+    ExpectPixels(Tga({.type = 11, .bits = 8, .width = 3}).u8(0x01).u8(7).u8(9).u8(0x80).u8(5).bytes, 3, 1,
+                 {{7, 7, 7}, {9, 9, 9}, {5, 5, 5}});
+    ExpectPixels(Tga({.type = 10, .bits = 32, .width = 3}).u8(0x82).append({1, 2, 3, 4}).bytes, 3, 1,
+                 {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}});
+}
+
+// --- data ending early ---
+
+TEST(TgaRead, DataEndingEarlyRepeatsTheLastPixel) {
+    const Pixel zero{0, 0, 0}, a{1, 2, 3}, b{4, 5, 6};
+    struct Case {
+        const char* what;
+        int width;
+        Bytes file;
+        std::vector<Pixel> expected;
+    } cases[] = {
+        {"raw, whole pixels", 2, Tga({.width = 2, .height = 2}).append({1, 2, 3, 4, 5, 6}).bytes, {a, b, b, b}},
+        // A pixel cut short at the very end is dropped.
+        {"raw, partial pixel", 2, Tga({.width = 2, .height = 2}).append({1, 2, 3, 4, 5, 6, 7, 8}).bytes, {a, b, b, b}},
+        {"raw, no data", 2, Tga({.width = 2, .height = 2}).bytes, {zero, zero, zero, zero}},
+        {"RLE, literal cut short", 2,
+         Tga({.type = 10, .width = 2, .height = 2}).u8(0x03).append({1, 2, 3, 4, 5, 6, 9}).bytes,
+         {a, b, b, b}},
+        {"RLE, packet header missing", 2, Tga({.type = 10, .width = 2, .height = 2}).u8(0x00).append({1, 2, 3}).bytes,
+         {a, a, a, a}},
+        {"RLE, run pixel missing", 2,
+         Tga({.type = 10, .width = 2, .height = 2}).u8(0x00).append({4, 5, 6}).u8(0x85).bytes,
+         {b, b, b, b}},
+        {"16-bit, odd byte at the end", 3, Tga({.bits = 16, .width = 3}).le16(0x001F).u8(0xFF).bytes,
+         {{255, 0, 0}, {255, 0, 0}, {255, 0, 0}}},
+        // The zero pixel is index 0: its map entry, not black.
+        {"mapped, no data", 2,
+         Tga({.type = 1, .bits = 8, .width = 2, .mapType = 1, .mapLength = 1, .mapBits = 24}).append({7, 8, 9}).bytes,
+         {{7, 8, 9}, {7, 8, 9}}},
+        {"file ends inside the image ID", 2, Tga({.width = 2, .idLength = 10}).append({1, 2, 3}).bytes, {zero, zero}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectPixels(c.file, c.width, static_cast<int>(c.expected.size()) / c.width, c.expected);
+    }
+}
+
+TEST(TgaRead, TinyFileClaimingTheLargestImageDecodes) {
+    // 65535 x 10922 is the largest such image whose block fits the size limit (2 GiB); once the
+    // data ends every remaining pixel repeats the last one read.
+    TempDir dir;
+    const std::string path = dir / "BIG.TGA";
+    test::WriteFile(path, Tga({.type = 10, .width = 65535, .height = 10922, .descriptor = 0})
+                              .u8(0x01).append({1, 2, 3, 4, 5, 6})
+                              .u8(0x81).append({7, 8, 9})
+                              .bytes);
+    const ReadResult r = ReadPath(path);
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_EQ(r.width, 65535);
+    EXPECT_EQ(r.height, 10922);
+    const int last = 10921;
+    // Bottom-up: the file's first row is the buffer's last.
+    EXPECT_EQ(r.At(0, last), (Pixel{1, 2, 3}));
+    EXPECT_EQ(r.At(1, last), (Pixel{4, 5, 6}));
+    EXPECT_EQ(r.At(2, last), (Pixel{7, 8, 9}));
+    EXPECT_EQ(r.At(3, last), (Pixel{7, 8, 9}));
+    EXPECT_EQ(r.At(65534, last), (Pixel{7, 8, 9}));
+    EXPECT_EQ(r.At(0, last - 1), (Pixel{7, 8, 9}));
+    EXPECT_EQ(r.At(31000, 5000), (Pixel{7, 8, 9}));
+    EXPECT_EQ(r.At(65534, 0), (Pixel{7, 8, 9}));
+    EXPECT_EQ(r.At(0, 0), (Pixel{7, 8, 9}));
+}
+
+// The span fetches must give exactly the pixels of one FetchPixel call after another.
+TEST(TgaPixelSources, SpansMatchSinglePixelFetches) {
+    TempDir dir;
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 300; ++round) {
+        const int bpp = 1 + static_cast<int>(rng() % 4);
+        const bool rle = rng() % 3 != 0;
+        Bytes data;
+        const size_t length = rng() % 400;
+        for (size_t i = 0; i < length; ++i) {
+            // Mostly small packet headers, so both packet kinds and ends inside them all occur.
+            const unsigned v = rng();
+            data.push_back(static_cast<uint8_t>(rle && (v & 0x100) ? (v & 0x87) : v));
+        }
+        const std::string path = dir / "S.BIN";
+        test::WriteFile(path, data);
+        const int total = 1 + static_cast<int>(rng() % 700);
+
+        auto run = [&](bool spans) {
+            TgaReadState state;
+            state.Reset();
+            state.bytesPerPixel = bpp;
+            CTgaRawPixelSource raw(state);
+            CTgaRlePixelSource packets(state);
+            CTgaPixelSource& source = rle ? static_cast<CTgaPixelSource&>(packets) : raw;
+            EXPECT_TRUE(state.reader.Open(std::fopen(path.c_str(), "rb")));
+            std::vector<std::array<uint8_t, 4>> out;
+            std::mt19937 sizes(static_cast<unsigned>(round));
+            while (static_cast<int>(out.size()) < total) {
+                if (!spans) {
+                    source.FetchPixel();
+                    std::array<uint8_t, 4> p{};
+                    std::memcpy(p.data(), state.pixel, 4);
+                    out.push_back(p);
+                    continue;
+                }
+                const int left = total - static_cast<int>(out.size());
+                const TgaSpan span = source.FetchSpan(1 + static_cast<int>(sizes() % static_cast<unsigned>(left)));
+                EXPECT_GE(span.count, 1);
+                for (int i = 0; i < span.count; ++i) {
+                    std::array<uint8_t, 4> p{};
+                    std::memcpy(p.data(), span.data + (span.repeated ? 0 : i * bpp), static_cast<size_t>(bpp));
+                    out.push_back(p);
+                }
+                if (!span.repeated) {
+                    // The pixel value follows the last pixel handed out.
+                    EXPECT_EQ(std::memcmp(state.pixel, out.back().data(), static_cast<size_t>(bpp)), 0);
+                }
+            }
+            return out;
+        };
+        ASSERT_EQ(run(true), run(false)) << "round " << round << " bpp " << bpp << " rle " << rle;
+    }
+}
+
+// --- writing ---
+
+TEST(TgaWrite, RoundTripsAndWritesTheFixedHeader) {
+    TempDir dir;
+    const int width = 3, height = 2;
+    const int64_t stride = RowStride(width);
+    std::vector<uint8_t> block(static_cast<size_t>(stride * height), 0xEE);
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < 3 * width; ++i) block[static_cast<size_t>(y * stride + i)] = static_cast<uint8_t>(10 * y + i);
+    CTgaFormat format;
+    const std::string path = dir / "OUT.TGA";
+    platform::ErrorRecorder recorder;
+    ASSERT_EQ(format.Write(path, height, width, block.data(), 24, 1), 0);
+    EXPECT_TRUE(recorder.messages.empty());
+
+    const Bytes file = test::ReadFile(path);
+    ASSERT_EQ(file.size(), 18u + 3 * width * height);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 18), Tga({.width = 3, .height = 2}).bytes);
+    EXPECT_EQ(Bytes(file.begin() + 18, file.begin() + 27), (Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+
+    const ReadResult r = ReadPath(path);
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_EQ(r.width, width);
+    EXPECT_EQ(r.height, height);
+    for (int y = 0; y < height; ++y)
+        EXPECT_EQ(std::memcmp(r.pixels.data() + y * stride, block.data() + y * stride, 3 * width), 0) << y;
+}
+
+TEST(TgaWrite, OnePixelIsTwentyOneBytes) {
+    TempDir dir;
+    const uint8_t block[4] = {7, 8, 9, 0xAA};
+    CTgaFormat format;
+    ASSERT_EQ(format.Write(dir / "ONE.TGA", 1, 1, block, 24, 1), 0);
+    EXPECT_EQ(test::ReadFile(dir / "ONE.TGA"), Tga({}).append({7, 8, 9}).bytes);
+}
+
+TEST(TgaWrite, RefusesSizesTheHeaderCannotHold) {
+    TempDir dir;
+    const uint8_t block[4] = {};
+    CTgaFormat format;
+    for (auto [w, h] : {std::pair{65536, 1}, std::pair{1, 65536}, std::pair{-1, 1}}) {
+        platform::ErrorRecorder recorder;
+        const std::string path = dir / "WIDE.TGA";
+        EXPECT_EQ(format.Write(path, h, w, block, 24, 1), 1);
+        ASSERT_EQ(recorder.messages.size(), 1u);
+        EXPECT_NE(recorder.messages[0].find("65535 x 65535"), std::string::npos) << recorder.messages[0];
+        EXPECT_NE(recorder.messages[0].find(path), std::string::npos);
+        EXPECT_TRUE(test::ListDir(dir.path()).empty());
+    }
+}
+
+TEST(TgaWrite, CreateFailureNamesTheFile) {
+    TempDir dir;
+    const uint8_t block[4] = {};
+    CTgaFormat format;
+    platform::ErrorRecorder recorder;
+    const std::string path = dir / "NO/SUCH/DIR/OUT.TGA";
+    EXPECT_EQ(format.Write(path, 1, 1, block, 24, 1), 1);
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"while Creating '" + path + "'"});
+}
+
+TEST(TgaWrite, ReadOnlyFolderKeepsTheOldFile) {
+    TempDir dir;
+    const std::string folder = dir / "RO";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string path = folder + "/OLD.TGA";
+    test::WriteFile(path, {1, 2, 3});
+    ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
+    if (access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not bind this user";
+    const uint8_t block[4] = {};
+    CTgaFormat format;
+    platform::ErrorRecorder recorder;
+    EXPECT_EQ(format.Write(path, 1, 1, block, 24, 1), 1);
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"while Creating '" + path + "'"});
+    EXPECT_EQ(test::ReadFile(path), (Bytes{1, 2, 3}));
+    EXPECT_EQ(test::ListDir(folder), std::vector<std::string>{"OLD.TGA"});
+}
+
+TEST(TgaWrite, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+    // A file size limit makes the writes fail the way a full disk does, even for root.
+    TempDir dir;
+    const std::string path = dir / "OLD.TGA";
+    test::WriteFile(path, {1, 2, 3});
+    const int width = 100, height = 100;
+    std::vector<uint8_t> block(static_cast<size_t>(RowStride(width) * height), 5);
+    CTgaFormat format;
+    platform::ErrorRecorder recorder;
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = format.Write(path, height, width, block.data(), 24, 1);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"Error writing '" + path + "'"});
+    EXPECT_EQ(test::ReadFile(path), (Bytes{1, 2, 3}));
+    EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"OLD.TGA"});
+}
+
+}  // namespace
+}  // namespace vx
