@@ -1,0 +1,106 @@
+#include "fuzz/fuzz_common.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "image/format_registry.h"
+#include "platform/error_box.h"
+
+namespace vx::fuzz {
+namespace {
+
+std::string g_dir;
+
+void RemoveDir() {
+    if (g_dir.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(g_dir, ec);
+}
+
+class CountingSink : public platform::ErrorBoxSink {
+public:
+    void ShowError(const std::string& text) override { m_bytes += text.size(); }
+    size_t m_bytes = 0;
+};
+
+}  // namespace
+
+const std::string& PrivateDir() {
+    if (g_dir.empty()) {
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vx-fuzz-XXXXXX";
+        if (!mkdtemp(tmpl.data())) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        g_dir = tmpl;
+        std::atexit(RemoveDir);
+    }
+    return g_dir;
+}
+
+std::string WriteInput(const std::string& name, const uint8_t* data, size_t size) {
+    const std::string path = PrivateDir() + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    Require(f != nullptr, "cannot create the input file");
+    if (size) Require(std::fwrite(data, 1, size, f) == size, "cannot write the input file");
+    Require(std::fclose(f) == 0, "cannot close the input file");
+    return path;
+}
+
+void QuietErrorBoxes() {
+    static CountingSink sink;
+    platform::SetErrorBoxSink(&sink);
+}
+
+void Require(bool cond, const char* what) {
+    if (cond) return;
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+void CheckReadResult(int ok, const ImageBuffer& image) {
+    if (!ok) {
+        Require(!image.pixels, "a failed read handed over a pixel block");
+        return;
+    }
+    Require(image.width >= 0 && image.height >= 0, "negative size");
+    Require(image.planes == 1 && image.bitsPerPixel == 24, "planes or depth not 1 / 24");
+    int64_t bytes = 0;
+    Require(PixelBlockBytes(image.width, image.height, bytes), "size over the pixel-block limit");
+    Require(static_cast<int64_t>(image.pixels.size()) == bytes, "pixel block of the wrong size");
+    Require(bytes == 0 || image.pixels.data() != nullptr, "no pixel block");
+    // Touch the pixels of the first and last rows and a sample in between: enough for the
+    // sanitizers to see a short block without walking gigabytes.
+    const uint8_t* p = image.pixels.data();
+    volatile uint8_t sink = 0;
+    if (bytes > 0) {
+        const int64_t stride = image.stride();
+        const int64_t used = 3 * int64_t{image.width};
+        for (int64_t i = 0; i < used; ++i) sink = sink ^ p[i] ^ p[bytes - stride + i];
+        for (int64_t off = 0; off < bytes; off += 4093) sink = sink ^ p[off];
+    }
+    (void)sink;
+}
+
+void CheckRoundTrip(const ImageBuffer& image, const std::string& name, bool lossless) {
+    std::string path = PrivateDir() + "/" + name;
+    CFormatRegistry& registry = FormatRegistry();
+    registry.WriteImage(path, image, 1);
+    ImageBuffer back;
+    const int ok = registry.ReadImage(path, back, 1);
+    std::remove(path.c_str());
+    Require(ok != 0, "an image written could not be read back");
+    Require(back.width == image.width && back.height == image.height, "size changed in a round trip");
+    if (!lossless) return;
+    const int64_t used = 3 * int64_t{image.width};
+    for (int64_t r = 0; r < image.height; ++r)
+        Require(std::memcmp(image.row(r), back.row(r), static_cast<size_t>(used)) == 0,
+                "pixels changed in a round trip");
+}
+
+}  // namespace vx::fuzz

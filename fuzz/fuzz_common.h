@@ -1,0 +1,34 @@
+#pragma once
+// Shared by every fuzz target: a private folder for the inputs, a quiet error box, and checks
+// that a read handed over an image in the promised layout.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "image/image_buffer.h"
+
+namespace vx::fuzz {
+
+// A folder of this process's own, made on first use and removed at exit.
+const std::string& PrivateDir();
+
+// Writes the bytes to PrivateDir()/name (replacing it) and returns the full path.
+std::string WriteInput(const std::string& name, const uint8_t* data, size_t size);
+
+// Routes error boxes into a counter instead of standard error, so that every report path runs
+// (show-errors on) without flooding the fuzzer's output.
+void QuietErrorBoxes();
+
+// Stops the process (a finding) when cond is false.
+void Require(bool cond, const char* what);
+
+// After a read: on success the block is exactly height × stride bytes, planes 1, 24 bits; every
+// byte of it is touched, so a block shorter than promised shows up under the sanitizers. On
+// failure no block was handed over.
+void CheckReadResult(int ok, const ImageBuffer& image);
+
+// Writes a successfully read image back through the registry under name, reads it again and
+// compares size and (for the lossless formats) pixels. Only for small images.
+void CheckRoundTrip(const ImageBuffer& image, const std::string& name, bool lossless);
+
+}  // namespace vx::fuzz

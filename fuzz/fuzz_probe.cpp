@@ -1,0 +1,28 @@
+// Fuzz target: the format probe and whichever reader it picks. The first input byte chooses the
+// file's name (the name decides before the content does); the rest is the file.
+#include <iterator>
+
+#include "fuzz/fuzz_common.h"
+#include "image/format_registry.h"
+
+namespace {
+const char* const kNames[] = {
+    "in",         "in.bmp",     "in.tga",    "in.jpg",     "IN.TGA",   "IN.JPG",    "in.jpg.bmp",
+    "in.tga.jpg", "in.bmp.tga", "in.txt",    "in.TgA",     "noext",    "in.jpeg",   "x.jpg.y",
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    vx::fuzz::QuietErrorBoxes();
+    const std::string name = kNames[data[0] % std::size(kNames)];
+    const std::string path = vx::fuzz::WriteInput(name, data + 1, size - 1);
+    vx::CFormatRegistry& registry = vx::FormatRegistry();
+    vx::CImageFormat* probed = registry.ProbeFormat(path);
+    vx::fuzz::Require(size > 1 || probed == nullptr, "an empty file was given a format");
+    vx::ImageBuffer image;
+    const int ok = registry.ReadImage(path, image, 1);
+    vx::fuzz::Require(registry.ChosenFormat() == probed, "ReadImage chose another format than the probe");
+    vx::fuzz::CheckReadResult(ok, image);
+    return 0;
+}
