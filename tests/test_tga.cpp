@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -493,13 +494,30 @@ TEST(TgaWrite, ReadOnlyFolderKeepsTheOldFile) {
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const std::string path = folder + "/OLD.TGA";
     test::WriteFile(path, {1, 2, 3});
-    ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
-    if (access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not bind this user";
-    const uint8_t block[4] = {};
-    CTgaFormat format;
-    platform::ErrorRecorder recorder;
-    EXPECT_EQ(format.Write(path, 1, 1, block, 24, 1), 1);
-    EXPECT_EQ(recorder.messages, std::vector<std::string>{"while Creating '" + path + "'"});
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    auto attempt = [&] {
+        const uint8_t block[4] = {};
+        CTgaFormat format;
+        platform::ErrorRecorder recorder;
+        return format.Write(path, 1, 1, block, 24, 1) == 1 &&
+               recorder.messages == std::vector<std::string>{"while Creating '" + path + "'"};
+    };
+    if (geteuid() == 0) {
+        // Root writes anywhere: try it as an unprivileged user in a child process.
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            _exit(attempt() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+        EXPECT_TRUE(attempt());
+    }
     EXPECT_EQ(test::ReadFile(path), (Bytes{1, 2, 3}));
     EXPECT_EQ(test::ListDir(folder), std::vector<std::string>{"OLD.TGA"});
 }
