@@ -349,6 +349,7 @@ TEST(JpegFormat, RefusedFilesReportAndFail) {
 
     test::WriteText(dir / "TEXT.JPG", "hello, this is no picture");
     test::WriteText(dir / "EMPTY.JPG", "");
+    const std::string longName = std::string(240, 'L') + ".JPG";  // the message runs past 256 characters
 
     const struct {
         const char* file;
@@ -362,6 +363,7 @@ TEST(JpegFormat, RefusedFilesReportAndFail) {
         {"TEXT.JPG", "Not a JPEG file: starts with 0x68 0x65"},
         {"EMPTY.JPG", "Empty input file"},
         {"MISSING.JPG", "couldn't open '" + dir / "MISSING.JPG" + "'"},
+        {longName.c_str(), "couldn't open '" + dir / longName + "'"},
     };
     for (const auto& c : cases) {
         for (int show : {1, 0}) {
