@@ -1,0 +1,180 @@
+#include "ops/split_job.h"
+
+#include <cstdint>
+
+#include "image/format_registry.h"
+#include "ops/job_support.h"
+#include "ops/row_routines.h"
+#include "platform/fs.h"
+#include "ui/run_state.h"
+
+namespace vx {
+namespace {
+
+void Fail(DialogServices& dlg, const std::string& message, bool markError) {
+    if (markError) dlg.SetMessageLine("ERROR");
+    dlg.ErrorBox(message);
+    dlg.m_keepRunning = false;
+}
+
+void Finish(DialogServices& dlg) {
+    dlg.SetMessageLine("Finished");
+    dlg.SetProgress(0);
+}
+
+using RowRoutine = void (*)(const uint8_t*, uint8_t*, int64_t, int64_t, int, const RowProgress&);
+
+struct SplitMode {
+    RowRoutine routine;
+    const char* first;
+    const char* second;
+};
+
+const SplitMode* ModeOf(int function) {
+    static const SplitMode kModes[] = {
+        {SeparateRows, "Separating Image 1", "Separating Image 2"},
+        {DuplicateRows, "Duplicating Image 1", "Duplicating Image 2"},
+        {AverageRows, "Averaging Image 1", "Averaging Image 2"},
+    };
+    if (function < kFunctionNone || function > kFunctionAverage) return nullptr;
+    return &kModes[function];
+}
+
+}  // namespace
+
+void RunSplitJob(DialogServices& dlg, std::string compositeName, std::string image1Name, std::string image2Name,
+                 int function) {
+    if (compositeName.empty()) {
+        Fail(dlg, "Composite File must be defined", false);
+        return;
+    }
+    dlg.SetMessageLine("Executing....");
+
+    const NameParts parts = SplitAtLastDot(compositeName);
+    if (image1Name.empty()) image1Name = DerivedName(parts, "_1");
+    if (image2Name.empty()) image2Name = DerivedName(parts, "_2");
+    // Checked before the names reach the dialog, so an over-long name never becomes a field's text.
+    for (const std::string* name : {&compositeName, &image1Name, &image2Name}) {
+        if (name->size() > kMaxJobNameLength) {
+            Fail(dlg, "Name too long: '" + *name + "'", true);
+            return;
+        }
+    }
+    dlg.compositeName = compositeName;
+    dlg.image1Name = image1Name;
+    dlg.image2Name = image2Name;
+    dlg.ShowNames();
+
+    if (!CFormatRegistry::HasSupportedExtension(image1Name) || !CFormatRegistry::HasSupportedExtension(image2Name)) {
+        dlg.ErrorBox("File type mismatch");
+        Finish(dlg);
+        return;
+    }
+
+    CFormatRegistry& registry = FormatRegistry();
+    ImageBuffer composite;
+    if (!registry.ReadImage(compositeName, composite, g_showErrors)) {
+        Fail(dlg, "ERROR reading Composite file", true);
+        return;
+    }
+    dlg.ShowSlotImage(kSlotComposite, composite);
+
+    const SplitMode* mode = ModeOf(function);
+    if (!mode) {
+        Fail(dlg, "No function selected", false);
+        return;
+    }
+
+    ImageBuffer frames[2];
+    for (int k = 0; k < 2; ++k) {
+        const int64_t height = SplitFrameHeight(function == kFunctionNone, composite.height, k);
+        int64_t bytes = 0;
+        if (PixelBlockBytes(composite.width, height, bytes)) frames[k].pixels = PixelBlock::Allocate(bytes);
+        if (!frames[k].pixels) {
+            Fail(dlg, "memory allocation error", true);
+            return;
+        }
+        frames[k].height = static_cast<int32_t>(height);
+        frames[k].width = composite.width;
+        frames[k].bitsPerPixel = composite.bitsPerPixel;
+    }
+
+    const auto progress = [&dlg](int percent) { dlg.SetProgress(percent); };
+    const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
+    const char* texts[2] = {mode->first, mode->second};
+    for (int k = 0; k < 2; ++k) {
+        dlg.SetMessageLine(texts[k]);
+        mode->routine(composite.pixels.data(), frames[k].pixels.data(), composite.stride(), composite.height, k,
+                      progress);
+        dlg.ShowSlotImage(slots[k], frames[k]);
+    }
+
+    std::string* names[2] = {&image1Name, &image2Name};
+    bool save = true;
+    bool consent = true;
+    bool written[2] = {false, false};
+    bool saveFailed = false;
+    if (dlg.verifySave()) {
+        dlg.SetMessageLine("Verifing Save...");
+        const Answer answer = dlg.QuestionBox("Save Image files?");
+        if (answer != Answer::Yes) {
+            save = false;
+            consent = false;
+            if (answer == Answer::Cancel) dlg.m_keepRunning = false;
+        }
+    }
+    if (save) {
+        for (int k = 0; k < 2; ++k) {
+            std::string& name = *names[k];
+            bool saveFrame = true;
+            if (dlg.warnOverwrite()) {
+                dlg.SetMessageLine("Overwrite test for Image " + std::to_string(k + 1));
+                if (platform::FileExists(name)) {
+                    const Answer answer = dlg.QuestionBox("Overwrite '" + name + "'?");
+                    if (answer != Answer::Yes) {
+                        saveFrame = false;
+                        consent = false;
+                        if (answer == Answer::Cancel) dlg.m_keepRunning = false;
+                    }
+                }
+            }
+            if (!saveFrame) continue;
+            dlg.SetMessageLine("Saving '" + name + "'");
+            // The formats answer 0 when the file was written and report a failure themselves. The
+            // other frame is still saved; only the Composite's deletion depends on both.
+            if (registry.WriteImage(name, frames[k], g_showErrors) == 0)
+                written[k] = true;
+            else
+                saveFailed = true;
+        }
+    }
+
+    composite.pixels.reset();
+    frames[0].pixels.reset();
+    frames[1].pixels.reset();
+
+    if (saveFailed) {
+        dlg.SetMessageLine("ERROR");
+        dlg.m_keepRunning = false;
+        return;
+    }
+
+    // A frame written over the Composite's own file now holds that frame: it is not deleted.
+    const bool compositeOverwritten = (written[0] && platform::SameFile(compositeName, image1Name)) ||
+                                      (written[1] && platform::SameFile(compositeName, image2Name));
+    if (dlg.deleteSource() && !compositeOverwritten) {
+        dlg.SetMessageLine("Deleting '" + compositeName + "'");
+        if (!consent) {
+            const Answer answer = dlg.QuestionBox("Delete Source file '" + compositeName + "'?");
+            if (answer == Answer::Yes) consent = true;
+            if (answer == Answer::Cancel) dlg.m_keepRunning = false;
+        }
+        if (consent) {
+            platform::DeleteFileByName(compositeName);
+            dlg.ShowSlotImage(kSlotComposite, ImageBuffer::Placeholder());
+        }
+    }
+    Finish(dlg);
+}
+
+}  // namespace vx
