@@ -170,12 +170,15 @@ bool SafeFileWriter::Open(const std::string& name) {
     struct stat st;
     if (stat(m_targetPath.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return false;
+        // A file its owner made read-only is not replaced behind their back.
+        if (access(m_targetPath.c_str(), W_OK) != 0) return false;
         mode = st.st_mode & 07777;
     }
     const std::string folder = FolderOf(m_targetPath);
     const size_t slash = m_targetPath.rfind('/');
     const std::string base = slash == std::string::npos ? m_targetPath : m_targetPath.substr(slash + 1);
-    std::string temp = Join(folder, "." + base + ".vx-XXXXXX");
+    // The temporary name must stay within the name length limit even for a long target name.
+    std::string temp = Join(folder, "." + base.substr(0, 200) + ".vx-XXXXXX");
     const int fd = mkstemp(temp.data());
     if (fd < 0) return false;
     if (fchmod(fd, mode) != 0) { /* keep the private mode rather than fail the write */ }
@@ -214,12 +217,13 @@ void SafeFileWriter::Abandon() {
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || LowerChar(pattern[p]) == LowerChar(name[n]))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        // '*' first: a name may itself contain '*', which must not be taken as a literal match.
+        if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || LowerChar(pattern[p]) == LowerChar(name[n]))) {
+            ++p;
+            ++n;
         } else if (starP != std::string_view::npos) {
             p = starP + 1;
             n = ++starN;
