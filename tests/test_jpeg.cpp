@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -412,18 +414,35 @@ TEST(JpegFormat, FailedWriteKeepsOldFile) {
         EXPECT_EQ(test::ReadFile(path), old);
         EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"OUT.JPG"});
     }
-    {   // A folder that can't be written. The superuser writes anyway, so it can't be shown then.
+    {   // A folder that can't be written.
         const std::string folder = dir / "ro";
+        const std::string path = folder + "/OUT.JPG";
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-        test::WriteFile(folder + "/OUT.JPG", old);
-        chmod(folder.c_str(), 0555);
-        if (geteuid() != 0) {
+        test::WriteFile(path, old);
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        const auto attempt = [&] {
             platform::ErrorRecorder errors;
-            EXPECT_EQ(WriteJpeg(folder + "/OUT.JPG", image), 1);
-            EXPECT_EQ(errors.messages, std::vector<std::string>{"couldn't open '" + folder + "/OUT.JPG' for writing"});
-            EXPECT_EQ(test::ReadFile(folder + "/OUT.JPG"), old);
-            EXPECT_EQ(test::ListDir(folder), std::vector<std::string>{"OUT.JPG"});
+            return WriteJpeg(path, image) == 1 &&
+                   errors.messages == std::vector<std::string>{"couldn't open '" + path + "' for writing"};
+        };
+        if (geteuid() == 0) {
+            // The superuser writes anywhere: try it as an unprivileged user in a child process.
+            ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+                _exit(attempt() ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        } else {
+            EXPECT_TRUE(attempt());
         }
+        EXPECT_EQ(test::ReadFile(path), old);
+        EXPECT_EQ(test::ListDir(folder), std::vector<std::string>{"OUT.JPG"});
     }
     {   // The file can't be created at all; with show-errors clear nothing is said.
         const std::string path = dir / "NO/SUCH/FOLDER.JPG";
