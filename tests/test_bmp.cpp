@@ -429,6 +429,9 @@ TEST(BmpWrite, CreateFailureKeepsOldFile) {
     const std::string target = dir / "OUT.BMP";
     test::WriteText(target, "old");
     const ImageBuffer image = Pattern(2, 2);
+    // The same failure once beforehand with files still allowed, so that the sanitizers' run-time
+    // has loaded what its checks of this path need.
+    WriteBmp(dir / "none/OUT.BMP", image);
     WriteResult w;
     {
         ScopedLimit noFiles(RLIMIT_NOFILE, 0);  // no new file can be opened, whoever runs the test
