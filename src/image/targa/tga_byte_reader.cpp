@@ -29,7 +29,7 @@ void TgaByteReader::Close() {
     m_atEnd = false;
 }
 
-size_t TgaByteReader::Fill(size_t want) {
+size_t TgaByteReader::Refill(size_t want) {
     want = std::min(want, kChunk);
     if (Available() >= want || m_atEnd || !m_file) return Available();
     const size_t left = Available();

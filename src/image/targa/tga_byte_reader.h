@@ -23,7 +23,7 @@ public:
 
     // Makes at least `want` bytes (at most kChunk) available unless the file ends first, and
     // returns how many are available. A read error counts as the end of the file.
-    size_t Fill(size_t want);
+    size_t Fill(size_t want) { return Available() >= want ? Available() : Refill(want); }
     const uint8_t* Data() const { return m_buffer + m_pos; }
     size_t Available() const { return m_end - m_pos; }
     void Consume(size_t n) { m_pos += n; }
@@ -39,6 +39,8 @@ public:
     size_t Skip(size_t n);
 
 private:
+    size_t Refill(size_t want);
+
     FILE* m_file = nullptr;
     uint8_t* m_buffer = nullptr;
     size_t m_pos = 0;

@@ -17,16 +17,7 @@ void TgaReadState::Reset() {
     source = nullptr;
 }
 
-void FillPixels(uint8_t* out, const uint8_t* px, int64_t count) {
-    if (count <= 0) return;
-    if (count <= 16) {
-        for (int64_t i = 0; i < count; ++i, out += 3) {
-            out[0] = px[0];
-            out[1] = px[1];
-            out[2] = px[2];
-        }
-        return;
-    }
+void FillPixelsDoubling(uint8_t* out, const uint8_t* px, int64_t count) {
     out[0] = px[0];
     out[1] = px[1];
     out[2] = px[2];
@@ -126,17 +117,30 @@ TgaSpan CTgaRlePixelSource::FetchSpan(int32_t maxPixels) {
             s.literalCount -= n;
             return {data, n, false};
         }
-        const int h = s.reader.ReadByte();
-        if (h < 0) {
+        // A new packet: its header byte and, for a run, the pixel that follows.
+        const size_t bpp = static_cast<size_t>(s.bytesPerPixel);
+        const size_t avail = s.reader.Fill(1 + bpp);
+        if (avail == 0) {
             // The header counts as 0xFF and its pixel is not there: everything repeats from here.
             s.ended = true;
             continue;
         }
+        const uint8_t* data = s.reader.Data();
+        const int h = data[0];
         if (h & 0x80) {
-            if (ReadPixel()) s.repeatCount = (h & 0x7F) + 1;
-        } else {
-            s.literalCount = (h & 0x7F) + 1;
+            if (avail < 1 + bpp) {
+                s.reader.Consume(1);
+                s.ended = true;  // the run's pixel is cut short: dropped
+                continue;
+            }
+            std::memcpy(s.pixel, data + 1, bpp);
+            s.reader.Consume(1 + bpp);
+            const int32_t n = std::min((h & 0x7F) + 1, maxPixels);
+            s.repeatCount = (h & 0x7F) + 1 - n;
+            return {s.pixel, n, true};
         }
+        s.reader.Consume(1);
+        s.literalCount = (h & 0x7F) + 1;
     }
 }
 

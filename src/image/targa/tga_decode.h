@@ -108,8 +108,19 @@ public:
     void DecodeRow(uint8_t* row) override;
 };
 
-// Writes count copies of the 3-byte pixel px from out on.
-void FillPixels(uint8_t* out, const uint8_t* px, int64_t count);
+void FillPixelsDoubling(uint8_t* out, const uint8_t* px, int64_t count);
+
+// Writes count copies of the 3-byte pixel px from out on: short runs by hand, long ones by
+// copying what is already written.
+inline void FillPixels(uint8_t* out, const uint8_t* px, int64_t count) {
+    if (count > 16) return FillPixelsDoubling(out, px, count);
+    const uint8_t b = px[0], g = px[1], r = px[2];
+    for (int64_t i = 0; i < count; ++i, out += 3) {
+        out[0] = b;
+        out[1] = g;
+        out[2] = r;
+    }
+}
 
 // A 5-bit channel widened to 8 bits.
 constexpr uint8_t Widen5(unsigned v) { return static_cast<uint8_t>((v * 255 + 15) / 31); }
