@@ -1,0 +1,212 @@
+// In-process benchmarks: every format's read and write, the five jobs, and their streamed floors,
+// on the data set made by vx-benchgen. Run from the data folder (or pass --data=FOLDER).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "bench_support.h"
+#include "image/format_registry.h"
+#include "ops/compose_job.h"
+#include "ops/split_job.h"
+#include "ui/dialog_services.h"
+#include "ui/run_state.h"
+
+using namespace vxbench;
+
+namespace {
+
+// The dialog services a job needs, doing nothing: the job's own cost alone.
+class QuietDialog : public vx::DialogServices {
+public:
+    bool TakeFields() override { return true; }
+    void ShowNames() override {}
+    void SetMessageLine(const std::string&) override {}
+    void SetProgress(int) override {}
+    bool IsButtonChecked(int id) override { return m_buttons[id]; }
+    void SetButton(int id, bool on) override { m_buttons[id] = on; }
+    void EnableControl(int, bool) override {}
+    void SetWaitCursor(bool) override {}
+    void ErrorBox(const std::string& text) override { m_lastError = text; }
+    vx::Answer QuestionBox(const std::string&) override { return vx::Answer::Yes; }
+    void DialogOK() override {}
+    void ShowAboutBox() override {}
+    void RefreshWorkArea() override {}
+    void ShowSlotImage(vx::FrameSlot, const vx::ImageBuffer&) override {}
+    void LoadSlotImage(vx::FrameSlot) override {}
+    void UpdateSlotDisplay(vx::FrameSlot) override {}
+
+    std::string m_lastError;
+
+private:
+    std::map<int, bool> m_buttons;
+};
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Both the job and its floor, so the two are timed the same way.
+template <typename F>
+void Measure(benchmark::State& state, F&& body) {
+    const long faults = MinorFaults();
+    for (auto _ : state) {
+        std::string error;
+        if (!body(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.counters["minflt"] = benchmark::Counter(static_cast<double>(MinorFaults() - faults),
+                                                  benchmark::Counter::kAvgIterations);
+}
+
+std::string JobOutput(const std::string& prefix, const std::string& tag, Job job, Format f, int frame) {
+    std::string name = prefix + tag + "_" + JobName(job);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (frame) name += "_" + std::to_string(frame);
+    return name + "." + ExtensionOf(f);
+}
+
+void RunJob(benchmark::State& state, Job job, Format f, const std::string& tag) {
+    const std::string ext = std::string(".") + ExtensionOf(f);
+    QuietDialog dlg;
+    vx::g_showErrors = true;
+    Measure(state, [&](std::string& error) {
+        dlg.m_keepRunning = true;
+        dlg.m_lastError.clear();
+        if (IsCompose(job)) {
+            const std::string out = JobOutput("I", tag, job, f, 0);
+            vx::RunComposeJob(dlg, out, "P" + tag + "_1" + ext, "P" + tag + "_2" + ext,
+                              job == Job::Insert ? vx::kFunctionInsert : vx::kFunctionOverwrite);
+            if (!Exists(out)) error = "no output";
+        } else {
+            const std::string out1 = JobOutput("I", tag, job, f, 1);
+            vx::RunSplitJob(dlg, "C" + tag + ext, out1, JobOutput("I", tag, job, f, 2),
+                            job == Job::None ? vx::kFunctionNone
+                                             : job == Job::Duplicate ? vx::kFunctionDuplicate : vx::kFunctionAverage);
+            if (!Exists(out1)) error = "no output";
+        }
+        if (!dlg.m_keepRunning || !dlg.m_lastError.empty()) error = "job failed: " + dlg.m_lastError;
+        return error.empty();
+    });
+}
+
+void RunFloor(benchmark::State& state, Job job, Format f, const std::string& tag) {
+    const std::string ext = std::string(".") + ExtensionOf(f);
+    Measure(state, [&](std::string& error) {
+        if (IsCompose(job))
+            return RunFloorJob(job, "P" + tag + "_1" + ext, "P" + tag + "_2" + ext, JobOutput("F", tag, job, f, 0), "",
+                               error);
+        return RunFloorJob(job, "C" + tag + ext, "", JobOutput("F", tag, job, f, 1), JobOutput("F", tag, job, f, 2),
+                           error);
+    });
+}
+
+void ReadImage(benchmark::State& state, const std::string& path) {
+    Measure(state, [&](std::string& error) {
+        vx::ImageBuffer image;
+        if (vx::FormatRegistry().ReadImage(path, image, 1)) return true;
+        error = "read failed";
+        return false;
+    });
+}
+
+// The frame in the program's layout, loaded without the program's readers.
+bool LoadProgramImage(const std::string& path, vx::ImageBuffer& image) {
+    HeldImage held;
+    std::string error;
+    if (!LoadHeld(path, held, error)) return false;
+    image.width = held.width;
+    image.height = held.height;
+    int64_t bytes = 0;
+    if (!vx::PixelBlockBytes(image.width, image.height, bytes)) return false;
+    image.pixels = vx::PixelBlock::Allocate(bytes);
+    const Format f = FormatOfName(path);
+    for (int r = 0; r < image.height; ++r) {
+        const uint8_t* src = held.pixels.data() + held.stride * r;
+        uint8_t* dst = image.row(r);
+        std::memcpy(dst, src, static_cast<size_t>(image.width) * 3);
+        if (f == Format::Jpeg)
+            for (int x = 0; x < image.width; ++x) std::swap(dst[3 * x], dst[3 * x + 2]);
+    }
+    return true;
+}
+
+void WriteImage(benchmark::State& state, const std::string& source, const std::string& target) {
+    vx::ImageBuffer image;
+    if (!LoadProgramImage(source, image)) {
+        state.SkipWithError("cannot load the source");
+        return;
+    }
+    Measure(state, [&](std::string& error) {
+        std::string name = target;
+        const int result = vx::FormatRegistry().WriteImage(name, image, 1);
+        if (result == 0 && Exists(target)) return true;  // the formats return 0 on success
+        error = "write failed";
+        return false;
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--data=", 7) == 0 && chdir(argv[i] + 7) != 0) {
+            std::perror(argv[i] + 7);
+            return 2;
+        }
+    if (access("STAMP", F_OK) != 0) {
+        std::fprintf(stderr, "vx-bench-inproc: run in the folder made by vx-benchgen (or pass --data=FOLDER)\n");
+        return 2;
+    }
+    for (const std::string tag : {"4000", "1920"}) {
+        for (Format f : {Format::Bmp, Format::Tga, Format::Jpeg}) {
+            const std::string ext = ExtensionOf(f);
+            const std::string frame = "P" + tag + "_1." + ext;
+            const std::string id = ext + "/" + tag;
+            auto add = [](const std::string& name, auto&& fn) {
+                benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+            };
+            add("read/" + id, [frame](benchmark::State& s) { ReadImage(s, frame); });
+            add("floor_read/" + id, [frame](benchmark::State& s) {
+                Measure(s, [&](std::string& error) { return StreamRead(frame, error); });
+            });
+            add("write/" + id, [frame, tag, ext](benchmark::State& s) { WriteImage(s, frame, "W" + tag + "." + ext); });
+            add("floor_write/" + id, [frame, tag, ext, f](benchmark::State& s) {
+                HeldImage held;
+                std::string error;
+                if (!LoadHeld(frame, held, error)) return s.SkipWithError(error.c_str());
+                Measure(s, [&](std::string& e) { return WriteHeld(f, "V" + tag + "." + ext, held, e); });
+            });
+            for (Job job : {Job::Insert, Job::Overwrite, Job::None, Job::Duplicate, Job::Average}) {
+                const std::string jid = std::string(JobName(job)) + "/" + id;
+                add("job/" + jid, [job, f, tag](benchmark::State& s) { RunJob(s, job, f, tag); });
+                add("floor/" + jid, [job, f, tag](benchmark::State& s) { RunFloor(s, job, f, tag); });
+            }
+        }
+    }
+    // One small pair, the unit of the wildcard run.
+    benchmark::RegisterBenchmark("small/insert/BMP/320", [](benchmark::State& s) {
+        vx::g_showErrors = true;
+        QuietDialog dlg;
+        Measure(s, [&](std::string& error) {
+            dlg.m_keepRunning = true;
+            vx::RunComposeJob(dlg, "", "SMALL/S000_1.BMP", "SMALL/S000_2.BMP", vx::kFunctionInsert);
+            if (!dlg.m_keepRunning || !Exists("SMALL/S000_1_C.BMP")) error = "job failed: " + dlg.m_lastError;
+            return error.empty();
+        });
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
