@@ -2,7 +2,6 @@
 #include "image/targa/tga_format.h"
 
 #include <cstring>
-#include <new>
 
 #include "image/image_buffer.h"
 #include "image/targa/tga_header.h"
@@ -105,9 +104,9 @@ int CTgaFormat::ReadFile(const std::string& path, int32_t& height, int32_t& widt
             return 0;
         }
         // Read for every image type; true-colour and grey images just pass over it.
-        uint8_t entries[kMaxMapLength * 3] = {};
-        s.reader.Read(entries, size_t{3} * header.mapLength);
-        std::memcpy(s.colourMap, entries, sizeof entries);
+        // Entries are stored blue, green, red, the buffer's own order; a map cut short by the end
+        // of the file keeps black for the entries that are missing.
+        s.reader.Read(&s.colourMap[0][0], size_t{3} * header.mapLength);
     }
 
     int64_t bytes = 0;
