@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -415,11 +416,28 @@ TEST(BmpWrite, CreateFailureInReadOnlyFolderKeepsOldFile) {
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const std::string target = folder + "/OUT.BMP";
     test::WriteText(target, "old");
-    ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
-    if (access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore folder permissions";
-    const WriteResult w = WriteBmp(target, Pattern(2, 2));
-    EXPECT_EQ(w.status, 1);
-    EXPECT_EQ(w.messages, Messages{"while Creating '" + target + "'"});
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    const ImageBuffer image = Pattern(2, 2);
+    const auto attempt = [&] {
+        const WriteResult w = WriteBmp(target, image);
+        return w.status == 1 && w.messages == Messages{"while Creating '" + target + "'"};
+    };
+    if (geteuid() == 0) {
+        // The superuser writes anywhere: try it as an unprivileged user in a child process.
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            _exit(attempt() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+        EXPECT_TRUE(attempt());
+    }
     EXPECT_EQ(test::ReadText(target), "old");
     EXPECT_EQ(test::ListDir(folder), std::vector<std::string>{"OUT.BMP"});
 }

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,10 +182,28 @@ TEST(SafeFileWriter, LongTargetNameAndReadOnlyTarget) {
     const std::string locked = dir / "locked.bmp";
     test::WriteText(locked, "old");
     ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
-    if (access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore file permissions";
-    SafeFileWriter writer;
-    EXPECT_FALSE(writer.Open(locked));
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);  // the folder itself may be written
+    const auto refused = [&] {
+        SafeFileWriter writer;
+        return !writer.Open(locked);
+    };
+    if (geteuid() == 0) {
+        // The superuser writes anywhere: try it as an unprivileged user in a child process.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            _exit(refused() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+        EXPECT_TRUE(refused());
+    }
     EXPECT_EQ(test::ReadText(locked), "old");
+    EXPECT_EQ(test::ListDir(dir.path()), (Names{"locked.bmp", longName}));
 }
 
 Names NamesOf(const std::vector<FindMatch>& matches) {
