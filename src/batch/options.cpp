@@ -1,0 +1,137 @@
+#include "batch/options.h"
+
+#include <string_view>
+
+#include "batch/execute.h"
+#include "platform/error_box.h"
+#include "platform/process.h"
+#include "ui/run_state.h"
+
+namespace vx {
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The character at index, lower-cased; 0 past the end of the token.
+char At(std::string_view token, size_t index) { return index < token.size() ? Lower(token[index]) : '\0'; }
+
+// '1', '2' or 'c' after f or v.
+bool SlotOf(char c, FrameSlot& slot) {
+    switch (c) {
+        case '1': slot = kSlotImage1; return true;
+        case '2': slot = kSlotImage2; return true;
+        case 'c': slot = kSlotComposite; return true;
+        default: return false;
+    }
+}
+
+int DisplaySwitchOf(FrameSlot slot) {
+    switch (slot) {
+        case kSlotImage1: return ctl::kDisplayFrame1;
+        case kSlotImage2: return ctl::kDisplayFrame2;
+        default: return ctl::kDisplayComposite;
+    }
+}
+
+// '+' or '-' as they are; anything else leaves the switch alone.
+void SetBySign(DialogServices& dlg, int id, char sign) {
+    if (sign == '+') dlg.SetButton(id, true);
+    if (sign == '-') dlg.SetButton(id, false);
+}
+
+void SelectFunction(DialogServices& dlg, int selected) {
+    for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id) dlg.SetButton(id, id == selected);
+}
+
+void ApplyToken(DialogServices& dlg, std::string_view token) {
+    FrameSlot slot = kSlotComposite;
+    switch (At(token, 0)) {
+        case '?':
+            dlg.ShowAboutBox();
+            dlg.DialogOK();
+            platform::ExitAtOnce(0);
+        case 'c': SetBySign(dlg, ctl::kVerifySave, token.size() > 1 ? token[1] : '\0'); break;
+        case 'd': SetBySign(dlg, ctl::kDeleteSrc, token.size() > 1 ? token[1] : '\0'); break;
+        case 'o': SetBySign(dlg, ctl::kWarnOverwrite, token.size() > 1 ? token[1] : '\0'); break;
+        case 'e':
+            if (token.size() > 1 && token[1] == '+') g_showErrors = true;
+            if (token.size() > 1 && token[1] == '-') g_showErrors = false;
+            break;
+        case 'f':
+            // The name is the whole rest of the token, case kept.
+            if (SlotOf(At(token, 1), slot)) {
+                dlg.Name(slot) = std::string(token.substr(2));
+                dlg.LoadSlotImage(slot);
+            }
+            break;
+        case 'q': dlg.DialogOK(); break;
+        case 'r':
+            dlg.ShowNames();
+            dlg.LoadSlotImage(kSlotComposite);
+            dlg.LoadSlotImage(kSlotImage1);
+            dlg.LoadSlotImage(kSlotImage2);
+            if (g_exitCode == 0) OnExecute(dlg);
+            break;
+        case 't':
+            switch (At(token, 1)) {
+                case 'a': SelectFunction(dlg, ctl::kFuncAverage); break;
+                case 'd': SelectFunction(dlg, ctl::kFuncDuplicate); break;
+                case 'i': SelectFunction(dlg, ctl::kFuncInsert); break;
+                case 'n': SelectFunction(dlg, ctl::kFuncNone); break;
+                case 'o': SelectFunction(dlg, ctl::kFuncOverwrite); break;
+                default: break;
+            }
+            break;
+        case 'v':
+            if (SlotOf(At(token, 1), slot)) {
+                SetBySign(dlg, DisplaySwitchOf(slot), token.size() > 2 ? token[2] : '\0');
+                dlg.ShowNames();
+                dlg.LoadSlotImage(slot);
+            }
+            break;
+        default: break;  // not an option (a leading dash included): ignored
+    }
+}
+
+bool HasToken(const std::string& line) { return line.find_first_not_of(' ') != std::string::npos; }
+
+}  // namespace
+
+void ApplyOptions(DialogServices& dlg, std::string& line) {
+    // Tokens are taken from a copy: a nested run may reuse the caller's buffer.
+    const std::string text = line;
+    size_t pos = 0;
+    while (true) {
+        pos = text.find_first_not_of(' ', pos);
+        if (pos == std::string::npos) break;
+        size_t end = text.find(' ', pos);
+        if (end == std::string::npos) end = text.size();
+        ApplyToken(dlg, std::string_view(text).substr(pos, end - pos));
+        dlg.ShowNames();
+        pos = end;
+    }
+}
+
+CommandLineOutcome ApplyCommandLine(DialogServices& dlg, const std::string& optionLine, bool consoleRules) {
+    dlg.m_keepRunning = true;
+    const long reportsBefore = platform::ErrorReportCount();
+    CommandLineOutcome outcome;
+    if (HasToken(optionLine)) {
+        std::string line = optionLine;
+        ApplyOptions(dlg, line);
+    }
+    if (g_exitCode != 0 || !dlg.m_keepRunning) {
+        // A run that failed or was cancelled is not a success: 2, unless a code was already set.
+        outcome.endNow = true;
+        outcome.exitCode = g_exitCode != 0 ? g_exitCode : 2;
+        outcome.confirmed = true;
+        dlg.DialogOK();
+    } else if (consoleRules) {
+        outcome.endNow = true;
+        outcome.exitCode = platform::ErrorReportCount() != reportsBefore ? 2 : 0;
+        outcome.confirmed = false;
+    }
+    return outcome;
+}
+
+}  // namespace vx
