@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "image/format_registry.h"
+#include "ops/compose_job.h"
+#include "platform/error_box.h"
+#include "platform/fs.h"
+#include "support/files.h"
+#include "ui/run_state.h"
+
+namespace vx {
+namespace {
+
+using test::TempDir;
+using Strings = std::vector<std::string>;
+
+// The dialog as the job sees it, recording what it is told and answering from a script.
+// A file name that makes dir/name exactly length characters long, ending in ".BMP".
+std::string LongFileName(const TempDir& dir, size_t length) {
+    const size_t used = dir.path().size() + 1 + 4;
+    return std::string(length - used, 'L') + ".BMP";
+}
+
+class JobDialog : public DialogServices {
+public:
+    Strings messages, questions;
+    std::vector<int> progress;
+    std::deque<Answer> answers;
+    std::set<int> checked;
+    struct Shown {
+        int width, height;
+        bool hasPixels;
+    };
+    std::optional<Shown> slots[3];
+
+    bool TakeFields() override { return true; }
+    void ShowNames() override { shownNames = {compositeName, image1Name, image2Name}; }
+    void SetMessageLine(const std::string& text) override { messages.push_back(text); }
+    void SetProgress(int percent) override { progress.push_back(percent); }
+    bool IsButtonChecked(int id) override { return checked.count(id) != 0; }
+    void SetButton(int id, bool on) override { on ? void(checked.insert(id)) : void(checked.erase(id)); }
+    void EnableControl(int, bool) override {}
+    void SetWaitCursor(bool) override {}
+    void ErrorBox(const std::string& text) override { platform::ReportError(g_showErrors, text); }
+    Answer QuestionBox(const std::string& text) override {
+        questions.push_back(text);
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text;
+            return Answer::Cancel;
+        }
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void DialogOK() override {}
+    void ShowAboutBox() override {}
+    void RefreshWorkArea() override {}
+    void ShowSlotImage(FrameSlot slot, const ImageBuffer& image) override {
+        slots[slot] = Shown{image.width, image.height, static_cast<bool>(image.pixels)};
+    }
+    void LoadSlotImage(FrameSlot) override {}
+    void UpdateSlotDisplay(FrameSlot) override {}
+
+    Strings shownNames;
+};
+
+// Row r of an image holds tag·97 + 13·r + j at byte j, so rows of both frames tell apart.
+ImageBuffer MakeImage(int width, int height, int tag) {
+    ImageBuffer image;
+    image.width = width;
+    image.height = height;
+    int64_t bytes = 0;
+    EXPECT_TRUE(PixelBlockBytes(width, height, bytes));
+    image.pixels = PixelBlock::Allocate(bytes);
+    for (int64_t r = 0; r < height; ++r)
+        for (int64_t j = 0; j < image.stride(); ++j) image.row(r)[j] = static_cast<uint8_t>(tag * 97 + 13 * r + j);
+    return image;
+}
+
+// Writes through the registry, which upper-cases the name, then gives the file the case of path.
+void WriteImageFile(const std::string& path, const ImageBuffer& image) {
+    std::string name = path;
+    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0) << path;
+    const std::string written = platform::ResolveName(name);
+    if (written != path) {
+        ASSERT_EQ(std::rename(written.c_str(), path.c_str()), 0) << path;
+    }
+}
+
+ImageBuffer ReadImageFile(const std::string& path) {
+    ImageBuffer image;
+    EXPECT_NE(FormatRegistry().ReadImage(path, image, 1), 0) << path;
+    return image;
+}
+
+bool SameRow(const ImageBuffer& a, int64_t ra, const ImageBuffer& b, int64_t rb) {
+    // Padding is not kept by the files, so only the pixel bytes are compared.
+    return std::equal(a.row(ra), a.row(ra) + 3 * a.width, b.row(rb));
+}
+
+// One job's world: a fresh folder, the dialog and the error boxes shown.
+struct ComposeRun {
+    ComposeRun() {
+        g_showErrors = true;
+        dlg.m_keepRunning = true;
+    }
+    ~ComposeRun() { g_showErrors = false; }
+
+    // Names reach a job upper-cased, folder included; the files on disk keep their own case.
+    std::string Name(const std::string& file) const { return file.empty() ? "" : platform::UpperAscii(dir / file); }
+    void Frames(int h1 = 4, int h2 = 4, int w1 = 3, int w2 = 3) {
+        WriteImageFile(dir / "a_1.bmp", MakeImage(w1, h1, 1));
+        WriteImageFile(dir / "a_2.bmp", MakeImage(w2, h2, 2));
+    }
+    void Run(const std::string& composite, const std::string& image1 = "a_1.bmp",
+             const std::string& image2 = "a_2.bmp", int function = kFunctionInsert) {
+        RunComposeJob(dlg, Name(composite), Name(image1), Name(image2), function);
+    }
+    // "@C", "@1", "@2" stand for the job's three names.
+    std::string Expand(std::string text, const std::string& c, const std::string& i1 = "a_1.bmp",
+                       const std::string& i2 = "a_2.bmp") const {
+        for (auto [token, file] : {std::pair{"@C", c}, {"@1", i1}, {"@2", i2}}) {
+            const size_t at = text.find(token);
+            if (at != std::string::npos) text.replace(at, 2, Name(file));
+        }
+        return text;
+    }
+
+    TempDir dir;
+    JobDialog dlg;
+    platform::ErrorRecorder errors;
+};
+
+TEST(ComposeJob, EndStates) {
+    struct Case {
+        const char* what;
+        const char* image1;
+        const char* image2;
+        int h1, h2, w2;
+        int function;
+        const char* error;        // the job's own (last) error box, nullptr for none
+        const char* lastMessage;  // nullptr: the message line is never set
+        bool keepRunning;
+        bool written;
+        int slotsShown;  // bit per slot: 1 Composite, 2 Image 1, 4 Image 2
+    } cases[] = {
+        {"no Image 2", "a_1.bmp", "", 4, 4, 3, kFunctionInsert, "Image 1 and Image 2 must both be defined", nullptr, false, false, 0},
+        {"no Image 1", "", "a_2.bmp", 4, 4, 3, kFunctionInsert, "Image 1 and Image 2 must both be defined", nullptr, false, false, 0},
+        {"unsupported extension", "a_1.bmp", "b.gif", 4, 4, 3, kFunctionInsert, nullptr, "Finished", true, false, 0},
+        {"Image 1 unreadable", "missing.bmp", "a_2.bmp", 4, 4, 3, kFunctionInsert, "Error reading '@1'", "ERROR", false, false, 0},
+        {"Image 2 unreadable", "a_1.bmp", "missing.bmp", 4, 4, 3, kFunctionInsert, "Error reading '@2'", "ERROR", false, false, 2},
+        {"Image 2 taller", "a_1.bmp", "a_2.bmp", 4, 5, 3, kFunctionInsert, "Images 1 & 2 not the same size", "Executing....", false, false, 6},
+        {"Image 1 two rows taller", "a_1.bmp", "a_2.bmp", 6, 4, 3, kFunctionOverwrite, "Images 1 & 2 not the same size", "Executing....", false, false, 6},
+        {"widths differ", "a_1.bmp", "a_2.bmp", 4, 4, 4, kFunctionInsert, "Images 1 & 2 not the same size", "Executing....", false, false, 6},
+        {"no function selected", "a_1.bmp", "a_2.bmp", 4, 4, 3, kFunctionUnselected, "No function selected", "Executing....", false, false, 6},
+        // Refused before the names reach the dialog or anything is read.
+        {"name too long", "a_1.bmp", "@long", 4, 4, 3, kFunctionInsert, "Name too long: '@2'", "ERROR", false, false, 0},
+        {"completed", "a_1.bmp", "a_2.bmp", 5, 4, 3, kFunctionInsert, nullptr, "Finished", true, true, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComposeRun t;
+        t.Frames(c.h1, c.h2, 3, c.w2);
+        std::string image2 = c.image2;
+        if (image2 == "@long") image2 = LongFileName(t.dir, 256);
+        t.Run("", c.image1, image2, c.function);
+        const auto& dlg = t.dlg;
+        const auto& errors = t.errors;
+
+        if (c.error) {
+            ASSERT_FALSE(errors.messages.empty());
+            EXPECT_EQ(errors.messages.back(), t.Expand(c.error, "", c.image1, image2));
+        } else {
+            EXPECT_EQ(errors.messages, Strings{});
+        }
+        if (c.lastMessage) {
+            ASSERT_FALSE(dlg.messages.empty());
+            EXPECT_EQ(dlg.messages.front(), "Executing....");
+            EXPECT_EQ(dlg.messages.back(), c.lastMessage);
+        } else {
+            EXPECT_EQ(dlg.messages, Strings{});
+        }
+        if (c.lastMessage && std::string(c.lastMessage) == "Finished") {
+            ASSERT_FALSE(dlg.progress.empty());
+            EXPECT_EQ(dlg.progress.back(), 0);
+        } else if (!c.lastMessage) {
+            EXPECT_EQ(dlg.progress, std::vector<int>{});
+        }
+        EXPECT_EQ(dlg.m_keepRunning, c.keepRunning);
+        EXPECT_EQ(test::PathExists(t.dir / "A_1_C.BMP"), c.written);
+        for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(dlg.slots[slot].has_value(), (c.slotsShown >> slot & 1) != 0) << slot;
+    }
+}
+
+constexpr int kDelete = 1, kWarn = 2, kVerify = 4;
+constexpr Answer Y = Answer::Yes, N = Answer::No, X = Answer::Cancel;
+
+void SetOptions(JobDialog& dlg, int options) {
+    dlg.SetButton(ctl::kDeleteSrc, options & kDelete);
+    dlg.SetButton(ctl::kWarnOverwrite, options & kWarn);
+    dlg.SetButton(ctl::kVerifySave, options & kVerify);
+}
+
+TEST(ComposeJob, SavePolicy) {
+    enum Composite { kAbsent, kOld, kNew };
+    struct Case {
+        const char* what;
+        int options;
+        bool compositeExists;
+        std::vector<Answer> answers;
+        Strings questions;  // "save", "over", "del1", "del2"
+        Composite composite;
+        bool image1Kept, image2Kept;
+        int deletingShown;  // "Deleting '%s'" messages
+        bool keepRunning;
+    } cases[] = {
+        {"no options", 0, false, {}, {}, kNew, true, true, 0, true},
+        {"delete without a question", kDelete, false, {}, {}, kNew, false, false, 2, true},
+        {"verify yes, delete", kVerify | kDelete, false, {Y}, {"save"}, kNew, false, false, 2, true},
+        {"verify no: Yes for Image 1 covers Image 2", kVerify | kDelete, false, {N, Y}, {"save", "del1"}, kAbsent, false, false, 2, true},
+        {"verify no, keep both", kVerify | kDelete, false, {N, N, N}, {"save", "del1", "del2"}, kAbsent, true, true, 2, true},
+        {"verify no, delete Image 2 only", kVerify | kDelete, false, {N, N, Y}, {"save", "del1", "del2"}, kAbsent, true, false, 2, true},
+        {"verify no, cancel at Image 1", kVerify | kDelete, false, {N, X}, {"save", "del1"}, kAbsent, true, true, 1, false},
+        {"verify cancel", kVerify | kDelete, false, {X}, {"save"}, kAbsent, true, true, 0, false},
+        {"verify no, no overwrite test", kVerify | kWarn, true, {N}, {"save"}, kOld, true, true, 0, true},
+        {"warn: a new file is not asked about", kWarn | kDelete, false, {}, {}, kNew, false, false, 2, true},
+        {"warn yes", kWarn, true, {Y}, {"over"}, kNew, true, true, 0, true},
+        {"verify yes, warn no", kVerify | kWarn, true, {Y, N}, {"save", "over"}, kOld, true, true, 0, true},
+        {"warn no, delete yes", kWarn | kDelete, true, {N, Y}, {"over", "del1"}, kOld, false, false, 2, true},
+        {"warn cancel", kWarn | kDelete, true, {X}, {"over"}, kOld, true, true, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComposeRun t;
+        t.Frames();
+        if (c.compositeExists) WriteImageFile(t.dir / "C.BMP", MakeImage(1, 1, 3));
+        SetOptions(t.dlg, c.options);
+        t.dlg.answers.assign(c.answers.begin(), c.answers.end());
+        t.Run("C.BMP");
+
+        Strings questions;
+        for (const std::string& q : c.questions) {
+            if (q == "save") questions.push_back("Save Composite file?");
+            if (q == "over") questions.push_back(t.Expand("Overwrite '@C'?", "C.BMP"));
+            if (q == "del1") questions.push_back(t.Expand("Delete Source file '@1'?", "C.BMP"));
+            if (q == "del2") questions.push_back(t.Expand("Delete Source file '@2'?", "C.BMP"));
+        }
+        EXPECT_EQ(t.dlg.questions, questions);
+        EXPECT_TRUE(t.dlg.answers.empty()) << "questions not asked";
+        EXPECT_EQ(t.errors.messages, Strings{});
+        EXPECT_EQ(t.dlg.messages.back(), "Finished");
+        EXPECT_EQ(t.dlg.m_keepRunning, c.keepRunning);
+
+        if (c.composite == kAbsent) {
+            EXPECT_FALSE(test::PathExists(t.dir / "C.BMP"));
+        } else {
+            EXPECT_EQ(ReadImageFile(t.dir / "C.BMP").height, c.composite == kNew ? 8 : 1);
+        }
+        EXPECT_EQ(test::PathExists(t.dir / "a_1.bmp"), c.image1Kept);
+        EXPECT_EQ(test::PathExists(t.dir / "a_2.bmp"), c.image2Kept);
+        EXPECT_EQ(std::count_if(t.dlg.messages.begin(), t.dlg.messages.end(),
+                                [](const std::string& m) { return m.rfind("Deleting '", 0) == 0; }),
+                  c.deletingShown);
+        // A deleted source's slot shows the empty placeholder.
+        for (int slot : {1, 2}) {
+            const bool kept = slot == 1 ? c.image1Kept : c.image2Kept;
+            ASSERT_TRUE(t.dlg.slots[slot].has_value());
+            EXPECT_EQ(t.dlg.slots[slot]->hasPixels, kept) << "slot " << slot;
+        }
+    }
+}
+
+TEST(ComposeJob, StatusLineWithEveryOption) {
+    ComposeRun t;
+    t.Frames();
+    WriteImageFile(t.dir / "C.BMP", MakeImage(1, 1, 3));
+    SetOptions(t.dlg, kDelete | kWarn | kVerify);
+    t.dlg.answers = {Y, Y};
+    t.Run("C.BMP");
+    const Strings expected = {
+        "Executing....", "Compositing with overwrite", "Verifing Save...", "Overwrite test for Composite",
+        t.Expand("Saving '@C'", "C.BMP"), t.Expand("Deleting '@1'", "C.BMP"), t.Expand("Deleting '@2'", "C.BMP"),
+        "Finished",
+    };
+    EXPECT_EQ(t.dlg.messages, expected);
+    EXPECT_EQ(t.dlg.questions, (Strings{"Save Composite file?", t.Expand("Overwrite '@C'?", "C.BMP")}));
+}
+
+// Questions are asked whatever g_showErrors says; only error boxes depend on it.
+TEST(ComposeJob, HiddenErrorsStillAskQuestions) {
+    ComposeRun t;
+    g_showErrors = false;
+    t.Run("", "missing.bmp", "a_2.bmp");
+    EXPECT_EQ(t.errors.messages, Strings{});
+    EXPECT_EQ(t.dlg.messages.back(), "ERROR");
+    EXPECT_FALSE(t.dlg.m_keepRunning);
+
+    ComposeRun u;
+    g_showErrors = false;
+    u.Frames();
+    SetOptions(u.dlg, kVerify);
+    u.dlg.answers = {N};
+    u.Run("");
+    EXPECT_EQ(u.dlg.questions, Strings{"Save Composite file?"});
+}
+
+TEST(ComposeJob, ProgressOfAHundredRows) {
+    ComposeRun t;
+    t.Frames(100, 100, 1, 1);
+    t.Run("", "a_1.bmp", "a_2.bmp", kFunctionOverwrite);
+    const std::vector<int>& p = t.dlg.progress;
+    ASSERT_EQ(p.size(), 102u);  // 0 at the start, one before each row, 0 at "Finished"
+    EXPECT_EQ(p.front(), 0);
+    for (int i = 0; i < 100; ++i) {
+        const int expected = i == 29 ? 28 : i == 57 ? 56 : i == 58 ? 57 : i;
+        EXPECT_EQ(p[1 + i], expected) << "before row " << i;
+    }
+    EXPECT_EQ(p.back(), 0);
+}
+
+TEST(ComposeJob, DerivedCompositeName) {
+    struct Case {
+        const char* image1;
+        const char* composite;  // the dialog's composite name afterwards, under the folder
+    } cases[] = {
+        {"a_1.bmp", "A_1_C.BMP"},
+        {"f1.tga", "F1_C.TGA"},
+        {"frame", "FRAME_C"},               // no '.': the whole name, no extension
+        {"shot.jpegxyz", "SHOT_C.JPEG"},    // the extension is cut to five characters
+        {"pair.x.bmp", "PAIR.X_C.BMP"},     // the last '.' counts
+    };
+    for (const auto& c : cases) {
+        ComposeRun t;
+        t.Frames();
+        if (CFormatRegistry::HasSupportedExtension(t.Name(c.image1))) WriteImageFile(t.dir / c.image1, MakeImage(3, 4, 1));
+        t.Run("", c.image1, "a_2.bmp");
+        EXPECT_EQ(t.dlg.compositeName, t.Name(c.composite)) << c.image1;
+        EXPECT_EQ(t.dlg.shownNames, (Strings{t.Name(c.composite), t.Name(c.image1), t.Name("a_2.bmp")}));
+        EXPECT_EQ(t.dlg.messages.back(), "Finished");
+    }
+
+    // The derived Composite is written and holds the frames' rows in turn.
+    ComposeRun t;
+    t.Frames(5, 4);
+    t.Run("");
+    const ImageBuffer composite = ReadImageFile(t.dir / "A_1_C.BMP");
+    const ImageBuffer image1 = ReadImageFile(t.dir / "a_1.bmp"), image2 = ReadImageFile(t.dir / "a_2.bmp");
+    ASSERT_EQ(composite.height, 9);
+    ASSERT_EQ(composite.width, 3);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_TRUE(i % 2 == 0 ? SameRow(composite, i, image1, i / 2) : SameRow(composite, i, image2, i / 2)) << i;
+    ASSERT_TRUE(t.dlg.slots[0].has_value());
+    EXPECT_EQ(t.dlg.slots[0]->height, 9);
+}
+
+TEST(ComposeJob, FailedSaveKeepsTheSources) {
+    ComposeRun t;
+    t.Frames();
+    ASSERT_EQ(mkdir((t.dir / "C.BMP").c_str(), 0700), 0);  // a folder where the Composite should go
+    SetOptions(t.dlg, kDelete);
+    t.Run("C.BMP");
+    EXPECT_FALSE(t.errors.messages.empty());  // the format's own report
+    EXPECT_EQ(t.dlg.messages.back(), "ERROR");
+    EXPECT_FALSE(t.dlg.m_keepRunning);
+    EXPECT_EQ(t.dlg.questions, Strings{});
+    EXPECT_TRUE(test::PathExists(t.dir / "a_1.bmp"));
+    EXPECT_TRUE(test::PathExists(t.dir / "a_2.bmp"));
+}
+
+TEST(ComposeJob, SourceWrittenOverIsNotDeleted) {
+    ComposeRun t;
+    t.Frames();
+    SetOptions(t.dlg, kDelete);
+    t.Run("a_1.bmp");  // the Composite goes over Image 1
+    EXPECT_EQ(t.dlg.messages.back(), "Finished");
+    EXPECT_EQ(ReadImageFile(t.dir / "a_1.bmp").height, 8);
+    EXPECT_FALSE(test::PathExists(t.dir / "a_2.bmp"));
+    EXPECT_EQ(t.dlg.questions, Strings{});
+}
+
+}  // namespace
+}  // namespace vx
