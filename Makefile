@@ -22,6 +22,26 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Generates a stereo pair, composes it with vellamorix-cli and splits the Composite back. The
+# settings file goes into the demo folder, so the demo leaves the user's settings alone.
+DEMO_DIR ?= $(BUILD)/demo
+DEMO_ENV = VELLAMORIX_CONFIG_DIR="$(abspath $(DEMO_DIR))/config"
+demo: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target vellamorix-cli vellamorix-sample
+	@rm -rf "$(DEMO_DIR)" && mkdir -p "$(DEMO_DIR)/config"
+	@echo "== Generating a stereo pair"
+	@$(BUILD)/vellamorix-sample "$(DEMO_DIR)"
+	@echo "== Composing it (Insert): vellamorix-cli f1$(DEMO_DIR)/SCENE_1.BMP f2$(DEMO_DIR)/SCENE_2.BMP ti r"
+	@$(DEMO_ENV) $(BUILD)/vellamorix-cli f1$(DEMO_DIR)/SCENE_1.BMP f2$(DEMO_DIR)/SCENE_2.BMP ti r
+	@echo "== Splitting the Composite back (None): vellamorix-cli fc$(DEMO_DIR)/SCENE_1_C.BMP tn r"
+	@$(DEMO_ENV) $(BUILD)/vellamorix-cli fc$(DEMO_DIR)/SCENE_1_C.BMP tn r
+	@echo "== Files made in $(DEMO_DIR)"
+	@ls -l "$(DEMO_DIR)"/*.BMP
+	@cmp -s "$(DEMO_DIR)/SCENE_1.BMP" "$(DEMO_DIR)/SCENE_1_C_1.BMP" && \
+	  cmp -s "$(DEMO_DIR)/SCENE_2.BMP" "$(DEMO_DIR)/SCENE_1_C_2.BMP" && \
+	  echo "The split frames equal the generated ones."
+
 # The plain build and the sanitizer build, one after the other.
 test: test-plain test-asan
 
