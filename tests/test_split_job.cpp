@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "image/format_registry.h"
+#include "ops/compose_job.h"
+#include "ops/split_job.h"
+#include "platform/error_box.h"
+#include "platform/fs.h"
+#include "support/files.h"
+#include "ui/run_state.h"
+
+namespace vx {
+namespace {
+
+using test::TempDir;
+using Strings = std::vector<std::string>;
+
+// The dialog as the job sees it, recording what it is told and answering from a script.
+// A file name that makes dir/name exactly length characters long, ending in ".BMP".
+std::string LongFileName(const TempDir& dir, size_t length) {
+    const size_t used = dir.path().size() + 1 + 4;
+    return std::string(length - used, 'L') + ".BMP";
+}
+
+class JobDialog : public DialogServices {
+public:
+    Strings messages, questions;
+    std::vector<int> progress;
+    std::deque<Answer> answers;
+    std::set<int> checked;
+    struct Shown {
+        int width, height;
+        bool hasPixels;
+    };
+    std::optional<Shown> slots[3];
+
+    bool TakeFields() override { return true; }
+    void ShowNames() override { shownNames = {compositeName, image1Name, image2Name}; }
+    void SetMessageLine(const std::string& text) override { messages.push_back(text); }
+    void SetProgress(int percent) override { progress.push_back(percent); }
+    bool IsButtonChecked(int id) override { return checked.count(id) != 0; }
+    void SetButton(int id, bool on) override { on ? void(checked.insert(id)) : void(checked.erase(id)); }
+    void EnableControl(int, bool) override {}
+    void SetWaitCursor(bool) override {}
+    void ErrorBox(const std::string& text) override { platform::ReportError(g_showErrors, text); }
+    Answer QuestionBox(const std::string& text) override {
+        questions.push_back(text);
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text;
+            return Answer::Cancel;
+        }
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void DialogOK() override {}
+    void ShowAboutBox() override {}
+    void RefreshWorkArea() override {}
+    void ShowSlotImage(FrameSlot slot, const ImageBuffer& image) override {
+        slots[slot] = Shown{image.width, image.height, static_cast<bool>(image.pixels)};
+    }
+    void LoadSlotImage(FrameSlot) override {}
+    void UpdateSlotDisplay(FrameSlot) override {}
+
+    Strings shownNames;
+};
+
+// Row r of an image holds tag·97 + 13·r + j at byte j, so rows of both frames tell apart.
+ImageBuffer MakeImage(int width, int height, int tag) {
+    ImageBuffer image;
+    image.width = width;
+    image.height = height;
+    int64_t bytes = 0;
+    EXPECT_TRUE(PixelBlockBytes(width, height, bytes));
+    image.pixels = PixelBlock::Allocate(bytes);
+    for (int64_t r = 0; r < height; ++r)
+        for (int64_t j = 0; j < image.stride(); ++j) image.row(r)[j] = static_cast<uint8_t>(tag * 97 + 13 * r + j);
+    return image;
+}
+
+// Writes through the registry, which upper-cases the name, then gives the file the case of path.
+void WriteImageFile(const std::string& path, const ImageBuffer& image) {
+    std::string name = path;
+    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0) << path;
+    const std::string written = platform::ResolveName(name);
+    if (written != path) {
+        ASSERT_EQ(std::rename(written.c_str(), path.c_str()), 0) << path;
+    }
+}
+
+ImageBuffer ReadImageFile(const std::string& path) {
+    ImageBuffer image;
+    EXPECT_NE(FormatRegistry().ReadImage(path, image, 1), 0) << path;
+    return image;
+}
+
+[[maybe_unused]] bool SameRow(const ImageBuffer& a, int64_t ra, const ImageBuffer& b, int64_t rb) {
+    // Padding is not kept by the files, so only the pixel bytes are compared.
+    return std::equal(a.row(ra), a.row(ra) + 3 * a.width, b.row(rb));
+}
+
+// One job's world: a fresh folder, the dialog and the error boxes shown.
+struct SplitRun {
+    SplitRun() {
+        g_showErrors = true;
+        dlg.m_keepRunning = true;
+    }
+    ~SplitRun() { g_showErrors = false; }
+
+    // Names reach a job upper-cased, folder included; the files on disk keep their own case.
+    std::string Name(const std::string& file) const { return file.empty() ? "" : platform::UpperAscii(dir / file); }
+    // A Composite of width 5 (one padding byte a row) and the given height.
+    void Composite(int height = 4, const std::string& file = "c.bmp") { WriteImageFile(dir / file, MakeImage(5, height, 1)); }
+    void Run(const std::string& composite = "c.bmp", const std::string& image1 = "f_1.bmp",
+             const std::string& image2 = "f_2.bmp", int function = kFunctionNone) {
+        RunSplitJob(dlg, Name(composite), Name(image1), Name(image2), function);
+    }
+
+    TempDir dir;
+    JobDialog dlg;
+    platform::ErrorRecorder errors;
+};
+
+TEST(SplitJob, EndStates) {
+    struct Case {
+        const char* what;
+        const char* composite;  // written as a BMP under this name unless it starts with "missing"
+        const char* image1;
+        int function;
+        const char* error;
+        const char* lastMessage;
+        bool keepRunning;
+        bool written;   // both frames
+        bool compositeShown;
+    } cases[] = {
+        {"no Composite name", "", "f_1.bmp", kFunctionNone, "Composite File must be defined", nullptr, false, false, false},
+        {"frame extension .jpeg", "c.bmp", "f_1.jpeg", kFunctionNone, "File type mismatch", "Finished", true, false, false},
+        {"Composite unreadable", "missing.bmp", "f_1.bmp", kFunctionNone, "ERROR reading Composite file", "ERROR", false, false, false},
+        // The Composite's extension is not tested: the registry reads the BMP bytes by their 'B'.
+        {"Composite named .GIF", "c.gif", "f_1.bmp", kFunctionDuplicate, nullptr, "Finished", true, true, true},
+        {"no function selected", "c.bmp", "f_1.bmp", kFunctionUnselected, "No function selected", "Executing....", false, false, true},
+        {"completed", "c.bmp", "f_1.bmp", kFunctionAverage, nullptr, "Finished", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SplitRun t;
+        const std::string composite = c.composite;
+        if (composite == "c.gif") {
+            t.Composite(4);
+            ASSERT_EQ(std::rename((t.dir / "c.bmp").c_str(), (t.dir / "c.gif").c_str()), 0);
+        } else if (!composite.empty() && composite.rfind("missing", 0) != 0) {
+            t.Composite(4, composite);
+        }
+        t.Run(composite, c.image1, "f_2.bmp", c.function);
+        if (c.error) {
+            ASSERT_FALSE(t.errors.messages.empty());
+            EXPECT_EQ(t.errors.messages.back(), c.error);
+        } else {
+            EXPECT_EQ(t.errors.messages, Strings{});
+        }
+        if (c.lastMessage) {
+            ASSERT_FALSE(t.dlg.messages.empty());
+            EXPECT_EQ(t.dlg.messages.front(), "Executing....");
+            EXPECT_EQ(t.dlg.messages.back(), c.lastMessage);
+            if (std::string(c.lastMessage) == "Finished") {
+                EXPECT_EQ(t.dlg.progress.back(), 0);
+            }
+        } else {
+            EXPECT_EQ(t.dlg.messages, Strings{});
+        }
+        EXPECT_EQ(t.dlg.m_keepRunning, c.keepRunning);
+        EXPECT_EQ(test::PathExists(t.dir / "F_1.BMP"), c.written);
+        EXPECT_EQ(test::PathExists(t.dir / "F_2.BMP"), c.written);
+        EXPECT_EQ(t.dlg.slots[kSlotComposite].has_value(), c.compositeShown);
+    }
+}
+
+TEST(SplitJob, NameTooLongIsRefusedBeforeAnything) {
+    SplitRun t;
+    // The Composite's name is 254 characters; the derived frame names grow past 255.
+    const std::string composite = LongFileName(t.dir, 254);
+    t.Composite(4, composite);
+    t.Run(composite, "", "");
+    EXPECT_EQ(t.errors.messages, Strings{"Name too long: '" + t.Name(composite.substr(0, composite.size() - 4)) + "_1.BMP'"});
+    EXPECT_EQ(t.dlg.messages, (Strings{"Executing....", "ERROR"}));
+    EXPECT_FALSE(t.dlg.m_keepRunning);
+    EXPECT_EQ(t.dlg.shownNames, Strings{});
+    EXPECT_FALSE(t.dlg.slots[kSlotComposite].has_value());
+    EXPECT_EQ(test::ListDir(t.dir.path()).size(), 1u);
+}
+
+TEST(SplitJob, ModesMakeTheirFrames) {
+    struct Case {
+        int function;
+        const char* first;
+        const char* second;
+        int height1, height2;
+        std::vector<int> rows1, rows2;  // Composite rows each frame shows, -1 for a mean
+    } cases[] = {
+        {kFunctionNone, "Separating Image 1", "Separating Image 2", 3, 2, {0, 2, 4}, {1, 3}},
+        {kFunctionDuplicate, "Duplicating Image 1", "Duplicating Image 2", 5, 5, {0, 0, 2, 2, 4}, {1, 1, 1, 3, 3}},
+        {kFunctionAverage, "Averaging Image 1", "Averaging Image 2", 5, 5, {0, -1, 2, -1, 4}, {1, 1, -1, 3, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        SplitRun t;
+        t.Composite(5);
+        t.Run("c.bmp", "f_1.bmp", "f_2.bmp", c.function);
+        EXPECT_EQ(t.dlg.messages, (Strings{"Executing....", c.first, c.second, "Saving '" + t.Name("f_1.bmp") + "'",
+                                           "Saving '" + t.Name("f_2.bmp") + "'", "Finished"}));
+        const ImageBuffer composite = ReadImageFile(t.dir / "c.bmp");
+        const ImageBuffer frames[2] = {ReadImageFile(t.dir / "F_1.BMP"), ReadImageFile(t.dir / "F_2.BMP")};
+        const std::vector<int>* rows[2] = {&c.rows1, &c.rows2};
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(frames[k].height, k == 0 ? c.height1 : c.height2);
+            ASSERT_EQ(frames[k].width, 5);
+            ASSERT_TRUE(t.dlg.slots[1 + k].has_value());
+            EXPECT_EQ(t.dlg.slots[1 + k]->height, frames[k].height);
+            for (size_t r = 0; r < rows[k]->size(); ++r) {
+                const int from = (*rows[k])[r];
+                if (from < 0) {
+                    const uint8_t* a = composite.row(r - 1);
+                    const uint8_t* b = composite.row(r + 1);
+                    for (int j = 0; j < 15; ++j) EXPECT_EQ(frames[k].row(r)[j], (a[j] + b[j]) >> 1) << r << "/" << j;
+                } else {
+                    EXPECT_TRUE(SameRow(frames[k], r, composite, from)) << "frame " << k + 1 << " row " << r;
+                }
+            }
+        }
+    }
+}
+
+constexpr int kDelete = 1, kWarn = 2, kVerify = 4;
+constexpr Answer Y = Answer::Yes, N = Answer::No, X = Answer::Cancel;
+
+void SetOptions(JobDialog& dlg, int options) {
+    dlg.SetButton(ctl::kDeleteSrc, options & kDelete);
+    dlg.SetButton(ctl::kWarnOverwrite, options & kWarn);
+    dlg.SetButton(ctl::kVerifySave, options & kVerify);
+}
+
+TEST(SplitJob, SavePolicy) {
+    enum Frame { kAbsent, kOld, kNew };
+    struct Case {
+        const char* what;
+        int options;
+        bool framesExist;
+        std::vector<Answer> answers;
+        Strings questions;  // "save", "over1", "over2", "del"
+        Frame frame1, frame2;
+        bool compositeKept;
+        bool keepRunning;
+    } cases[] = {
+        {"no options", 0, false, {}, {}, kNew, kNew, true, true},
+        {"delete without a question", kDelete, false, {}, {}, kNew, kNew, false, true},
+        {"verify yes", kVerify | kDelete, false, {Y}, {"save"}, kNew, kNew, false, true},
+        {"verify no, keep the Composite", kVerify | kDelete, false, {N, N}, {"save", "del"}, kAbsent, kAbsent, true, true},
+        {"verify no, delete the Composite", kVerify | kDelete, false, {N, Y}, {"save", "del"}, kAbsent, kAbsent, false, true},
+        // The delete step is reached after a Cancel too.
+        {"verify cancel, delete asked", kVerify | kDelete, false, {X, Y}, {"save", "del"}, kAbsent, kAbsent, false, false},
+        {"verify cancel, no delete option", kVerify, false, {X}, {"save"}, kAbsent, kAbsent, true, false},
+        {"warn: new files are not asked about", kWarn | kDelete, false, {}, {}, kNew, kNew, false, true},
+        {"warn yes, yes", kWarn | kDelete, true, {Y, Y}, {"over1", "over2"}, kNew, kNew, false, true},
+        {"warn cancel, then Image 2 still asked", kWarn, true, {X, Y}, {"over1", "over2"}, kOld, kNew, true, false},
+        {"warn no, yes, delete asked", kWarn | kDelete, true, {N, Y, Y}, {"over1", "over2", "del"}, kOld, kNew, false, true},
+        {"warn yes, cancel, delete refused", kWarn | kDelete, true, {Y, X, N}, {"over1", "over2", "del"}, kNew, kOld, true, false},
+        {"verify no skips the overwrite test", kVerify | kWarn, true, {N}, {"save"}, kOld, kOld, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SplitRun t;
+        t.Composite(4);
+        if (c.framesExist) {
+            WriteImageFile(t.dir / "F_1.BMP", MakeImage(1, 1, 3));
+            WriteImageFile(t.dir / "F_2.BMP", MakeImage(1, 1, 3));
+        }
+        SetOptions(t.dlg, c.options);
+        t.dlg.answers.assign(c.answers.begin(), c.answers.end());
+        t.Run();
+
+        Strings questions;
+        for (const std::string& q : c.questions) {
+            if (q == "save") questions.push_back("Save Image files?");
+            if (q == "over1") questions.push_back("Overwrite '" + t.Name("F_1.BMP") + "'?");
+            if (q == "over2") questions.push_back("Overwrite '" + t.Name("F_2.BMP") + "'?");
+            if (q == "del") questions.push_back("Delete Source file '" + t.Name("c.bmp") + "'?");
+        }
+        EXPECT_EQ(t.dlg.questions, questions);
+        EXPECT_TRUE(t.dlg.answers.empty()) << "questions not asked";
+        EXPECT_EQ(t.errors.messages, Strings{});
+        EXPECT_EQ(t.dlg.messages.back(), "Finished");
+        EXPECT_EQ(t.dlg.m_keepRunning, c.keepRunning);
+        const Frame frames[2] = {c.frame1, c.frame2};
+        for (int k = 0; k < 2; ++k) {
+            const std::string file = t.dir / (k == 0 ? "F_1.BMP" : "F_2.BMP");
+            if (frames[k] == kAbsent)
+                EXPECT_FALSE(test::PathExists(file)) << file;
+            else
+                EXPECT_EQ(ReadImageFile(file).height, frames[k] == kNew ? 2 : 1) << file;
+        }
+        EXPECT_EQ(test::PathExists(t.dir / "c.bmp"), c.compositeKept);
+        ASSERT_TRUE(t.dlg.slots[kSlotComposite].has_value());
+        EXPECT_EQ(t.dlg.slots[kSlotComposite]->hasPixels, c.compositeKept);
+    }
+}
+
+TEST(SplitJob, StatusLineWithEveryOption) {
+    SplitRun t;
+    t.Composite(4);
+    WriteImageFile(t.dir / "F_2.BMP", MakeImage(1, 1, 3));
+    SetOptions(t.dlg, kDelete | kWarn | kVerify);
+    t.dlg.answers = {Y, Y};
+    t.Run("c.bmp", "f_1.bmp", "f_2.bmp", kFunctionDuplicate);
+    const Strings expected = {
+        "Executing....", "Duplicating Image 1", "Duplicating Image 2", "Verifing Save...",
+        "Overwrite test for Image 1", "Saving '" + t.Name("F_1.BMP") + "'",
+        "Overwrite test for Image 2", "Saving '" + t.Name("F_2.BMP") + "'",
+        "Deleting '" + t.Name("c.bmp") + "'", "Finished",
+    };
+    EXPECT_EQ(t.dlg.messages, expected);
+    EXPECT_EQ(t.dlg.questions, (Strings{"Save Image files?", "Overwrite '" + t.Name("F_2.BMP") + "'?"}));
+}
+
+TEST(SplitJob, ProgressOfAHundredRows) {
+    auto percent = [](int i) { return i == 29 ? 28 : i == 57 ? 56 : i == 58 ? 57 : i; };
+    struct Case {
+        int function;
+        int step;  // rows handled: every row, or every other one
+    } cases[] = {{kFunctionNone, 2}, {kFunctionAverage, 1}};
+    for (const auto& c : cases) {
+        SplitRun t;
+        t.Composite(100);
+        t.Run("c.bmp", "f_1.bmp", "f_2.bmp", c.function);
+        std::vector<int> expected;
+        for (int frame = 0; frame < 2; ++frame) {
+            expected.push_back(0);
+            for (int i = c.step == 2 ? frame : 0; i < 100; i += c.step) expected.push_back(percent(i));
+            expected.push_back(0);
+        }
+        expected.push_back(0);  // "Finished"
+        EXPECT_EQ(t.dlg.progress, expected) << c.function;
+    }
+}
+
+TEST(SplitJob, DerivedFrameNames) {
+    SplitRun t;
+    t.Composite(4, "x.bmp");
+    t.Run("x.bmp", "", "");
+    EXPECT_EQ(t.dlg.shownNames, (Strings{t.Name("x.bmp"), t.Name("X_1.BMP"), t.Name("X_2.BMP")}));
+    EXPECT_TRUE(test::PathExists(t.dir / "X_1.BMP"));
+    EXPECT_TRUE(test::PathExists(t.dir / "X_2.BMP"));
+
+    // Without a '.', the derived names carry no extension.
+    SplitRun u;
+    u.Composite(4);
+    ASSERT_EQ(std::rename((u.dir / "c.bmp").c_str(), (u.dir / "shot").c_str()), 0);
+    u.Run("shot", "", "");
+    EXPECT_EQ(u.dlg.shownNames, (Strings{u.Name("shot"), u.Name("SHOT_1"), u.Name("SHOT_2")}));
+    EXPECT_EQ(u.errors.messages, Strings{"File type mismatch"});
+    EXPECT_EQ(u.dlg.messages.back(), "Finished");
+    EXPECT_TRUE(u.dlg.m_keepRunning);
+}
+
+TEST(SplitJob, FailedSaveKeepsTheComposite) {
+    SplitRun t;
+    t.Composite(4);
+    ASSERT_EQ(mkdir((t.dir / "F_1.BMP").c_str(), 0700), 0);  // a folder where Image 1 should go
+    SetOptions(t.dlg, kDelete);
+    t.Run();
+    EXPECT_FALSE(t.errors.messages.empty());
+    EXPECT_EQ(t.dlg.messages.back(), "ERROR");
+    EXPECT_FALSE(t.dlg.m_keepRunning);
+    EXPECT_EQ(t.dlg.questions, Strings{});
+    EXPECT_TRUE(test::PathExists(t.dir / "c.bmp"));
+    EXPECT_TRUE(test::PathExists(t.dir / "F_2.BMP"));  // the other frame is still saved
+}
+
+TEST(SplitJob, CompositeWrittenOverIsNotDeleted) {
+    SplitRun t;
+    t.Composite(4);
+    SetOptions(t.dlg, kDelete);
+    t.Run("c.bmp", "c.bmp", "f_2.bmp");  // Image 1 goes over the Composite
+    EXPECT_EQ(t.dlg.messages.back(), "Finished");
+    EXPECT_EQ(ReadImageFile(t.dir / "c.bmp").height, 2);
+    EXPECT_TRUE(test::PathExists(t.dir / "F_2.BMP"));
+    EXPECT_EQ(t.dlg.questions, Strings{});
+}
+
+}  // namespace
+}  // namespace vx
