@@ -83,6 +83,8 @@ PixelBlock CBmp8RowConverter::ConvertRows(const BmpPixelArea& area, const BmpRep
         report("Insufficient memory for bmp8 image");
         return PixelBlock();
     }
+    // No columns, no bytes: a height of two billion must not cost a loop over empty rows.
+    if (outputBytes == 0) return out;
 
     // Every index has an entry: those past the file's map are black, so no index reads past it.
     uint8_t table[bmp::kMaxColours][3] = {};
