@@ -1,0 +1,184 @@
+// Writes that fail part-way or cannot start: the file that was there keeps its content, no
+// temporary file stays behind, and the failure is reported. Each fault runs in a forked child,
+// so limits, user changes and mounts never leak into the other tests.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image/format_registry.h"
+#include "platform/error_box.h"
+#include "support/files.h"
+
+namespace vx {
+namespace {
+
+using test::Bytes;
+using test::TempDir;
+using Names = std::vector<std::string>;
+
+constexpr int kChildSkipped = 77;
+
+ImageBuffer Pattern(int width, int height, int seed) {
+    ImageBuffer image;
+    image.width = width;
+    image.height = height;
+    int64_t bytes = 0;
+    EXPECT_TRUE(PixelBlockBytes(width, height, bytes));
+    image.pixels = PixelBlock::Allocate(bytes);
+    uint32_t state = 2463534242u + static_cast<uint32_t>(seed);
+    for (int64_t i = 0; i < bytes; ++i) {
+        // Noise, so that a JPEG of it is not tiny.
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        image.pixels.data()[i] = static_cast<uint8_t>(state);
+    }
+    return image;
+}
+
+// The name under which each format is written.
+const char* const kTargets[] = {"OLD.BMP", "OLD.TGA", "OLD.JPG"};
+
+// Writes a small valid file of the target's format and returns its bytes.
+Bytes WriteOldFile(const std::string& path) {
+    // The registry upper-cases the whole path; the name resolves to the folders as they are.
+    std::string name = path;
+    FormatRegistry().WriteImage(name, Pattern(8, 8, 1), 0);
+    return test::ReadFile(path);
+}
+
+// Runs fn in a child; its exit status is 0 for success, kChildSkipped for "not possible here".
+// Returns that status, or -1 when the child did not exit normally.
+int InChild(const std::function<int()>& fn) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) _exit(fn());
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The write the faults act on: an image far larger than the room left. 0 when the write failed, said
+// so through its result and reported an error; 1 otherwise.
+int FailingWrite(const std::string& path) {
+    platform::ErrorRecorder recorder;
+    const long before = platform::ErrorReportCount();
+    std::string name = path;
+    const int result = FormatRegistry().WriteImage(name, Pattern(256, 256, 2), 1);
+    if (result != 1) return 1;
+    if (recorder.messages.empty() || platform::ErrorReportCount() == before) return 1;
+    return 0;
+}
+
+void ExpectUntouched(const std::string& folder, const std::string& path, const Bytes& old) {
+    EXPECT_EQ(test::ReadFile(path), old) << path;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    EXPECT_EQ(test::ListDir(folder), Names{name}) << "a temporary file was left in " << folder;
+}
+
+TEST(WriteFaults, FullDiskByFileSizeLimit) {
+    for (const char* target : kTargets) {
+        SCOPED_TRACE(target);
+        TempDir dir;
+        const std::string path = dir / target;
+        const Bytes old = WriteOldFile(path);
+        ASSERT_FALSE(old.empty());
+        const int status = InChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail with EFBIG instead
+            rlimit small{};
+            getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 2048;  // the new file needs several times that
+            if (setrlimit(RLIMIT_FSIZE, &small) != 0) return kChildSkipped;
+            return FailingWrite(path);
+        });
+        EXPECT_EQ(status, 0);
+        ExpectUntouched(dir.path(), path, old);
+    }
+}
+
+TEST(WriteFaults, FullDiskOnSmallTmpfs) {
+    for (const char* target : kTargets) {
+        SCOPED_TRACE(target);
+        TempDir dir;
+        const std::string disk = dir / "DISK";
+        ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+        const std::string path = disk + "/" + target;
+        // The mount lives in the child's own mount namespace and goes away with it, so the
+        // child also makes the old file and reports its content afterwards through a file
+        // outside the mount.
+        const std::string oldCopy = dir / "old-content";
+        const std::string listing = dir / "listing";
+        const int status = InChild([&] {
+            if (unshare(CLONE_NEWNS) != 0) return kChildSkipped;
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kChildSkipped;
+            if (mount("vxtest", disk.c_str(), "tmpfs", 0, "size=16k,mode=0700") != 0) return kChildSkipped;
+            const Bytes old = WriteOldFile(path);
+            if (old.empty()) return 3;
+            const int result = FailingWrite(path);
+            const Bytes now = test::ReadFile(path);
+            test::WriteFile(oldCopy, now == old ? Bytes{1} : Bytes{0});
+            std::string names;
+            for (const auto& n : test::ListDir(disk)) names += n + "\n";
+            test::WriteText(listing, names);
+            return result;
+        });
+        if (status == kChildSkipped) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(test::ReadFile(oldCopy), Bytes{1}) << "the old file changed";
+        EXPECT_EQ(test::ReadText(listing), std::string(target) + "\n") << "a temporary file was left";
+    }
+}
+
+TEST(WriteFaults, ReadOnlyFolder) {
+    for (const char* target : kTargets) {
+        SCOPED_TRACE(target);
+        TempDir dir;
+        const std::string folder = dir / "RO";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        const std::string path = folder + "/" + target;
+        const Bytes old = WriteOldFile(path);
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const int status = InChild([&] {
+            // Root writes anywhere: drop to an unprivileged user first.
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return kChildSkipped;
+            if (access(folder.c_str(), W_OK) == 0) return kChildSkipped;
+            return FailingWrite(path);
+        });
+        if (status == kChildSkipped) GTEST_SKIP() << "folder permissions are not enforced here";
+        EXPECT_EQ(status, 0);
+        ExpectUntouched(folder, path, old);
+    }
+}
+
+TEST(WriteFaults, FolderGoneBeforeTheWrite) {
+    for (const char* target : kTargets) {
+        SCOPED_TRACE(target);
+        TempDir dir;
+        const std::string folder = dir / "GONE";
+        const std::string moved = dir / "MOVED";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        const std::string path = folder + "/" + target;
+        const Bytes old = WriteOldFile(path);
+        // The folder leaves its place (as if removed by someone else) just before the write.
+        ASSERT_EQ(rename(folder.c_str(), moved.c_str()), 0);
+        EXPECT_EQ(InChild([&] { return FailingWrite(path); }), 0);
+        EXPECT_FALSE(test::PathExists(folder)) << "the write made the folder again";
+        ExpectUntouched(moved, moved + "/" + target, old);
+        EXPECT_EQ(test::ListDir(dir.path()), Names{"MOVED"});
+    }
+}
+
+}  // namespace
+}  // namespace vx
