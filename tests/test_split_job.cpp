@@ -391,5 +391,39 @@ TEST(SplitJob, CompositeWrittenOverIsNotDeleted) {
     EXPECT_EQ(t.dlg.questions, Strings{});
 }
 
+// Compose two frames and split the Composite back, through real files of each format. BMP and
+// Targa give the frames back exactly; JPEG only keeps the sizes.
+TEST(ComposeAndSplit, RoundTripThroughEachFormat) {
+    struct Case {
+        const char* ext;
+        bool lossless;
+    } cases[] = {{".bmp", true}, {".tga", true}, {".jpg", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        SplitRun t;
+        const std::string e = c.ext;
+        WriteImageFile(t.dir / ("a_1" + e), MakeImage(5, 4, 1));
+        WriteImageFile(t.dir / ("a_2" + e), MakeImage(5, 4, 2));
+        RunComposeJob(t.dlg, "", t.Name("a_1" + e), t.Name("a_2" + e), kFunctionInsert);
+        ASSERT_EQ(t.dlg.messages.back(), "Finished");
+        const std::string composite = "A_1_C" + platform::UpperAscii(e);
+        ASSERT_TRUE(test::PathExists(t.dir / composite));
+
+        t.Run(composite, "", "", kFunctionNone);
+        ASSERT_EQ(t.dlg.messages.back(), "Finished");
+        EXPECT_EQ(t.errors.messages, Strings{});
+        for (int k = 1; k <= 2; ++k) {
+            const std::string stem = "a_" + std::to_string(k);
+            const ImageBuffer original = ReadImageFile(t.dir / (stem + e));
+            const ImageBuffer back = ReadImageFile(t.dir / ("A_1_C_" + std::to_string(k) + platform::UpperAscii(e)));
+            ASSERT_EQ(back.width, 5);
+            ASSERT_EQ(back.height, 4);
+            if (c.lossless) {
+                for (int r = 0; r < 4; ++r) EXPECT_TRUE(SameRow(back, r, original, r)) << stem << " row " << r;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vx
