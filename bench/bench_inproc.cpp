@@ -76,6 +76,11 @@ std::string JobOutput(const std::string& prefix, const std::string& tag, Job job
     return name + "." + ExtensionOf(f);
 }
 
+// Outputs go once a benchmark is done, so the data folder (tmpfs by default) stays small.
+void RemoveOutputs(const std::string& prefix, const std::string& tag, Job job, Format f) {
+    for (int frame : {0, 1, 2}) unlink(JobOutput(prefix, tag, job, f, frame).c_str());
+}
+
 void RunJob(benchmark::State& state, Job job, Format f, const std::string& tag) {
     const std::string ext = std::string(".") + ExtensionOf(f);
     QuietDialog dlg;
@@ -98,6 +103,7 @@ void RunJob(benchmark::State& state, Job job, Format f, const std::string& tag) 
         if (!dlg.m_keepRunning || !dlg.m_lastError.empty()) error = "job failed: " + dlg.m_lastError;
         return error.empty();
     });
+    RemoveOutputs("I", tag, job, f);
 }
 
 void RunFloor(benchmark::State& state, Job job, Format f, const std::string& tag) {
@@ -109,6 +115,7 @@ void RunFloor(benchmark::State& state, Job job, Format f, const std::string& tag
         return RunFloorJob(job, "C" + tag + ext, "", JobOutput("F", tag, job, f, 1), JobOutput("F", tag, job, f, 2),
                            error);
     });
+    RemoveOutputs("F", tag, job, f);
 }
 
 void ReadImage(benchmark::State& state, const std::string& path) {
@@ -154,6 +161,7 @@ void WriteImage(benchmark::State& state, const std::string& source, const std::s
         error = "write failed";
         return false;
     });
+    unlink(target.c_str());
 }
 
 }  // namespace
@@ -187,6 +195,7 @@ int main(int argc, char** argv) {
                 std::string error;
                 if (!LoadHeld(frame, held, error)) return s.SkipWithError(error.c_str());
                 Measure(s, [&](std::string& e) { return WriteHeld(f, "V" + tag + "." + ext, held, e); });
+                unlink(("V" + tag + "." + ext).c_str());
             });
             for (Job job : {Job::Insert, Job::Overwrite, Job::None, Job::Duplicate, Job::Average}) {
                 const std::string jid = std::string(JobName(job)) + "/" + id;
