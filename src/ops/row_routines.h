@@ -45,6 +45,7 @@ const uint8_t* OverwriteSourceRow(const uint8_t* image1, const uint8_t* image2, 
                                   int64_t image2Height, int64_t i);
 
 // Builds the Composite of compositeHeight rows into target in one pass; insert selects the mode.
+// The progress goes to 0 first and to the row's percentage before every row.
 void ComposeRows(const uint8_t* image1, const uint8_t* image2, uint8_t* target, int64_t stride,
                  int64_t image2Height, int64_t compositeHeight, bool insert, const RowProgress& progress = nullptr);
 
