@@ -2,14 +2,11 @@
 // Process-wide run state shared by the dialog, the jobs and the display windows.
 #include <cstdint>
 
+#include "platform/geometry.h"
+
 namespace vx {
 
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
+using Rect = platform::Rect;
 
 class DialogServices;
 

@@ -1,0 +1,99 @@
+#pragma once
+// The windows the dialog logic works with, named after what the logic asks of them. A backend
+// (headless in memory, or a toolkit) builds them from the templates in res/ and delivers the
+// user's actions to a DialogHandler.
+#include <cstdint>
+#include <string>
+
+#include "platform/geometry.h"
+
+namespace vx::platform {
+
+enum class Cursor { Arrow, Wait };
+enum class QuestionAnswer { Yes, No, Cancel };
+
+// The main dialog's window (template 102): controls addressed by their numbers.
+class DialogWindow {
+public:
+    virtual ~DialogWindow() = default;
+
+    virtual std::string ControlText(int id) = 0;
+    virtual void SetControlText(int id, const std::string& text) = 0;
+    // Limits what the user can type or paste into an edit field; text set by the program is not cut.
+    virtual void SetTextLimit(int id, int limit) = 0;
+    virtual bool IsButtonChecked(int id) = 0;
+    // Directly: no click handling, no radio exclusivity.
+    virtual void SetButtonChecked(int id, bool on) = 0;
+    virtual void EnableControl(int id, bool enable) = 0;
+    virtual bool IsControlEnabled(int id) = 0;
+    virtual void SetProgressPos(int position) = 0;
+    virtual void SetFocus(int id) = 0;
+    virtual void SetTitle(const std::string& title) = 0;
+    virtual void SetCursor(Cursor cursor) = 0;
+    virtual Rect OuterRect() = 0;
+    // The dialog keeps its fixed size: only the position of the rectangle is taken.
+    virtual void Move(int x, int y, int width, int height) = 0;
+    virtual void BringToFront() = 0;
+    // Ends the modal run: ok for OK, false for cancel (Esc, the close box).
+    virtual void Close(bool ok) = 0;
+    virtual bool IsClosed() = 0;
+};
+
+// A frame display window (template 129), created hidden with no owner.
+class DisplayWindow {
+public:
+    virtual ~DisplayWindow() = default;
+
+    virtual void SetTitle(const std::string& title) = 0;
+    virtual std::string Title() = 0;
+    virtual void Show(bool visible) = 0;
+    virtual bool IsVisible() = 0;
+    virtual Rect OuterRect() = 0;
+    virtual void Move(int x, int y, int width, int height) = 0;
+    // Moves the top-left corner without resizing.
+    virtual void MoveTo(int x, int y) = 0;
+    // Installs a copy of the pixels (24-bit, rows top to bottom, padded to 4 bytes); pixels may be
+    // null (the placeholder): the window then shows an image of that size without content.
+    // The caller may free its pixels as soon as this returns.
+    virtual void SetImage(const uint8_t* pixels, int32_t width, int32_t height) = 0;
+    virtual void SetCursor(Cursor cursor) = 0;
+};
+
+// What the backend delivers to the main dialog's logic.
+class DialogHandler {
+public:
+    virtual ~DialogHandler() = default;
+    // Runs once when the dialog opens, before it is first shown.
+    virtual void OnInitDialog() = 0;
+    // A click on a button, by control number.
+    virtual void OnCommand(int id) = 0;
+    // Esc or the close box.
+    virtual void OnCancel() = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // The main dialog's window, built from template 102 at the screen origin.
+    virtual DialogWindow& MainWindow() = 0;
+    // A new frame display window from template 129, hidden, at the screen origin. The backend
+    // owns it; the logic gives it back with DestroyDisplayWindow.
+    virtual DisplayWindow& CreateDisplayWindow() = 0;
+    virtual void DestroyDisplayWindow(DisplayWindow& window) = 0;
+    // Runs the main dialog modally: OnInitDialog, then the user's actions until it is closed.
+    virtual void RunModal(DialogHandler& handler) = 0;
+
+    // Asked whatever the show-errors flag says.
+    virtual QuestionAnswer AskQuestion(const std::string& text) = 0;
+    virtual void ShowAboutBox(const std::string& version) = 0;
+    // The platform's own notice with an OK button (a field's length check), shown always.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // The desktop work area; false when it cannot be determined (rect untouched).
+    virtual bool QueryWorkArea(Rect& rect) = 0;
+    // Whether a refresh that only feeds a display reads the slot's file (false in the console
+    // program, where nobody sees the displays).
+    virtual bool ReadsFilesForDisplay() = 0;
+};
+
+}  // namespace vx::platform

@@ -1,1 +1,0 @@
-// In-memory backend: used by vellamorix-cli and by the tests.

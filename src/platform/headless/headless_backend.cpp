@@ -1,0 +1,174 @@
+#include "platform/headless/headless_backend.h"
+
+#include "ui/control_ids.h"
+
+namespace vx::platform {
+namespace {
+
+constexpr int kMessageLine = 1019;
+constexpr int kProgressBar = 1018;
+
+// Outer rectangle at the screen origin of a template's client area.
+Rect OuterAtOrigin(const DialogTemplate& t) {
+    return {0, 0, DialogUnitsToPixelsX(t.width) + kFrameLeft + kFrameRight,
+            DialogUnitsToPixelsY(t.height) + kFrameTop + kFrameBottom};
+}
+
+bool IsButtonKind(ControlKind kind) {
+    return kind == ControlKind::PushCheck || kind == ControlKind::Radio;
+}
+
+}  // namespace
+
+HeadlessDialog::HeadlessDialog() : outer(OuterAtOrigin(MainDialogTemplate())) {
+    const DialogTemplate& t = MainDialogTemplate();
+    for (size_t i = 0; i < t.controlCount; ++i) {
+        const ControlTemplate& c = t.controls[i];
+        if (c.id < 0) continue;
+        Control& control = controls[c.id];
+        control.kind = c.kind;
+        if (c.kind != ControlKind::Edit) control.text = c.text;
+    }
+    title = t.caption;
+}
+
+HeadlessDialog::Control* HeadlessDialog::Find(int id) {
+    auto it = controls.find(id);
+    return it == controls.end() ? nullptr : &it->second;
+}
+
+std::string HeadlessDialog::ControlText(int id) {
+    Control* c = Find(id);
+    return c ? c->text : std::string();
+}
+
+void HeadlessDialog::SetControlText(int id, const std::string& text) {
+    Control* c = Find(id);
+    if (!c) return;
+    c->text = text;
+    if (id == kMessageLine) {
+        messageLine.push_back(text);
+        if (onStatusChanged) onStatusChanged();
+    }
+}
+
+void HeadlessDialog::SetTextLimit(int id, int limit) {
+    if (Control* c = Find(id)) c->textLimit = limit;
+}
+
+bool HeadlessDialog::IsButtonChecked(int id) {
+    Control* c = Find(id);
+    return c && IsButtonKind(c->kind) && c->checked;
+}
+
+void HeadlessDialog::SetButtonChecked(int id, bool on) {
+    Control* c = Find(id);
+    if (c && IsButtonKind(c->kind)) c->checked = on;
+}
+
+void HeadlessDialog::EnableControl(int id, bool enable) {
+    if (Control* c = Find(id)) c->enabled = enable;
+}
+
+bool HeadlessDialog::IsControlEnabled(int id) {
+    Control* c = Find(id);
+    return c && c->enabled;
+}
+
+void HeadlessDialog::SetProgressPos(int position) {
+    if (!Find(kProgressBar)) return;
+    progress.push_back(position);
+    if (onStatusChanged) onStatusChanged();
+}
+
+void HeadlessDialog::Move(int x, int y, int, int) {
+    outer = {x, y, x + outer.width(), y + outer.height()};
+}
+
+void HeadlessDialog::Close(bool ok) {
+    if (closed) return;
+    closed = true;
+    closedOk = ok;
+}
+
+void HeadlessDialog::Type(int id, const std::string& text) {
+    Control* c = Find(id);
+    if (!c) return;
+    c->text = (c->textLimit > 0 && text.size() > static_cast<size_t>(c->textLimit))
+                  ? text.substr(0, static_cast<size_t>(c->textLimit))
+                  : text;
+}
+
+HeadlessDisplay::HeadlessDisplay() : outer(OuterAtOrigin(FrameDisplayTemplate())) {
+    title = FrameDisplayTemplate().caption;
+}
+
+void HeadlessDisplay::SetImage(const uint8_t* pixels, int32_t width, int32_t height) {
+    hasImage = true;
+    imageHasPixels = pixels != nullptr;
+    imageWidth = width;
+    imageHeight = height;
+    ++imagesInstalled;
+}
+
+HeadlessBackend::HeadlessBackend() = default;
+
+DisplayWindow& HeadlessBackend::CreateDisplayWindow() {
+    displays.push_back(std::make_unique<HeadlessDisplay>());
+    return *displays.back();
+}
+
+void HeadlessBackend::DestroyDisplayWindow(DisplayWindow& window) {
+    for (auto& d : displays)
+        if (d.get() == &window) {
+            d->visible = false;
+            d->destroyed = true;
+        }
+}
+
+void HeadlessBackend::RunModal(DialogHandler& handler) {
+    DialogHandler* previous = m_handler;
+    m_handler = &handler;
+    handler.OnInitDialog();
+    if (!dialog.closed && whileOpen) whileOpen();
+    if (!dialog.closed) handler.OnCancel();
+    dialog.Close(false);
+    m_handler = previous;
+}
+
+QuestionAnswer HeadlessBackend::AskQuestion(const std::string& text) {
+    questions.push_back(text);
+    if (answers.empty()) {
+        ++unscriptedQuestions;
+        return QuestionAnswer::Cancel;
+    }
+    QuestionAnswer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+void HeadlessBackend::ShowAboutBox(const std::string& version) { aboutBoxes.push_back(version); }
+
+bool HeadlessBackend::QueryWorkArea(Rect& rect) {
+    if (workAreaFails) return false;
+    rect = workArea;
+    return true;
+}
+
+void HeadlessBackend::Click(int id) {
+    auto it = dialog.controls.find(id);
+    if (it == dialog.controls.end() || !it->second.enabled) return;
+    HeadlessDialog::Control& c = it->second;
+    if (c.kind == ControlKind::PushCheck) c.checked = !c.checked;
+    if (c.kind == ControlKind::Radio) {
+        for (int r = ctl::kFuncNone; r <= ctl::kFuncOverwrite; ++r) dialog.controls[r].checked = false;
+        c.checked = true;
+    }
+    if (m_handler) m_handler->OnCommand(id);
+}
+
+void HeadlessBackend::PressEsc() {
+    if (m_handler) m_handler->OnCancel();
+}
+
+}  // namespace vx::platform

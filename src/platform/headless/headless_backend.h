@@ -1,0 +1,138 @@
+#pragma once
+// The in-memory backend: every window and control lives in memory and everything the logic does
+// to them is recorded, so tests can read it back. The console flavour (console_backend.h) adds
+// what vellamorix-cli prints and reads.
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/dialog_template.h"
+
+namespace vx::platform {
+
+class HeadlessDialog : public DialogWindow {
+public:
+    struct Control {
+        ControlKind kind = ControlKind::TextLeft;
+        std::string text;
+        bool checked = false;
+        bool enabled = true;
+        int textLimit = 0;  // 0: none set
+    };
+
+    HeadlessDialog();
+
+    std::string ControlText(int id) override;
+    void SetControlText(int id, const std::string& text) override;
+    void SetTextLimit(int id, int limit) override;
+    bool IsButtonChecked(int id) override;
+    void SetButtonChecked(int id, bool on) override;
+    void EnableControl(int id, bool enable) override;
+    bool IsControlEnabled(int id) override;
+    void SetProgressPos(int position) override;
+    void SetFocus(int id) override { focus = id; }
+    void SetTitle(const std::string& text) override { title = text; }
+    void SetCursor(Cursor c) override { cursor = c; }
+    Rect OuterRect() override { return outer; }
+    void Move(int x, int y, int width, int height) override;
+    void BringToFront() override { ++frontRequests; }
+    void Close(bool ok) override;
+    bool IsClosed() override { return closed; }
+
+    // Stands for the user typing: replaces a field's text, held to the field's typing limit.
+    void Type(int id, const std::string& text);
+    bool HasControl(int id) const { return controls.count(id) != 0; }
+
+    std::map<int, Control> controls;
+    std::vector<int> progress;             // every position set, in order
+    std::vector<std::string> messageLine;  // every text set on control 1019, in order
+    std::string title;
+    Cursor cursor = Cursor::Arrow;
+    Rect outer;
+    int focus = 0;
+    int frontRequests = 0;
+    bool closed = false;
+    bool closedOk = false;
+
+    // Called when the message line or the progress bar changes (the console's status line).
+    std::function<void()> onStatusChanged;
+
+private:
+    Control* Find(int id);
+};
+
+class HeadlessDisplay : public DisplayWindow {
+public:
+    HeadlessDisplay();
+
+    void SetTitle(const std::string& text) override { title = text; }
+    std::string Title() override { return title; }
+    void Show(bool on) override { visible = on; }
+    bool IsVisible() override { return visible; }
+    Rect OuterRect() override { return outer; }
+    void Move(int x, int y, int width, int height) override { outer = {x, y, x + width, y + height}; }
+    void MoveTo(int x, int y) override { Move(x, y, outer.width(), outer.height()); }
+    // Only the size is kept: the tests need no pixels, and jobs show images of many megabytes.
+    void SetImage(const uint8_t* pixels, int32_t width, int32_t height) override;
+    void SetCursor(Cursor c) override { cursor = c; }
+
+    std::string title;
+    bool visible = false;
+    Rect outer;
+    bool hasImage = false;
+    bool imageHasPixels = false;
+    int32_t imageWidth = 0;
+    int32_t imageHeight = 0;
+    int imagesInstalled = 0;
+    Cursor cursor = Cursor::Arrow;
+    bool destroyed = false;
+};
+
+class HeadlessBackend : public Backend {
+public:
+    HeadlessBackend();
+
+    DialogWindow& MainWindow() override { return dialog; }
+    DisplayWindow& CreateDisplayWindow() override;
+    // The record stays readable: it is hidden and marked destroyed.
+    void DestroyDisplayWindow(DisplayWindow& window) override;
+    // OnInitDialog; then, unless the dialog closed itself, whileOpen (the test's user) runs; a
+    // dialog still open after that is closed the way Esc closes it.
+    void RunModal(DialogHandler& handler) override;
+
+    // Scripted answers, taken in order. When none is left, the question is answered Cancel and
+    // counted in unscriptedQuestions, so a test that did not expect it fails on that count.
+    QuestionAnswer AskQuestion(const std::string& text) override;
+    void ShowAboutBox(const std::string& version) override;
+    void ShowMessage(const std::string& text) override { notices.push_back(text); }
+    bool QueryWorkArea(Rect& rect) override;
+    bool ReadsFilesForDisplay() override { return readsFilesForDisplay; }
+
+    // The user's actions for a test: a click on a button (as the platform delivers it, through
+    // the handler; radio buttons select themselves and deselect the others first), Esc.
+    void Click(int id);
+    void PressEsc();
+    // Where Click and PressEsc deliver outside a modal run (a test's ready-made dialog).
+    void SetHandler(DialogHandler* handler) { m_handler = handler; }
+
+    HeadlessDialog dialog;
+    std::vector<std::unique_ptr<HeadlessDisplay>> displays;  // in creation order
+    std::deque<QuestionAnswer> answers;
+    std::vector<std::string> questions;
+    int unscriptedQuestions = 0;
+    std::vector<std::string> notices;     // the platform's own notices, in order
+    std::vector<std::string> aboutBoxes;  // the version shown by each About box
+    Rect workArea{0, 0, 1920, 1040};
+    bool workAreaFails = false;
+    bool readsFilesForDisplay = true;
+    std::function<void()> whileOpen;
+
+private:
+    DialogHandler* m_handler = nullptr;
+};
+
+}  // namespace vx::platform

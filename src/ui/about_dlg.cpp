@@ -1,0 +1,14 @@
+#include "ui/about_dlg.h"
+
+#include "platform/dialog.h"
+
+namespace vx {
+
+void CAboutDlg::DoModal(platform::Backend& backend) { backend.ShowAboutBox(m_version); }
+
+CAboutDlg& TheAboutBox() {
+    static CAboutDlg box;
+    return box;
+}
+
+}  // namespace vx

@@ -1,0 +1,214 @@
+#include "ui/main_dlg.h"
+
+#include <cstdio>
+
+#include "batch/execute.h"
+#include "batch/options.h"
+#include "image/format_registry.h"
+#include "platform/error_box.h"
+#include "platform/process.h"
+#include "ui/about_dlg.h"
+#include "ui/run_state.h"
+
+namespace vx {
+namespace {
+
+constexpr int kNameFields[3] = {ctl::kEditComposite, ctl::kEditImage1, ctl::kEditImage2};
+constexpr const char* kCaptions[3] = {"Composite", "Image 1", "Image 2"};
+constexpr int kSwitches[3] = {ctl::kDisplayComposite, ctl::kDisplayFrame1, ctl::kDisplayFrame2};
+
+Answer FromPlatform(platform::QuestionAnswer a) {
+    switch (a) {
+        case platform::QuestionAnswer::Yes: return Answer::Yes;
+        case platform::QuestionAnswer::No: return Answer::No;
+        default: return Answer::Cancel;
+    }
+}
+
+}  // namespace
+
+CMainDlg::CMainDlg(platform::Backend& backend) : m_backend(backend), m_window(backend.MainWindow()) {}
+
+CMainDlg::~CMainDlg() {
+    DestroyDisplayWindows();
+    if (g_mainDlg == this) g_mainDlg = nullptr;
+}
+
+// --- Dialog services.
+
+bool CMainDlg::TakeFields() {
+    for (int i = 0; i < 3; ++i) {
+        std::string& name = Name(static_cast<FrameSlot>(i));
+        name = m_window.ControlText(kNameFields[i]);
+        if (name.size() > static_cast<size_t>(kMaxNameLength)) {
+            // The platform's own check of the data exchange: always shown, and counted as a
+            // reported error.
+            const std::string text = "Please enter no more than 256 characters.";
+            platform::ReportError(0, text);
+            m_backend.ShowMessage(text);
+            m_window.SetFocus(kNameFields[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CMainDlg::ShowNames() {
+    for (int i = 0; i < 3; ++i) {
+        m_window.SetControlText(kNameFields[i], Name(static_cast<FrameSlot>(i)));
+        m_window.SetTextLimit(kNameFields[i], kMaxNameLength);
+    }
+}
+
+void CMainDlg::SetMessageLine(const std::string& text) { m_window.SetControlText(ctl::kMessages, text); }
+
+void CMainDlg::SetProgress(int percent) { m_window.SetProgressPos(percent); }
+
+bool CMainDlg::IsButtonChecked(int id) { return m_window.IsButtonChecked(id); }
+
+void CMainDlg::SetButton(int id, bool on) { m_window.SetButtonChecked(id, on); }
+
+void CMainDlg::EnableControl(int id, bool enable) { m_window.EnableControl(id, enable); }
+
+void CMainDlg::SetWaitCursor(bool wait) {
+    m_cursor = wait ? platform::Cursor::Wait : platform::Cursor::Arrow;
+    m_window.SetCursor(m_cursor);
+    for (SlotDisplay& s : m_slots)
+        if (s.window) s.window->Window().SetCursor(m_cursor);
+}
+
+void CMainDlg::ErrorBox(const std::string& text) { platform::ReportError(g_showErrors, text); }
+
+Answer CMainDlg::QuestionBox(const std::string& text) { return FromPlatform(m_backend.AskQuestion(text)); }
+
+void CMainDlg::DialogOK() {
+    if (TakeFields()) m_window.Close(true);
+}
+
+void CMainDlg::ShowAboutBox() { TheAboutBox().DoModal(m_backend); }
+
+void CMainDlg::RefreshWorkArea() {
+    Rect area = g_workArea;
+    if (!m_backend.QueryWorkArea(area)) ErrorBox("Getting screen size");
+    area.bottom -= 17;
+    g_workArea = area;
+}
+
+// --- Slot services.
+
+void CMainDlg::ShowSlotImage(FrameSlot slot, const ImageBuffer& image) {
+    SlotDisplay& s = m_slots[slot];
+    if (s.window) {
+        CFrameDisplayDlg& w = *s.window;
+        w.m_imageWidth = image.width;
+        w.m_imageHeight = image.height;
+        char title[300];
+        std::snprintf(title, sizeof title, "%s (%dx%dx%d)", s.caption.c_str(), static_cast<int>(w.m_imageWidth),
+                      static_cast<int>(w.m_imageHeight), static_cast<int>(image.bitsPerPixel));
+        w.SetFrameImage(image.pixels ? image.pixels.data() : nullptr, title);
+        if (IsButtonChecked(s.switchId)) w.Window().Show(true);
+    }
+    m_window.BringToFront();
+}
+
+void CMainDlg::LoadSlotImage(FrameSlot slot) {
+    const std::string name = Name(slot);
+    ImageBuffer image;
+    // Where nobody sees the displays, a refresh reads no file and shows the placeholder.
+    if (name.empty() || !m_backend.ReadsFilesForDisplay() || !FormatRegistry().ReadImage(name, image, g_showErrors))
+        image = ImageBuffer::Placeholder();
+    ShowSlotImage(slot, image);
+}
+
+void CMainDlg::UpdateSlotDisplay(FrameSlot slot) {
+    SlotDisplay& s = m_slots[slot];
+    if (IsButtonChecked(s.switchId)) {
+        TakeFields();
+        if (s.window) s.window->Window().Show(true);
+        LoadSlotImage(slot);
+    } else if (s.window) {
+        s.window->Window().Show(false);
+    }
+}
+
+// --- Set-up.
+
+void CMainDlg::AdoptDisplayWindow(FrameSlot slot, std::unique_ptr<CFrameDisplayDlg> window) {
+    m_displays[slot] = std::move(window);
+    m_slots[slot].window = m_displays[slot].get();
+}
+
+void CMainDlg::SetUpSlotDisplays() {
+    for (int i = 0; i < 3; ++i) {
+        m_slots[i].caption = kCaptions[i];
+        m_slots[i].switchId = kSwitches[i];
+        m_slots[i].window = m_displays[i].get();
+    }
+}
+
+void CMainDlg::DestroyDisplayWindows() {
+    for (int i = 0; i < 3; ++i) {
+        m_slots[i].window = nullptr;
+        m_displays[i].reset();
+    }
+}
+
+void CMainDlg::OnInitDialog() {
+    ShowNames();
+    g_showErrors = true;
+    for (auto& d : m_displays)
+        if (d) d->Window().Show(false);
+    SetUpSlotDisplays();
+    compositeName.clear();
+    RefreshWorkArea();
+    m_window.SetTitle("Vellamorix " + TheAboutBox().m_version);
+    SetMessageLine("");
+    m_cursor = platform::Cursor::Arrow;
+    m_window.SetCursor(m_cursor);
+    LoadSettings();
+    m_programDir = platform::ProgramFolder(m_programName);
+    m_helpPath = platform::FindHelpFile(m_programDir, "Vellamorix.hlp");
+    const CommandLineOutcome outcome = ApplyCommandLine(*this, m_optionLine, m_consoleRules);
+    if (outcome.endNow) {
+        if (!outcome.confirmed) m_window.Close(false);
+        platform::ExitAtOnce(outcome.exitCode);
+    }
+    UpdateSlotDisplay(kSlotComposite);
+    UpdateSlotDisplay(kSlotImage1);
+    UpdateSlotDisplay(kSlotImage2);
+    m_window.SetFocus(ctl::kEditComposite);
+}
+
+void CMainDlg::OnCommand(int id) {
+    switch (id) {
+        case ctl::kDisplayComposite: UpdateSlotDisplay(kSlotComposite); break;
+        case ctl::kDisplayFrame1: UpdateSlotDisplay(kSlotImage1); break;
+        case ctl::kDisplayFrame2: UpdateSlotDisplay(kSlotImage2); break;
+        case ctl::kExecute: OnExecute(*this); break;
+        case ctl::kClearComposite: OnClearName(kSlotComposite); break;
+        case ctl::kClearImage1: OnClearName(kSlotImage1); break;
+        case ctl::kClearImage2: OnClearName(kSlotImage2); break;
+        case ctl::kSaveExit: OnSaveExit(); break;
+        case kAboutCommand: {
+            CAboutDlg box;
+            box.DoModal(m_backend);
+            break;
+        }
+        default: break;
+    }
+}
+
+void CMainDlg::OnCancel() { m_window.Close(false); }
+
+void CMainDlg::OnSaveExit() {
+    SaveSettings();
+    DialogOK();
+}
+
+void CMainDlg::OnClearName(FrameSlot slot) {
+    Name(slot).clear();
+    ShowNames();
+    LoadSlotImage(slot);
+}
+
+}  // namespace vx

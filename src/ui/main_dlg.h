@@ -1,0 +1,101 @@
+#pragma once
+// The main dialog as logic over the platform layer: it holds the JobSettings, provides the
+// dialog services and handles the dialog's commands. The backend builds its window from
+// template 102 and delivers the user's actions through the DialogHandler operations.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/dialog.h"
+#include "ui/dialog_services.h"
+#include "ui/frame_display.h"
+#include "ui/run_state.h"
+
+namespace vx {
+
+inline constexpr int kMaxNameLength = 256;
+inline constexpr int kAboutCommand = 16;  // the system menu's About entry
+
+// What the dialog keeps for each slot to drive its display.
+struct SlotDisplay {
+    CFrameDisplayDlg* window = nullptr;
+    std::string caption;
+    int switchId = 0;
+};
+
+class CMainDlg : public DialogServices, public platform::DialogHandler {
+public:
+    explicit CMainDlg(platform::Backend& backend);
+    ~CMainDlg() override;
+    CMainDlg(const CMainDlg&) = delete;
+    CMainDlg& operator=(const CMainDlg&) = delete;
+
+    // --- Dialog services.
+    bool TakeFields() override;
+    void ShowNames() override;
+    void SetMessageLine(const std::string& text) override;
+    void SetProgress(int percent) override;
+    bool IsButtonChecked(int id) override;
+    void SetButton(int id, bool on) override;
+    void EnableControl(int id, bool enable) override;
+    void SetWaitCursor(bool wait) override;
+    void ErrorBox(const std::string& text) override;
+    Answer QuestionBox(const std::string& text) override;
+    void DialogOK() override;
+    void ShowAboutBox() override;
+    void RefreshWorkArea() override;
+    void ShowSlotImage(FrameSlot slot, const ImageBuffer& image) override;
+    void LoadSlotImage(FrameSlot slot) override;
+    void UpdateSlotDisplay(FrameSlot slot) override;
+
+    // --- What the platform delivers.
+    void OnInitDialog() override;
+    void OnCommand(int id) override;
+    void OnCancel() override;
+
+    // --- Settings file.
+    void LoadSettings();
+    void SaveSettings();
+    // Moves a window to the inclusive rectangle, clamped to g_workArea.
+    void PlaceWindow(platform::DialogWindow& window, int left, int top, int right, int bottom);
+    void PlaceWindow(platform::DisplayWindow& window, int left, int top, int right, int bottom);
+
+    // --- Handlers.
+    void OnSaveExit();
+    void OnClearName(FrameSlot slot);
+
+    // --- Set up by the start-up before the modal run.
+    // The display windows, created by the start-up; the dialog owns them from here on.
+    void AdoptDisplayWindow(FrameSlot slot, std::unique_ptr<CFrameDisplayDlg> window);
+    // The slot records: captions, switches and windows (initialisation step of its own so that
+    // a test fixture can run it without the rest of the initialisation).
+    void SetUpSlotDisplays();
+    // Releases the display windows (the dialog's clean-up).
+    void DestroyDisplayWindows();
+
+    CFrameDisplayDlg* DisplayWindow(FrameSlot slot) { return m_slots[slot].window; }
+    platform::DialogWindow& Window() { return m_window; }
+    platform::Backend& Backend() { return m_backend; }
+
+    // Program name (argv[0]), the option line and whether the console's exit rule applies; read by
+    // the initialisation.
+    std::string m_programName;
+    std::string m_optionLine;
+    bool m_consoleRules = false;
+
+    platform::Cursor m_cursor = platform::Cursor::Arrow;
+    std::string m_programDir;
+    std::string m_helpPath;
+    std::array<SlotDisplay, 3> m_slots;
+
+private:
+    platform::Backend& m_backend;
+    platform::DialogWindow& m_window;
+    std::array<std::unique_ptr<CFrameDisplayDlg>, 3> m_displays;
+};
+
+// The placement rule: the inclusive rectangle clamped to the work area's right and bottom edges,
+// then to 1 at the left and top. Result as a window rectangle (right and bottom exclusive).
+Rect PlaceRect(int left, int top, int right, int bottom, const Rect& workArea);
+
+}  // namespace vx

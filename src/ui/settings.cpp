@@ -1,0 +1,198 @@
+// The settings file: window positions, the display switches, the save options and the function.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/error_box.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/settings_dir.h"
+#include "ui/about_dlg.h"
+#include "ui/main_dlg.h"
+#include "ui/run_state.h"
+
+namespace vx {
+namespace {
+
+// Keywords in the order the writer uses, with their controls 1006 to 1016.
+struct Keyword {
+    const char* text;
+    int id;
+};
+constexpr Keyword kKeywords[] = {
+    {"IDC_DISPLAYCOMPOSITE", ctl::kDisplayComposite},
+    {"IDC_DISPLAYFRAME1", ctl::kDisplayFrame1},
+    {"IDC_DISPLAYFRAME2", ctl::kDisplayFrame2},
+    {"IDC_DELETESRC", ctl::kDeleteSrc},
+    {"IDC_WARNOVERWRITE", ctl::kWarnOverwrite},
+    {"IDC_VERIFYSAVE", ctl::kVerifySave},
+    {"IDC_FUNCNONE", ctl::kFuncNone},
+    {"IDC_FUNCDUPLICATE", ctl::kFuncDuplicate},
+    {"IDC_FUNCAVERAGE", ctl::kFuncAverage},
+    {"IDC_FUNCINSERT", ctl::kFuncInsert},
+    {"IDC_FUNCOVERWRITE", ctl::kFuncOverwrite},
+};
+
+constexpr const char* kSaveError = "Error saving settings to file";
+
+// Lines are read whole up to this many characters; the rest of a longer line is passed over,
+// so a damaged file cannot make the reader hold more than this.
+constexpr size_t kMaxSettingsLine = 64 * 1024;
+
+// Reads one line without its line end (LF, and a CR before it). False at the end of the file.
+bool ReadLine(FILE* file, std::string& line) {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(file)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < kMaxSettingsLine) line.push_back(static_cast<char>(c));
+    }
+    if (!any) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+// "%d %d": a value that can't be parsed (or doesn't fit an int) keeps what was there, and the
+// second is only looked at when the first was parsed.
+void ParsePosition(const std::string& line, int& left, int& top) {
+    const char* p = line.c_str();
+    for (int* target : {&left, &top}) {
+        char* end = nullptr;
+        errno = 0;
+        const long v = std::strtol(p, &end, 10);
+        if (end == p || errno == ERANGE || v < INT_MIN || v > INT_MAX) return;
+        *target = static_cast<int>(v);
+        p = end;
+    }
+}
+
+std::string SettingsPath(const std::string& folder) { return folder + "/Vellamorix.ini"; }
+
+}  // namespace
+
+Rect PlaceRect(int left, int top, int right, int bottom, const Rect& workArea) {
+    // 64-bit arithmetic: stored positions come from a file and may be anything.
+    int64_t l = left, t = top, r = right, b = bottom;
+    if (b > workArea.bottom) {
+        t += workArea.bottom - b;
+        b = workArea.bottom;
+    }
+    if (r > workArea.right) {
+        l += workArea.right - r;
+        r = workArea.right;
+    }
+    if (t < 1) {
+        b = b - t + 1;
+        t = 1;
+    }
+    if (l < 1) {
+        r = r - l + 1;
+        l = 1;
+    }
+    auto clamp = [](int64_t v) { return static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v); };
+    return {clamp(l), clamp(t), clamp(r + 1), clamp(b + 1)};
+}
+
+void CMainDlg::PlaceWindow(platform::DialogWindow& window, int left, int top, int right, int bottom) {
+    const Rect r = PlaceRect(left, top, right, bottom, g_workArea);
+    window.Move(r.left, r.top, r.width(), r.height());
+}
+
+void CMainDlg::PlaceWindow(platform::DisplayWindow& window, int left, int top, int right, int bottom) {
+    const Rect r = PlaceRect(left, top, right, bottom, g_workArea);
+    window.Move(r.left, r.top, r.width(), r.height());
+}
+
+void CMainDlg::LoadSettings() {
+    std::string folder, why;
+    if (!platform::SettingsFolder(folder, why)) {
+        std::fprintf(stderr, "vellamorix: the settings folder cannot be found: %s\n", why.c_str());
+        platform::ExitAtOnce(1);
+    }
+    const std::string path = SettingsPath(folder);
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) {
+        if (FILE* created = std::fopen(path.c_str(), "w")) {
+            std::fprintf(created, "Vellamorix version %s\n\n\n", TheAboutBox().m_version.c_str());
+            std::fclose(created);
+        }
+        SetButton(ctl::kFuncAverage, true);
+        SaveSettings();
+        return;
+    }
+    std::string line;
+    bool more = true;
+    for (int i = 0; i < 3 && more; ++i) more = ReadLine(file, line);
+
+    // An unparsable value keeps the one before it, also from the line before.
+    const Rect main = m_window.OuterRect();
+    int left = main.left, top = main.top;
+    if (more && ReadLine(file, line)) {
+        ParsePosition(line, left, top);
+        PlaceWindow(m_window, left, top, main.right + left, main.bottom + top);
+    } else {
+        more = false;
+    }
+    for (int i = 0; i < 3 && more; ++i) {
+        if (!ReadLine(file, line)) {
+            more = false;
+            break;
+        }
+        ParsePosition(line, left, top);
+        if (CFrameDisplayDlg* w = m_slots[i].window)
+            PlaceWindow(w->Window(), left, top, left + 1, top + 1);
+    }
+    while (more && ReadLine(file, line)) {
+        for (const Keyword& k : kKeywords) {
+            if (line != k.text) continue;
+            SetButton(k.id, true);
+            for (SlotDisplay& s : m_slots)
+                if (s.switchId == k.id && s.window) s.window->Window().Show(true);
+        }
+    }
+    ShowNames();
+    std::fclose(file);
+}
+
+void CMainDlg::SaveSettings() {
+    TakeFields();
+    std::string folder, why;
+    if (!platform::SettingsFolder(folder, why)) return;
+    const std::string path = SettingsPath(folder);
+    std::string header[3];
+    {
+        FILE* file = std::fopen(path.c_str(), "r");
+        if (!file) {
+            ErrorBox(kSaveError);
+            return;
+        }
+        // Missing header lines are written as empty lines, so the positions stay on lines 4 to 7.
+        bool more = true;
+        for (std::string& h : header)
+            if (more && !ReadLine(file, h)) more = false;
+        std::fclose(file);
+    }
+    // Written through a temporary file: a failed write leaves the old file as it was.
+    platform::SafeFileWriter writer;
+    if (!writer.Open(path)) {
+        ErrorBox(kSaveError);
+        return;
+    }
+    FILE* out = writer.File();
+    for (const std::string& h : header) std::fprintf(out, "%s\n", h.c_str());
+    const Rect main = m_window.OuterRect();
+    std::fprintf(out, "%d %d\n", main.left, main.top);
+    for (SlotDisplay& s : m_slots) {
+        const Rect r = s.window ? s.window->Window().OuterRect() : Rect{};
+        std::fprintf(out, "%d %d\n", r.left, r.top);
+    }
+    for (const Keyword& k : kKeywords)
+        if (IsButtonChecked(k.id)) std::fprintf(out, "%s\n", k.text);
+    if (!writer.Commit()) ErrorBox(kSaveError);
+}
+
+}  // namespace vx

@@ -1,0 +1,113 @@
+#pragma once
+// A ready-to-use main dialog on the in-memory backend, for tests of anything that works through
+// the dialog services (jobs, the Execute driver, the option language).
+//
+// The dialog is as after its initialisation, but without settings file and command line:
+// g_showErrors set, m_keepRunning set, every button off, empty names, the three display windows
+// hidden with their first titles, g_workArea (0, 0, 1920, 1023). Process-wide state (g_showErrors,
+// g_exitCode, g_workArea, g_mainDlg) is reset by each fixture, VELLAMORIX_CONFIG_DIR points at a
+// fresh folder, and platform::ExitAtOnce throws ExitCalled instead of ending the test.
+//
+//   TEST(Compose, AsksBeforeOverwriting) {
+//       vx::test::HeadlessApp app;
+//       app.dlg().SetButton(vx::ctl::kWarnOverwrite, true);
+//       app.ScriptAnswers({vx::Answer::No});
+//       RunComposeJob(app.services(), ...);
+//       EXPECT_EQ(app.questions().size(), 1u);
+//       EXPECT_EQ(app.unscriptedQuestions(), 0);   // no question beyond the script
+//       EXPECT_EQ(app.errors(), std::vector<std::string>{});
+//       EXPECT_EQ(app.progress().back(), 0);
+//       EXPECT_EQ(app.slot(vx::kSlotComposite).title, "Composite (640x480x24)");
+//   }
+//
+// The user's actions: app.TypeField(id, text) stands for typing, app.backend().Click(id) for a
+// click (delivered to the dialog's handler; radio buttons deselect the others, as a user's click
+// does), app.backend().PressEsc().
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/error_box.h"
+#include "platform/headless/headless_backend.h"
+#include "support/files.h"
+#include "ui/main_dlg.h"
+
+namespace vx::test {
+
+// Thrown by platform::ExitAtOnce while a HeadlessApp (or ExitCodeOf) is active.
+struct ExitCalled {
+    int code;
+};
+
+// Runs body; the code given to ExitAtOnce, or -1 when body returned normally.
+int ExitCodeOf(const std::function<void()>& body);
+
+class HeadlessApp {
+public:
+    HeadlessApp();
+    ~HeadlessApp();
+    HeadlessApp(const HeadlessApp&) = delete;
+    HeadlessApp& operator=(const HeadlessApp&) = delete;
+
+    DialogServices& services() { return *m_dlg; }
+    CMainDlg& dlg() { return *m_dlg; }
+    platform::HeadlessBackend& backend() { return m_backend; }
+    platform::HeadlessDialog& window() { return m_backend.dialog; }
+
+    // Error boxes shown (only while g_showErrors was set), in order.
+    const std::vector<std::string>& errors() const { return m_recorder.messages; }
+    // Errors reported since the fixture was made, shown or not.
+    long errorCount() const;
+    // The platform's own notices ("Please enter no more than 256 characters.").
+    const std::vector<std::string>& notices() const { return m_backend.notices; }
+
+    // Questions: answers are taken in order; past the script a question is answered Cancel and
+    // counted in unscriptedQuestions().
+    void ScriptAnswers(std::initializer_list<Answer> answers);
+    const std::vector<std::string>& questions() const { return m_backend.questions; }
+    int unscriptedQuestions() const { return m_backend.unscriptedQuestions; }
+
+    // Every progress position set, and every text put on the message line, in order.
+    const std::vector<int>& progress() const { return m_backend.dialog.progress; }
+    const std::vector<std::string>& messageLines() const { return m_backend.dialog.messageLine; }
+    std::string messageLine() { return window().ControlText(ctl::kMessages); }
+
+    struct SlotState {
+        std::string title;
+        bool visible = false;
+        int32_t imageWidth = 0;   // the window's m_imageWidth
+        int32_t imageHeight = 0;  // the window's m_imageHeight
+        Rect outer;
+        int imagesInstalled = 0;  // images given to the window so far
+    };
+    SlotState slot(FrameSlot slot);
+
+    std::string field(int id) { return window().ControlText(id); }
+    void TypeField(int id, const std::string& text) { window().Type(id, text); }
+    bool enabled(int id) { return window().IsControlEnabled(id); }
+    bool checked(int id) { return window().IsButtonChecked(id); }
+    platform::Cursor cursor() const { return m_dlg->m_cursor; }
+    int aboutBoxes() const { return static_cast<int>(m_backend.aboutBoxes.size()); }
+
+    // The settings folder of this fixture (VELLAMORIX_CONFIG_DIR).
+    const std::string& configDir() const { return m_config.path(); }
+
+private:
+    TempDir m_config;
+    std::string m_savedConfigEnv;
+    bool m_hadConfigEnv = false;
+    platform::ErrorRecorder m_recorder;
+    long m_reportsBefore = 0;
+    platform::HeadlessBackend m_backend;
+    std::unique_ptr<CMainDlg> m_dlg;
+};
+
+// Resets the process-wide state and points VELLAMORIX_CONFIG_DIR at folder for a start-up test.
+void ResetProcessState();
+
+// Runs the whole start-up (RunProgram) on backend with argv = {"vellamorix", args...}; returns
+// the exit code, whether RunProgram returned it or the process would have ended at once.
+int RunStartup(platform::Backend& backend, const std::vector<std::string>& args, bool console = false);
+
+}  // namespace vx::test

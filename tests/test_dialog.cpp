@@ -1,0 +1,150 @@
+// The dialog services and the slot services on the in-memory backend.
+#include <gtest/gtest.h>
+
+#include "support/files.h"
+#include "support/headless_app.h"
+#include "ui/run_state.h"
+
+namespace vx {
+namespace {
+
+using test::HeadlessApp;
+
+TEST(DialogServices, TakeFieldsStopsAtTheFirstFieldOverTheLimit) {
+    HeadlessApp app;
+    app.dlg().compositeName = "old0";
+    app.dlg().image1Name = "old1";
+    app.dlg().image2Name = "old2";
+    const std::string tooLong(257, 'x');
+    app.window().SetControlText(ctl::kEditComposite, "A.BMP");
+    app.window().SetControlText(ctl::kEditImage1, tooLong);
+    app.window().SetControlText(ctl::kEditImage2, "C.BMP");
+
+    EXPECT_FALSE(app.services().TakeFields());
+    EXPECT_EQ(app.dlg().compositeName, "A.BMP");
+    EXPECT_EQ(app.dlg().image1Name, tooLong);
+    EXPECT_EQ(app.dlg().image2Name, "old2");  // not reached
+    EXPECT_EQ(app.window().focus, ctl::kEditImage1);
+    EXPECT_EQ(app.notices(), std::vector<std::string>{"Please enter no more than 256 characters."});
+
+    // Exactly 256 characters are taken.
+    app.window().SetControlText(ctl::kEditImage1, std::string(256, 'y'));
+    EXPECT_TRUE(app.services().TakeFields());
+    EXPECT_EQ(app.dlg().image2Name, "C.BMP");
+}
+
+TEST(DialogServices, DialogOkClosesOnlyWhenTheFieldsWereTaken) {
+    HeadlessApp app;
+    app.window().SetControlText(ctl::kEditImage2, std::string(300, 'z'));
+    app.services().DialogOK();
+    EXPECT_FALSE(app.window().closed);
+    app.window().SetControlText(ctl::kEditImage2, "B.JPG");
+    app.services().DialogOK();
+    EXPECT_TRUE(app.window().closed);
+    EXPECT_TRUE(app.window().closedOk);
+    EXPECT_EQ(app.dlg().image2Name, "B.JPG");
+}
+
+TEST(DialogServices, ShowNamesFillsAndLimitsTheFields) {
+    HeadlessApp app;
+    app.dlg().compositeName = "C.TGA";
+    app.dlg().image1Name = "1.TGA";
+    app.dlg().image2Name = "2.TGA";
+    app.services().ShowNames();
+    EXPECT_EQ(app.field(ctl::kEditComposite), "C.TGA");
+    EXPECT_EQ(app.field(ctl::kEditImage1), "1.TGA");
+    EXPECT_EQ(app.field(ctl::kEditImage2), "2.TGA");
+    app.TypeField(ctl::kEditImage1, std::string(400, 'q'));
+    EXPECT_EQ(app.field(ctl::kEditImage1).size(), 256u);
+}
+
+TEST(DialogServices, MessageLineAndProgressAreRecordedInOrder) {
+    HeadlessApp app;
+    app.services().SetMessageLine("Executing....");
+    for (int p : {0, 33, 66, 100, 0}) app.services().SetProgress(p);
+    app.services().SetMessageLine("Finished");
+    EXPECT_EQ(app.messageLines(), (std::vector<std::string>{"Executing....", "Finished"}));
+    EXPECT_EQ(app.progress(), (std::vector<int>{0, 33, 66, 100, 0}));
+    EXPECT_EQ(app.messageLine(), "Finished");
+}
+
+TEST(DialogServices, ButtonsAreSetDirectlyAndTheFirstSelectedFunctionWins) {
+    HeadlessApp app;
+    DialogServices& dlg = app.services();
+    EXPECT_EQ(dlg.function(), kFunctionUnselected);
+    dlg.SetButton(ctl::kFuncAverage, true);
+    dlg.SetButton(ctl::kFuncOverwrite, true);
+    EXPECT_TRUE(dlg.IsButtonChecked(ctl::kFuncAverage));
+    EXPECT_TRUE(dlg.IsButtonChecked(ctl::kFuncOverwrite));
+    EXPECT_EQ(dlg.function(), kFunctionAverage);
+    dlg.SetButton(ctl::kFuncAverage, false);
+    EXPECT_EQ(dlg.function(), kFunctionOverwrite);
+
+    dlg.SetButton(ctl::kVerifySave, true);
+    EXPECT_TRUE(dlg.verifySave());
+    EXPECT_FALSE(dlg.warnOverwrite());
+    // A user's click selects one radio button only.
+    app.backend().Click(ctl::kFuncNone);
+    EXPECT_EQ(dlg.function(), kFunctionNone);
+    EXPECT_FALSE(dlg.IsButtonChecked(ctl::kFuncOverwrite));
+}
+
+TEST(DialogServices, ErrorBoxIsShownOnlyWhileErrorsAreOnButAlwaysCounted) {
+    HeadlessApp app;
+    app.services().ErrorBox("first");
+    g_showErrors = false;
+    app.services().ErrorBox("hidden");
+    g_showErrors = true;
+    app.services().ErrorBox("third");
+    EXPECT_EQ(app.errors(), (std::vector<std::string>{"first", "third"}));
+    EXPECT_EQ(app.errorCount(), 3);
+}
+
+TEST(DialogServices, QuestionsAreAnsweredFromTheScriptThenCancel) {
+    HeadlessApp app;
+    g_showErrors = false;  // questions are asked all the same
+    app.ScriptAnswers({Answer::Yes, Answer::No});
+    EXPECT_EQ(app.services().QuestionBox("one?"), Answer::Yes);
+    EXPECT_EQ(app.services().QuestionBox("two?"), Answer::No);
+    EXPECT_EQ(app.unscriptedQuestions(), 0);
+    EXPECT_EQ(app.services().QuestionBox("three?"), Answer::Cancel);
+    EXPECT_EQ(app.unscriptedQuestions(), 1);
+    EXPECT_EQ(app.questions(), (std::vector<std::string>{"one?", "two?", "three?"}));
+}
+
+TEST(DialogServices, EnableAndCursor) {
+    HeadlessApp app;
+    app.services().EnableControl(ctl::kExecute, false);
+    EXPECT_FALSE(app.enabled(ctl::kExecute));
+    EXPECT_TRUE(app.enabled(ctl::kEditComposite));
+    app.services().SetWaitCursor(true);
+    EXPECT_EQ(app.cursor(), platform::Cursor::Wait);
+    EXPECT_EQ(app.window().cursor, platform::Cursor::Wait);
+    app.services().SetWaitCursor(false);
+    EXPECT_EQ(app.cursor(), platform::Cursor::Arrow);
+}
+
+TEST(DialogServices, WorkAreaBottomRaisedEitherWay) {
+    HeadlessApp app;
+    EXPECT_EQ(g_workArea.right, 1920);
+    EXPECT_EQ(g_workArea.bottom, 1023);
+    app.backend().workArea = {0, 0, 800, 600};
+    app.services().RefreshWorkArea();
+    EXPECT_EQ(g_workArea.bottom, 583);
+    EXPECT_TRUE(app.errors().empty());
+    app.backend().workAreaFails = true;
+    app.services().RefreshWorkArea();
+    EXPECT_EQ(g_workArea.right, 800);
+    EXPECT_EQ(g_workArea.bottom, 566);
+    EXPECT_EQ(app.errors(), std::vector<std::string>{"Getting screen size"});
+}
+
+TEST(DialogServices, AboutBoxShowsTheVersion) {
+    HeadlessApp app;
+    app.services().ShowAboutBox();
+    ASSERT_EQ(app.backend().aboutBoxes.size(), 1u);
+    EXPECT_EQ(app.backend().aboutBoxes[0], "1.3");
+}
+
+}  // namespace
+}  // namespace vx
