@@ -1,6 +1,7 @@
 // The dialog services and the slot services on the in-memory backend.
 #include <gtest/gtest.h>
 
+#include "image/format_registry.h"
 #include "support/files.h"
 #include "support/headless_app.h"
 #include "ui/run_state.h"
@@ -144,6 +145,155 @@ TEST(DialogServices, AboutBoxShowsTheVersion) {
     app.services().ShowAboutBox();
     ASSERT_EQ(app.backend().aboutBoxes.size(), 1u);
     EXPECT_EQ(app.backend().aboutBoxes[0], "1.3");
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+using test::HeadlessApp;
+
+ImageBuffer MakeImage(int32_t width, int32_t height) {
+    ImageBuffer image;
+    image.width = width;
+    image.height = height;
+    int64_t bytes = 0;
+    EXPECT_TRUE(PixelBlockBytes(width, height, bytes));
+    image.pixels = PixelBlock::Allocate(bytes);
+    for (int64_t i = 0; i < bytes; ++i) image.pixels.data()[i] = static_cast<uint8_t>(i * 7);
+    return image;
+}
+
+TEST(SlotDisplay, WindowsStartWithTheirFirstTitlesAndSize200) {
+    HeadlessApp app;
+    const char* titles[3] = {"Composite Frame", "Frame 1", "Frame 2"};
+    for (int i = 0; i < 3; ++i) {
+        const auto s = app.slot(static_cast<FrameSlot>(i));
+        EXPECT_EQ(s.title, titles[i]);
+        EXPECT_FALSE(s.visible);
+        EXPECT_EQ(s.imageWidth, 200);
+        EXPECT_EQ(s.imageHeight, 200);
+    }
+}
+
+TEST(SlotDisplay, ShowSlotImageTitlesSizesAndShowsOnlyWhileTheSwitchIsOn) {
+    HeadlessApp app;
+    const int frontBefore = app.window().frontRequests;
+    app.services().ShowSlotImage(kSlotImage1, MakeImage(640, 240));
+    auto s = app.slot(kSlotImage1);
+    EXPECT_EQ(s.title, "Image 1 (640x240x24)");
+    EXPECT_EQ(s.imageWidth, 640);
+    EXPECT_EQ(s.imageHeight, 240);
+    EXPECT_FALSE(s.visible);
+    EXPECT_EQ(s.imagesInstalled, 1);
+    EXPECT_EQ(app.window().frontRequests, frontBefore + 1);
+
+    app.dlg().SetButton(ctl::kDisplayFrame1, true);
+    app.services().ShowSlotImage(kSlotImage1, MakeImage(300, 200));
+    s = app.slot(kSlotImage1);
+    EXPECT_TRUE(s.visible);
+    // Client 300 × 200 at the window's own corner (1, 0).
+    EXPECT_EQ(s.outer.left, 1);
+    EXPECT_EQ(s.outer.top, 0);
+    EXPECT_EQ(s.outer.width(), 308);
+    EXPECT_EQ(s.outer.height(), 227);
+
+    // A switch turned off since: the next image leaves the window hidden.
+    app.dlg().SetButton(ctl::kDisplayFrame1, false);
+    app.services().ShowSlotImage(kSlotImage1, ImageBuffer::Placeholder());
+    s = app.slot(kSlotImage1);
+    EXPECT_FALSE(s.visible);
+    EXPECT_EQ(s.title, "Image 1 (10x10x24)");
+}
+
+TEST(SlotDisplay, AnImageWiderThanTheWorkAreaIsCutAtItsRightEdge) {
+    HeadlessApp app;
+    app.services().ShowSlotImage(kSlotComposite, MakeImage(3000, 100));
+    const auto s = app.slot(kSlotComposite);
+    EXPECT_EQ(s.outer.left, 10);
+    EXPECT_EQ(s.outer.width(), 1920 - 10 + 9);
+    EXPECT_EQ(s.outer.height(), 127);
+    EXPECT_EQ(s.imageWidth, 3000);  // the recorded size is the image's
+}
+
+TEST(SlotDisplay, LoadSlotImageTakesThePlaceholderForAnEmptyOrUnreadableName) {
+    HeadlessApp app;
+    test::TempDir dir;
+    app.services().LoadSlotImage(kSlotComposite);
+    EXPECT_EQ(app.slot(kSlotComposite).title, "Composite (10x10x24)");
+    EXPECT_TRUE(app.errors().empty());
+
+    app.dlg().image2Name = dir / "MISSING.BMP";
+    app.services().LoadSlotImage(kSlotImage2);
+    EXPECT_EQ(app.slot(kSlotImage2).title, "Image 2 (10x10x24)");
+    EXPECT_EQ(app.slot(kSlotImage2).imageWidth, 10);
+    EXPECT_FALSE(app.errors().empty());  // the reader's own report
+
+    // With errors off the reader stays silent; the slot still takes the placeholder.
+    const size_t shown = app.errors().size();
+    g_showErrors = false;
+    app.services().LoadSlotImage(kSlotImage2);
+    EXPECT_EQ(app.errors().size(), shown);
+}
+
+TEST(SlotDisplay, LoadSlotImageReadsTheNamedFile) {
+    HeadlessApp app;
+    test::TempDir dir;
+    std::string name = dir / "PAIR.BMP";
+    ImageBuffer image = MakeImage(33, 17);
+    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0);  // 0: written
+    app.dlg().image1Name = name;
+    app.dlg().SetButton(ctl::kDisplayFrame1, true);
+    app.services().LoadSlotImage(kSlotImage1);
+    const auto s = app.slot(kSlotImage1);
+    EXPECT_EQ(s.title, "Image 1 (33x17x24)");
+    EXPECT_TRUE(s.visible);
+    EXPECT_TRUE(app.errors().empty());
+
+    // A backend whose displays read nothing on refresh: the placeholder, silently.
+    app.backend().readsFilesForDisplay = false;
+    app.services().LoadSlotImage(kSlotImage1);
+    EXPECT_EQ(app.slot(kSlotImage1).title, "Image 1 (10x10x24)");
+    EXPECT_TRUE(app.errors().empty());
+}
+
+TEST(SlotDisplay, UpdateSlotDisplayTakesTheFieldsWhenOnAndOnlyHidesWhenOff) {
+    HeadlessApp app;
+    test::TempDir dir;
+    std::string name = dir / "C.BMP";
+    ImageBuffer image = MakeImage(21, 12);
+    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0);  // 0: written
+    app.TypeField(ctl::kEditComposite, name);
+    app.backend().Click(ctl::kDisplayComposite);  // the switch goes on
+    EXPECT_EQ(app.dlg().compositeName, name);
+    auto s = app.slot(kSlotComposite);
+    EXPECT_TRUE(s.visible);
+    EXPECT_EQ(s.title, "Composite (21x12x24)");
+
+    app.backend().Click(ctl::kDisplayComposite);  // and off
+    s = app.slot(kSlotComposite);
+    EXPECT_FALSE(s.visible);
+    EXPECT_EQ(s.title, "Composite (21x12x24)");
+    EXPECT_EQ(s.imageWidth, 21);
+    EXPECT_EQ(s.imagesInstalled, 1);
+}
+
+TEST(MainDialog, ClearButtonsClearTheirOwnRow) {
+    HeadlessApp app;
+    app.dlg().compositeName = "C";
+    app.dlg().image1Name = "ONE";
+    app.dlg().image2Name = "TWO";
+    app.services().ShowNames();
+    app.backend().Click(ctl::kClearImage1);  // 1034, the second row
+    EXPECT_EQ(app.dlg().image1Name, "");
+    EXPECT_EQ(app.dlg().image2Name, "TWO");
+    EXPECT_EQ(app.field(ctl::kEditImage1), "");
+    EXPECT_EQ(app.slot(kSlotImage1).title, "Image 1 (10x10x24)");
+    app.backend().Click(ctl::kClearImage2);  // 1033, the third row
+    EXPECT_EQ(app.dlg().image2Name, "");
+    EXPECT_EQ(app.dlg().compositeName, "C");
 }
 
 }  // namespace

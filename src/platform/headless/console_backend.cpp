@@ -1,0 +1,86 @@
+#include "platform/headless/console_backend.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/fs.h"
+
+namespace vx::platform {
+
+QuestionAnswer ReadAnswer(FILE* in) {
+    std::string line;
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(in)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < 16) line.push_back(static_cast<char>(c));
+    }
+    if (!any) return QuestionAnswer::Cancel;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string word = LowerAscii(line);
+    if (word == "y" || word == "yes") return QuestionAnswer::Yes;
+    if (word == "n" || word == "no") return QuestionAnswer::No;
+    return QuestionAnswer::Cancel;
+}
+
+ConsoleBackend::ConsoleBackend() : ConsoleBackend(stdin, stdout, stderr, isatty(fileno(stderr)) == 1) {}
+
+ConsoleBackend::ConsoleBackend(FILE* in, FILE* out, FILE* err, bool statusLine)
+    : m_in(in), m_out(out), m_err(err), m_statusLine(statusLine), m_sink(*this) {
+    readsFilesForDisplay = false;
+    SetErrorBoxSink(&m_sink);
+    if (m_statusLine) dialog.onStatusChanged = [this] { DrawStatusLine(); };
+}
+
+ConsoleBackend::~ConsoleBackend() {
+    EndStatusLine();
+    SetErrorBoxSink(nullptr);
+}
+
+void ConsoleBackend::Sink::ShowError(const std::string& text) {
+    m_owner.EndStatusLine();
+    std::fprintf(m_owner.m_err, "%s\n", text.c_str());
+    std::fflush(m_owner.m_err);
+}
+
+QuestionAnswer ConsoleBackend::AskQuestion(const std::string& text) {
+    EndStatusLine();
+    questions.push_back(text);
+    std::fprintf(m_err, "%s [y/n/c] ", text.c_str());
+    std::fflush(m_err);
+    return ReadAnswer(m_in);
+}
+
+void ConsoleBackend::ShowAboutBox(const std::string& version) {
+    EndStatusLine();
+    aboutBoxes.push_back(version);
+    std::fprintf(m_out, "Vellamorix Version %s\n", version.c_str());
+    std::fflush(m_out);
+}
+
+void ConsoleBackend::ShowMessage(const std::string& text) {
+    EndStatusLine();
+    notices.push_back(text);
+    std::fprintf(m_err, "%s\n", text.c_str());
+    std::fflush(m_err);
+}
+
+void ConsoleBackend::DrawStatusLine() {
+    const std::string message = dialog.ControlText(1019);
+    const int percent = dialog.progress.empty() ? 0 : dialog.progress.back();
+    // Carriage return, the text, then clear the rest of the previous one.
+    std::fprintf(m_err, "\r%s %3d%%\x1b[K", message.c_str(), percent);
+    std::fflush(m_err);
+    m_statusOpen = true;
+}
+
+void ConsoleBackend::EndStatusLine() {
+    if (!m_statusOpen) return;
+    std::fputc('\n', m_err);
+    std::fflush(m_err);
+    m_statusOpen = false;
+}
+
+}  // namespace vx::platform

@@ -1,0 +1,51 @@
+#pragma once
+// The headless backend as vellamorix-cli uses it: the error box is a line on standard error
+// (while errors are shown), a question is asked on standard error and answered by one line of
+// standard input, the About box prints the version on standard output, and the message line
+// with the progress is one line rewritten in place when standard error is a terminal (nothing
+// otherwise). Displays read no file on refresh: nobody sees them.
+#include <cstdio>
+
+#include "platform/error_box.h"
+#include "platform/headless/headless_backend.h"
+
+namespace vx::platform {
+
+class ConsoleBackend : public HeadlessBackend {
+public:
+    ConsoleBackend();  // the standard streams; the status line only when stderr is a terminal
+    ConsoleBackend(FILE* in, FILE* out, FILE* err, bool statusLine);
+    ~ConsoleBackend() override;
+
+    QuestionAnswer AskQuestion(const std::string& text) override;
+    void ShowAboutBox(const std::string& version) override;
+    void ShowMessage(const std::string& text) override;
+
+    // Ends a status line in progress, so that other output starts on a line of its own.
+    void EndStatusLine();
+
+private:
+    class Sink : public ErrorBoxSink {
+    public:
+        explicit Sink(ConsoleBackend& owner) : m_owner(owner) {}
+        void ShowError(const std::string& text) override;
+
+    private:
+        ConsoleBackend& m_owner;
+    };
+
+    void DrawStatusLine();
+
+    FILE* m_in;
+    FILE* m_out;
+    FILE* m_err;
+    bool m_statusLine;
+    bool m_statusOpen = false;
+    Sink m_sink;
+};
+
+// Reads one answer line: y/yes is Yes, n/no is No (any case); anything else or the end of input
+// is Cancel. At most a bounded part of an over-long line is kept.
+QuestionAnswer ReadAnswer(FILE* in);
+
+}  // namespace vx::platform
