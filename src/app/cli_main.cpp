@@ -1,0 +1,50 @@
+// vellamorix-cli: the program on the in-memory dialog, for scripts and terminals. It runs the
+// same start-up as the desktop program and always ends after its command line.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/headless/console_backend.h"
+#include "ui/startup.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: vellamorix-cli OPTION...\n"
+    "       vellamorix-cli --help | --version\n"
+    "\n"
+    "The arguments, joined with single spaces, are one line of option tokens:\n"
+    "  fcNAME f1NAME f2NAME  Composite, Image 1 and Image 2 names\n"
+    "  tn td ta              split: None, Duplicate, Average\n"
+    "  ti to                 compose: Insert, Overwrite\n"
+    "  c+ c-                 Verify Save on/off\n"
+    "  o+ o-                 Warn Overwrite on/off\n"
+    "  d+ d-                 Delete Src on/off\n"
+    "  e+ e-                 error messages shown/hidden\n"
+    "  vc+ v1+ v2+ (or -)    display switches\n"
+    "  r                     run (a .CMD Composite is a command file; .IFL names are image\n"
+    "                        lists; a * in the Composite (split) or Image 1 (compose) name\n"
+    "                        runs one job per match)\n"
+    "  q                     close after the line\n"
+    "  ?                     show the version and end\n"
+    "\n"
+    "Example: vellamorix-cli f1A_1.JPG f2A_2.JPG ti r    writes A_1_C.JPG\n"
+    "\n"
+    "Exit status: 0 when everything asked was done; 2 when a run failed or was cancelled or\n"
+    "any error was reported; 1 when the settings folder can't be used.\n"
+    "Settings: $VELLAMORIX_CONFIG_DIR, else $XDG_CONFIG_HOME/vellamorix, else\n"
+    "~/.config/vellamorix (Vellamorix.ini).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || (argc == 2 && std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("vellamorix-cli 1.3");
+        return 0;
+    }
+    vx::platform::ConsoleBackend backend;
+    return vx::RunProgram(backend, argc, argv, /*console=*/true);
+}
