@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <deque>
-#include <functional>
-#include <optional>
-#include <set>
 
 #include "image/format_registry.h"
 #include "ops/compose_job.h"
 #include "platform/error_box.h"
 #include "platform/fs.h"
 #include "support/files.h"
+#include "support/headless_app.h"
 #include "ui/run_state.h"
 
 namespace vx {
@@ -26,48 +23,6 @@ std::string LongFileName(const TempDir& dir, size_t length) {
     return std::string(length - used, 'L') + ".BMP";
 }
 
-class JobDialog : public DialogServices {
-public:
-    Strings messages, questions;
-    std::vector<int> progress;
-    std::deque<Answer> answers;
-    std::set<int> checked;
-    struct Shown {
-        int width, height;
-        bool hasPixels;
-    };
-    std::optional<Shown> slots[3];
-
-    bool TakeFields() override { return true; }
-    void ShowNames() override { shownNames = {compositeName, image1Name, image2Name}; }
-    void SetMessageLine(const std::string& text) override { messages.push_back(text); }
-    void SetProgress(int percent) override { progress.push_back(percent); }
-    bool IsButtonChecked(int id) override { return checked.count(id) != 0; }
-    void SetButton(int id, bool on) override { on ? void(checked.insert(id)) : void(checked.erase(id)); }
-    void EnableControl(int, bool) override {}
-    void SetWaitCursor(bool) override {}
-    void ErrorBox(const std::string& text) override { platform::ReportError(g_showErrors, text); }
-    Answer QuestionBox(const std::string& text) override {
-        questions.push_back(text);
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << text;
-            return Answer::Cancel;
-        }
-        const Answer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    void DialogOK() override {}
-    void ShowAboutBox() override {}
-    void RefreshWorkArea() override {}
-    void ShowSlotImage(FrameSlot slot, const ImageBuffer& image) override {
-        slots[slot] = Shown{image.width, image.height, static_cast<bool>(image.pixels)};
-    }
-    void LoadSlotImage(FrameSlot) override {}
-    void UpdateSlotDisplay(FrameSlot) override {}
-
-    Strings shownNames;
-};
 
 // Row r of an image holds tag·97 + 13·r + j at byte j, so rows of both frames tell apart.
 ImageBuffer MakeImage(int width, int height, int tag) {
@@ -105,11 +60,6 @@ bool SameRow(const ImageBuffer& a, int64_t ra, const ImageBuffer& b, int64_t rb)
 
 // One job's world: a fresh folder, the dialog and the error boxes shown.
 struct ComposeRun {
-    ComposeRun() {
-        g_showErrors = true;
-        dlg.m_keepRunning = true;
-    }
-    ~ComposeRun() { g_showErrors = false; }
 
     // Names reach a job upper-cased, folder included; the files on disk keep their own case.
     std::string Name(const std::string& file) const { return file.empty() ? "" : platform::UpperAscii(dir / file); }
@@ -119,7 +69,7 @@ struct ComposeRun {
     }
     void Run(const std::string& composite, const std::string& image1 = "a_1.bmp",
              const std::string& image2 = "a_2.bmp", int function = kFunctionInsert) {
-        RunComposeJob(dlg, Name(composite), Name(image1), Name(image2), function);
+        RunComposeJob(app.services(), Name(composite), Name(image1), Name(image2), function);
     }
     // "@C", "@1", "@2" stand for the job's three names.
     std::string Expand(std::string text, const std::string& c, const std::string& i1 = "a_1.bmp",
@@ -131,9 +81,24 @@ struct ComposeRun {
         return text;
     }
 
+    // Scripted answers; past the script a question is answered Cancel and counted.
+    void Script(const std::vector<Answer>& answers) {
+        for (Answer a : answers)
+            app.backend().answers.push_back(a == Answer::Yes  ? platform::QuestionAnswer::Yes
+                                            : a == Answer::No ? platform::QuestionAnswer::No
+                                                              : platform::QuestionAnswer::Cancel);
+    }
+    bool AllAnswersUsed() { return app.backend().answers.empty() && app.unscriptedQuestions() == 0; }
+    bool Shown(FrameSlot slot) { return app.slot(slot).imagesInstalled > 0; }
+    // The slot shows the 10 × 10 placeholder that a deleted source leaves.
+    bool ShowsPlaceholder(FrameSlot slot) {
+        const auto state = app.slot(slot);
+        return state.imageWidth == 10 && state.imageHeight == 10;
+    }
+    Strings Fields() { return {app.field(ctl::kEditComposite), app.field(ctl::kEditImage1), app.field(ctl::kEditImage2)}; }
+
+    test::HeadlessApp app;  // g_showErrors and m_keepRunning set
     TempDir dir;
-    JobDialog dlg;
-    platform::ErrorRecorder errors;
 };
 
 TEST(ComposeJob, EndStates) {
@@ -169,38 +134,36 @@ TEST(ComposeJob, EndStates) {
         std::string image2 = c.image2;
         if (image2 == "@long") image2 = LongFileName(t.dir, 256);
         t.Run("", c.image1, image2, c.function);
-        const auto& dlg = t.dlg;
-        const auto& errors = t.errors;
 
         if (c.error) {
-            ASSERT_FALSE(errors.messages.empty());
-            EXPECT_EQ(errors.messages.back(), t.Expand(c.error, "", c.image1, image2));
+            ASSERT_FALSE(t.app.errors().empty());
+            EXPECT_EQ(t.app.errors().back(), t.Expand(c.error, "", c.image1, image2));
         } else {
-            EXPECT_EQ(errors.messages, Strings{});
+            EXPECT_EQ(t.app.errors(), Strings{});
         }
         if (c.lastMessage) {
-            ASSERT_FALSE(dlg.messages.empty());
-            EXPECT_EQ(dlg.messages.front(), "Executing....");
-            EXPECT_EQ(dlg.messages.back(), c.lastMessage);
+            ASSERT_FALSE(t.app.messageLines().empty());
+            EXPECT_EQ(t.app.messageLines().front(), "Executing....");
+            EXPECT_EQ(t.app.messageLines().back(), c.lastMessage);
         } else {
-            EXPECT_EQ(dlg.messages, Strings{});
+            EXPECT_EQ(t.app.messageLines(), Strings{});
         }
         if (c.lastMessage && std::string(c.lastMessage) == "Finished") {
-            ASSERT_FALSE(dlg.progress.empty());
-            EXPECT_EQ(dlg.progress.back(), 0);
+            ASSERT_FALSE(t.app.progress().empty());
+            EXPECT_EQ(t.app.progress().back(), 0);
         } else if (!c.lastMessage) {
-            EXPECT_EQ(dlg.progress, std::vector<int>{});
+            EXPECT_EQ(t.app.progress(), std::vector<int>{});
         }
-        EXPECT_EQ(dlg.m_keepRunning, c.keepRunning);
+        EXPECT_EQ(t.app.dlg().m_keepRunning, c.keepRunning);
         EXPECT_EQ(test::PathExists(t.dir / "A_1_C.BMP"), c.written);
-        for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(dlg.slots[slot].has_value(), (c.slotsShown >> slot & 1) != 0) << slot;
+        for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(t.Shown(static_cast<FrameSlot>(slot)), (c.slotsShown >> slot & 1) != 0) << slot;
     }
 }
 
 constexpr int kDelete = 1, kWarn = 2, kVerify = 4;
 constexpr Answer Y = Answer::Yes, N = Answer::No, X = Answer::Cancel;
 
-void SetOptions(JobDialog& dlg, int options) {
+void SetOptions(DialogServices& dlg, int options) {
     dlg.SetButton(ctl::kDeleteSrc, options & kDelete);
     dlg.SetButton(ctl::kWarnOverwrite, options & kWarn);
     dlg.SetButton(ctl::kVerifySave, options & kVerify);
@@ -239,8 +202,8 @@ TEST(ComposeJob, SavePolicy) {
         ComposeRun t;
         t.Frames();
         if (c.compositeExists) WriteImageFile(t.dir / "C.BMP", MakeImage(1, 1, 3));
-        SetOptions(t.dlg, c.options);
-        t.dlg.answers.assign(c.answers.begin(), c.answers.end());
+        SetOptions(t.app.services(), c.options);
+        t.Script(c.answers);
         t.Run("C.BMP");
 
         Strings questions;
@@ -250,11 +213,11 @@ TEST(ComposeJob, SavePolicy) {
             if (q == "del1") questions.push_back(t.Expand("Delete Source file '@1'?", "C.BMP"));
             if (q == "del2") questions.push_back(t.Expand("Delete Source file '@2'?", "C.BMP"));
         }
-        EXPECT_EQ(t.dlg.questions, questions);
-        EXPECT_TRUE(t.dlg.answers.empty()) << "questions not asked";
-        EXPECT_EQ(t.errors.messages, Strings{});
-        EXPECT_EQ(t.dlg.messages.back(), "Finished");
-        EXPECT_EQ(t.dlg.m_keepRunning, c.keepRunning);
+        EXPECT_EQ(t.app.questions(), questions);
+        EXPECT_TRUE(t.AllAnswersUsed());
+        EXPECT_EQ(t.app.errors(), Strings{});
+        EXPECT_EQ(t.app.messageLines().back(), "Finished");
+        EXPECT_EQ(t.app.dlg().m_keepRunning, c.keepRunning);
 
         if (c.composite == kAbsent) {
             EXPECT_FALSE(test::PathExists(t.dir / "C.BMP"));
@@ -263,14 +226,14 @@ TEST(ComposeJob, SavePolicy) {
         }
         EXPECT_EQ(test::PathExists(t.dir / "a_1.bmp"), c.image1Kept);
         EXPECT_EQ(test::PathExists(t.dir / "a_2.bmp"), c.image2Kept);
-        EXPECT_EQ(std::count_if(t.dlg.messages.begin(), t.dlg.messages.end(),
+        EXPECT_EQ(std::count_if(t.app.messageLines().begin(), t.app.messageLines().end(),
                                 [](const std::string& m) { return m.rfind("Deleting '", 0) == 0; }),
                   c.deletingShown);
         // A deleted source's slot shows the empty placeholder.
         for (int slot : {1, 2}) {
             const bool kept = slot == 1 ? c.image1Kept : c.image2Kept;
-            ASSERT_TRUE(t.dlg.slots[slot].has_value());
-            EXPECT_EQ(t.dlg.slots[slot]->hasPixels, kept) << "slot " << slot;
+            ASSERT_TRUE(t.Shown(static_cast<FrameSlot>(slot)));
+            EXPECT_EQ(!t.ShowsPlaceholder(static_cast<FrameSlot>(slot)), kept) << "slot " << slot;
         }
     }
 }
@@ -279,16 +242,16 @@ TEST(ComposeJob, StatusLineWithEveryOption) {
     ComposeRun t;
     t.Frames();
     WriteImageFile(t.dir / "C.BMP", MakeImage(1, 1, 3));
-    SetOptions(t.dlg, kDelete | kWarn | kVerify);
-    t.dlg.answers = {Y, Y};
+    SetOptions(t.app.services(), kDelete | kWarn | kVerify);
+    t.app.ScriptAnswers({Y, Y});
     t.Run("C.BMP");
     const Strings expected = {
         "Executing....", "Compositing with overwrite", "Verifing Save...", "Overwrite test for Composite",
         t.Expand("Saving '@C'", "C.BMP"), t.Expand("Deleting '@1'", "C.BMP"), t.Expand("Deleting '@2'", "C.BMP"),
         "Finished",
     };
-    EXPECT_EQ(t.dlg.messages, expected);
-    EXPECT_EQ(t.dlg.questions, (Strings{"Save Composite file?", t.Expand("Overwrite '@C'?", "C.BMP")}));
+    EXPECT_EQ(t.app.messageLines(), expected);
+    EXPECT_EQ(t.app.questions(), (Strings{"Save Composite file?", t.Expand("Overwrite '@C'?", "C.BMP")}));
 }
 
 // Questions are asked whatever g_showErrors says; only error boxes depend on it.
@@ -296,24 +259,24 @@ TEST(ComposeJob, HiddenErrorsStillAskQuestions) {
     ComposeRun t;
     g_showErrors = false;
     t.Run("", "missing.bmp", "a_2.bmp");
-    EXPECT_EQ(t.errors.messages, Strings{});
-    EXPECT_EQ(t.dlg.messages.back(), "ERROR");
-    EXPECT_FALSE(t.dlg.m_keepRunning);
+    EXPECT_EQ(t.app.errors(), Strings{});
+    EXPECT_EQ(t.app.messageLines().back(), "ERROR");
+    EXPECT_FALSE(t.app.dlg().m_keepRunning);
 
     ComposeRun u;
     g_showErrors = false;
     u.Frames();
-    SetOptions(u.dlg, kVerify);
-    u.dlg.answers = {N};
+    SetOptions(u.app.services(), kVerify);
+    u.app.ScriptAnswers({N});
     u.Run("");
-    EXPECT_EQ(u.dlg.questions, Strings{"Save Composite file?"});
+    EXPECT_EQ(u.app.questions(), Strings{"Save Composite file?"});
 }
 
 TEST(ComposeJob, ProgressOfAHundredRows) {
     ComposeRun t;
     t.Frames(100, 100, 1, 1);
     t.Run("", "a_1.bmp", "a_2.bmp", kFunctionOverwrite);
-    const std::vector<int>& p = t.dlg.progress;
+    const std::vector<int>& p = t.app.progress();
     ASSERT_EQ(p.size(), 102u);  // 0 at the start, one before each row, 0 at "Finished"
     EXPECT_EQ(p.front(), 0);
     for (int i = 0; i < 100; ++i) {
@@ -339,35 +302,39 @@ TEST(ComposeJob, DerivedCompositeName) {
         t.Frames();
         if (CFormatRegistry::HasSupportedExtension(t.Name(c.image1))) WriteImageFile(t.dir / c.image1, MakeImage(3, 4, 1));
         t.Run("", c.image1, "a_2.bmp");
-        EXPECT_EQ(t.dlg.compositeName, t.Name(c.composite)) << c.image1;
-        EXPECT_EQ(t.dlg.shownNames, (Strings{t.Name(c.composite), t.Name(c.image1), t.Name("a_2.bmp")}));
-        EXPECT_EQ(t.dlg.messages.back(), "Finished");
+        EXPECT_EQ(t.app.dlg().compositeName, t.Name(c.composite)) << c.image1;
+        EXPECT_EQ(t.Fields(), (Strings{t.Name(c.composite), t.Name(c.image1), t.Name("a_2.bmp")}));
+        EXPECT_EQ(t.app.messageLines().back(), "Finished");
     }
 
-    // The derived Composite is written and holds the frames' rows in turn.
+    // The derived Composite is written and holds the frames' rows in turn; its window shows it
+    // because its display switch is on, the frames' windows stay hidden.
     ComposeRun t;
     t.Frames(5, 4);
+    t.app.dlg().SetButton(ctl::kDisplayComposite, true);
     t.Run("");
+    EXPECT_TRUE(t.app.slot(kSlotComposite).visible);
+    EXPECT_FALSE(t.app.slot(kSlotImage1).visible);
     const ImageBuffer composite = ReadImageFile(t.dir / "A_1_C.BMP");
     const ImageBuffer image1 = ReadImageFile(t.dir / "a_1.bmp"), image2 = ReadImageFile(t.dir / "a_2.bmp");
     ASSERT_EQ(composite.height, 9);
     ASSERT_EQ(composite.width, 3);
     for (int i = 0; i < 9; ++i)
         EXPECT_TRUE(i % 2 == 0 ? SameRow(composite, i, image1, i / 2) : SameRow(composite, i, image2, i / 2)) << i;
-    ASSERT_TRUE(t.dlg.slots[0].has_value());
-    EXPECT_EQ(t.dlg.slots[0]->height, 9);
+    ASSERT_TRUE(t.Shown(kSlotComposite));
+    EXPECT_EQ(t.app.slot(kSlotComposite).imageHeight, 9);
 }
 
 TEST(ComposeJob, FailedSaveKeepsTheSources) {
     ComposeRun t;
     t.Frames();
     ASSERT_EQ(mkdir((t.dir / "C.BMP").c_str(), 0700), 0);  // a folder where the Composite should go
-    SetOptions(t.dlg, kDelete);
+    SetOptions(t.app.services(), kDelete);
     t.Run("C.BMP");
-    EXPECT_FALSE(t.errors.messages.empty());  // the format's own report
-    EXPECT_EQ(t.dlg.messages.back(), "ERROR");
-    EXPECT_FALSE(t.dlg.m_keepRunning);
-    EXPECT_EQ(t.dlg.questions, Strings{});
+    EXPECT_FALSE(t.app.errors().empty());  // the format's own report
+    EXPECT_EQ(t.app.messageLines().back(), "ERROR");
+    EXPECT_FALSE(t.app.dlg().m_keepRunning);
+    EXPECT_EQ(t.app.questions(), Strings{});
     EXPECT_TRUE(test::PathExists(t.dir / "a_1.bmp"));
     EXPECT_TRUE(test::PathExists(t.dir / "a_2.bmp"));
 }
@@ -375,12 +342,12 @@ TEST(ComposeJob, FailedSaveKeepsTheSources) {
 TEST(ComposeJob, SourceWrittenOverIsNotDeleted) {
     ComposeRun t;
     t.Frames();
-    SetOptions(t.dlg, kDelete);
+    SetOptions(t.app.services(), kDelete);
     t.Run("a_1.bmp");  // the Composite goes over Image 1
-    EXPECT_EQ(t.dlg.messages.back(), "Finished");
+    EXPECT_EQ(t.app.messageLines().back(), "Finished");
     EXPECT_EQ(ReadImageFile(t.dir / "a_1.bmp").height, 8);
     EXPECT_FALSE(test::PathExists(t.dir / "a_2.bmp"));
-    EXPECT_EQ(t.dlg.questions, Strings{});
+    EXPECT_EQ(t.app.questions(), Strings{});
 }
 
 }  // namespace

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <deque>
-#include <functional>
-#include <optional>
-#include <set>
 
 #include "image/format_registry.h"
 #include "ops/compose_job.h"
@@ -12,6 +8,7 @@
 #include "platform/error_box.h"
 #include "platform/fs.h"
 #include "support/files.h"
+#include "support/headless_app.h"
 #include "ui/run_state.h"
 
 namespace vx {
@@ -27,48 +24,6 @@ std::string LongFileName(const TempDir& dir, size_t length) {
     return std::string(length - used, 'L') + ".BMP";
 }
 
-class JobDialog : public DialogServices {
-public:
-    Strings messages, questions;
-    std::vector<int> progress;
-    std::deque<Answer> answers;
-    std::set<int> checked;
-    struct Shown {
-        int width, height;
-        bool hasPixels;
-    };
-    std::optional<Shown> slots[3];
-
-    bool TakeFields() override { return true; }
-    void ShowNames() override { shownNames = {compositeName, image1Name, image2Name}; }
-    void SetMessageLine(const std::string& text) override { messages.push_back(text); }
-    void SetProgress(int percent) override { progress.push_back(percent); }
-    bool IsButtonChecked(int id) override { return checked.count(id) != 0; }
-    void SetButton(int id, bool on) override { on ? void(checked.insert(id)) : void(checked.erase(id)); }
-    void EnableControl(int, bool) override {}
-    void SetWaitCursor(bool) override {}
-    void ErrorBox(const std::string& text) override { platform::ReportError(g_showErrors, text); }
-    Answer QuestionBox(const std::string& text) override {
-        questions.push_back(text);
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << text;
-            return Answer::Cancel;
-        }
-        const Answer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    void DialogOK() override {}
-    void ShowAboutBox() override {}
-    void RefreshWorkArea() override {}
-    void ShowSlotImage(FrameSlot slot, const ImageBuffer& image) override {
-        slots[slot] = Shown{image.width, image.height, static_cast<bool>(image.pixels)};
-    }
-    void LoadSlotImage(FrameSlot) override {}
-    void UpdateSlotDisplay(FrameSlot) override {}
-
-    Strings shownNames;
-};
 
 // Row r of an image holds tag·97 + 13·r + j at byte j, so rows of both frames tell apart.
 ImageBuffer MakeImage(int width, int height, int tag) {
@@ -106,11 +61,6 @@ ImageBuffer ReadImageFile(const std::string& path) {
 
 // One job's world: a fresh folder, the dialog and the error boxes shown.
 struct SplitRun {
-    SplitRun() {
-        g_showErrors = true;
-        dlg.m_keepRunning = true;
-    }
-    ~SplitRun() { g_showErrors = false; }
 
     // Names reach a job upper-cased, folder included; the files on disk keep their own case.
     std::string Name(const std::string& file) const { return file.empty() ? "" : platform::UpperAscii(dir / file); }
@@ -118,12 +68,27 @@ struct SplitRun {
     void Composite(int height = 4, const std::string& file = "c.bmp") { WriteImageFile(dir / file, MakeImage(5, height, 1)); }
     void Run(const std::string& composite = "c.bmp", const std::string& image1 = "f_1.bmp",
              const std::string& image2 = "f_2.bmp", int function = kFunctionNone) {
-        RunSplitJob(dlg, Name(composite), Name(image1), Name(image2), function);
+        RunSplitJob(app.services(), Name(composite), Name(image1), Name(image2), function);
     }
 
+    // Scripted answers; past the script a question is answered Cancel and counted.
+    void Script(const std::vector<Answer>& answers) {
+        for (Answer a : answers)
+            app.backend().answers.push_back(a == Answer::Yes  ? platform::QuestionAnswer::Yes
+                                            : a == Answer::No ? platform::QuestionAnswer::No
+                                                              : platform::QuestionAnswer::Cancel);
+    }
+    bool AllAnswersUsed() { return app.backend().answers.empty() && app.unscriptedQuestions() == 0; }
+    bool Shown(FrameSlot slot) { return app.slot(slot).imagesInstalled > 0; }
+    // The slot shows the 10 × 10 placeholder that a deleted source leaves.
+    bool ShowsPlaceholder(FrameSlot slot) {
+        const auto state = app.slot(slot);
+        return state.imageWidth == 10 && state.imageHeight == 10;
+    }
+    Strings Fields() { return {app.field(ctl::kEditComposite), app.field(ctl::kEditImage1), app.field(ctl::kEditImage2)}; }
+
+    test::HeadlessApp app;  // g_showErrors and m_keepRunning set
     TempDir dir;
-    JobDialog dlg;
-    platform::ErrorRecorder errors;
 };
 
 TEST(SplitJob, EndStates) {
@@ -158,25 +123,25 @@ TEST(SplitJob, EndStates) {
         }
         t.Run(composite, c.image1, "f_2.bmp", c.function);
         if (c.error) {
-            ASSERT_FALSE(t.errors.messages.empty());
-            EXPECT_EQ(t.errors.messages.back(), c.error);
+            ASSERT_FALSE(t.app.errors().empty());
+            EXPECT_EQ(t.app.errors().back(), c.error);
         } else {
-            EXPECT_EQ(t.errors.messages, Strings{});
+            EXPECT_EQ(t.app.errors(), Strings{});
         }
         if (c.lastMessage) {
-            ASSERT_FALSE(t.dlg.messages.empty());
-            EXPECT_EQ(t.dlg.messages.front(), "Executing....");
-            EXPECT_EQ(t.dlg.messages.back(), c.lastMessage);
+            ASSERT_FALSE(t.app.messageLines().empty());
+            EXPECT_EQ(t.app.messageLines().front(), "Executing....");
+            EXPECT_EQ(t.app.messageLines().back(), c.lastMessage);
             if (std::string(c.lastMessage) == "Finished") {
-                EXPECT_EQ(t.dlg.progress.back(), 0);
+                EXPECT_EQ(t.app.progress().back(), 0);
             }
         } else {
-            EXPECT_EQ(t.dlg.messages, Strings{});
+            EXPECT_EQ(t.app.messageLines(), Strings{});
         }
-        EXPECT_EQ(t.dlg.m_keepRunning, c.keepRunning);
+        EXPECT_EQ(t.app.dlg().m_keepRunning, c.keepRunning);
         EXPECT_EQ(test::PathExists(t.dir / "F_1.BMP"), c.written);
         EXPECT_EQ(test::PathExists(t.dir / "F_2.BMP"), c.written);
-        EXPECT_EQ(t.dlg.slots[kSlotComposite].has_value(), c.compositeShown);
+        EXPECT_EQ(t.Shown(kSlotComposite), c.compositeShown);
     }
 }
 
@@ -186,11 +151,11 @@ TEST(SplitJob, NameTooLongIsRefusedBeforeAnything) {
     const std::string composite = LongFileName(t.dir, 254);
     t.Composite(4, composite);
     t.Run(composite, "", "");
-    EXPECT_EQ(t.errors.messages, Strings{"Name too long: '" + t.Name(composite.substr(0, composite.size() - 4)) + "_1.BMP'"});
-    EXPECT_EQ(t.dlg.messages, (Strings{"Executing....", "ERROR"}));
-    EXPECT_FALSE(t.dlg.m_keepRunning);
-    EXPECT_EQ(t.dlg.shownNames, Strings{});
-    EXPECT_FALSE(t.dlg.slots[kSlotComposite].has_value());
+    EXPECT_EQ(t.app.errors(), Strings{"Name too long: '" + t.Name(composite.substr(0, composite.size() - 4)) + "_1.BMP'"});
+    EXPECT_EQ(t.app.messageLines(), (Strings{"Executing....", "ERROR"}));
+    EXPECT_FALSE(t.app.dlg().m_keepRunning);
+    EXPECT_EQ(t.Fields(), (Strings{"", "", ""}));
+    EXPECT_FALSE(t.Shown(kSlotComposite));
     EXPECT_EQ(test::ListDir(t.dir.path()).size(), 1u);
 }
 
@@ -211,7 +176,7 @@ TEST(SplitJob, ModesMakeTheirFrames) {
         SplitRun t;
         t.Composite(5);
         t.Run("c.bmp", "f_1.bmp", "f_2.bmp", c.function);
-        EXPECT_EQ(t.dlg.messages, (Strings{"Executing....", c.first, c.second, "Saving '" + t.Name("f_1.bmp") + "'",
+        EXPECT_EQ(t.app.messageLines(), (Strings{"Executing....", c.first, c.second, "Saving '" + t.Name("f_1.bmp") + "'",
                                            "Saving '" + t.Name("f_2.bmp") + "'", "Finished"}));
         const ImageBuffer composite = ReadImageFile(t.dir / "c.bmp");
         const ImageBuffer frames[2] = {ReadImageFile(t.dir / "F_1.BMP"), ReadImageFile(t.dir / "F_2.BMP")};
@@ -219,8 +184,8 @@ TEST(SplitJob, ModesMakeTheirFrames) {
         for (int k = 0; k < 2; ++k) {
             ASSERT_EQ(frames[k].height, k == 0 ? c.height1 : c.height2);
             ASSERT_EQ(frames[k].width, 5);
-            ASSERT_TRUE(t.dlg.slots[1 + k].has_value());
-            EXPECT_EQ(t.dlg.slots[1 + k]->height, frames[k].height);
+            ASSERT_TRUE(t.Shown(static_cast<FrameSlot>(1 + k)));
+            EXPECT_EQ(t.app.slot(static_cast<FrameSlot>(1 + k)).imageHeight, frames[k].height);
             for (size_t r = 0; r < rows[k]->size(); ++r) {
                 const int from = (*rows[k])[r];
                 if (from < 0) {
@@ -238,7 +203,7 @@ TEST(SplitJob, ModesMakeTheirFrames) {
 constexpr int kDelete = 1, kWarn = 2, kVerify = 4;
 constexpr Answer Y = Answer::Yes, N = Answer::No, X = Answer::Cancel;
 
-void SetOptions(JobDialog& dlg, int options) {
+void SetOptions(DialogServices& dlg, int options) {
     dlg.SetButton(ctl::kDeleteSrc, options & kDelete);
     dlg.SetButton(ctl::kWarnOverwrite, options & kWarn);
     dlg.SetButton(ctl::kVerifySave, options & kVerify);
@@ -279,8 +244,8 @@ TEST(SplitJob, SavePolicy) {
             WriteImageFile(t.dir / "F_1.BMP", MakeImage(1, 1, 3));
             WriteImageFile(t.dir / "F_2.BMP", MakeImage(1, 1, 3));
         }
-        SetOptions(t.dlg, c.options);
-        t.dlg.answers.assign(c.answers.begin(), c.answers.end());
+        SetOptions(t.app.services(), c.options);
+        t.Script(c.answers);
         t.Run();
 
         Strings questions;
@@ -290,11 +255,11 @@ TEST(SplitJob, SavePolicy) {
             if (q == "over2") questions.push_back("Overwrite '" + t.Name("F_2.BMP") + "'?");
             if (q == "del") questions.push_back("Delete Source file '" + t.Name("c.bmp") + "'?");
         }
-        EXPECT_EQ(t.dlg.questions, questions);
-        EXPECT_TRUE(t.dlg.answers.empty()) << "questions not asked";
-        EXPECT_EQ(t.errors.messages, Strings{});
-        EXPECT_EQ(t.dlg.messages.back(), "Finished");
-        EXPECT_EQ(t.dlg.m_keepRunning, c.keepRunning);
+        EXPECT_EQ(t.app.questions(), questions);
+        EXPECT_TRUE(t.AllAnswersUsed());
+        EXPECT_EQ(t.app.errors(), Strings{});
+        EXPECT_EQ(t.app.messageLines().back(), "Finished");
+        EXPECT_EQ(t.app.dlg().m_keepRunning, c.keepRunning);
         const Frame frames[2] = {c.frame1, c.frame2};
         for (int k = 0; k < 2; ++k) {
             const std::string file = t.dir / (k == 0 ? "F_1.BMP" : "F_2.BMP");
@@ -304,8 +269,8 @@ TEST(SplitJob, SavePolicy) {
                 EXPECT_EQ(ReadImageFile(file).height, frames[k] == kNew ? 2 : 1) << file;
         }
         EXPECT_EQ(test::PathExists(t.dir / "c.bmp"), c.compositeKept);
-        ASSERT_TRUE(t.dlg.slots[kSlotComposite].has_value());
-        EXPECT_EQ(t.dlg.slots[kSlotComposite]->hasPixels, c.compositeKept);
+        ASSERT_TRUE(t.Shown(kSlotComposite));
+        EXPECT_EQ(!t.ShowsPlaceholder(kSlotComposite), c.compositeKept);
     }
 }
 
@@ -313,8 +278,8 @@ TEST(SplitJob, StatusLineWithEveryOption) {
     SplitRun t;
     t.Composite(4);
     WriteImageFile(t.dir / "F_2.BMP", MakeImage(1, 1, 3));
-    SetOptions(t.dlg, kDelete | kWarn | kVerify);
-    t.dlg.answers = {Y, Y};
+    SetOptions(t.app.services(), kDelete | kWarn | kVerify);
+    t.app.ScriptAnswers({Y, Y});
     t.Run("c.bmp", "f_1.bmp", "f_2.bmp", kFunctionDuplicate);
     const Strings expected = {
         "Executing....", "Duplicating Image 1", "Duplicating Image 2", "Verifing Save...",
@@ -322,8 +287,8 @@ TEST(SplitJob, StatusLineWithEveryOption) {
         "Overwrite test for Image 2", "Saving '" + t.Name("F_2.BMP") + "'",
         "Deleting '" + t.Name("c.bmp") + "'", "Finished",
     };
-    EXPECT_EQ(t.dlg.messages, expected);
-    EXPECT_EQ(t.dlg.questions, (Strings{"Save Image files?", "Overwrite '" + t.Name("F_2.BMP") + "'?"}));
+    EXPECT_EQ(t.app.messageLines(), expected);
+    EXPECT_EQ(t.app.questions(), (Strings{"Save Image files?", "Overwrite '" + t.Name("F_2.BMP") + "'?"}));
 }
 
 TEST(SplitJob, ProgressOfAHundredRows) {
@@ -343,7 +308,7 @@ TEST(SplitJob, ProgressOfAHundredRows) {
             expected.push_back(0);
         }
         expected.push_back(0);  // "Finished"
-        EXPECT_EQ(t.dlg.progress, expected) << c.function;
+        EXPECT_EQ(t.app.progress(), expected) << c.function;
     }
 }
 
@@ -351,7 +316,7 @@ TEST(SplitJob, DerivedFrameNames) {
     SplitRun t;
     t.Composite(4, "x.bmp");
     t.Run("x.bmp", "", "");
-    EXPECT_EQ(t.dlg.shownNames, (Strings{t.Name("x.bmp"), t.Name("X_1.BMP"), t.Name("X_2.BMP")}));
+    EXPECT_EQ(t.Fields(), (Strings{t.Name("x.bmp"), t.Name("X_1.BMP"), t.Name("X_2.BMP")}));
     EXPECT_TRUE(test::PathExists(t.dir / "X_1.BMP"));
     EXPECT_TRUE(test::PathExists(t.dir / "X_2.BMP"));
 
@@ -360,22 +325,22 @@ TEST(SplitJob, DerivedFrameNames) {
     u.Composite(4);
     ASSERT_EQ(std::rename((u.dir / "c.bmp").c_str(), (u.dir / "shot").c_str()), 0);
     u.Run("shot", "", "");
-    EXPECT_EQ(u.dlg.shownNames, (Strings{u.Name("shot"), u.Name("SHOT_1"), u.Name("SHOT_2")}));
-    EXPECT_EQ(u.errors.messages, Strings{"File type mismatch"});
-    EXPECT_EQ(u.dlg.messages.back(), "Finished");
-    EXPECT_TRUE(u.dlg.m_keepRunning);
+    EXPECT_EQ(u.Fields(), (Strings{u.Name("shot"), u.Name("SHOT_1"), u.Name("SHOT_2")}));
+    EXPECT_EQ(u.app.errors(), Strings{"File type mismatch"});
+    EXPECT_EQ(u.app.messageLines().back(), "Finished");
+    EXPECT_TRUE(u.app.dlg().m_keepRunning);
 }
 
 TEST(SplitJob, FailedSaveKeepsTheComposite) {
     SplitRun t;
     t.Composite(4);
     ASSERT_EQ(mkdir((t.dir / "F_1.BMP").c_str(), 0700), 0);  // a folder where Image 1 should go
-    SetOptions(t.dlg, kDelete);
+    SetOptions(t.app.services(), kDelete);
     t.Run();
-    EXPECT_FALSE(t.errors.messages.empty());
-    EXPECT_EQ(t.dlg.messages.back(), "ERROR");
-    EXPECT_FALSE(t.dlg.m_keepRunning);
-    EXPECT_EQ(t.dlg.questions, Strings{});
+    EXPECT_FALSE(t.app.errors().empty());
+    EXPECT_EQ(t.app.messageLines().back(), "ERROR");
+    EXPECT_FALSE(t.app.dlg().m_keepRunning);
+    EXPECT_EQ(t.app.questions(), Strings{});
     EXPECT_TRUE(test::PathExists(t.dir / "c.bmp"));
     EXPECT_TRUE(test::PathExists(t.dir / "F_2.BMP"));  // the other frame is still saved
 }
@@ -383,12 +348,12 @@ TEST(SplitJob, FailedSaveKeepsTheComposite) {
 TEST(SplitJob, CompositeWrittenOverIsNotDeleted) {
     SplitRun t;
     t.Composite(4);
-    SetOptions(t.dlg, kDelete);
+    SetOptions(t.app.services(), kDelete);
     t.Run("c.bmp", "c.bmp", "f_2.bmp");  // Image 1 goes over the Composite
-    EXPECT_EQ(t.dlg.messages.back(), "Finished");
+    EXPECT_EQ(t.app.messageLines().back(), "Finished");
     EXPECT_EQ(ReadImageFile(t.dir / "c.bmp").height, 2);
     EXPECT_TRUE(test::PathExists(t.dir / "F_2.BMP"));
-    EXPECT_EQ(t.dlg.questions, Strings{});
+    EXPECT_EQ(t.app.questions(), Strings{});
 }
 
 // Compose two frames and split the Composite back, through real files of each format. BMP and
@@ -404,14 +369,14 @@ TEST(ComposeAndSplit, RoundTripThroughEachFormat) {
         const std::string e = c.ext;
         WriteImageFile(t.dir / ("a_1" + e), MakeImage(5, 4, 1));
         WriteImageFile(t.dir / ("a_2" + e), MakeImage(5, 4, 2));
-        RunComposeJob(t.dlg, "", t.Name("a_1" + e), t.Name("a_2" + e), kFunctionInsert);
-        ASSERT_EQ(t.dlg.messages.back(), "Finished");
+        RunComposeJob(t.app.services(), "", t.Name("a_1" + e), t.Name("a_2" + e), kFunctionInsert);
+        ASSERT_EQ(t.app.messageLines().back(), "Finished");
         const std::string composite = "A_1_C" + platform::UpperAscii(e);
         ASSERT_TRUE(test::PathExists(t.dir / composite));
 
         t.Run(composite, "", "", kFunctionNone);
-        ASSERT_EQ(t.dlg.messages.back(), "Finished");
-        EXPECT_EQ(t.errors.messages, Strings{});
+        ASSERT_EQ(t.app.messageLines().back(), "Finished");
+        EXPECT_EQ(t.app.errors(), Strings{});
         for (int k = 1; k <= 2; ++k) {
             const std::string stem = "a_" + std::to_string(k);
             const ImageBuffer original = ReadImageFile(t.dir / (stem + e));
