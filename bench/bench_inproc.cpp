@@ -118,6 +118,29 @@ void RunFloor(benchmark::State& state, Job job, Format f, const std::string& tag
     RemoveOutputs("F", tag, job, f);
 }
 
+// What holding the job's three blocks costs by itself in a process that has not had them before:
+// the kernel hands out and zero-fills fresh pages (every 4 KiB page touched once).
+void FreshBlocks(benchmark::State& state, Job job, int width, int height) {
+    const int64_t frame = vx::RowStride(width) * height;
+    int64_t sizes[3] = {frame, frame, 2 * frame};  // Insert: two frames and the composite
+    if (job == Job::Overwrite) sizes[2] = frame;
+    if (job == Job::None) sizes[0] = 2 * frame, sizes[2] = frame;
+    if (job == Job::Duplicate || job == Job::Average) sizes[0] = sizes[1] = sizes[2] = 2 * frame;
+    Measure(state, [&](std::string& error) {
+        vx::PixelBlock blocks[3];
+        for (int i = 0; i < 3; ++i) {
+            blocks[i] = vx::PixelBlock::Allocate(sizes[i]);
+            if (!blocks[i]) {
+                error = "allocation failed";
+                return false;
+            }
+            for (size_t at = 0; at < blocks[i].size(); at += 4096) blocks[i].data()[at] = 1;
+        }
+        benchmark::DoNotOptimize(blocks[0].data());
+        return true;
+    });
+}
+
 void ReadImage(benchmark::State& state, const std::string& path) {
     Measure(state, [&](std::string& error) {
         vx::ImageBuffer image;
@@ -178,6 +201,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (const std::string tag : {"4000", "1920"}) {
+        const int width = std::stoi(tag), height = tag == "4000" ? 3000 : 1080;
+        for (Job job : {Job::Insert, Job::Overwrite, Job::None, Job::Duplicate, Job::Average})
+            benchmark::RegisterBenchmark(("blocks/" + std::string(JobName(job)) + "/" + tag).c_str(),
+                                         [job, width, height](benchmark::State& s) { FreshBlocks(s, job, width, height); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         for (Format f : {Format::Bmp, Format::Tga, Format::Jpeg}) {
             const std::string ext = ExtensionOf(f);
             const std::string frame = "P" + tag + "_1." + ext;

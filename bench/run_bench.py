@@ -283,9 +283,9 @@ def report(cases, startup, wildcard, inproc, inproc_faults, rounds, tools, fs_ty
 
     L.append("## Jobs")
     L.append("")
-    L.append("| Size | Format | Job | Floor s | Job s | ×floor | Floor process s | CLI s | CLI ×floor "
-             "| CLI − job ms | Peak MiB | Blocks MiB | Peak ÷ blocks | Same bytes as floor |")
-    L.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    L.append("| Size | Format | Job | Floor s | Job s | ×floor | Fresh blocks s | ×(floor + blocks) | Floor process s "
+             "| CLI s | CLI ×floor | CLI − job ms | Peak MiB | Blocks MiB | Peak ÷ blocks | Same bytes as floor |")
+    L.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     base_rss = startup.peak("cli") or 0
     for c in cases:
         limit = 1.05 if c.fmt == "JPG" else (2.5 if c.job == "average" else 2.0)
@@ -293,16 +293,22 @@ def report(cases, startup, wildcard, inproc, inproc_faults, rounds, tools, fs_ty
         floor_in, job_in = inproc.get("floor/" + key), inproc.get("job/" + key)
         floor_p, cli = c.median("floor"), c.median("cli")
         r_in = job_in / floor_in if job_in and floor_in else None
+        fresh = inproc.get(f"blocks/{c.job}/{c.tag}")
+        r_fresh = job_in / (floor_in + fresh) if job_in and floor_in and fresh else None
         r_cli = cli / floor_p if cli and floor_p else None
         over = (cli - job_in) * 1000 if cli and job_in else None
         peak = c.peak("cli")
         blocks = job_blocks(c.job, c.width, c.height)
         peak_ratio = (peak * 1024) / blocks if peak else None
         L.append(f"| {c.width}×{c.height} | {c.fmt} | {c.job} | {fmt_s(floor_in)} | {fmt_s(job_in)} | "
-                 f"{fmt_x(r_in)}{mark(r_in, limit)} | {fmt_s(floor_p)} | {fmt_s(cli)} | {fmt_x(r_cli)}{mark(r_cli, limit)} | "
+                 f"{fmt_x(r_in)}{mark(r_in, limit)} | {fmt_s(fresh)} | {fmt_x(r_fresh)} | {fmt_s(floor_p)} | {fmt_s(cli)} | {fmt_x(r_cli)}{mark(r_cli, limit)} | "
                  f"{'—' if over is None else f'{over:.1f}'} | {'—' if not peak else f'{peak / 1024:.1f}'} | "
                  f"{blocks / 2**20:.1f} | {fmt_x(peak_ratio)}{mark(peak_ratio, 1.10)} | "
                  f"{'—' if c.same is None else ('yes' if c.same else 'NO')} |")
+    L.append("")
+    L.append("Fresh blocks s: allocating the job's three pixel blocks and touching each page once, which any "
+             "program that holds the three images pays in a new process (the kernel zero-fills the pages); "
+             "×(floor + blocks) compares the job with that lower bound.")
     L.append("")
     L.append("Floor s and Job s are in process (the job over dialog services that do nothing); Floor process s "
              "and CLI s are whole processes (`vx-floor`, `vellamorix-cli`), CLI ×floor their ratio. Peak is the CLI process's ru_maxrss (a process that only prints its "
