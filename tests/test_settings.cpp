@@ -1,0 +1,223 @@
+// The settings file: creation at first start, reading, writing, placement and its folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/settings_dir.h"
+#include "support/files.h"
+#include "support/headless_app.h"
+#include "ui/run_state.h"
+
+namespace vx {
+namespace {
+
+using test::HeadlessApp;
+
+const std::string kHeader = "Vellamorix version 1.3\n\n\n";
+const std::string kPositions = "0 0\n10 0\n1 0\n10 0\n";
+
+std::string IniPath(HeadlessApp& app) { return app.configDir() + "/Vellamorix.ini"; }
+
+std::vector<int> CheckedButtons(HeadlessApp& app) {
+    std::vector<int> on;
+    for (int id = ctl::kDisplayComposite; id <= ctl::kFuncOverwrite; ++id)
+        if (app.checked(id)) on.push_back(id);
+    return on;
+}
+
+TEST(Settings, FirstStartCreatesTheFileAndSelectsAverage) {
+    HeadlessApp app;
+    app.dlg().LoadSettings();
+    EXPECT_EQ(test::ReadText(IniPath(app)), kHeader + kPositions + "IDC_FUNCAVERAGE\n");
+    EXPECT_EQ(CheckedButtons(app), std::vector<int>{ctl::kFuncAverage});
+    EXPECT_TRUE(app.errors().empty());
+}
+
+TEST(Settings, SaveExitWritesTheSwitchesThatAreOnInTableOrderAndKeepsTheHeader) {
+    HeadlessApp app;
+    const std::string header = "Vellamorix version 1.1\nsomething of " + std::string(300, 'h') + "\n\n";
+    test::WriteText(IniPath(app), header + "5 6\n7 8\n9 10\n11 12\nIDC_FUNCAVERAGE\n");
+    app.dlg().LoadSettings();
+    app.dlg().SetButton(ctl::kFuncAverage, false);
+    app.dlg().SetButton(ctl::kFuncInsert, true);
+    app.dlg().SetButton(ctl::kWarnOverwrite, true);
+    app.dlg().SetButton(ctl::kDisplayComposite, true);
+    app.backend().Click(ctl::kSaveExit);
+    EXPECT_EQ(test::ReadText(IniPath(app)),
+              header + "5 6\n7 8\n9 10\n11 12\nIDC_DISPLAYCOMPOSITE\nIDC_WARNOVERWRITE\nIDC_FUNCINSERT\n");
+    EXPECT_TRUE(app.window().closed);
+    EXPECT_TRUE(app.window().closedOk);
+}
+
+TEST(Settings, KeywordLinesAreMatchedWholeAndWithCase) {
+    struct Case {
+        const char* name;
+        std::string lines;
+        std::vector<int> on;
+    };
+    const std::vector<Case> cases = {
+        {"table order", "IDC_DISPLAYFRAME1\nIDC_VERIFYSAVE\nIDC_FUNCINSERT\n",
+         {ctl::kDisplayFrame1, ctl::kVerifySave, ctl::kFuncInsert}},
+        {"reverse order with an unknown line", "IDC_FUNCINSERT\nSOMETHING ELSE\nIDC_VERIFYSAVE\nIDC_DISPLAYFRAME1\n",
+         {ctl::kDisplayFrame1, ctl::kVerifySave, ctl::kFuncInsert}},
+        {"duplicates", "IDC_DELETESRC\nIDC_DELETESRC\n", {ctl::kDeleteSrc}},
+        {"lower case", "idc_deletesrc\nIdc_FuncNone\n", {}},
+        {"trailing space and prefix", "IDC_DELETESRC \nIDC_FUNCNONEX\n", {}},
+        {"last line without line end", "IDC_DELETESRC\nIDC_FUNCOVERWRITE", {ctl::kDeleteSrc, ctl::kFuncOverwrite}},
+        {"CR LF line ends", "IDC_DISPLAYFRAME2\r\nIDC_FUNCNONE\r\n", {ctl::kDisplayFrame2, ctl::kFuncNone}},
+        {"two functions", "IDC_FUNCOVERWRITE\nIDC_FUNCDUPLICATE\n", {ctl::kFuncDuplicate, ctl::kFuncOverwrite}},
+        {"no keyword", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessApp app;
+        test::WriteText(IniPath(app), kHeader + kPositions + c.lines);
+        app.dlg().LoadSettings();
+        EXPECT_EQ(CheckedButtons(app), c.on);
+        EXPECT_TRUE(app.errors().empty());
+    }
+}
+
+TEST(Settings, FunctionFromTheFile) {
+    HeadlessApp app;
+    test::WriteText(IniPath(app), kHeader + kPositions + "IDC_FUNCOVERWRITE\nIDC_FUNCDUPLICATE\n");
+    app.dlg().LoadSettings();
+    EXPECT_EQ(app.services().function(), kFunctionDuplicate);
+
+    HeadlessApp none;
+    test::WriteText(IniPath(none), kHeader + kPositions);
+    none.dlg().LoadSettings();
+    EXPECT_EQ(none.services().function(), kFunctionUnselected);
+}
+
+TEST(Settings, DisplayKeywordsShowTheirWindows) {
+    HeadlessApp app;
+    test::WriteText(IniPath(app), kHeader + kPositions + "IDC_DISPLAYFRAME2\n");
+    app.dlg().LoadSettings();
+    EXPECT_FALSE(app.slot(kSlotComposite).visible);
+    EXPECT_FALSE(app.slot(kSlotImage1).visible);
+    EXPECT_TRUE(app.slot(kSlotImage2).visible);
+    EXPECT_EQ(app.slot(kSlotImage2).title, "Frame 2");  // no image yet
+}
+
+TEST(Settings, PlaceRectClampsToTheWorkArea) {
+    const Rect work{0, 0, 1920, 1023};
+    struct Case {
+        const char* name;
+        int left, top, right, bottom;
+        Rect placed;
+    };
+    const Case cases[] = {
+        {"inside", 100, 50, 631, 360, {100, 50, 632, 361}},
+        {"beyond the right edge", 1800, 50, 2331, 360, {1389, 50, 1921, 361}},
+        {"below the bottom", 5, 2000, 6, 2001, {5, 1022, 7, 1024}},
+        {"negative corner", -50, -50, -49, -49, {1, 1, 3, 3}},
+        {"larger than the area: top-left wins", -10, -10, 3000, 2000, {1, 1, 3012, 2012}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect r = PlaceRect(c.left, c.top, c.right, c.bottom, work);
+        EXPECT_EQ(r.left, c.placed.left);
+        EXPECT_EQ(r.top, c.placed.top);
+        EXPECT_EQ(r.right, c.placed.right);
+        EXPECT_EQ(r.bottom, c.placed.bottom);
+    }
+}
+
+TEST(Settings, PositionsAreRestoredInsideTheWorkArea) {
+    HeadlessApp app;
+    const Rect dialog = app.window().OuterRect();
+    test::WriteText(IniPath(app), kHeader + "1800 40\n-50 -50\n5 2000\nnot a number\n");
+    app.dlg().LoadSettings();
+    // The dialog moves left until its right edge lies on the work area's.
+    EXPECT_EQ(app.window().OuterRect().left, 1920 - dialog.width());
+    EXPECT_EQ(app.window().OuterRect().top, 40);
+    EXPECT_EQ(app.window().OuterRect().width(), dialog.width());  // fixed size
+    const auto composite = app.slot(kSlotComposite);
+    EXPECT_EQ(composite.outer.left, 1);
+    EXPECT_EQ(composite.outer.top, 1);
+    EXPECT_EQ(composite.outer.width(), 2);
+    const auto image1 = app.slot(kSlotImage1);
+    EXPECT_EQ(image1.outer.top, 1022);  // its 2-pixel rectangle ends on the raised bottom
+    EXPECT_EQ(image1.outer.bottom, 1024);
+    // An unparsable line keeps the coordinates of the line before.
+    const auto image2 = app.slot(kSlotImage2);
+    EXPECT_EQ(image2.outer.left, 5);
+    EXPECT_EQ(image2.outer.top, 1022);
+}
+
+TEST(Settings, ShortFilesStopTheReadingAndGetTheirHeaderLinesWhenSaved) {
+    HeadlessApp app;
+    test::WriteText(IniPath(app), "only one line");
+    app.dlg().LoadSettings();
+    EXPECT_EQ(CheckedButtons(app), std::vector<int>{});
+    app.dlg().SetButton(ctl::kFuncNone, true);
+    app.dlg().SaveSettings();
+    EXPECT_EQ(test::ReadText(IniPath(app)), "only one line\n\n\n" + kPositions + "IDC_FUNCNONE\n");
+}
+
+TEST(Settings, SavingAfterTheFileWasDeletedReportsAndStillCloses) {
+    HeadlessApp app;
+    app.dlg().LoadSettings();
+    ASSERT_EQ(std::remove(IniPath(app).c_str()), 0);
+    app.backend().Click(ctl::kSaveExit);
+    EXPECT_EQ(app.errors(), std::vector<std::string>{"Error saving settings to file"});
+    EXPECT_FALSE(test::PathExists(IniPath(app)));  // the writer never creates the file
+    EXPECT_TRUE(app.window().closed);
+}
+
+TEST(Settings, TheFileCannotBeCreated) {
+    HeadlessApp app;
+    // A link into a folder that does not exist: neither opened nor created, even by root.
+    ASSERT_EQ(symlink((app.configDir() + "/no/such/folder/x.ini").c_str(), IniPath(app).c_str()), 0);
+    app.dlg().LoadSettings();
+    EXPECT_EQ(CheckedButtons(app), std::vector<int>{ctl::kFuncAverage});
+    EXPECT_EQ(app.errors(), std::vector<std::string>{"Error saving settings to file"});
+}
+
+// Runs SettingsFolder with the three variables set as given (nullptr: unset).
+bool FolderFor(const char* own, const char* xdg, const char* home, std::string& folder) {
+    auto set = [](const char* name, const char* value) {
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    };
+    set("VELLAMORIX_CONFIG_DIR", own);
+    set("XDG_CONFIG_HOME", xdg);
+    set("HOME", home);
+    std::string error;
+    return platform::SettingsFolder(folder, error);
+}
+
+TEST(Settings, TheFolderComesFromTheEnvironmentAndIsCreatedPrivate) {
+    HeadlessApp app;  // restores VELLAMORIX_CONFIG_DIR afterwards
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome ? savedHome : "";
+    test::TempDir dir;
+    std::string folder;
+
+    ASSERT_TRUE(FolderFor((dir / "own/deeper").c_str(), (dir / "xdg").c_str(), dir.path().c_str(), folder));
+    EXPECT_EQ(folder, dir / "own/deeper");
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    ASSERT_TRUE(FolderFor("", (dir / "xdg").c_str(), dir.path().c_str(), folder));
+    EXPECT_EQ(folder, dir / "xdg/vellamorix");
+
+    ASSERT_TRUE(FolderFor(nullptr, "relative/xdg", dir.path().c_str(), folder));
+    EXPECT_EQ(folder, dir / ".config/vellamorix");
+    EXPECT_TRUE(test::PathExists(folder));
+
+    EXPECT_FALSE(FolderFor(nullptr, nullptr, nullptr, folder));
+    test::WriteText(dir / "plainfile", "x");
+    EXPECT_FALSE(FolderFor((dir / "plainfile").c_str(), nullptr, nullptr, folder));
+
+    // Start-up without a usable folder ends the program with exit code 1.
+    EXPECT_EQ(test::ExitCodeOf([&] { app.dlg().LoadSettings(); }), 1);
+    if (savedHome) setenv("HOME", home.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace vx
