@@ -2,8 +2,11 @@
 // the bounds every reader keeps for any input: a read either fails without handing over a block
 // or succeeds with a block of exactly the promised layout.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -114,6 +117,134 @@ TEST(Regressions, TargaAtThePixelBlockLimit) {
     }
     ImageBuffer image;
     EXPECT_EQ(ReadClean("OVER.TGA", TgaHeader(2, 24, w, rowsAtLimit + 1, 0), image), 0);
+}
+
+
+// ---- JPEG: a short file that claims a large image
+
+struct JpegJump {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void JumpBack(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegJump*>(cinfo->err)->jump, 1); }
+void Silent(j_common_ptr, int) {}
+
+// A small sequential JPEG of noise, made by the library itself.
+Bytes MakeJpeg(int width, int height, int components, int hSamp, int vSamp, unsigned restart) {
+    jpeg_compress_struct cinfo;
+    JpegJump err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JumpBack;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(out);
+        return {};
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    if (components == 3) {
+        cinfo.comp_info[0].h_samp_factor = hSamp;
+        cinfo.comp_info[0].v_samp_factor = vSamp;
+    }
+    cinfo.restart_interval = restart;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * components);
+    uint32_t state = 12345;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (auto& b : row) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+void SetFrameSize(Bytes& b, unsigned width, unsigned height) {
+    for (size_t i = 0; i + 8 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+            b[i + 5] = static_cast<uint8_t>(height >> 8);
+            b[i + 6] = static_cast<uint8_t>(height);
+            b[i + 7] = static_cast<uint8_t>(width >> 8);
+            b[i + 8] = static_cast<uint8_t>(width);
+            return;
+        }
+    ADD_FAILURE() << "no baseline frame header";
+}
+
+// Every row exactly as the library hands it out when asked for all of them, as blue-green-red.
+bool DecodeAllRows(const Bytes& bytes, ImageBuffer& image) {
+    jpeg_decompress_struct cinfo;
+    JpegJump err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JumpBack;
+    err.mgr.emit_message = Silent;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    image.width = static_cast<int32_t>(cinfo.output_width);
+    image.height = static_cast<int32_t>(cinfo.output_height);
+    int64_t size = 0;
+    PixelBlockBytes(image.width, image.height, size);
+    image.pixels = PixelBlock::Allocate(size);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[1] = {image.row(cinfo.output_scanline)};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// Once the data has ended the reader repeats the last row instead of decoding the rest; the
+// image must be exactly the one the library would have produced row by row.
+TEST(Regressions, ShortJpegClaimingALargeImageDecodesAsTheLibraryDoes) {
+    struct Case {
+        const char* what;
+        int components, hSamp, vSamp;
+        unsigned restart;
+        double keep;  // share of the file kept; 0: only 40 bytes of scan data
+    };
+    const Case cases[] = {
+        {"4:2:0", 3, 2, 2, 0, 0.5}, {"4:4:4", 3, 1, 1, 0, 0.5},   {"4:2:2", 3, 2, 1, 0, 0.7},
+        {"grey", 1, 1, 1, 0, 0.5},  {"restarts", 3, 2, 2, 1, 0.6}, {"header and a little data", 3, 2, 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = MakeJpeg(48, 40, c.components, c.hSamp, c.vSamp, c.restart);
+        ASSERT_FALSE(bytes.empty());
+        size_t keep = static_cast<size_t>(static_cast<double>(bytes.size()) * c.keep);
+        for (size_t i = 0; keep == 0 && i + 1 < bytes.size(); ++i)
+            if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) keep = i + 2 + (bytes[i + 2] << 8 | bytes[i + 3]) + 40;
+        bytes.resize(keep);
+        SetFrameSize(bytes, 700, 900);
+        ImageBuffer expected;
+        ASSERT_TRUE(DecodeAllRows(bytes, expected));
+        ImageBuffer image;
+        ASSERT_EQ(ReadClean("SHORT.JPG", bytes, image), 1);
+        ASSERT_EQ(image.width, 700);
+        ASSERT_EQ(image.height, 900);
+        int64_t rowsDiffering = 0;
+        for (int64_t r = 0; r < image.height; ++r)
+            if (std::memcmp(image.row(r), expected.row(r), static_cast<size_t>(3 * image.width)) != 0) ++rowsDiffering;
+        EXPECT_EQ(rowsDiffering, 0);
+    }
 }
 
 }  // namespace

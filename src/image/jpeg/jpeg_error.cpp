@@ -19,11 +19,19 @@ void CheckScans(j_common_ptr cinfo) {
     std::longjmp(err->jump, 1);
 }
 
+void NoteWarning(j_common_ptr cinfo, int level) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (level < 0 && err->pub.msg_code == JWRN_HIT_MARKER) err->dataEnded = true;
+    err->standardEmit(cinfo, level);
+}
+
 }  // namespace
 
 void Install(ErrorManager& err) {
     jpeg_std_error(&err.pub);
     err.pub.error_exit = JumpOnError;
+    err.standardEmit = err.pub.emit_message;
+    err.pub.emit_message = NoteWarning;
 }
 
 void Install(ScanLimit& monitor, j_decompress_ptr cinfo, int limit) {

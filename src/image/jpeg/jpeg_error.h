@@ -22,6 +22,10 @@ struct ErrorManager {
     std::jmp_buf jump;
     Stop stop = Stop::None;
     char text[JMSG_LENGTH_MAX] = {};
+    // The entropy decoder ran into a marker (the end of the file among them): the library
+    // decodes every block after it as zero. Warnings still take the library's standard path.
+    bool dataEnded = false;
+    void (*standardEmit)(j_common_ptr, int) = nullptr;
 };
 
 // jpeg_std_error, then the jump in place of the standard error exit. Call before creating the

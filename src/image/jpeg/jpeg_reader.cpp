@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
@@ -42,10 +43,36 @@ void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride) {
 #ifdef JCS_EXTENSIONS
     // The library converts to blue-green-red itself and writes each row in place.
     const int batch = std::clamp(cinfo->rec_outbuf_height, 1, kRowsPerCall);
+    // A short file may claim a huge image: once the data has ended, a single-scan Huffman file
+    // decodes to zero blocks, so after a few iMCU rows every further row is the same. Rather
+    // than run the library over hundreds of millions of such rows, the last one is repeated
+    // when a whole iMCU row of output has come out identical.
+    const auto* err = reinterpret_cast<const jpeg::ErrorManager*>(cinfo->err);
+    const bool zeroAfterEnd = !cinfo->progressive_mode && !cinfo->arith_code &&
+                              cinfo->comps_in_scan == cinfo->num_components;
+    const JDIMENSION iMcuRows = static_cast<JDIMENSION>(cinfo->max_v_samp_factor * DCTSIZE);
+    const size_t rowBytes = size_t{3} * cinfo->output_width;
+    JDIMENSION endedAt = 0;
+    bool ended = false;
     while (cinfo->output_scanline < cinfo->output_height) {
         const int n = static_cast<int>(std::min<JDIMENSION>(batch, cinfo->output_height - cinfo->output_scanline));
         for (int i = 0; i < n; ++i) rows[i] = block + (cinfo->output_scanline + i) * stride;
         if (jpeg_read_scanlines(cinfo, rows, n) == 0) break;  // only a suspending source returns 0
+        if (!zeroAfterEnd || !err->dataEnded) continue;
+        const JDIMENSION done = cinfo->output_scanline;
+        if (!ended) {
+            ended = true;
+            endedAt = done;
+        }
+        if (done < endedAt + 3 * iMcuRows || done >= cinfo->output_height) continue;
+        const uint8_t* last = block + (done - 1) * stride;
+        bool same = true;
+        for (JDIMENSION r = done - iMcuRows; r + 1 < done && same; ++r)
+            same = std::memcmp(block + r * stride, last, rowBytes) == 0;
+        if (!same) continue;
+        for (JDIMENSION r = done; r < cinfo->output_height; ++r) std::memcpy(block + r * stride, last, rowBytes);
+        jpeg_abort_decompress(cinfo);
+        return;
     }
 #else
     const JDIMENSION width = cinfo->output_width;
