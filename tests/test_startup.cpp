@@ -1,0 +1,227 @@
+// Start-up on the in-memory backend, and the console flavour that vellamorix-cli uses.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "image/format_registry.h"
+#include "platform/error_box.h"
+#include "platform/headless/console_backend.h"
+#include "support/files.h"
+#include "support/headless_app.h"
+#include "ui/main_dlg.h"
+#include "ui/run_state.h"
+#include "ui/startup.h"
+
+namespace vx {
+namespace {
+
+// A fresh settings folder and process state for one start.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ResetProcessState();
+        setenv("VELLAMORIX_CONFIG_DIR", m_config.path().c_str(), 1);
+    }
+    void TearDown() override { unsetenv("VELLAMORIX_CONFIG_DIR"); }
+    std::string Ini() const { return m_config / "Vellamorix.ini"; }
+
+    test::TempDir m_config;
+};
+
+std::string FileText(FILE* f) {
+    std::rewind(f);
+    std::string text;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) text.push_back(static_cast<char>(c));
+    return text;
+}
+
+TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
+    platform::HeadlessBackend backend;
+    platform::ErrorRecorder errors;
+    std::string title;
+    bool keepRunning = false;
+    backend.whileOpen = [&] {
+        title = backend.dialog.title;
+        keepRunning = g_mainDlg->m_keepRunning;
+    };
+    EXPECT_EQ(test::RunStartup(backend, {}), 0);
+
+    EXPECT_EQ(title, "Vellamorix 1.3");
+    EXPECT_TRUE(keepRunning);
+    EXPECT_TRUE(g_showErrors);
+    EXPECT_EQ(g_workArea.bottom, 1023);
+    EXPECT_EQ(backend.dialog.messageLine, std::vector<std::string>{""});
+    EXPECT_EQ(backend.dialog.cursor, platform::Cursor::Arrow);
+    EXPECT_EQ(backend.dialog.focus, ctl::kEditComposite);
+    ASSERT_EQ(backend.displays.size(), 3u);
+    const char* titles[3] = {"Composite Frame", "Frame 1", "Frame 2"};
+    const int xs[3] = {10, 1, 10};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(backend.displays[i]->title, titles[i]);
+        EXPECT_EQ(backend.displays[i]->outer.left, xs[i]);
+        EXPECT_EQ(backend.displays[i]->outer.top, 0);
+        EXPECT_FALSE(backend.displays[i]->hasImage);
+        EXPECT_TRUE(backend.displays[i]->destroyed);  // the dialog's clean-up
+    }
+    // Closed the way Esc closes it: the file is as its creation left it.
+    EXPECT_FALSE(backend.dialog.closedOk);
+    EXPECT_EQ(test::ReadText(Ini()), "Vellamorix version 1.3\n\n\n0 0\n10 0\n1 0\n10 0\nIDC_FUNCAVERAGE\n");
+    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_EQ(g_mainDlg, nullptr);
+}
+
+TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCommandLine) {
+    test::TempDir dir;
+    std::string name = dir / "PIC.BMP";
+    ImageBuffer image;
+    image.width = 12;
+    image.height = 8;
+    image.pixels = PixelBlock::Allocate(RowStride(12) * 8);
+    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0);
+    test::WriteText(Ini(), "h1\nh2\nh3\n100 100\n300 40\n2 3\n4 5\nIDC_DISPLAYCOMPOSITE\nIDC_FUNCNONE\n");
+
+    platform::HeadlessBackend backend;
+    platform::ErrorRecorder errors;
+    bool shown[3] = {};
+    std::string composite;
+    backend.whileOpen = [&] {
+        for (int i = 0; i < 3; ++i) shown[i] = backend.displays[i]->visible;
+        composite = g_mainDlg->compositeName;
+    };
+    EXPECT_EQ(test::RunStartup(backend, {"fc" + name}), 0);
+    EXPECT_TRUE(shown[0]);
+    EXPECT_FALSE(shown[1]);
+    EXPECT_FALSE(shown[2]);
+    EXPECT_EQ(composite, name);
+    EXPECT_EQ(backend.displays[0]->title, "Composite (12x8x24)");
+    EXPECT_EQ(backend.displays[0]->outer.left, 300);
+    EXPECT_EQ(backend.displays[1]->title, "Frame 1");  // switch off: still its first title
+    EXPECT_EQ(backend.displays[0]->outer.width(), 12 + 8);
+    EXPECT_EQ(backend.dialog.outer.left, 100);
+    EXPECT_TRUE(backend.dialog.IsButtonChecked(ctl::kFuncNone));
+    EXPECT_TRUE(errors.messages.empty());
+}
+
+TEST_F(StartupTest, TheProgramFolderAndHelpFile) {
+    platform::HeadlessBackend backend;
+    std::string dirSeen, help;
+    backend.whileOpen = [&] {
+        auto* dlg = static_cast<CMainDlg*>(g_mainDlg);
+        dirSeen = dlg->m_programDir;
+        help = dlg->m_helpPath;
+    };
+    test::RunStartup(backend, {});
+    const char* build = std::getenv("VX_BUILD_DIR");
+    if (build) {
+        EXPECT_EQ(dirSeen, build);
+    }
+    EXPECT_EQ(help, dirSeen + "/Vellamorix.hlp");
+}
+
+TEST_F(StartupTest, AboutOptionShowsTheBoxAndEndsWithZero) {
+    platform::HeadlessBackend backend;
+    bool waited = false;
+    backend.whileOpen = [&] { waited = true; };
+    EXPECT_EQ(test::RunStartup(backend, {"?"}), 0);
+    EXPECT_EQ(backend.aboutBoxes, std::vector<std::string>{"1.3"});
+    EXPECT_TRUE(backend.dialog.closedOk);
+    EXPECT_FALSE(waited);
+}
+
+TEST_F(StartupTest, AFailedCommandLineRunEndsWithoutShowingTheDialog) {
+    test::TempDir dir;
+    platform::HeadlessBackend backend;
+    platform::ErrorRecorder errors;
+    bool waited = false;
+    backend.whileOpen = [&] { waited = true; };
+    const int code = test::RunStartup(backend, {"fc" + (dir / "MISSING.JPG"), "tn", "r"});
+    EXPECT_NE(code, 0);
+    EXPECT_FALSE(waited);
+    EXPECT_TRUE(backend.dialog.closed);
+    EXPECT_FALSE(errors.messages.empty());
+}
+
+TEST_F(StartupTest, ConsoleRulesAlwaysEndAfterTheCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        bool errorLine;
+    };
+    const Case cases[] = {
+        {{"ta"}, 0, false},
+        {{"tn", "r"}, 2, true},         // "No files to work on!"
+        {{"e-", "tn", "r"}, 2, false},  // hidden, still counted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        test::ResetProcessState();
+        FILE* in = std::tmpfile();
+        FILE* out = std::tmpfile();
+        FILE* err = std::tmpfile();
+        {
+            platform::ConsoleBackend backend(in, out, err, false);
+            bool waited = false;
+            backend.whileOpen = [&] { waited = true; };
+            EXPECT_EQ(test::RunStartup(backend, c.args, true), c.code);
+            EXPECT_FALSE(waited);
+            EXPECT_FALSE(backend.dialog.closedOk);  // like Esc: settings not written
+        }
+        EXPECT_EQ(FileText(err), c.errorLine ? "No files to work on!\n" : "");
+        EXPECT_EQ(FileText(out), "");
+        for (FILE* f : {in, out, err}) std::fclose(f);
+    }
+}
+
+TEST(ConsoleBackend, QuestionsAreReadFromOneLineOfInput) {
+    struct Case {
+        const char* input;
+        platform::QuestionAnswer answer;
+    };
+    const Case cases[] = {
+        {"y\n", platform::QuestionAnswer::Yes},    {"YES\n", platform::QuestionAnswer::Yes},
+        {"n\r\n", platform::QuestionAnswer::No},   {"No", platform::QuestionAnswer::No},
+        {"c\n", platform::QuestionAnswer::Cancel}, {"yess\n", platform::QuestionAnswer::Cancel},
+        {" y\n", platform::QuestionAnswer::Cancel}, {"", platform::QuestionAnswer::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        FILE* in = std::tmpfile();
+        FILE* out = std::tmpfile();
+        FILE* err = std::tmpfile();
+        std::fputs(c.input, in);
+        std::rewind(in);
+        {
+            platform::ConsoleBackend backend(in, out, err, false);
+            EXPECT_EQ(backend.AskQuestion("Save 'A.BMP'?"), c.answer);
+        }
+        EXPECT_EQ(FileText(err), "Save 'A.BMP'? [y/n/c] ");
+        for (FILE* f : {in, out, err}) std::fclose(f);
+    }
+}
+
+TEST(ConsoleBackend, ErrorsAboutBoxAndTheStatusLine) {
+    FILE* in = std::tmpfile();
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    {
+        platform::ConsoleBackend backend(in, out, err, true);
+        platform::ReportError(1, "Error reading 'X.BMP'");
+        platform::ReportError(0, "not shown");
+        backend.ShowAboutBox("1.3");
+        backend.dialog.SetControlText(ctl::kMessages, "Executing....");
+        backend.dialog.SetProgressPos(50);
+        platform::ReportError(1, "ERROR");  // ends the status line first
+    }
+    EXPECT_EQ(FileText(out), "Vellamorix Version 1.3\n");
+    EXPECT_EQ(FileText(err),
+              "Error reading 'X.BMP'\n"
+              "\rExecuting....   0%\x1b[K\rExecuting....  50%\x1b[K\n"
+              "ERROR\n");
+    for (FILE* f : {in, out, err}) std::fclose(f);
+}
+
+}  // namespace
+}  // namespace vx
