@@ -1,0 +1,461 @@
+// The Execute driver: run kinds, their failure messages, match order, partners, lists and
+// command files, observed through a dialog on the in-memory backend and real small BMP files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "batch/execute.h"
+#include "batch/line_reader.h"
+#include "image/format_registry.h"
+#include "platform/fs.h"
+#include "support/files.h"
+#include "support/headless_app.h"
+#include "ui/run_state.h"
+
+namespace vx {
+namespace {
+
+using test::HeadlessApp;
+using test::TempDir;
+using Strings = std::vector<std::string>;
+
+// A width × height 24-bit BMP whose bytes depend on seed.
+void WriteBmp(const std::string& path, int width, int height, int seed = 1) {
+    ImageBuffer image;
+    image.width = width;
+    image.height = height;
+    int64_t bytes = 0;
+    ASSERT_TRUE(PixelBlockBytes(width, height, bytes));
+    image.pixels = PixelBlock::Allocate(bytes);
+    for (int64_t i = 0; i < bytes; ++i) image.pixels.data()[i] = static_cast<uint8_t>(seed * 31 + i * 7);
+    std::string name = path;
+    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0) << path;
+}
+
+// The files each job saved, from the message line, in order.
+Strings Saved(HeadlessApp& app) {
+    Strings saved;
+    for (const std::string& m : app.messageLines())
+        if (m.rfind("Saving '", 0) == 0) saved.push_back(m.substr(8, m.size() - 9));
+    return saved;
+}
+
+std::string Upper(const std::string& s) { return platform::UpperAscii(s); }
+
+const int kLockedControls[] = {1012, 1013, 1014, 1015, 1016, 1009, 1010, 1011,
+                               1000, 1001, 1002, 1003, 1004, 1005, 1017};
+const int kUntouchedControls[] = {1006, 1007, 1008, 1032, 1033, 1034, 57670, 57671};
+
+bool AllLockedEnabled(HeadlessApp& app) {
+    return std::all_of(std::begin(kLockedControls), std::end(kLockedControls), [&](int id) { return app.enabled(id); });
+}
+
+void Type(HeadlessApp& app, const std::string& composite, const std::string& image1, const std::string& image2) {
+    app.TypeField(ctl::kEditComposite, composite);
+    app.TypeField(ctl::kEditImage1, image1);
+    app.TypeField(ctl::kEditImage2, image2);
+}
+
+TEST(ReadBoundedLine, SplitsLinesAsTextFilesDo) {
+    const std::string l255(255, 'x'), l256(256, 'y'), l5000(5000, 'z');
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::pair<LineRead, std::string>> lines;
+    };
+    const Case cases[] = {
+        {"empty file", "", {}},
+        {"LF lines", "a\nb\n", {{LineRead::Line, "a"}, {LineRead::Line, "b"}}},
+        {"CRLF lines", "a\r\nb\r\n", {{LineRead::Line, "a"}, {LineRead::Line, "b"}}},
+        {"last line without line end", "a\nlast", {{LineRead::Line, "a"}, {LineRead::Line, "last"}}},
+        {"empty line in the middle", "a\n\nb", {{LineRead::Line, "a"}, {LineRead::Line, ""}, {LineRead::Line, "b"}}},
+        {"a CR not before LF stays", "a\rb\n c \r", {{LineRead::Line, "a\rb"}, {LineRead::Line, " c \r"}}},
+        {"255 characters", l255 + "\n", {{LineRead::Line, l255}}},
+        {"255 characters and CRLF", l255 + "\r\n", {{LineRead::Line, l255}}},
+        {"255 characters at the end", l255, {{LineRead::Line, l255}}},
+        {"256 characters", l256 + "\nb\n", {{LineRead::TooLong, l256.substr(0, 255)}, {LineRead::Line, "b"}}},
+        {"256 characters and CRLF", l256 + "\r\n", {{LineRead::TooLong, l256.substr(0, 255)}}},
+        {"a long line is consumed whole", l5000 + "\r\nb", {{LineRead::TooLong, l5000.substr(0, 255)}, {LineRead::Line, "b"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        test::WriteText(dir / "f.txt", c.content);
+        ScopedFile file(std::fopen((dir / "f.txt").c_str(), "r"));
+        ASSERT_TRUE(file);
+        std::string line;
+        for (const auto& [kind, text] : c.lines) {
+            EXPECT_EQ(ReadBoundedLine(file.get(), line), kind);
+            EXPECT_EQ(line, text);
+        }
+        EXPECT_EQ(ReadBoundedLine(file.get(), line), LineRead::End);
+    }
+}
+
+TEST(EnableControls, LocksTheInputControlsAndShowsTheWaitCursor) {
+    HeadlessApp app;
+    EnableControls(app.services(), false);
+    for (int id : kLockedControls) EXPECT_FALSE(app.enabled(id)) << id;
+    for (int id : kUntouchedControls) EXPECT_TRUE(app.enabled(id)) << id;
+    EXPECT_EQ(app.cursor(), platform::Cursor::Wait);
+    EnableControls(app.services(), true);
+    EXPECT_TRUE(AllLockedEnabled(app));
+    EXPECT_EQ(app.cursor(), platform::Cursor::Arrow);
+}
+
+// Runs refused before any job: the message, what the fields show afterwards, the run flag.
+TEST(Execute, RefusedRuns) {
+    const std::string longName(256, 'N');
+    struct Case {
+        const char* what;
+        int function;  // radio button, 0 for none
+        Strings names; // as typed; {dir} stands for the test's folder
+        Strings errors;
+        Strings fieldsAfter;  // {dir} likewise; empty: the typed names
+        bool keepRunning = true;
+    };
+    const Case cases[] = {
+        {"nothing to work on", ctl::kFuncInsert, {"", "", ""}, {"No files to work on!"}, {}, true},
+        {"command file missing", ctl::kFuncInsert, {"{dir}/jobs.cmd", "a", "b"}, {"CMD FILE NOT Found"}, {"", "a", "b"}, true},
+        {"a .CMD pattern is a command file", ctl::kFuncNone, {"{dir}/*.CMD", "", ""}, {"CMD FILE NOT Found"}, {"", "", ""}, true},
+        {"wildcard split with Image 1", ctl::kFuncNone, {"{dir}/*.BMP", "x.bmp", ""},
+         {"Image 1 and Image 2 filenames must be blank"}, {}, true},
+        {"wildcard split with Image 2", ctl::kFuncAverage, {"{dir}/*.BMP", "", "x.bmp"},
+         {"Image 1 and Image 2 filenames must be blank"}, {}, true},
+        {"compose list and image", ctl::kFuncInsert, {"", "a.ifl", "b.jpg"}, {"File type mismatch"}, {}, true},
+        {"compose image and list", ctl::kFuncInsert, {"", "a.jpg", "b.ifl"}, {"File type mismatch"}, {}, true},
+        {"compose lists, image Composite", ctl::kFuncOverwrite, {"c.jpg", "a.ifl", "b.ifl"}, {"File type mismatch"}, {}, true},
+        {"split list and image", ctl::kFuncNone, {"c.ifl", "x.jpg", ""}, {"File type mismatch"}, {}, true},
+        {"split list, image Image 2", ctl::kFuncDuplicate, {"c.ifl", "", "x.jpg"}, {"File type mismatch"}, {}, true},
+        {"both frame lists missing", ctl::kFuncInsert, {"", "{dir}/a.ifl", "{dir}/b.ifl"},
+         {"IFL FILE1 NOT Found", "IFL FILE2 NOT Found"}, {}, true},
+        {"all three lists missing", ctl::kFuncInsert, {"{dir}/c.ifl", "{dir}/a.ifl", "{dir}/b.ifl"},
+         {"IFL FILE1 NOT Found", "IFL FILE2 NOT Found", "IFL FILE0 NOT Found"}, {}, true},
+        {"split lists missing", ctl::kFuncNone, {"{dir}/c.ifl", "{dir}/a.ifl", ""},
+         {"IFL FILE0 NOT Found", "IFL FILE1 NOT Found"}, {}, true},
+        {"name of 256 characters", ctl::kFuncInsert, {"", longName, "b.bmp"}, {"Name too long: '" + longName + "'"}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        HeadlessApp app;
+        if (c.function) app.dlg().SetButton(c.function, true);
+        auto expand = [&](std::string s) {
+            const size_t at = s.find("{dir}");
+            if (at != std::string::npos) s.replace(at, 5, dir.path());
+            return s;
+        };
+        Strings typed;
+        for (const std::string& n : c.names) typed.push_back(expand(n));
+        Type(app, typed[0], typed[1], typed[2]);
+        // A control that only a run's end enables tells whether the run touched the controls.
+        app.window().EnableControl(ctl::kExecute, false);
+        OnExecute(app.services());
+        EXPECT_EQ(app.errors(), c.errors);
+        const Strings fields = {app.field(ctl::kEditComposite), app.field(ctl::kEditImage1), app.field(ctl::kEditImage2)};
+        Strings expected;
+        for (const std::string& n : c.fieldsAfter) expected.push_back(expand(n));
+        EXPECT_EQ(fields, expected.empty() ? typed : expected);
+        EXPECT_EQ(app.enabled(ctl::kExecute), c.errors[0] != "No files to work on!");
+        if (c.errors[0] != "No files to work on!") {
+            EXPECT_TRUE(AllLockedEnabled(app));
+        }
+        EXPECT_EQ(app.cursor(), platform::Cursor::Arrow);
+        EXPECT_EQ(app.dlg().m_keepRunning, c.keepRunning);
+        EXPECT_TRUE(Saved(app).empty());
+    }
+}
+
+TEST(Execute, OneComposeJobOnUpperCasedNames) {
+    TempDir dir;
+    WriteBmp(dir / "a_1.bmp", 4, 2);
+    WriteBmp(dir / "a_2.bmp", 4, 2, 2);
+    HeadlessApp app;
+    app.dlg().SetButton(ctl::kFuncInsert, true);
+    Type(app, "", dir / "a_1.bmp", dir / "a_2.bmp");
+    OnExecute(app.services());
+    EXPECT_EQ(app.errors(), Strings{});
+    EXPECT_EQ(app.field(ctl::kEditComposite), Upper(dir / "a_1_C.bmp"));
+    EXPECT_EQ(app.field(ctl::kEditImage1), Upper(dir / "a_1.bmp"));
+    EXPECT_TRUE(test::PathExists(dir / "A_1_C.BMP"));
+    EXPECT_TRUE(app.dlg().m_keepRunning);
+    EXPECT_TRUE(AllLockedEnabled(app));
+}
+
+TEST(Execute, NoFunctionSelectedIsAComposeRunWithFunction5) {
+    TempDir dir;
+    WriteBmp(dir / "A_1.BMP", 4, 2);
+    WriteBmp(dir / "A_2.BMP", 4, 2, 2);
+    HeadlessApp app;
+    Type(app, "", dir / "A_1.BMP", dir / "A_2.BMP");
+    OnExecute(app.services());
+    EXPECT_EQ(app.errors(), Strings{"No function selected"});
+    EXPECT_FALSE(app.dlg().m_keepRunning);
+    EXPECT_TRUE(AllLockedEnabled(app));
+}
+
+TEST(Execute, WildcardSplitRunsTheMatchesLastFirst) {
+    TempDir dir;
+    for (const char* name : {"A.BMP", "B.BMP", "C.BMP", "skip.tga"}) WriteBmp(dir / name, 4, 4);
+    Strings expected;
+    for (const platform::FindMatch& m : platform::FindFiles(dir / "*.BMP")) {
+        const std::string base = Upper(m.fullPath.substr(0, m.fullPath.size() - 4));
+        expected.insert(expected.begin(), {base + "_1.BMP", base + "_2.BMP"});
+    }
+    ASSERT_EQ(expected.size(), 6u);
+    HeadlessApp app;
+    app.dlg().SetButton(ctl::kFuncNone, true);
+    Type(app, dir / "*.bmp", "", "");
+    OnExecute(app.services());
+    EXPECT_EQ(app.errors(), Strings{});
+    // The frames the jobs wrote are not among the matches: the search is over before the first job.
+    EXPECT_EQ(Saved(app), expected);
+    EXPECT_EQ(test::ListDir(dir.path()).size(), 4u + 6u);
+    EXPECT_TRUE(AllLockedEnabled(app));
+}
+
+TEST(Execute, WildcardSplitStopsAtAFailingMatch) {
+    TempDir dir;
+    WriteBmp(dir / "A.BMP", 4, 4);
+    WriteBmp(dir / "B.BMP", 4, 4);
+    ASSERT_EQ(mkdir((dir / "D.BMP").c_str(), 0700), 0);  // a folder is collected like a file
+    Strings order;
+    for (const platform::FindMatch& m : platform::FindFiles(dir / "*.BMP")) order.insert(order.begin(), m.name);
+    HeadlessApp app;
+    app.dlg().SetButton(ctl::kFuncDuplicate, true);
+    Type(app, dir / "*.BMP", "", "");
+    OnExecute(app.services());
+    EXPECT_EQ(app.errors(), (Strings{"Error opening '" + Upper(dir / "D.BMP") + "'\n", "ERROR reading Composite file"}));
+    const size_t folderAt = std::find(order.begin(), order.end(), "D.BMP") - order.begin();
+    EXPECT_EQ(Saved(app).size(), 2 * folderAt);  // the matches before the folder, none after it
+    EXPECT_FALSE(app.dlg().m_keepRunning);
+    EXPECT_TRUE(AllLockedEnabled(app));
+}
+
+TEST(Execute, WildcardSplitWithoutMatchesEmptiesTheComposite) {
+    TempDir dir;
+    HeadlessApp app;
+    app.dlg().SetButton(ctl::kFuncNone, true);
+    Type(app, dir / "*.JPG", "", "");
+    OnExecute(app.services());
+    EXPECT_EQ(app.errors(), Strings{});
+    EXPECT_EQ(app.field(ctl::kEditComposite), "");
+    EXPECT_TRUE(AllLockedEnabled(app));
+}
+
+TEST(Execute, WildcardComposeTakesPairsWithPartners) {
+    TempDir dir;
+    WriteBmp(dir / "A_1.BMP", 4, 2);
+    WriteBmp(dir / "b_1.bmp", 4, 2);
+    WriteBmp(dir / "B_2.BMP", 4, 2, 2);
+    WriteBmp(dir / "C.BMP", 4, 2);
+    HeadlessApp app;
+    app.dlg().SetButton(ctl::kFuncOverwrite, true);
+    Type(app, dir / "typed.bmp", dir / "*.BMP", dir / "ignored.bmp");
+    OnExecute(app.services());
+    EXPECT_EQ(app.errors(), Strings{});
+    EXPECT_EQ(Saved(app), Strings{Upper(dir / "b_1_C.BMP")});
+    EXPECT_EQ(app.field(ctl::kEditImage2), Upper(dir / "b_2.bmp"));
+    EXPECT_FALSE(test::PathExists(dir / "TYPED.BMP"));
+    EXPECT_TRUE(AllLockedEnabled(app));
+}
+
+TEST(Execute, WildcardComposeGoesOnAfterAFailedPair) {
+    TempDir dir;
+    WriteBmp(dir / "P_1.BMP", 4, 2);
+    WriteBmp(dir / "P_2.BMP", 4, 2);
+    WriteBmp(dir / "Q_1.BMP", 4, 2);
+    WriteBmp(dir / "Q_2.BMP", 8, 2);  // not the same size
+    WriteBmp(dir / "R_1.BMP", 4, 2);
+    WriteBmp(dir / "R_2.BMP", 4, 2);
+    HeadlessApp app;
+    app.dlg().SetButton(ctl::kFuncInsert, true);
+    Type(app, "", dir / "*_1.BMP", "");
+    OnExecute(app.services());
+    EXPECT_EQ(app.errors(), Strings{"Images 1 & 2 not the same size"});
+    EXPECT_TRUE(test::PathExists(dir / "P_1_C.BMP"));
+    EXPECT_TRUE(test::PathExists(dir / "R_1_C.BMP"));
+    EXPECT_FALSE(test::PathExists(dir / "Q_1_C.BMP"));
+    EXPECT_TRUE(AllLockedEnabled(app));
+}
+
+TEST(Execute, WildcardComposePartnerReplacesTheFirst_1InTheWholePath) {
+    TempDir dir;
+    const std::string folder = dir / "SET_1.D";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    WriteBmp(folder + "/X_1.BMP", 4, 2);
+    WriteBmp(folder + "/X_2.BMP", 4, 2);
+    HeadlessApp app;
+    app.dlg().SetButton(ctl::kFuncInsert, true);
+    Type(app, "", folder + "/*.BMP", "");
+    OnExecute(app.services());  // the partner would be SET_2.D/X_1.BMP, which does not exist
+    EXPECT_TRUE(Saved(app).empty());
+    EXPECT_EQ(app.errors(), Strings{});
+    EXPECT_TRUE(AllLockedEnabled(app));
+}
+
+TEST(Execute, WildcardMatchWithTooLongAPathStopsTheRun) {
+    TempDir dir;
+    const std::string longName = std::string(255 - dir.path().size() - 1 - 5, 'L') + "_1.BMP";
+    WriteBmp(dir / longName, 4, 2);
+    WriteBmp(dir / (longName.substr(0, longName.size() - 6) + "_2.BMP"), 4, 2);
+    HeadlessApp app;
+    app.dlg().SetButton(ctl::kFuncInsert, true);
+    Type(app, "", dir / "*_1.BMP", "");
+    OnExecute(app.services());
+    EXPECT_EQ(app.errors(), Strings{"Name too long: '" + (dir / longName) + "'"});
+    EXPECT_FALSE(app.dlg().m_keepRunning);
+    EXPECT_NE(app.field(ctl::kEditImage1), dir / longName);
+    EXPECT_TRUE(AllLockedEnabled(app));
+}
+
+// List runs: contents of the lists, the jobs they make and what stops them.
+TEST(Execute, ListRuns) {
+    struct Case {
+        const char* what;
+        int function;
+        Strings lists;  // Composite, Image 1, Image 2 list contents; "-" for no list
+        Strings saved;  // in order, names relative to the folder (upper-cased)
+        Strings errors;
+        bool keepRunning;
+    };
+    const std::string tooLong(256, 'T');
+    const Case cases[] = {
+        {"compose, lists of unequal length", ctl::kFuncInsert, {"-", "A_1.BMP\nB_1.BMP\nC_1.BMP\n", "A_2.BMP\nB_2.BMP\n"},
+         {"A_1_C.BMP", "B_1_C.BMP"}, {}, true},
+        {"compose, CRLF and a last line without line end", ctl::kFuncInsert,
+         {"-", "a_1.bmp\r\nb_1.bmp", "A_2.BMP\r\nB_2.BMP\r\n"}, {"A_1_C.BMP", "B_1_C.BMP"}, {}, true},
+        {"compose with a Composite list", ctl::kFuncInsert, {"x.bmp\ny.bmp\n", "A_1.BMP\nB_1.BMP\n", "A_2.BMP\nB_2.BMP\n"},
+         {"X.BMP", "Y.BMP"}, {}, true},
+        {"compose, an empty line stops the run", ctl::kFuncInsert, {"-", "A_1.BMP\n\nB_1.BMP\n", "A_2.BMP\nB_2.BMP\nB_2.BMP\n"},
+         {"A_1_C.BMP"}, {"Image 1 and Image 2 must both be defined"}, false},
+        {"compose, a too long line stops the run", ctl::kFuncInsert, {"-", "A_1.BMP\n" + tooLong + "\nB_1.BMP\n", "A_2.BMP\nB_2.BMP\nB_2.BMP\n"},
+         {"A_1_C.BMP"}, {"Line too long in '{list1}'"}, false},
+        {"split, Composite list only", ctl::kFuncNone, {"A_1.BMP\nB_1.BMP", "-", "-"},
+         {"A_1_1.BMP", "A_1_2.BMP", "B_1_1.BMP", "B_1_2.BMP"}, {}, true},
+        {"split with an Image 2 list", ctl::kFuncAverage, {"A_1.BMP\nB_1.BMP\n", "-", "r.bmp\n"},
+         {"A_1_1.BMP", "R.BMP"}, {}, true},
+        {"split, a failing job stops the run", ctl::kFuncNone, {"A_1.BMP\nMISSING.BMP\nB_1.BMP\n", "-", "-"},
+         {"A_1_1.BMP", "A_1_2.BMP"}, {"Error opening 'MISSING.BMP'\n", "ERROR reading Composite file"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const char* name : {"A_1.BMP", "A_2.BMP", "B_1.BMP", "B_2.BMP", "C_1.BMP"}) WriteBmp(dir / name, 4, 2);
+        // Names in the lists are relative to the current folder: run from the test's folder.
+        char cwd[4096];
+        ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        HeadlessApp app;
+        app.dlg().SetButton(c.function, true);
+        Strings names;
+        for (int i = 0; i < 3; ++i) {
+            if (c.lists[i] == "-") {
+                names.push_back("");
+                continue;
+            }
+            const std::string name = dir / ("list" + std::to_string(i) + ".ifl");
+            test::WriteText(name, c.lists[i]);
+            names.push_back(name);
+        }
+        Type(app, names[0], names[1], names[2]);
+        OnExecute(app.services());
+        Strings errors;
+        for (std::string e : c.errors) {
+            const size_t at = e.find("{list1}");
+            if (at != std::string::npos) e.replace(at, 7, Upper(dir / "list1.ifl"));
+            errors.push_back(e);
+        }
+        EXPECT_EQ(app.errors(), errors);
+        EXPECT_EQ(Saved(app), c.saved);
+        EXPECT_EQ(app.dlg().m_keepRunning, c.keepRunning);
+        EXPECT_TRUE(AllLockedEnabled(app));
+        ASSERT_EQ(chdir(cwd), 0);
+    }
+}
+
+// Command files: lines interpreted in turn, a failing job stops the file, nesting through r.
+TEST(Execute, CommandFiles) {
+    struct Case {
+        const char* what;
+        Strings files;  // contents of 1.cmd, 2.cmd, ... ; {dir} stands for the folder
+        Strings saved;  // relative to the folder
+        Strings errors;
+        bool keepRunning;
+    };
+    const Case cases[] = {
+        {"lines in turn, CRLF, last line without line end", {"ti\r\nf1{dir}/A_1.BMP f2{dir}/A_2.BMP r\r\nf1{dir}/B_1.BMP f2{dir}/B_2.BMP fc r"},
+         {"A_1_C.BMP", "B_1_C.BMP"}, {}, true},
+        {"a failing job stops the file", {"ti f1{dir}/A_1.BMP f2{dir}/A_2.BMP r\nfc f1{dir}/NONE.BMP r\nf1{dir}/B_1.BMP f2{dir}/B_2.BMP fc r\n"},
+         {"A_1_C.BMP"}, {"Error opening '{DIR}/NONE.BMP'\n", "Error reading '{DIR}/NONE.BMP'"}, false},
+        {"a line of the file keeps going after its failing r", {"ti f1{dir}/NONE.BMP f2{dir}/A_2.BMP r fc f1{dir}/A_1.BMP r\nf1{dir}/B_1.BMP f2{dir}/B_2.BMP fc r\n"},
+         {"A_1_C.BMP", "B_1_C.BMP"}, {"Error opening '{DIR}/NONE.BMP'\n", "Error reading '{DIR}/NONE.BMP'"}, true},
+        {"nested command file", {"ti\nfc{dir}/2.cmd r\nf1{dir}/B_1.BMP f2{dir}/B_2.BMP fc r\n", "f1{dir}/A_1.BMP f2{dir}/A_2.BMP fc r\n"},
+         {"A_1_C.BMP", "B_1_C.BMP"}, {}, true},
+        {"a too long line stops the file", {"ti f1{dir}/A_1.BMP f2{dir}/A_2.BMP r\n" + std::string(300, ' ') + "r\nf1{dir}/B_1.BMP r\n"},
+         {"A_1_C.BMP"}, {"Line too long in '{DIR}/1.CMD'"}, false},
+        {"a file that runs itself ends", {"fc{dir}/1.cmd r\n"}, {}, {"Too many nested runs"}, false},
+        {"a command file's name in a list run", {"tn fc{dir}/c.ifl f1 f2 r\n"}, {}, {"IFL FILE0 NOT Found"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const char* name : {"A_1.BMP", "A_2.BMP", "B_1.BMP", "B_2.BMP"}) WriteBmp(dir / name, 4, 2);
+        auto expand = [&](std::string s) {
+            for (const auto& [key, value] : {std::pair<std::string, std::string>{"{dir}", dir.path()}, {"{DIR}", Upper(dir.path())}})
+                for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
+            return s;
+        };
+        for (size_t i = 0; i < c.files.size(); ++i) test::WriteText(dir / (std::to_string(i + 1) + ".cmd"), expand(c.files[i]));
+        HeadlessApp app;
+        app.backend().readsFilesForDisplay = false;  // the refreshes of r would read the .CMD as an image
+        app.dlg().SetButton(ctl::kFuncNone, true);
+        Type(app, dir / "1.cmd", "", "");
+        OnExecute(app.services());
+        Strings saved, errors;
+        for (const std::string& s : c.saved) saved.push_back(Upper(dir / s));
+        for (const std::string& e : c.errors) errors.push_back(expand(e));
+        EXPECT_EQ(Saved(app), saved);
+        EXPECT_EQ(app.errors(), errors);
+        EXPECT_EQ(app.dlg().m_keepRunning, c.keepRunning);
+        EXPECT_TRUE(AllLockedEnabled(app));
+        EXPECT_EQ(app.cursor(), platform::Cursor::Arrow);
+    }
+}
+
+TEST(Execute, CommandFileEmptiesTheCompositeFirst) {
+    TempDir dir;
+    test::WriteText(dir / "jobs.cmd", "v1+\n");
+    HeadlessApp app;
+    Type(app, dir / "jobs.cmd", "", "");
+    OnExecute(app.services());
+    EXPECT_EQ(app.field(ctl::kEditComposite), "");
+    EXPECT_TRUE(app.checked(ctl::kDisplayFrame1));
+    EXPECT_EQ(app.errors(), Strings{});
+}
+
+TEST(Execute, WildcardSplitOverListFiles) {
+    TempDir dir;
+    WriteBmp(dir / "A.BMP", 4, 2);
+    WriteBmp(dir / "B.BMP", 4, 2);
+    test::WriteText(dir / "one.ifl", dir / "A.BMP\n");
+    test::WriteText(dir / "two.ifl", dir / "B.BMP\n");
+    Strings expected;
+    for (const platform::FindMatch& m : platform::FindFiles(dir / "*.IFL"))
+        expected.insert(expected.begin(), Upper(dir / (m.name == "one.ifl" ? "A_1.BMP" : "B_1.BMP")));
+    HeadlessApp app;
+    app.dlg().SetButton(ctl::kFuncNone, true);
+    Type(app, dir / "*.IFL", "", "");
+    OnExecute(app.services());
+    EXPECT_EQ(app.errors(), Strings{});
+    Strings firstOfEach;
+    const Strings saved = Saved(app);
+    for (size_t i = 0; i < saved.size(); i += 2) firstOfEach.push_back(saved[i]);
+    EXPECT_EQ(firstOfEach, expected);
+}
+
+}  // namespace
+}  // namespace vx
