@@ -1,0 +1,240 @@
+// The option language and the command-line exit rule, on a dialog on the in-memory backend.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch/options.h"
+#include "image/format_registry.h"
+#include "platform/fs.h"
+#include "support/files.h"
+#include "support/headless_app.h"
+#include "ui/run_state.h"
+
+namespace vx {
+namespace {
+
+using test::HeadlessApp;
+using test::TempDir;
+using Strings = std::vector<std::string>;
+
+const int kButtons[] = {1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016};
+
+void WriteBmp(const std::string& path, int width, int height) {
+    ImageBuffer image;
+    image.width = width;
+    image.height = height;
+    int64_t bytes = 0;
+    ASSERT_TRUE(PixelBlockBytes(width, height, bytes));
+    image.pixels = PixelBlock::Allocate(bytes);
+    for (int64_t i = 0; i < bytes; ++i) image.pixels.data()[i] = static_cast<uint8_t>(i);
+    std::string name = path;
+    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0);
+}
+
+void Apply(HeadlessApp& app, std::string line) { ApplyOptions(app.services(), line); }
+
+std::set<int> ButtonsOn(HeadlessApp& app) {
+    std::set<int> on;
+    for (int id : kButtons)
+        if (app.checked(id)) on.insert(id);
+    return on;
+}
+
+TEST(ApplyOptions, Tokens) {
+    struct Case {
+        std::string line;
+        std::set<int> on;    // buttons on afterwards (all start off)
+        Strings names;       // Composite, Image 1, Image 2 afterwards
+        bool showErrors = true;
+    };
+    const Strings none = {"", "", ""};
+    const Case cases[] = {
+        {"c+", {1011}, none},
+        {"C+", {1011}, none},
+        {"c+ c-", {}, none},
+        {"c+ cx c", {1011}, none},
+        {"d+ o+", {1009, 1010}, none},
+        {"D+ O+ d-", {1010}, none},
+        {"e-", {}, none, false},
+        {"e- ex e", {}, none, false},
+        {"E- e+", {}, none, true},
+        {"ta", {1014}, none},
+        {"Ta", {1014}, none},
+        {"tavg", {1014}, none},
+        {"ti to", {1016}, none},
+        {"tn td", {1013}, none},
+        {"TI", {1015}, none},
+        {"ta t tx", {1014}, none},
+        {"v1+", {1007}, none},
+        {"V1+ VC+ v2+ vc-", {1007, 1008}, none},
+        {"v1+ v1 v1x", {1007}, none},
+        {"v3+ vx+ v", {}, none},
+        {"FCA.JPG", {}, {"A.JPG", "", ""}},
+        {"fca.jpg f1Left_1.Bmp F2x", {}, {"a.jpg", "Left_1.Bmp", "x"}},
+        {"f1a.bmp f1", {}, none},
+        {"fcA.JPG fc", {}, none},
+        {"fxA.JPG f", {}, none},
+        {"f1a\tb.bmp", {}, {"", "a\tb.bmp", ""}},
+        {"-r -ta /ta", {}, none},
+        {"   ti    tn   ", {1012}, none},
+        {"ti\tta", {1015}, none},  // a tab is part of the token
+        {"", {}, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        HeadlessApp app;
+        app.backend().readsFilesForDisplay = false;
+        Apply(app, c.line);
+        EXPECT_EQ(ButtonsOn(app), c.on);
+        EXPECT_EQ((Strings{app.dlg().compositeName, app.dlg().image1Name, app.dlg().image2Name}), c.names);
+        // The names are shown in the fields after every token.
+        EXPECT_EQ((Strings{app.field(1000), app.field(1001), app.field(1002)}), c.names);
+        EXPECT_EQ(g_showErrors, c.showErrors);
+        EXPECT_EQ(app.errors(), Strings{});
+        EXPECT_FALSE(app.window().closed);
+    }
+}
+
+TEST(ApplyOptions, NameOptionsAndSwitchesRefreshTheirDisplay) {
+    TempDir dir;
+    WriteBmp(dir / "a.bmp", 6, 4);
+    HeadlessApp app;
+    Apply(app, "fc" + (dir / "a.bmp"));
+    EXPECT_EQ(app.slot(kSlotComposite).imageWidth, 6);
+    EXPECT_EQ(app.slot(kSlotComposite).imageHeight, 4);
+    EXPECT_FALSE(app.slot(kSlotComposite).visible);  // read even while the switch is off
+    Apply(app, "vc+");
+    EXPECT_TRUE(app.slot(kSlotComposite).visible);
+
+    const int before = app.slot(kSlotImage1).imagesInstalled;
+    Apply(app, "v1");  // no sign: the switch keeps its state, the display is refreshed
+    EXPECT_FALSE(app.checked(ctl::kDisplayFrame1));
+    EXPECT_EQ(app.slot(kSlotImage1).imagesInstalled, before + 1);
+
+    Apply(app, "f1" + (dir / "a.bmp") + " f1");  // f1 alone: empty name, the placeholder
+    EXPECT_EQ(app.slot(kSlotImage1).imageWidth, 10);
+    EXPECT_EQ(app.slot(kSlotImage1).imageHeight, 10);
+    EXPECT_EQ(app.errors(), Strings{});
+}
+
+TEST(ApplyOptions, HiddenErrorsAreStillReported) {
+    TempDir dir;
+    HeadlessApp app;
+    Apply(app, "e- fc" + (dir / "MISSING.JPG"));
+    EXPECT_EQ(app.errors(), Strings{});
+    EXPECT_GT(app.errorCount(), 0);
+    EXPECT_EQ(app.slot(kSlotComposite).imageWidth, 10);
+}
+
+TEST(ApplyOptions, RRefreshesTheDisplaysThenRuns) {
+    HeadlessApp app;
+    Apply(app, "tn r");
+    EXPECT_EQ(app.errors(), Strings{"No files to work on!"});
+    for (FrameSlot s : {kSlotComposite, kSlotImage1, kSlotImage2}) EXPECT_EQ(app.slot(s).imagesInstalled, 1) << s;
+
+    // A later r runs again, whatever the first one did.
+    Apply(app, "r R run");
+    EXPECT_EQ(app.errors().size(), 4u);
+}
+
+TEST(ApplyOptions, RDoesNotRunAfterSeveralFilesWereDropped) {
+    TempDir dir;
+    WriteBmp(dir / "A.BMP", 4, 4);
+    HeadlessApp app;
+    g_exitCode = 6;
+    Apply(app, "fc" + (dir / "A.BMP") + " tn r");
+    EXPECT_FALSE(test::PathExists(dir / "A_1.BMP"));
+    EXPECT_EQ(app.slot(kSlotComposite).imagesInstalled, 2);  // fc and r still refresh
+    EXPECT_EQ(app.errors(), Strings{});
+}
+
+TEST(ApplyOptions, QConfirmsAndTheLineGoesOn) {
+    HeadlessApp app;
+    app.backend().readsFilesForDisplay = false;
+    Apply(app, "fcA.BMP q ta");
+    EXPECT_TRUE(app.window().closed);
+    EXPECT_TRUE(app.window().closedOk);
+    EXPECT_TRUE(app.checked(ctl::kFuncAverage));
+}
+
+TEST(ApplyOptions, QuestionMarkShowsTheAboutBoxAndEndsWith0) {
+    HeadlessApp app;
+    const int code = test::ExitCodeOf([&] { Apply(app, "? ta"); });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(app.aboutBoxes(), 1);
+    EXPECT_TRUE(app.window().closedOk);
+    EXPECT_FALSE(app.checked(ctl::kFuncAverage));  // nothing after ? is interpreted
+}
+
+TEST(ApplyOptions, ALineLongerThan255CharactersIsTakenWhole) {
+    HeadlessApp app;
+    app.backend().readsFilesForDisplay = false;
+    const std::string name(300, 'n');
+    Apply(app, "fc" + name + " ta");
+    EXPECT_EQ(app.dlg().compositeName, name);
+    EXPECT_TRUE(app.checked(ctl::kFuncAverage));
+}
+
+// The exit rule after the command line, for the desktop program and for vellamorix-cli.
+TEST(ApplyCommandLine, ExitRule) {
+    struct Case {
+        const char* what;
+        std::string line;  // {dir} stands for a folder holding A.BMP
+        bool console;
+        bool endNow;
+        int exitCode;
+        bool confirmed;
+        int presetExitCode = 0;
+        // The confirmation closes the dialog unless a field fails the length check.
+        bool closes = confirmed;
+    };
+    const Case cases[] = {
+        {"no token, desktop", "", false, false, 0, false},
+        {"only spaces, desktop", "   ", false, false, 0, false},
+        {"no token, console", "", true, true, 0, false},
+        {"settings only, console", "ta v1+", true, true, 0, false},
+        {"nothing to work on, desktop: no job failed", "tn r", false, false, 0, false},
+        {"nothing to work on, console", "tn r", true, true, 2, false},
+        {"hidden error, console", "e- tn r", true, true, 2, false},
+        {"failed job, desktop", "fc{dir}/MISSING.BMP tn r", false, true, 2, true},
+        {"failed job, console", "fc{dir}/MISSING.BMP tn r", true, true, 2, true},
+        {"job done, desktop stays open", "fc{dir}/A.BMP tn r", false, false, 0, false},
+        {"job done, console", "fc{dir}/A.BMP tn r", true, true, 0, false},
+        {"a name too long for a run", "fc{dir}/" + std::string(300, 'L') + ".BMP tn r", false, true, 2, true, 0, false},
+        {"several files dropped", "v1+", false, true, 6, true, 6},
+        {"several files dropped, console", "v1+", true, true, 6, true, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteBmp(dir / "A.BMP", 4, 4);
+        HeadlessApp app;
+        app.backend().readsFilesForDisplay = false;
+        app.dlg().m_keepRunning = false;
+        g_exitCode = c.presetExitCode;
+        std::string line = c.line;
+        if (const size_t at = line.find("{dir}"); at != std::string::npos) line.replace(at, 5, dir.path());
+        const CommandLineOutcome outcome = ApplyCommandLine(app.services(), line, c.console);
+        EXPECT_EQ(outcome.endNow, c.endNow);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_EQ(outcome.confirmed, c.confirmed);
+        EXPECT_EQ(app.window().closedOk, c.closes);
+    }
+}
+
+TEST(ApplyCommandLine, ASuccessfulRunLeavesTheNamesItUsed) {
+    TempDir dir;
+    WriteBmp(dir / "a.bmp", 4, 4);
+    HeadlessApp app;
+    const CommandLineOutcome outcome = ApplyCommandLine(app.services(), "fc" + (dir / "a.bmp") + " tn r", false);
+    EXPECT_FALSE(outcome.endNow);
+    const std::string base = platform::UpperAscii(dir / "a");
+    EXPECT_EQ((Strings{app.field(1000), app.field(1001), app.field(1002)}),
+              (Strings{base + ".BMP", base + "_1.BMP", base + "_2.BMP"}));
+    EXPECT_TRUE(test::PathExists(dir / "A_1.BMP"));
+}
+
+}  // namespace
+}  // namespace vx
