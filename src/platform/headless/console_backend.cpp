@@ -32,6 +32,8 @@ ConsoleBackend::ConsoleBackend(FILE* in, FILE* out, FILE* err, bool statusLine)
     readsFilesForDisplay = false;
     SetErrorBoxSink(&m_sink);
     if (m_statusLine) dialog.onStatusChanged = [this] { DrawStatusLine(); };
+    // The process may end at once right after the dialog closes: no destructor would end the line.
+    dialog.onClosed = [this] { EndStatusLine(); };
 }
 
 ConsoleBackend::~ConsoleBackend() {

@@ -89,6 +89,7 @@ void HeadlessDialog::Close(bool ok) {
     if (closed) return;
     closed = true;
     closedOk = ok;
+    if (onClosed) onClosed();
 }
 
 void HeadlessDialog::Type(int id, const std::string& text) {

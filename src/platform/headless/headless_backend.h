@@ -60,6 +60,8 @@ public:
 
     // Called when the message line or the progress bar changes (the console's status line).
     std::function<void()> onStatusChanged;
+    // Called when the dialog closes.
+    std::function<void()> onClosed;
 
 private:
     Control* Find(int id);
