@@ -103,6 +103,7 @@ TEST(DialogServices, ErrorBoxIsShownOnlyWhileErrorsAreOnButAlwaysCounted) {
 
 TEST(DialogServices, QuestionsAreAnsweredFromTheScriptThenCancel) {
     HeadlessApp app;
+    app.AllowUnscriptedQuestions();
     g_showErrors = false;  // questions are asked all the same
     app.ScriptAnswers({Answer::Yes, Answer::No});
     EXPECT_EQ(app.services().QuestionBox("one?"), Answer::Yes);

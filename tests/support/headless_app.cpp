@@ -1,5 +1,7 @@
 #include "support/headless_app.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 #include "platform/process.h"
@@ -60,11 +62,18 @@ HeadlessApp::HeadlessApp() {
     g_showErrors = true;
     m_dlg->RefreshWorkArea();
     m_dlg->Window().SetTitle("Vellamorix 1.3");
+    m_dlg->SetMessageLine("");
+    m_backend.dialog.messageLine.clear();
     m_dlg->m_keepRunning = true;
     m_backend.SetHandler(m_dlg.get());
 }
 
 HeadlessApp::~HeadlessApp() {
+    if (m_backend.unscriptedQuestions > 0 && !m_allowUnscripted) {
+        std::string asked;
+        for (const std::string& q : m_backend.questions) asked += "\n  " + q;
+        ADD_FAILURE() << m_backend.unscriptedQuestions << " question(s) beyond the scripted answers; asked:" << asked;
+    }
     m_backend.SetHandler(nullptr);
     m_dlg.reset();
     g_mainDlg = nullptr;

@@ -62,9 +62,11 @@ public:
     // The platform's own notices ("Please enter no more than 256 characters.").
     const std::vector<std::string>& notices() const { return m_backend.notices; }
 
-    // Questions: answers are taken in order; past the script a question is answered Cancel and
-    // counted in unscriptedQuestions().
+    // Questions: answers are taken in order; past the script a question is answered Cancel,
+    // counted in unscriptedQuestions(), and the test fails when the fixture ends, unless it
+    // called AllowUnscriptedQuestions().
     void ScriptAnswers(std::initializer_list<Answer> answers);
+    void AllowUnscriptedQuestions() { m_allowUnscripted = true; }
     const std::vector<std::string>& questions() const { return m_backend.questions; }
     int unscriptedQuestions() const { return m_backend.unscriptedQuestions; }
 
@@ -99,6 +101,7 @@ private:
     bool m_hadConfigEnv = false;
     platform::ErrorRecorder m_recorder;
     long m_reportsBefore = 0;
+    bool m_allowUnscripted = false;
     platform::HeadlessBackend m_backend;
     std::unique_ptr<CMainDlg> m_dlg;
 };
