@@ -1,0 +1,145 @@
+// vellamorix-cli as a process: exit codes, console questions answered on standard input, and
+// the demo's round trip. The programs are found through VX_BUILD_DIR, which ctest sets.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+
+namespace vx {
+namespace {
+
+using test::TempDir;
+using Strings = std::vector<std::string>;
+
+std::string Program(const char* name) {
+    const char* dir = std::getenv("VX_BUILD_DIR");
+    return dir && *dir ? std::string(dir) + "/" + name : std::string();
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs program with args in folder dir, standard input from input, settings in dir/config.
+Result RunIn(const TempDir& dir, const std::string& program, const Strings& args, const std::string& input = "") {
+    test::WriteText(dir / "stdin.txt", input);
+    std::string command = "cd " + Quote(dir.path()) + " && VELLAMORIX_CONFIG_DIR=" + Quote(dir / "config") + " " +
+                          Quote(program);
+    for (const std::string& a : args) command += " " + Quote(a);
+    command += " <stdin.txt >stdout.txt 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = test::ReadText(dir / "stdout.txt");
+    r.err = test::ReadText(dir / "stderr.txt");
+    return r;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cli = Program("vellamorix-cli");
+        sample = Program("vellamorix-sample");
+        if (cli.empty()) GTEST_SKIP() << "VX_BUILD_DIR is not set";
+        ASSERT_TRUE(test::PathExists(cli)) << cli;
+    }
+    // A stereo pair made by the sample generator in the test's folder.
+    void MakePair() {
+        ASSERT_TRUE(test::PathExists(sample)) << sample;
+        ASSERT_EQ(RunIn(dir, sample, {"."}).code, 0);
+    }
+    TempDir dir;
+    std::string cli, sample;
+};
+
+TEST_F(Cli, ExitCodesAndOutput) {
+    struct Case {
+        Strings args;
+        int code;
+        std::string outStart;  // what standard output begins with
+        std::string err;       // a line standard error holds; empty: nothing on it
+    };
+    const Case cases[] = {
+        {{}, 0, "usage: vellamorix-cli", ""},
+        {{"--help"}, 0, "usage: vellamorix-cli", ""},
+        {{"--version"}, 0, "vellamorix-cli 1.3", ""},
+        {{"?"}, 0, "Vellamorix Version 1.3\n", ""},
+        {{"ta", "v1+", "-r"}, 0, "", ""},
+        {{"tn", "r"}, 2, "", "No files to work on!\n"},
+        {{"e-", "tn", "r"}, 2, "", ""},
+        {{"e-", "fcjobs.cmd", "r"}, 2, "", ""},
+        {{"f1x_1.bmp", "f2x_2.bmp", "ti", "r"}, 2, "", "Error reading 'X_1.BMP'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Result r = RunIn(dir, cli, c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out.substr(0, c.outStart.size()), c.outStart);
+        if (c.err.empty())
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    // The settings file was created at the first start, in the folder the variable names.
+    EXPECT_TRUE(test::PathExists(dir / "config/Vellamorix.ini"));
+}
+
+TEST_F(Cli, ComposesAndSplitsTheDemoPair) {
+    MakePair();
+    const Result compose = RunIn(dir, cli, {"f1SCENE_1.BMP", "f2scene_2.bmp", "ti", "r"});
+    EXPECT_EQ(compose.code, 0) << compose.err;
+    EXPECT_EQ(compose.err, "");
+    ASSERT_TRUE(test::PathExists(dir / "SCENE_1_C.BMP"));
+    const Result split = RunIn(dir, cli, {"fcscene_1_c.bmp", "tn", "r"});
+    EXPECT_EQ(split.code, 0) << split.err;
+    EXPECT_EQ(test::ReadFile(dir / "SCENE_1_C_1.BMP"), test::ReadFile(dir / "SCENE_1.BMP"));
+    EXPECT_EQ(test::ReadFile(dir / "SCENE_1_C_2.BMP"), test::ReadFile(dir / "SCENE_2.BMP"));
+}
+
+// Warn Overwrite asks on standard error and reads the answer from standard input.
+TEST_F(Cli, QuestionsAreAnsweredOnStandardInput) {
+    MakePair();
+    struct Case {
+        std::string input;
+        int code;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"y\n", 0, true}, {"YES\n", 0, true}, {"n\n", 0, false}, {"No\n", 0, false},
+        {"c\n", 2, false}, {"maybe\n", 2, false}, {"", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        test::WriteText(dir / "SCENE_1_C.BMP", "old");
+        const Result r = RunIn(dir, cli, {"f1SCENE_1.BMP", "f2SCENE_2.BMP", "ti", "o+", "r"}, c.input);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_NE(r.err.find("Overwrite 'SCENE_1_C.BMP'? [y/n/c] "), std::string::npos) << r.err;
+        EXPECT_EQ(test::ReadText(dir / "SCENE_1_C.BMP") != "old", c.replaced);
+    }
+}
+
+TEST_F(Cli, CommandFileAndWildcardCompose) {
+    MakePair();
+    test::WriteText(dir / "jobs.cmd", "ti\r\nf1SCENE_1.BMP f2SCENE_2.BMP fcPAIR.JPG r\r\n");
+    Result r = RunIn(dir, cli, {"fcjobs.cmd", "r"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(test::PathExists(dir / "PAIR.JPG"));
+
+    r = RunIn(dir, cli, {"f1*_1.bmp", "to", "r"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(test::PathExists(dir / "SCENE_1_C.BMP"));
+}
+
+}  // namespace
+}  // namespace vx
