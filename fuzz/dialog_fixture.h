@@ -1,0 +1,29 @@
+#pragma once
+// A main dialog on the in-memory backend for the targets that drive the option language and the
+// settings file: as after its initialisation, with display refreshes that read no file.
+#include <memory>
+
+#include "platform/headless/headless_backend.h"
+#include "ui/main_dlg.h"
+
+namespace vx::fuzz {
+
+class FuzzDialog {
+public:
+    FuzzDialog();
+    ~FuzzDialog();
+    FuzzDialog(const FuzzDialog&) = delete;
+    FuzzDialog& operator=(const FuzzDialog&) = delete;
+
+    CMainDlg& dlg() { return *m_dlg; }
+    platform::HeadlessBackend& backend() { return m_backend; }
+
+private:
+    platform::HeadlessBackend m_backend;
+    std::unique_ptr<CMainDlg> m_dlg;
+};
+
+// Points VELLAMORIX_CONFIG_DIR at a folder inside PrivateDir() and returns it.
+const std::string& FuzzConfigDir();
+
+}  // namespace vx::fuzz
