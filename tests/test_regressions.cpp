@@ -15,6 +15,8 @@
 #include "image/format_registry.h"
 #include "platform/error_box.h"
 #include "support/files.h"
+#include "support/headless_app.h"
+#include "ui/run_state.h"
 
 namespace vx {
 namespace {
@@ -244,6 +246,25 @@ TEST(Regressions, ShortJpegClaimingALargeImageDecodesAsTheLibraryDoes) {
         for (int64_t r = 0; r < image.height; ++r)
             if (std::memcmp(image.row(r), expected.row(r), static_cast<size_t>(3 * image.width)) != 0) ++rowsDiffering;
         EXPECT_EQ(rowsDiffering, 0);
+    }
+}
+
+// ---- Settings file: stored positions at the ends of the int range (found by fuzzing: adding
+// the window's size overflowed).
+TEST(Regressions, SettingsPositionsAtTheEndsOfTheIntRange) {
+    test::HeadlessApp app;
+    test::WriteText(app.configDir() + "/Vellamorix.ini",
+                    "h1\nh2\nh3\n2147483647 2147483647\n2147483647 -2147483648\n-2147483648 2147483647\n"
+                    "99999999999 2147483647\nIDC_FUNCINSERT\n");
+    app.dlg().LoadSettings();
+    EXPECT_TRUE(app.checked(ctl::kFuncInsert));
+    std::vector<Rect> rects = {app.dlg().Window().OuterRect()};
+    for (FrameSlot s : {kSlotComposite, kSlotImage1, kSlotImage2}) rects.push_back(app.slot(s).outer);
+    for (const Rect& r : rects) {
+        EXPECT_GE(r.left, 1);
+        EXPECT_GE(r.top, 1);
+        EXPECT_LE(r.left, g_workArea.right);
+        EXPECT_LE(r.top, g_workArea.bottom);
     }
 }
 

@@ -72,6 +72,12 @@ void ParsePosition(const std::string& line, int& left, int& top) {
 
 std::string SettingsPath(const std::string& folder) { return folder + "/Vellamorix.ini"; }
 
+// A stored position plus a size, held to int: a position near INT_MAX must not overflow.
+int Beyond(int position, int extent) {
+    const int64_t sum = int64_t{position} + extent;
+    return static_cast<int>(sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : sum);
+}
+
 }  // namespace
 
 Rect PlaceRect(int left, int top, int right, int bottom, const Rect& workArea) {
@@ -133,7 +139,7 @@ void CMainDlg::LoadSettings() {
     int left = main.left, top = main.top;
     if (more && ReadLine(file, line)) {
         ParsePosition(line, left, top);
-        PlaceWindow(m_window, left, top, main.right + left, main.bottom + top);
+        PlaceWindow(m_window, left, top, Beyond(main.right, left), Beyond(main.bottom, top));
     } else {
         more = false;
     }
@@ -144,7 +150,7 @@ void CMainDlg::LoadSettings() {
         }
         ParsePosition(line, left, top);
         if (CFrameDisplayDlg* w = m_slots[i].window)
-            PlaceWindow(w->Window(), left, top, left + 1, top + 1);
+            PlaceWindow(w->Window(), left, top, Beyond(left, 1), Beyond(top, 1));
     }
     while (more && ReadLine(file, line)) {
         for (const Keyword& k : kKeywords) {
