@@ -16,8 +16,12 @@
 #include <vector>
 
 #include "image/format_registry.h"
+#include "ops/compose_job.h"
+#include "ops/split_job.h"
+#include "platform/fs.h"
 #include "platform/error_box.h"
 #include "support/files.h"
+#include "support/headless_app.h"
 
 namespace vx {
 namespace {
@@ -177,6 +181,104 @@ TEST(WriteFaults, FolderGoneBeforeTheWrite) {
         EXPECT_FALSE(test::PathExists(folder)) << "the write made the folder again";
         ExpectUntouched(moved, moved + "/" + target, old);
         EXPECT_EQ(test::ListDir(dir.path()), Names{"MOVED"});
+    }
+}
+
+// ---- Jobs: a save that fails deletes no source, even with Delete Src on.
+
+enum class Fault { FileSizeLimit, ReadOnlyFolder, FolderGone };
+
+struct JobCase {
+    const char* what;
+    bool compose;
+    Fault fault;
+};
+
+// A job whose output goes to the folder OUT, its sources in SRC; OUT holds an older output.
+void RunJobWithFailingSave(const JobCase& c) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string src = dir / "SRC";
+    const std::string out = dir / "OUT";
+    ASSERT_EQ(mkdir(src.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(src.c_str(), 0777), 0);  // whoever runs the job could delete the sources
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    std::vector<std::string> sources;
+    std::vector<std::string> outputs;
+    if (c.compose) {
+        sources = {src + "/A_1.BMP", src + "/A_2.BMP"};
+        outputs = {out + "/A_C.BMP"};
+    } else {
+        sources = {src + "/C.BMP"};
+        outputs = {out + "/F_1.BMP", out + "/F_2.BMP"};
+    }
+    for (size_t i = 0; i < sources.size(); ++i) {
+        std::string name = sources[i];
+        FormatRegistry().WriteImage(name, Pattern(64, c.compose ? 32 : 64, static_cast<int>(i) + 10), 0);
+    }
+    std::vector<Bytes> sourceBytes;
+    for (const auto& s : sources) sourceBytes.push_back(test::ReadFile(s));
+    const Bytes old = WriteOldFile(outputs[0]);
+
+    std::string outFolder = out;
+    if (c.fault == Fault::ReadOnlyFolder) {
+        ASSERT_EQ(chmod(out.c_str(), 0555), 0);
+    }
+    if (c.fault == Fault::FolderGone) {
+        outFolder = dir / "MOVED";
+        ASSERT_EQ(rename(out.c_str(), outFolder.c_str()), 0);
+    }
+
+    const int status = InChild([&] {
+        if (c.fault == Fault::FileSizeLimit) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small{};
+            getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 4096;  // every output is larger
+            if (setrlimit(RLIMIT_FSIZE, &small) != 0) return kChildSkipped;
+        }
+        if (c.fault == Fault::ReadOnlyFolder) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return kChildSkipped;
+            if (access(out.c_str(), W_OK) == 0) return kChildSkipped;
+        }
+        test::HeadlessApp app;
+        app.dlg().SetButton(ctl::kDeleteSrc, true);
+        const auto upper = [](const std::string& name) { return platform::UpperAscii(name); };
+        if (c.compose)
+            RunComposeJob(app.services(), upper(outputs[0]), upper(sources[0]), upper(sources[1]), kFunctionInsert);
+        else
+            RunSplitJob(app.services(), upper(sources[0]), upper(outputs[0]), upper(outputs[1]), kFunctionNone);
+        // The failure stops the run and is reported; nothing asked about deleting.
+        const bool ok = !app.services().m_keepRunning && app.errorCount() > 0 && !app.errors().empty() &&
+                        app.questions().empty();
+        return ok ? 0 : 1;
+    });
+    if (status == kChildSkipped) GTEST_SKIP() << "this fault can't be made here";
+    EXPECT_EQ(status, 0) << "the failed save was not reported as a failure";
+    for (size_t i = 0; i < sources.size(); ++i) {
+        EXPECT_EQ(test::ReadFile(sources[i]), sourceBytes[i]) << sources[i];
+    }
+    Names sourceNames;
+    for (const auto& s : sources) sourceNames.push_back(s.substr(s.rfind('/') + 1));
+    EXPECT_EQ(test::ListDir(src), sourceNames);
+    const std::string oldName = outputs[0].substr(outputs[0].rfind('/') + 1);
+    EXPECT_EQ(test::ReadFile(outFolder + "/" + oldName), old);
+    EXPECT_EQ(test::ListDir(outFolder), Names{oldName}) << "a temporary or partial file was left";
+    if (c.fault == Fault::FolderGone) {
+        EXPECT_FALSE(test::PathExists(out)) << "the job made the folder again";
+    }
+}
+
+TEST(WriteFaults, FailedSaveOfAJobDeletesNoSource) {
+    const JobCase cases[] = {
+        {"compose, full disk", true, Fault::FileSizeLimit},   {"split, full disk", false, Fault::FileSizeLimit},
+        {"compose, read-only folder", true, Fault::ReadOnlyFolder}, {"split, read-only folder", false, Fault::ReadOnlyFolder},
+        {"compose, folder gone", true, Fault::FolderGone},     {"split, folder gone", false, Fault::FolderGone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunJobWithFailingSave(c);
+        if (testing::Test::IsSkipped()) return;
     }
 }
 
