@@ -80,6 +80,8 @@ TEST_F(Cli, ExitCodesAndOutput) {
         {{"e-", "tn", "r"}, 2, "", ""},
         {{"e-", "fcjobs.cmd", "r"}, 2, "", ""},
         {{"f1x_1.bmp", "f2x_2.bmp", "ti", "r"}, 2, "", "Error reading 'X_1.BMP'\n"},
+        // A report that ends in its own line end is still one line.
+        {{"f1x_1.bmp", "f2x_2.bmp", "ti", "r"}, 2, "", "Error opening 'X_1.BMP'\nError reading"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

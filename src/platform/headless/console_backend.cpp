@@ -43,7 +43,10 @@ ConsoleBackend::~ConsoleBackend() {
 
 void ConsoleBackend::Sink::ShowError(const std::string& text) {
     m_owner.EndStatusLine();
-    std::fprintf(m_owner.m_err, "%s\n", text.c_str());
+    // One line a report: a message that carries its own line end does not add an empty line.
+    size_t length = text.size();
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) --length;
+    std::fprintf(m_owner.m_err, "%.*s\n", static_cast<int>(length), text.c_str());
     std::fflush(m_owner.m_err);
 }
 
