@@ -213,6 +213,7 @@ TEST(ConsoleBackend, ErrorsAboutBoxAndTheStatusLine) {
         backend.ShowAboutBox("1.3");
         backend.dialog.SetControlText(ctl::kMessages, "Executing....");
         backend.dialog.SetProgressPos(50);
+        backend.dialog.SetProgressPos(50);  // unchanged: not drawn again
         platform::ReportError(1, "ERROR");  // ends the status line first
     }
     EXPECT_EQ(FileText(out), "Vellamorix Version 1.3\n");
@@ -221,6 +222,19 @@ TEST(ConsoleBackend, ErrorsAboutBoxAndTheStatusLine) {
               "\rExecuting....   0%\x1b[K\rExecuting....  50%\x1b[K\n"
               "ERROR\n");
     for (FILE* f : {in, out, err}) std::fclose(f);
+}
+
+TEST(ConsoleBackend, KeepsNoHistoryOfTheStatus) {
+    FILE* err = std::tmpfile();
+    platform::ConsoleBackend backend(stdin, stdout, err, false);
+    for (int i = 0; i < 1000; ++i) {
+        backend.dialog.SetControlText(ctl::kMessages, "Executing....");
+        backend.dialog.SetProgressPos(i % 100);
+    }
+    EXPECT_EQ(backend.dialog.progress, std::vector<int>{99});
+    EXPECT_EQ(backend.dialog.messageLine.size(), 1u);
+    EXPECT_EQ(FileText(err), "");
+    std::fclose(err);
 }
 
 }  // namespace

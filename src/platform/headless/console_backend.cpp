@@ -30,6 +30,7 @@ ConsoleBackend::ConsoleBackend() : ConsoleBackend(stdin, stdout, stderr, isatty(
 ConsoleBackend::ConsoleBackend(FILE* in, FILE* out, FILE* err, bool statusLine)
     : m_in(in), m_out(out), m_err(err), m_statusLine(statusLine), m_sink(*this) {
     readsFilesForDisplay = false;
+    dialog.keepHistory = false;
     SetErrorBoxSink(&m_sink);
     if (m_statusLine) dialog.onStatusChanged = [this] { DrawStatusLine(); };
     // The process may end at once right after the dialog closes: no destructor would end the line.
@@ -75,6 +76,10 @@ void ConsoleBackend::ShowMessage(const std::string& text) {
 void ConsoleBackend::DrawStatusLine() {
     const std::string message = dialog.ControlText(1019);
     const int percent = dialog.progress.empty() ? 0 : dialog.progress.back();
+    // Jobs set the bar once a row; redraw only what a person would see change.
+    if (m_statusOpen && message == m_drawnMessage && percent == m_drawnPercent) return;
+    m_drawnMessage = message;
+    m_drawnPercent = percent;
     // Carriage return, the text, then clear the rest of the previous one.
     std::fprintf(m_err, "\r%s %3d%%\x1b[K", message.c_str(), percent);
     std::fflush(m_err);

@@ -5,6 +5,7 @@
 // with the progress is one line rewritten in place when standard error is a terminal (nothing
 // otherwise). Displays read no file on refresh: nobody sees them.
 #include <cstdio>
+#include <string>
 
 #include "platform/error_box.h"
 #include "platform/headless/headless_backend.h"
@@ -41,6 +42,8 @@ private:
     FILE* m_err;
     bool m_statusLine;
     bool m_statusOpen = false;
+    std::string m_drawnMessage;
+    int m_drawnPercent = -1;
     Sink m_sink;
 };
 

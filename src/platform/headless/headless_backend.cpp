@@ -47,7 +47,7 @@ void HeadlessDialog::SetControlText(int id, const std::string& text) {
     if (!c) return;
     c->text = text;
     if (id == kMessageLine) {
-        messageLine.push_back(text);
+        Record(messageLine, text);
         if (onStatusChanged) onStatusChanged();
     }
 }
@@ -77,7 +77,7 @@ bool HeadlessDialog::IsControlEnabled(int id) {
 
 void HeadlessDialog::SetProgressPos(int position) {
     if (!Find(kProgressBar)) return;
-    progress.push_back(position);
+    Record(progress, position);
     if (onStatusChanged) onStatusChanged();
 }
 

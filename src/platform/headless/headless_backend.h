@@ -50,6 +50,9 @@ public:
     std::map<int, Control> controls;
     std::vector<int> progress;             // every position set, in order
     std::vector<std::string> messageLine;  // every text set on control 1019, in order
+    // With keepHistory clear the two lists hold only the latest value, so a long run keeps
+    // its memory bounded (the console needs no history).
+    bool keepHistory = true;
     std::string title;
     Cursor cursor = Cursor::Arrow;
     Rect outer;
@@ -65,6 +68,13 @@ public:
 
 private:
     Control* Find(int id);
+    template <typename T>
+    void Record(std::vector<T>& list, const T& value) {
+        if (keepHistory || list.empty())
+            list.push_back(value);
+        else
+            list.back() = value;
+    }
 };
 
 class HeadlessDisplay : public DisplayWindow {
