@@ -72,6 +72,23 @@ TEST(ResolveName, RelativeNamesAndFileServices) {
     std::free(cwd);
 }
 
+// Listings of folders that have not changed for a while are kept between look-ups; a later change
+// to such a folder, or a new folder in its place, must still be seen.
+TEST(ResolveName, SettledFoldersThatChangeAreListedAgain) {
+    TempDir dir;
+    MakeDir(dir / "sub");
+    test::WriteText(dir / "sub/abc.txt", "x");
+    sleep(3);  // both folders' times are now old enough for their listings to be kept
+    EXPECT_EQ(ResolveName(dir / "SUB/ABC.TXT"), dir / "sub/abc.txt");
+    EXPECT_EQ(ResolveName(dir / "SUB/ABC.TXT"), dir / "sub/abc.txt");
+    ASSERT_EQ(rename((dir / "sub/abc.txt").c_str(), (dir / "sub/aBc.txt").c_str()), 0);
+    EXPECT_EQ(ResolveName(dir / "SUB/ABC.TXT"), dir / "sub/aBc.txt");
+    ASSERT_EQ(rename((dir / "sub").c_str(), (dir / "Sub").c_str()), 0);
+    EXPECT_EQ(ResolveName(dir / "SUB/ABC.TXT"), dir / "Sub/aBc.txt");
+    ASSERT_EQ(unlink((dir / "Sub/aBc.txt").c_str()), 0);
+    EXPECT_EQ(ResolveName(dir / "SUB/ABC.TXT"), dir / "Sub/ABC.TXT");
+}
+
 TEST(SafeFileWriter, ReplacesOnlyOnCommit) {
     TempDir dir;
     const std::string target = dir / "out.bmp";

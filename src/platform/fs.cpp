@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <unordered_map>
 
 namespace vx::platform {
 namespace {
@@ -15,11 +17,10 @@ namespace {
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerChar(a[i]) != LowerChar(b[i])) return false;
-    return true;
+std::string LowerAsciiOf(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = LowerChar(c);
+    return out;
 }
 
 bool Exists(const std::string& path) {
@@ -33,19 +34,73 @@ std::string Join(const std::string& folder, std::string_view name) {
     return folder + "/" + std::string(name);
 }
 
+// Listings of folders already searched. Every access by an upper-cased name searches each folder
+// on its way that is not written in upper case, so a wildcard run listed "/", "/home" and the
+// like again for every file of every job, and that cost more than the jobs themselves.
+struct FolderListing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    std::unordered_map<std::string, std::string> byLowerName;  // the first match in byte order
+};
+
+constexpr size_t kMaxListings = 64;
+// A folder changed this recently could change again within the same clock tick and keep its
+// times, so its listing is not kept: any later change then moves the times and shows.
+constexpr time_t kSettledSeconds = 2;
+
+std::unordered_map<std::string, FolderListing>& Listings() {
+    static std::unordered_map<std::string, FolderListing> listings;
+    return listings;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool Lookup(const FolderListing& listing, std::string_view want, std::string& found) {
+    const auto it = listing.byLowerName.find(LowerAsciiOf(want));
+    if (it == listing.byLowerName.end()) return false;
+    found = it->second;
+    return true;
+}
+
 // The entry of folder whose name equals want ignoring case; the first in byte order.
 bool FindEntryIgnoringCase(const std::string& folder, std::string_view want, std::string& found) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    const std::string path = folder.empty() ? "." : folder;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    auto& listings = Listings();
+    const auto cached = listings.find(path);
+    if (cached != listings.end()) {
+        const FolderListing& l = cached->second;
+        if (l.device == st.st_dev && l.inode == st.st_ino && SameTime(l.modified, st.st_mtim) &&
+            SameTime(l.changed, st.st_ctim))
+            return Lookup(l, want, found);
+        listings.erase(cached);
+    }
+
+    DIR* dir = opendir(path.c_str());
     if (!dir) return false;
-    bool any = false;
+    FolderListing listing;
+    listing.device = st.st_dev;
+    listing.inode = st.st_ino;
+    listing.modified = st.st_mtim;
+    listing.changed = st.st_ctim;
     while (const dirent* entry = readdir(dir)) {
-        std::string_view name(entry->d_name);
-        if (!EqualsIgnoringAsciiCase(name, want)) continue;
-        if (!any || name < std::string_view(found)) found.assign(name);
-        any = true;
+        const std::string_view name(entry->d_name);
+        auto [it, added] = listing.byLowerName.try_emplace(LowerAsciiOf(name), name);
+        if (!added && name < std::string_view(it->second)) it->second.assign(name);
     }
     closedir(dir);
-    return any;
+    const bool hit = Lookup(listing, want, found);
+
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (st.st_mtim.tv_sec + kSettledSeconds <= now.tv_sec && st.st_ctim.tv_sec + kSettledSeconds <= now.tv_sec) {
+        if (listings.size() >= kMaxListings) listings.clear();
+        listings.emplace(path, std::move(listing));
+    }
+    return hit;
 }
 
 std::string FolderOf(const std::string& path) {
