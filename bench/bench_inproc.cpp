@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "quiet_dialog.h"
 #include "image/format_registry.h"
 #include "ops/compose_job.h"
 #include "ops/split_job.h"
@@ -19,32 +20,6 @@
 using namespace vxbench;
 
 namespace {
-
-// The dialog services a job needs, doing nothing: the job's own cost alone.
-class QuietDialog : public vx::DialogServices {
-public:
-    bool TakeFields() override { return true; }
-    void ShowNames() override {}
-    void SetMessageLine(const std::string&) override {}
-    void SetProgress(int) override {}
-    bool IsButtonChecked(int id) override { return m_buttons[id]; }
-    void SetButton(int id, bool on) override { m_buttons[id] = on; }
-    void EnableControl(int, bool) override {}
-    void SetWaitCursor(bool) override {}
-    void ErrorBox(const std::string& text) override { m_lastError = text; }
-    vx::Answer QuestionBox(const std::string&) override { return vx::Answer::Yes; }
-    void DialogOK() override {}
-    void ShowAboutBox() override {}
-    void RefreshWorkArea() override {}
-    void ShowSlotImage(vx::FrameSlot, const vx::ImageBuffer&) override {}
-    void LoadSlotImage(vx::FrameSlot) override {}
-    void UpdateSlotDisplay(vx::FrameSlot) override {}
-
-    std::string m_lastError;
-
-private:
-    std::map<int, bool> m_buttons;
-};
 
 long MinorFaults() {
     rusage usage{};
@@ -83,7 +58,7 @@ void RemoveOutputs(const std::string& prefix, const std::string& tag, Job job, F
 
 void RunJob(benchmark::State& state, Job job, Format f, const std::string& tag) {
     const std::string ext = std::string(".") + ExtensionOf(f);
-    QuietDialog dlg;
+    vxbench::QuietDialog dlg;
     vx::g_showErrors = true;
     Measure(state, [&](std::string& error) {
         dlg.m_keepRunning = true;
@@ -233,14 +208,20 @@ int main(int argc, char** argv) {
             }
         }
     }
-    // One small pair, the unit of the wildcard run.
-    benchmark::RegisterBenchmark("small/insert/BMP/320", [](benchmark::State& s) {
+    // The 200 small pairs of the wildcard run as 200 single jobs with relative names, as a user
+    // would run them one by one: what the wildcard run is compared with.
+    benchmark::RegisterBenchmark("small/insert/BMP/320x200", [](benchmark::State& s) {
         vx::g_showErrors = true;
-        QuietDialog dlg;
+        vxbench::QuietDialog dlg;
         Measure(s, [&](std::string& error) {
-            dlg.m_keepRunning = true;
-            vx::RunComposeJob(dlg, "", "SMALL/S000_1.BMP", "SMALL/S000_2.BMP", vx::kFunctionInsert);
-            if (!dlg.m_keepRunning || !Exists("SMALL/S000_1_C.BMP")) error = "job failed: " + dlg.m_lastError;
+            for (int k = 0; k < 200 && error.empty(); ++k) {
+                char name[32];
+                std::snprintf(name, sizeof name, "SMALL/S%03d_", k);
+                dlg.m_keepRunning = true;
+                vx::RunComposeJob(dlg, "", std::string(name) + "1.BMP", std::string(name) + "2.BMP",
+                                  vx::kFunctionInsert);
+                if (!dlg.m_keepRunning || !Exists(std::string(name) + "1_C.BMP")) error = "job failed: " + dlg.m_lastError;
+            }
             return error.empty();
         });
     })->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -10,6 +10,7 @@ Side by side in one run, as medians of several rounds:
 Peak memory is each child's ru_maxrss (from wait4).
 """
 import argparse
+import filecmp
 import json
 import os
 import shutil
@@ -42,17 +43,15 @@ def job_blocks(job, width, height):
     return frame * 6      # composite 2h, two frames of 2h
 
 
-def run(argv, cwd, env=None, stdin_data=None):
-    """Runs one process; returns (seconds, maxrss KiB, minor faults, exit status)."""
-    devnull = os.open(os.devnull, os.O_RDWR)
-    start = time.perf_counter()
-    proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=devnull, stdout=devnull, stderr=subprocess.PIPE)
-    err = proc.stderr.read()
-    _, status, usage = os.wait4(proc.pid, 0)
-    elapsed = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    os.close(devnull)
-    return elapsed, usage.ru_maxrss, usage.ru_minflt, proc.returncode, err.decode(errors="replace")
+def run(tools, argv, cwd, env=None):
+    """Runs one process through vx-run; returns (seconds, maxrss KiB, minor faults, exit status, stderr)."""
+    proc = subprocess.run([tools["run"]] + argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True)
+    try:
+        seconds, rss, faults, status = proc.stdout.split()
+        return float(seconds), int(rss), int(faults), int(status), proc.stderr
+    except ValueError:
+        return 0.0, 0, 0, proc.returncode or 1, proc.stderr + proc.stdout
 
 
 def shell(command):
@@ -94,12 +93,14 @@ def commands(case, tools):
     if job in ("insert", "overwrite"):
         in1, in2 = f"P{t}_1.{e}", f"P{t}_2.{e}"
         out["floor"] = [tools["floor"], job, in1, in2, f"F{t}_{job.upper()}.{e}"]
+        out["job"] = [tools["job"], job, f"J{t}_{job.upper()}.{e}", in1, in2]
         if tools["cli"]:
             out["cli"] = [tools["cli"], "e+", "c-", "o-", "d-", f"f1{in1}", f"f2{in2}", f"fcO{t}_{job.upper()}.{e}",
                           CLI_TOKEN[job], "r"]
     else:
         comp = f"C{t}.{e}"
         out["floor"] = [tools["floor"], job, comp, f"F{t}_{job.upper()}_1.{e}", f"F{t}_{job.upper()}_2.{e}"]
+        out["job"] = [tools["job"], job, comp, f"J{t}_{job.upper()}_1.{e}", f"J{t}_{job.upper()}_2.{e}"]
         if tools["cli"]:
             out["cli"] = [tools["cli"], "e+", "c-", "o-", "d-", f"fc{comp}", f"f1O{t}_{job.upper()}_1.{e}",
                           f"f2O{t}_{job.upper()}_2.{e}", CLI_TOKEN[job], "r"]
@@ -147,15 +148,14 @@ def outputs(case, prefix):
 
 def same_files(data, a, b):
     try:
-        with open(os.path.join(data, a), "rb") as fa, open(os.path.join(data, b), "rb") as fb:
-            return fa.read() == fb.read()
+        return filecmp.cmp(os.path.join(data, a), os.path.join(data, b), shallow=False)
     except OSError:
         return False
 
 
 def remove_outputs(data):
     for name in os.listdir(data):
-        if name[0] in "OFX" and "." in name:
+        if name[0] in "OFXJ" and "." in name:
             os.unlink(os.path.join(data, name))
     small = os.path.join(data, "SMALL")
     for name in os.listdir(small):
@@ -223,6 +223,8 @@ def main():
         "gen": os.path.join(build, "bench", "vx-benchgen"),
         "floor": os.path.join(build, "bench", "vx-floor"),
         "inproc": os.path.join(build, "bench", "vx-bench-inproc"),
+        "job": os.path.join(build, "bench", "vx-job"),
+        "run": os.path.join(build, "bench", "vx-run"),
         "cli": cli if os.access(cli, os.X_OK) else None,
         "ffmpeg": shutil.which("ffmpeg"),
         "convert": convert,
@@ -244,13 +246,21 @@ def main():
     wildcard = Case("wildcard", "", "", 320, 240)
     print(f"processes: {args.rounds} rounds ...", flush=True)
     for rnd in range(args.rounds):
-        startup.add("true", run(["/bin/true"], data))
+        startup.add("true", run(tools, ["/bin/true"], data))
         if tools["cli"]:
-            startup.add("cli", run([tools["cli"], "--version"], data, env))
-            wildcard.add("cli", run([tools["cli"], "e+", "c-", "o-", "d-", "f1SMALL/*_1.BMP", "ti", "r"], data, env))
+            startup.add("cli", run(tools, [tools["cli"], "--version"], data, env))
+            wildcard.add("cli", run(tools, [tools["cli"], "e+", "c-", "o-", "d-", "f1SMALL/*_1.BMP", "ti", "r"], data,
+                                    env))
+            total = 0.0
+            for k in range(SMALL_PAIRS):
+                one = run(tools, [tools["cli"], "e+", "c-", "o-", "d-", f"f1SMALL/S{k:03d}_1.BMP",
+                                  f"f2SMALL/S{k:03d}_2.BMP", "ti", "r"], data, env)
+                total = total + one[0] if one[3] == 0 and total is not None else None
+            if total is not None:
+                wildcard.times.setdefault("singles", []).append(total)
         for case in cases:
             for name, argv in commands(case, tools).items():
-                case.add(name, run(argv, data, env))
+                case.add(name, run(tools, argv, data, env))
             if rnd == 0 and "cli" in case.times:
                 case.same = all(same_files(data, a, b) for a, b in zip(outputs(case, "O"), outputs(case, "F")))
             remove_outputs(data)
@@ -284,8 +294,9 @@ def report(cases, startup, wildcard, inproc, inproc_faults, rounds, tools, fs_ty
     L.append("## Jobs")
     L.append("")
     L.append("| Size | Format | Job | Floor s | Job s | ×floor | Fresh blocks s | ×(floor + blocks) | Floor process s "
-             "| CLI s | CLI ×floor | CLI − job ms | Peak MiB | Blocks MiB | Peak ÷ blocks | Same bytes as floor |")
-    L.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+             "| Job process s | CLI s | CLI ×floor | CLI − job process ms | CLI peak MiB | Blocks MiB | Peak ÷ blocks "
+             "| (Peak − start-up) ÷ blocks | Same bytes as floor |")
+    L.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     base_rss = startup.peak("cli") or 0
     for c in cases:
         limit = 1.05 if c.fmt == "JPG" else (2.5 if c.job == "average" else 2.0)
@@ -296,24 +307,31 @@ def report(cases, startup, wildcard, inproc, inproc_faults, rounds, tools, fs_ty
         fresh = inproc.get(f"blocks/{c.job}/{c.tag}")
         r_fresh = job_in / (floor_in + fresh) if job_in and floor_in and fresh else None
         r_cli = cli / floor_p if cli and floor_p else None
-        over = (cli - job_in) * 1000 if cli and job_in else None
+        job_p = c.median("job")
+        over = (cli - job_p) * 1000 if cli and job_p else None
         peak = c.peak("cli")
         blocks = job_blocks(c.job, c.width, c.height)
         peak_ratio = (peak * 1024) / blocks if peak else None
+        net_ratio = ((peak - base_rss) * 1024) / blocks if peak else None
         L.append(f"| {c.width}×{c.height} | {c.fmt} | {c.job} | {fmt_s(floor_in)} | {fmt_s(job_in)} | "
-                 f"{fmt_x(r_in)}{mark(r_in, limit)} | {fmt_s(fresh)} | {fmt_x(r_fresh)} | {fmt_s(floor_p)} | {fmt_s(cli)} | {fmt_x(r_cli)}{mark(r_cli, limit)} | "
-                 f"{'—' if over is None else f'{over:.1f}'} | {'—' if not peak else f'{peak / 1024:.1f}'} | "
-                 f"{blocks / 2**20:.1f} | {fmt_x(peak_ratio)}{mark(peak_ratio, 1.10)} | "
+                 f"{fmt_x(r_in)}{mark(r_in, limit)} | {fmt_s(fresh)} | {fmt_x(r_fresh)} | {fmt_s(floor_p)} | {fmt_s(job_p)} | "
+                 f"{fmt_s(cli)} | {fmt_x(r_cli)}{mark(r_cli, limit)} | "
+                 f"{'—' if over is None else f'{over:.1f}'}{'' if over is None else mark(over, 5.0)} | "
+                 f"{'—' if not peak else f'{peak / 1024:.1f}'} | "
+                 f"{blocks / 2**20:.1f} | {fmt_x(peak_ratio)}{mark(peak_ratio, 1.10)} | {fmt_x(net_ratio)}{mark(net_ratio, 1.10)} | "
                  f"{'—' if c.same is None else ('yes' if c.same else 'NO')} |")
     L.append("")
     L.append("Fresh blocks s: allocating the job's three pixel blocks and touching each page once, which any "
              "program that holds the three images pays in a new process (the kernel zero-fills the pages); "
              "×(floor + blocks) compares the job with that lower bound.")
     L.append("")
-    L.append("Floor s and Job s are in process (the job over dialog services that do nothing); Floor process s "
-             "and CLI s are whole processes (`vx-floor`, `vellamorix-cli`), CLI ×floor their ratio. Peak is the CLI process's ru_maxrss (a process that only prints its "
-             f"version peaks at {base_rss / 1024:.1f} MiB). Split jobs read the Insert composite of the pair "
-             "(twice the frame height).")
+    L.append("Floor s and Job s are in process (the job over dialog services that do nothing); Floor process s, "
+             "Job process s and CLI s are whole processes (`vx-floor`; `vx-job`, the same job over the same "
+             "do-nothing services in a process of its own; `vellamorix-cli`), CLI ×floor the ratio of the CLI to the "
+             "floor process, CLI − job process what the CLI adds (start-up, dialog, console, exit). CLI peak is the "
+             "CLI process's ru_maxrss; start-up is the peak of `vellamorix-cli --version` "
+             f"({base_rss / 1024:.1f} MiB), the memory every run has before it holds an image. Split jobs read the "
+             "Insert composite of the pair (twice the frame height).")
     L.append("")
 
     L.append("## Reads and writes (in process)")
@@ -351,15 +369,17 @@ def report(cases, startup, wildcard, inproc, inproc_faults, rounds, tools, fs_ty
 
     L.append("## Start-up and wildcard run")
     L.append("")
-    small = inproc.get("small/insert/BMP/320")
+    small = inproc.get("small/insert/BMP/320x200")
     wild = wildcard.median("cli")
     L.append("| Measure | Median |")
     L.append("|---|---|")
     L.append(f"| spawning `/bin/true` | {fmt_ms(startup.median('true'))} ms |")
     L.append(f"| `vellamorix-cli --version` | {fmt_ms(startup.median('cli'))} ms |")
-    L.append(f"| one 320 × 240 BMP Insert job, in process | {fmt_ms(small)} ms |")
-    L.append(f"| wildcard run of {SMALL_PAIRS} such pairs, one CLI process | {fmt_ms(wild)} ms |")
-    ratio = wild / (SMALL_PAIRS * small) if wild and small else None
+    singles = wildcard.median("singles")
+    L.append(f"| {SMALL_PAIRS} single 320 × 240 BMP Insert jobs, in process, relative names | {fmt_ms(small)} ms |")
+    L.append(f"| {SMALL_PAIRS} single jobs as {SMALL_PAIRS} `vellamorix-cli` processes | {fmt_ms(singles)} ms |")
+    L.append(f"| wildcard run over the same {SMALL_PAIRS} pairs, one `vellamorix-cli` process | {fmt_ms(wild)} ms |")
+    ratio = wild / small if wild and small else None
     L.append(f"| wildcard ÷ {SMALL_PAIRS} in-process single jobs (limit 1.10×) | {fmt_x(ratio)}{mark(ratio, 1.10)} |")
     L.append("")
     errors = [f"{c.width} {c.fmt} {c.job}: {e}" for c in cases + [startup, wildcard] for e in c.errors]
