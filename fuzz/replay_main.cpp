@@ -67,8 +67,10 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         // A copy of exactly the input's size, so reads past its end are caught by the sanitizers.
         std::unique_ptr<uint8_t[]> copy(new uint8_t[data.size() ? data.size() : 1]);
-        if (!data.empty()) std::memcpy(copy.get(), data.data(), data.size());
-        LLVMFuzzerTestOneInput(copy.get(), data.size());
+        const size_t size = data.size();
+        if (size) std::memcpy(copy.get(), data.data(), size);
+        std::vector<uint8_t>().swap(data);  // the peak memory reported is then the target's own
+        LLVMFuzzerTestOneInput(copy.get(), size);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (seconds > slowest) {
             slowest = seconds;

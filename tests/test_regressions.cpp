@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -266,6 +267,53 @@ TEST(Regressions, SettingsPositionsAtTheEndsOfTheIntRange) {
         EXPECT_LE(r.left, g_workArea.right);
         EXPECT_LE(r.top, g_workArea.bottom);
     }
+}
+
+// ---- BMP: 8-bit index rows are read a band at a time (not the whole area beside the image).
+
+Bytes Bmp8(int width, int height, size_t keepPixelBytes) {
+    const uint32_t rowBytes = (static_cast<uint32_t>(width) + 3) & ~3u;
+    ByteBuilder b;
+    b.u8('B').u8('M').le32(0).le16(0).le16(0).le32(14 + 40 + 1024);
+    b.le32(40).le32(static_cast<uint32_t>(width)).le32(static_cast<uint32_t>(height)).le16(1).le16(8);
+    b.le32(0).le32(0).le32(0).le32(0).le32(0).le32(0);
+    for (int i = 0; i < 256; ++i) b.u8(i).u8(255 - i).u8(i / 2).u8(0);
+    Bytes pixels;
+    pixels.reserve(static_cast<size_t>(rowBytes) * height);
+    for (int r = 0; r < height; ++r)
+        for (uint32_t x = 0; x < rowBytes; ++x) pixels.push_back(static_cast<uint8_t>(x * 7 + r));
+    pixels.resize(std::min(pixels.size(), keepPixelBytes));
+    return b.append(pixels).bytes;
+}
+
+TEST(Regressions, Bmp8ReadInBandsGivesEveryRow) {
+    const int width = 3001, height = 3000;  // 9 MB of indexes: several bands
+    ImageBuffer image;
+    ASSERT_EQ(ReadClean("BANDS.BMP", Bmp8(width, height, SIZE_MAX), image), 1);
+    int64_t wrong = 0;
+    for (int fileRow = 0; fileRow < height; ++fileRow) {
+        const uint8_t* row = image.row(height - 1 - fileRow);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t index = static_cast<uint8_t>(x * 7 + fileRow);
+            // Map entries are stored blue, green, red: i, 255 - i, i / 2.
+            if (row[3 * x] != index || row[3 * x + 1] != 255 - index || row[3 * x + 2] != index / 2) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(Regressions, Bmp8ShortInALaterBandReportsTheWholeCount) {
+    const int width = 3001, height = 3000;
+    const int64_t expected = int64_t{3004} * height;
+    const size_t keep = 7'000'001;  // past the first band
+    TempDir dir;
+    test::WriteFile(dir / "SHORT.BMP", Bmp8(width, height, keep));
+    platform::ErrorRecorder recorder;
+    ImageBuffer image;
+    EXPECT_EQ(FormatRegistry().ReadImage(dir / "SHORT.BMP", image, 1), 0);
+    EXPECT_FALSE(image.pixels);
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"Read " + std::to_string(keep) + " of " +
+                                                          std::to_string(expected)});
 }
 
 }  // namespace

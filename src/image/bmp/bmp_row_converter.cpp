@@ -2,6 +2,7 @@
 
 #include <sys/uio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -12,6 +13,8 @@
 
 namespace vx {
 namespace {
+
+constexpr int64_t kIndexBandBytes = int64_t{4} << 20;
 
 #ifdef IOV_MAX
 constexpr int kRowsPerCall = IOV_MAX;
@@ -66,16 +69,25 @@ PixelBlock CBmp8RowConverter::ConvertRows(const BmpPixelArea& area, const BmpRep
     const int64_t height = area.height;
     const int64_t fileRow = bmp::IndexRowLength(width);
     const int64_t areaBytes = fileRow * height;  // below the output block's size, checked by the caller
-    PixelBlock indexes = PixelBlock::Allocate(areaBytes);
+    // The indexes are read a band of rows at a time: the whole area next to the output block
+    // would take a third more memory than the image itself.
+    const int64_t bandRows = fileRow > 0 ? std::clamp<int64_t>(kIndexBandBytes / fileRow, 1, std::max<int64_t>(height, 1)) : 1;
+    PixelBlock indexes = PixelBlock::Allocate(std::min(areaBytes, bandRows * fileRow));
     if (!indexes) {
         report("Insufficient memory for bmp image");
         return PixelBlock();
     }
-    const size_t got = std::fread(indexes.data(), 1, static_cast<size_t>(areaBytes), area.file);
-    if (static_cast<int64_t>(got) != areaBytes) {
-        ReportShortRead(report, static_cast<int64_t>(got), areaBytes);
-        return PixelBlock();
-    }
+    int64_t got = 0;
+    const auto readBand = [&](int64_t rows) {
+        const size_t want = static_cast<size_t>(rows * fileRow);
+        const size_t n = want ? std::fread(indexes.data(), 1, want, area.file) : 0;
+        got += static_cast<int64_t>(n);
+        if (n == want) return true;
+        ReportShortRead(report, got, areaBytes);
+        return false;
+    };
+    int64_t rows = std::min(bandRows, height);
+    if (!readBand(rows)) return PixelBlock();
     int64_t outputBytes = 0;
     if (!PixelBlockBytes(width, height, outputBytes)) return PixelBlock();
     PixelBlock out = PixelBlock::Allocate(outputBytes);
@@ -95,11 +107,16 @@ PixelBlock CBmp8RowConverter::ConvertRows(const BmpPixelArea& area, const BmpRep
         table[i][2] = area.colourMap[3 * i];
     }
     const int64_t stride = RowStride(width);
-    for (int64_t r = 0; r < height; ++r) {
-        const uint8_t* src = indexes.data() + r * fileRow;
-        uint8_t* dst = out.data() + (height - 1 - r) * stride;
-        for (int64_t x = 0; x < width; ++x, dst += 3) std::memcpy(dst, table[src[x]], 3);
-        std::memset(dst, 0, static_cast<size_t>(stride - 3 * width));
+    for (int64_t r = 0;;) {
+        for (int64_t i = 0; i < rows; ++i, ++r) {
+            const uint8_t* src = indexes.data() + i * fileRow;
+            uint8_t* dst = out.data() + (height - 1 - r) * stride;
+            for (int64_t x = 0; x < width; ++x, dst += 3) std::memcpy(dst, table[src[x]], 3);
+            std::memset(dst, 0, static_cast<size_t>(stride - 3 * width));
+        }
+        if (r >= height) break;
+        rows = std::min(bandRows, height - r);
+        if (!readBand(rows)) return PixelBlock();
     }
     return out;
 }
