@@ -9,78 +9,46 @@
 #include "ui/run_state.h"
 
 namespace vx {
-namespace {
-
-void Fail(DialogServices& dlg, const std::string& message, bool markError) {
-    if (markError) dlg.SetMessageLine("ERROR");
-    dlg.ErrorBox(message);
-    dlg.m_keepRunning = false;
-}
-
-void Finish(DialogServices& dlg) {
-    dlg.SetMessageLine("Finished");
-    dlg.SetProgress(0);
-}
-
-// Yes keeps going; No withdraws the save and the consent to delete; Cancel also stops the run.
-void ApplySaveAnswer(DialogServices& dlg, Answer answer, bool& save, bool& consent) {
-    if (answer == Answer::Yes) return;
-    save = false;
-    consent = false;
-    if (answer == Answer::Cancel) dlg.m_keepRunning = false;
-}
-
-}  // namespace
 
 void RunComposeJob(DialogServices& dlg, std::string compositeName, std::string image1Name, std::string image2Name,
                    int function) {
     if (image1Name.empty() || image2Name.empty()) {
-        Fail(dlg, "Image 1 and Image 2 must both be defined", false);
+        FailJob(dlg, "Image 1 and Image 2 must both be defined", false);
         return;
     }
     dlg.SetMessageLine("Executing....");
 
     if (compositeName.empty()) compositeName = DerivedName(SplitAtLastDot(image1Name), "_C");
-    // Checked before the names reach the dialog, so an over-long name never becomes a field's text.
-    for (const std::string* name : {&compositeName, &image1Name, &image2Name}) {
-        if (name->size() > kMaxJobNameLength) {
-            Fail(dlg, "Name too long: '" + *name + "'", true);
-            return;
-        }
-    }
-    dlg.compositeName = compositeName;
-    dlg.image1Name = image1Name;
-    dlg.image2Name = image2Name;
-    dlg.ShowNames();
+    if (!ShowJobNames(dlg, compositeName, image1Name, image2Name)) return;
 
     CFormatRegistry& registry = FormatRegistry();
     if (!CFormatRegistry::HasSupportedExtension(compositeName) || !CFormatRegistry::HasSupportedExtension(image1Name) ||
         !CFormatRegistry::HasSupportedExtension(image2Name)) {
-        Finish(dlg);
+        FinishJob(dlg);
         return;
     }
 
     ImageBuffer image1;
     if (!registry.ReadImage(image1Name, image1, g_showErrors)) {
-        Fail(dlg, "Error reading '" + image1Name + "'", true);
+        FailJob(dlg, "Error reading '" + image1Name + "'", true);
         return;
     }
     dlg.ShowSlotImage(kSlotImage1, image1);
 
     ImageBuffer image2;
     if (!registry.ReadImage(image2Name, image2, g_showErrors)) {
-        Fail(dlg, "Error reading '" + image2Name + "'", true);
+        FailJob(dlg, "Error reading '" + image2Name + "'", true);
         return;
     }
     dlg.ShowSlotImage(kSlotImage2, image2);
 
     if (image1.width != image2.width ||
         (image1.height != image2.height && int64_t{image1.height} != int64_t{image2.height} + 1)) {
-        Fail(dlg, "Images 1 & 2 not the same size", false);
+        FailJob(dlg, "Images 1 & 2 not the same size", false);
         return;
     }
     if (function != kFunctionInsert && function != kFunctionOverwrite) {
-        Fail(dlg, "No function selected", false);
+        FailJob(dlg, "No function selected", false);
         return;
     }
 
@@ -90,7 +58,7 @@ void RunComposeJob(DialogServices& dlg, std::string compositeName, std::string i
     ImageBuffer composite;
     if (height <= INT32_MAX && PixelBlockBytes(image2.width, height, bytes)) composite.pixels = PixelBlock::Allocate(bytes);
     if (!composite.pixels) {
-        Fail(dlg, "memory allocation error", true);
+        FailJob(dlg, "memory allocation error", true);
         return;
     }
     composite.height = static_cast<int32_t>(height);
@@ -138,21 +106,14 @@ void RunComposeJob(DialogServices& dlg, std::string compositeName, std::string i
             // A source that the Composite was just written over now holds the Composite.
             if (written && platform::SameFile(name, compositeName)) continue;
             dlg.SetMessageLine("Deleting '" + name + "'");
-            if (!consent) {
-                const Answer answer = dlg.QuestionBox("Delete Source file '" + name + "'?");
-                if (answer == Answer::Yes) consent = true;
-                if (answer == Answer::Cancel) {
-                    consent = false;
-                    dlg.m_keepRunning = false;
-                }
-            }
+            AskDeleteConsent(dlg, name, consent);
             if (consent) {
                 platform::DeleteFileByName(name);
                 dlg.ShowSlotImage(slot, ImageBuffer::Placeholder());
             }
         }
     }
-    Finish(dlg);
+    FinishJob(dlg);
 }
 
 }  // namespace vx

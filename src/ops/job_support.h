@@ -1,6 +1,9 @@
 #pragma once
-// Pieces shared by the compose and split jobs: derived names and the name-length limit.
+// Pieces shared by the compose and split jobs: derived names, the name-length limit and the
+// dialog steps both take the same way.
 #include <string>
+
+#include "ui/dialog_services.h"
 
 namespace vx {
 
@@ -17,5 +20,23 @@ std::string DerivedName(const NameParts& parts, const char* suffix);
 
 // Names longer than this are refused before anything is read, written or deleted.
 inline constexpr size_t kMaxJobNameLength = 255;
+
+// Shows the message in an error box and stops the run; markError also puts "ERROR" on the message line.
+void FailJob(DialogServices& dlg, const std::string& message, bool markError);
+
+// "Finished" on the message line and the progress bar back at zero.
+void FinishJob(DialogServices& dlg);
+
+// Refuses an over-long name (and stops the run) before the names reach the dialog, so such a name
+// never becomes a field's text; otherwise puts the three names in the dialog's fields.
+bool ShowJobNames(DialogServices& dlg, const std::string& compositeName, const std::string& image1Name,
+                  const std::string& image2Name);
+
+// The answer to a save or overwrite question. Yes keeps going; No withdraws the save and the consent
+// to delete; Cancel also stops the run.
+void ApplySaveAnswer(DialogServices& dlg, Answer answer, bool& save, bool& consent);
+
+// Before a source is deleted without consent: Yes gives it, Cancel stops the run.
+void AskDeleteConsent(DialogServices& dlg, const std::string& name, bool& consent);
 
 }  // namespace vx

@@ -11,17 +11,6 @@
 namespace vx {
 namespace {
 
-void Fail(DialogServices& dlg, const std::string& message, bool markError) {
-    if (markError) dlg.SetMessageLine("ERROR");
-    dlg.ErrorBox(message);
-    dlg.m_keepRunning = false;
-}
-
-void Finish(DialogServices& dlg) {
-    dlg.SetMessageLine("Finished");
-    dlg.SetProgress(0);
-}
-
 using RowRoutine = void (*)(const uint8_t*, uint8_t*, int64_t, int64_t, int, const RowProgress&);
 
 struct SplitMode {
@@ -45,7 +34,7 @@ const SplitMode* ModeOf(int function) {
 void RunSplitJob(DialogServices& dlg, std::string compositeName, std::string image1Name, std::string image2Name,
                  int function) {
     if (compositeName.empty()) {
-        Fail(dlg, "Composite File must be defined", false);
+        FailJob(dlg, "Composite File must be defined", false);
         return;
     }
     dlg.SetMessageLine("Executing....");
@@ -53,35 +42,25 @@ void RunSplitJob(DialogServices& dlg, std::string compositeName, std::string ima
     const NameParts parts = SplitAtLastDot(compositeName);
     if (image1Name.empty()) image1Name = DerivedName(parts, "_1");
     if (image2Name.empty()) image2Name = DerivedName(parts, "_2");
-    // Checked before the names reach the dialog, so an over-long name never becomes a field's text.
-    for (const std::string* name : {&compositeName, &image1Name, &image2Name}) {
-        if (name->size() > kMaxJobNameLength) {
-            Fail(dlg, "Name too long: '" + *name + "'", true);
-            return;
-        }
-    }
-    dlg.compositeName = compositeName;
-    dlg.image1Name = image1Name;
-    dlg.image2Name = image2Name;
-    dlg.ShowNames();
+    if (!ShowJobNames(dlg, compositeName, image1Name, image2Name)) return;
 
     if (!CFormatRegistry::HasSupportedExtension(image1Name) || !CFormatRegistry::HasSupportedExtension(image2Name)) {
         dlg.ErrorBox("File type mismatch");
-        Finish(dlg);
+        FinishJob(dlg);
         return;
     }
 
     CFormatRegistry& registry = FormatRegistry();
     ImageBuffer composite;
     if (!registry.ReadImage(compositeName, composite, g_showErrors)) {
-        Fail(dlg, "ERROR reading Composite file", true);
+        FailJob(dlg, "ERROR reading Composite file", true);
         return;
     }
     dlg.ShowSlotImage(kSlotComposite, composite);
 
     const SplitMode* mode = ModeOf(function);
     if (!mode) {
-        Fail(dlg, "No function selected", false);
+        FailJob(dlg, "No function selected", false);
         return;
     }
 
@@ -91,7 +70,7 @@ void RunSplitJob(DialogServices& dlg, std::string compositeName, std::string ima
         int64_t bytes = 0;
         if (PixelBlockBytes(composite.width, height, bytes)) frames[k].pixels = PixelBlock::Allocate(bytes);
         if (!frames[k].pixels) {
-            Fail(dlg, "memory allocation error", true);
+            FailJob(dlg, "memory allocation error", true);
             return;
         }
         frames[k].height = static_cast<int32_t>(height);
@@ -116,12 +95,7 @@ void RunSplitJob(DialogServices& dlg, std::string compositeName, std::string ima
     bool saveFailed = false;
     if (dlg.verifySave()) {
         dlg.SetMessageLine("Verifing Save...");
-        const Answer answer = dlg.QuestionBox("Save Image files?");
-        if (answer != Answer::Yes) {
-            save = false;
-            consent = false;
-            if (answer == Answer::Cancel) dlg.m_keepRunning = false;
-        }
+        ApplySaveAnswer(dlg, dlg.QuestionBox("Save Image files?"), save, consent);
     }
     if (save) {
         for (int k = 0; k < 2; ++k) {
@@ -129,14 +103,8 @@ void RunSplitJob(DialogServices& dlg, std::string compositeName, std::string ima
             bool saveFrame = true;
             if (dlg.warnOverwrite()) {
                 dlg.SetMessageLine("Overwrite test for Image " + std::to_string(k + 1));
-                if (platform::FileExists(name)) {
-                    const Answer answer = dlg.QuestionBox("Overwrite '" + name + "'?");
-                    if (answer != Answer::Yes) {
-                        saveFrame = false;
-                        consent = false;
-                        if (answer == Answer::Cancel) dlg.m_keepRunning = false;
-                    }
-                }
+                if (platform::FileExists(name))
+                    ApplySaveAnswer(dlg, dlg.QuestionBox("Overwrite '" + name + "'?"), saveFrame, consent);
             }
             if (!saveFrame) continue;
             dlg.SetMessageLine("Saving '" + name + "'");
@@ -164,17 +132,13 @@ void RunSplitJob(DialogServices& dlg, std::string compositeName, std::string ima
                                       (written[1] && platform::SameFile(compositeName, image2Name));
     if (dlg.deleteSource() && !compositeOverwritten) {
         dlg.SetMessageLine("Deleting '" + compositeName + "'");
-        if (!consent) {
-            const Answer answer = dlg.QuestionBox("Delete Source file '" + compositeName + "'?");
-            if (answer == Answer::Yes) consent = true;
-            if (answer == Answer::Cancel) dlg.m_keepRunning = false;
-        }
+        AskDeleteConsent(dlg, compositeName, consent);
         if (consent) {
             platform::DeleteFileByName(compositeName);
             dlg.ShowSlotImage(kSlotComposite, ImageBuffer::Placeholder());
         }
     }
-    Finish(dlg);
+    FinishJob(dlg);
 }
 
 }  // namespace vx
