@@ -4,7 +4,7 @@ BUILD     ?= build
 ASAN_BUILD ?= build-asan
 BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libgtest-dev
 
-.PHONY: deps build test test-plain test-asan demo clean bench
+.PHONY: deps build test test-plain test-asan demo clean fuzz bench
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
@@ -58,3 +58,15 @@ bench:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# libFuzzer targets (clang), each run for FUZZ_SECONDS with the limits of its fuzz/*.options file.
+# The seed corpora and the regression fixtures are replayed by `make test` already.
+FUZZ_SECONDS ?= 600
+FUZZ_TARGETS ?= bmp tga jpeg probe options lines settings
+fuzz:
+	@scripts/install-deps.sh $(BUILD_PACKAGES) clang libclang-rt-14-dev
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVX_BUILD_FUZZ=ON -DVX_BUILD_TESTS=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@for t in $(FUZZ_TARGETS); do fuzz/run-fuzzer.sh $$t $(FUZZ_SECONDS) & done; wait
+	@grep -H "stat::number_of_executed_units" build-fuzz/work/*.log
+	@! ls build-fuzz/work/artifacts/*/* 2>/dev/null
