@@ -2,7 +2,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -12,6 +11,8 @@
 #include "platform/error_box.h"
 #include "platform/pixel_block.h"
 #include "support/files.h"
+#include "support/images.h"
+#include "support/unprivileged.h"
 
 namespace vx {
 namespace {
@@ -92,12 +93,8 @@ WriteResult WriteBmp(const std::string& path, const ImageBuffer& image) {
 
 // Every byte of the block, padding included, differs from its neighbours.
 ImageBuffer Pattern(int32_t width, int32_t height) {
-    ImageBuffer image;
-    image.width = width;
-    image.height = height;
-    int64_t bytes = 0;
-    EXPECT_TRUE(PixelBlockBytes(width, height, bytes));
-    image.pixels = PixelBlock::Allocate(bytes);
+    ImageBuffer image = test::AllocateImage(width, height);
+    const int64_t bytes = image.pixels ? image.stride() * height : 0;
     for (int64_t i = 0; i < bytes; ++i) image.pixels.data()[i] = static_cast<uint8_t>(i * 7 + i / 251);
     return image;
 }
@@ -422,22 +419,7 @@ TEST(BmpWrite, CreateFailureInReadOnlyFolderKeepsOldFile) {
         const WriteResult w = WriteBmp(target, image);
         return w.status == 1 && w.messages == Messages{"while Creating '" + target + "'"};
     };
-    if (geteuid() == 0) {
-        // The superuser writes anywhere: try it as an unprivileged user in a child process.
-        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-            _exit(attempt() ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    } else {
-        EXPECT_TRUE(attempt());
-    }
+    test::RunAsUnprivileged(dir, attempt);
     EXPECT_EQ(test::ReadText(target), "old");
     EXPECT_EQ(test::ListDir(folder), std::vector<std::string>{"OUT.BMP"});
 }

@@ -3,6 +3,7 @@
 
 #include "image/format_registry.h"
 #include "support/files.h"
+#include "support/images.h"
 #include "support/headless_app.h"
 #include "ui/run_state.h"
 
@@ -157,12 +158,8 @@ namespace {
 using test::HeadlessApp;
 
 ImageBuffer MakeImage(int32_t width, int32_t height) {
-    ImageBuffer image;
-    image.width = width;
-    image.height = height;
-    int64_t bytes = 0;
-    EXPECT_TRUE(PixelBlockBytes(width, height, bytes));
-    image.pixels = PixelBlock::Allocate(bytes);
+    ImageBuffer image = test::AllocateImage(width, height);
+    const int64_t bytes = image.pixels ? image.stride() * height : 0;
     for (int64_t i = 0; i < bytes; ++i) image.pixels.data()[i] = static_cast<uint8_t>(i * 7);
     return image;
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -18,6 +17,8 @@
 #include "image/jpeg/jpeg_format.h"
 #include "platform/error_box.h"
 #include "support/files.h"
+#include "support/images.h"
+#include "support/unprivileged.h"
 
 namespace vx {
 namespace {
@@ -37,12 +38,7 @@ Bgr Texture(int x, int y) {
 
 // An ImageBuffer whose padding bytes hold the given marker.
 ImageBuffer MakeImage(int width, int height, const PixelFn& pixel, uint8_t padding = 0xEE) {
-    ImageBuffer image;
-    image.width = width;
-    image.height = height;
-    int64_t bytes = 0;
-    EXPECT_TRUE(PixelBlockBytes(width, height, bytes));
-    image.pixels = PixelBlock::Allocate(bytes);
+    ImageBuffer image = test::AllocateImage(width, height);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = image.row(y);
         for (int64_t i = 3 * width; i < image.stride(); ++i) row[i] = padding;
@@ -425,22 +421,7 @@ TEST(JpegFormat, FailedWriteKeepsOldFile) {
             return WriteJpeg(path, image) == 1 &&
                    errors.messages == std::vector<std::string>{"couldn't open '" + path + "' for writing"};
         };
-        if (geteuid() == 0) {
-            // The superuser writes anywhere: try it as an unprivileged user in a child process.
-            ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-            const pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-                _exit(attempt() ? 0 : 1);
-            }
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 0);
-        } else {
-            EXPECT_TRUE(attempt());
-        }
+        test::RunAsUnprivileged(dir, attempt);
         EXPECT_EQ(test::ReadFile(path), old);
         EXPECT_EQ(test::ListDir(folder), std::vector<std::string>{"OUT.JPG"});
     }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,6 +12,7 @@
 #include "image/targa/tga_format.h"
 #include "platform/error_box.h"
 #include "support/files.h"
+#include "support/unprivileged.h"
 
 namespace vx {
 namespace {
@@ -502,22 +502,7 @@ TEST(TgaWrite, ReadOnlyFolderKeepsTheOldFile) {
         return format.Write(path, 1, 1, block, 24, 1) == 1 &&
                recorder.messages == std::vector<std::string>{"while Creating '" + path + "'"};
     };
-    if (geteuid() == 0) {
-        // Root writes anywhere: try it as an unprivileged user in a child process.
-        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-            _exit(attempt() ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    } else {
-        EXPECT_TRUE(attempt());
-    }
+    test::RunAsUnprivileged(dir, attempt);
     EXPECT_EQ(test::ReadFile(path), (Bytes{1, 2, 3}));
     EXPECT_EQ(test::ListDir(folder), std::vector<std::string>{"OLD.TGA"});
 }

@@ -1,0 +1,54 @@
+#include "support/images.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "image/format_registry.h"
+#include "platform/fs.h"
+
+namespace vx::test {
+
+ImageBuffer AllocateImage(int32_t width, int32_t height) {
+    ImageBuffer image;
+    image.width = width;
+    image.height = height;
+    int64_t bytes = 0;
+    EXPECT_TRUE(PixelBlockBytes(width, height, bytes));
+    image.pixels = PixelBlock::Allocate(bytes);
+    return image;
+}
+
+ImageBuffer TaggedImage(int32_t width, int32_t height, int tag) {
+    ImageBuffer image = AllocateImage(width, height);
+    for (int64_t r = 0; r < height; ++r)
+        for (int64_t j = 0; j < image.stride(); ++j) image.row(r)[j] = static_cast<uint8_t>(tag * 97 + 13 * r + j);
+    return image;
+}
+
+void WriteImageFile(const std::string& path, const ImageBuffer& image) {
+    std::string name = path;
+    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0) << path;
+    const std::string written = platform::ResolveName(name);
+    if (written != path) {
+        ASSERT_EQ(std::rename(written.c_str(), path.c_str()), 0) << path;
+    }
+}
+
+ImageBuffer ReadImageFile(const std::string& path) {
+    ImageBuffer image;
+    EXPECT_NE(FormatRegistry().ReadImage(path, image, 1), 0) << path;
+    return image;
+}
+
+bool SameRow(const ImageBuffer& a, int64_t ra, const ImageBuffer& b, int64_t rb) {
+    return std::equal(a.row(ra), a.row(ra) + 3 * a.width, b.row(rb));
+}
+
+std::string LongFileName(const TempDir& dir, size_t length) {
+    const size_t used = dir.path().size() + 1 + 4;
+    return std::string(length - used, 'L') + ".BMP";
+}
+
+}  // namespace vx::test

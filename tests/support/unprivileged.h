@@ -1,0 +1,13 @@
+#pragma once
+// Tests of what an ordinary user may not do, for example write into a read-only folder.
+#include <functional>
+
+#include "support/files.h"
+
+namespace vx::test {
+
+// Runs attempt and expects it to answer true. The superuser writes anywhere, so as root the
+// attempt runs in a forked child as the unprivileged user 65534, with dir opened to that user.
+void RunAsUnprivileged(const TempDir& dir, const std::function<bool()>& attempt);
+
+}  // namespace vx::test
