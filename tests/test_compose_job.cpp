@@ -8,64 +8,26 @@
 #include "platform/fs.h"
 #include "support/files.h"
 #include "support/headless_app.h"
+#include "support/images.h"
+#include "support/job_run.h"
 #include "ui/run_state.h"
 
 namespace vx {
 namespace {
 
+using test::LongFileName;
+using test::ReadImageFile;
+using test::SameRow;
+using test::TaggedImage;
 using test::TempDir;
+using test::WriteImageFile;
 using Strings = std::vector<std::string>;
 
-// The dialog as the job sees it, recording what it is told and answering from a script.
-// A file name that makes dir/name exactly length characters long, ending in ".BMP".
-std::string LongFileName(const TempDir& dir, size_t length) {
-    const size_t used = dir.path().size() + 1 + 4;
-    return std::string(length - used, 'L') + ".BMP";
-}
-
-
-// Row r of an image holds tag·97 + 13·r + j at byte j, so rows of both frames tell apart.
-ImageBuffer MakeImage(int width, int height, int tag) {
-    ImageBuffer image;
-    image.width = width;
-    image.height = height;
-    int64_t bytes = 0;
-    EXPECT_TRUE(PixelBlockBytes(width, height, bytes));
-    image.pixels = PixelBlock::Allocate(bytes);
-    for (int64_t r = 0; r < height; ++r)
-        for (int64_t j = 0; j < image.stride(); ++j) image.row(r)[j] = static_cast<uint8_t>(tag * 97 + 13 * r + j);
-    return image;
-}
-
-// Writes through the registry, which upper-cases the name, then gives the file the case of path.
-void WriteImageFile(const std::string& path, const ImageBuffer& image) {
-    std::string name = path;
-    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0) << path;
-    const std::string written = platform::ResolveName(name);
-    if (written != path) {
-        ASSERT_EQ(std::rename(written.c_str(), path.c_str()), 0) << path;
-    }
-}
-
-ImageBuffer ReadImageFile(const std::string& path) {
-    ImageBuffer image;
-    EXPECT_NE(FormatRegistry().ReadImage(path, image, 1), 0) << path;
-    return image;
-}
-
-bool SameRow(const ImageBuffer& a, int64_t ra, const ImageBuffer& b, int64_t rb) {
-    // Padding is not kept by the files, so only the pixel bytes are compared.
-    return std::equal(a.row(ra), a.row(ra) + 3 * a.width, b.row(rb));
-}
-
-// One job's world: a fresh folder, the dialog and the error boxes shown.
-struct ComposeRun {
-
-    // Names reach a job upper-cased, folder included; the files on disk keep their own case.
-    std::string Name(const std::string& file) const { return file.empty() ? "" : platform::UpperAscii(dir / file); }
+// A compose job's world; Frames writes the two sources.
+struct ComposeRun : test::JobRun {
     void Frames(int h1 = 4, int h2 = 4, int w1 = 3, int w2 = 3) {
-        WriteImageFile(dir / "a_1.bmp", MakeImage(w1, h1, 1));
-        WriteImageFile(dir / "a_2.bmp", MakeImage(w2, h2, 2));
+        WriteImageFile(dir / "a_1.bmp", TaggedImage(w1, h1, 1));
+        WriteImageFile(dir / "a_2.bmp", TaggedImage(w2, h2, 2));
     }
     void Run(const std::string& composite, const std::string& image1 = "a_1.bmp",
              const std::string& image2 = "a_2.bmp", int function = kFunctionInsert) {
@@ -80,25 +42,6 @@ struct ComposeRun {
         }
         return text;
     }
-
-    // Scripted answers; past the script a question is answered Cancel and counted.
-    void Script(const std::vector<Answer>& answers) {
-        for (Answer a : answers)
-            app.backend().answers.push_back(a == Answer::Yes  ? platform::QuestionAnswer::Yes
-                                            : a == Answer::No ? platform::QuestionAnswer::No
-                                                              : platform::QuestionAnswer::Cancel);
-    }
-    bool AllAnswersUsed() { return app.backend().answers.empty() && app.unscriptedQuestions() == 0; }
-    bool Shown(FrameSlot slot) { return app.slot(slot).imagesInstalled > 0; }
-    // The slot shows the 10 × 10 placeholder that a deleted source leaves.
-    bool ShowsPlaceholder(FrameSlot slot) {
-        const auto state = app.slot(slot);
-        return state.imageWidth == 10 && state.imageHeight == 10;
-    }
-    Strings Fields() { return {app.field(ctl::kEditComposite), app.field(ctl::kEditImage1), app.field(ctl::kEditImage2)}; }
-
-    test::HeadlessApp app;  // g_showErrors and m_keepRunning set
-    TempDir dir;
 };
 
 TEST(ComposeJob, EndStates) {
@@ -201,7 +144,7 @@ TEST(ComposeJob, SavePolicy) {
         SCOPED_TRACE(c.what);
         ComposeRun t;
         t.Frames();
-        if (c.compositeExists) WriteImageFile(t.dir / "C.BMP", MakeImage(1, 1, 3));
+        if (c.compositeExists) WriteImageFile(t.dir / "C.BMP", TaggedImage(1, 1, 3));
         SetOptions(t.app.services(), c.options);
         t.Script(c.answers);
         t.Run("C.BMP");
@@ -241,7 +184,7 @@ TEST(ComposeJob, SavePolicy) {
 TEST(ComposeJob, StatusLineWithEveryOption) {
     ComposeRun t;
     t.Frames();
-    WriteImageFile(t.dir / "C.BMP", MakeImage(1, 1, 3));
+    WriteImageFile(t.dir / "C.BMP", TaggedImage(1, 1, 3));
     SetOptions(t.app.services(), kDelete | kWarn | kVerify);
     t.app.ScriptAnswers({Y, Y});
     t.Run("C.BMP");
@@ -300,7 +243,7 @@ TEST(ComposeJob, DerivedCompositeName) {
     for (const auto& c : cases) {
         ComposeRun t;
         t.Frames();
-        if (CFormatRegistry::HasSupportedExtension(t.Name(c.image1))) WriteImageFile(t.dir / c.image1, MakeImage(3, 4, 1));
+        if (CFormatRegistry::HasSupportedExtension(t.Name(c.image1))) WriteImageFile(t.dir / c.image1, TaggedImage(3, 4, 1));
         t.Run("", c.image1, "a_2.bmp");
         EXPECT_EQ(t.app.dlg().compositeName, t.Name(c.composite)) << c.image1;
         EXPECT_EQ(t.Fields(), (Strings{t.Name(c.composite), t.Name(c.image1), t.Name("a_2.bmp")}));

@@ -9,86 +9,29 @@
 #include "platform/fs.h"
 #include "support/files.h"
 #include "support/headless_app.h"
+#include "support/images.h"
+#include "support/job_run.h"
 #include "ui/run_state.h"
 
 namespace vx {
 namespace {
 
+using test::LongFileName;
+using test::ReadImageFile;
+using test::SameRow;
+using test::TaggedImage;
 using test::TempDir;
+using test::WriteImageFile;
 using Strings = std::vector<std::string>;
 
-// The dialog as the job sees it, recording what it is told and answering from a script.
-// A file name that makes dir/name exactly length characters long, ending in ".BMP".
-std::string LongFileName(const TempDir& dir, size_t length) {
-    const size_t used = dir.path().size() + 1 + 4;
-    return std::string(length - used, 'L') + ".BMP";
-}
-
-
-// Row r of an image holds tag·97 + 13·r + j at byte j, so rows of both frames tell apart.
-ImageBuffer MakeImage(int width, int height, int tag) {
-    ImageBuffer image;
-    image.width = width;
-    image.height = height;
-    int64_t bytes = 0;
-    EXPECT_TRUE(PixelBlockBytes(width, height, bytes));
-    image.pixels = PixelBlock::Allocate(bytes);
-    for (int64_t r = 0; r < height; ++r)
-        for (int64_t j = 0; j < image.stride(); ++j) image.row(r)[j] = static_cast<uint8_t>(tag * 97 + 13 * r + j);
-    return image;
-}
-
-// Writes through the registry, which upper-cases the name, then gives the file the case of path.
-void WriteImageFile(const std::string& path, const ImageBuffer& image) {
-    std::string name = path;
-    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0) << path;
-    const std::string written = platform::ResolveName(name);
-    if (written != path) {
-        ASSERT_EQ(std::rename(written.c_str(), path.c_str()), 0) << path;
-    }
-}
-
-ImageBuffer ReadImageFile(const std::string& path) {
-    ImageBuffer image;
-    EXPECT_NE(FormatRegistry().ReadImage(path, image, 1), 0) << path;
-    return image;
-}
-
-[[maybe_unused]] bool SameRow(const ImageBuffer& a, int64_t ra, const ImageBuffer& b, int64_t rb) {
-    // Padding is not kept by the files, so only the pixel bytes are compared.
-    return std::equal(a.row(ra), a.row(ra) + 3 * a.width, b.row(rb));
-}
-
-// One job's world: a fresh folder, the dialog and the error boxes shown.
-struct SplitRun {
-
-    // Names reach a job upper-cased, folder included; the files on disk keep their own case.
-    std::string Name(const std::string& file) const { return file.empty() ? "" : platform::UpperAscii(dir / file); }
+// A split job's world; Composite writes the source.
+struct SplitRun : test::JobRun {
     // A Composite of width 5 (one padding byte a row) and the given height.
-    void Composite(int height = 4, const std::string& file = "c.bmp") { WriteImageFile(dir / file, MakeImage(5, height, 1)); }
+    void Composite(int height = 4, const std::string& file = "c.bmp") { WriteImageFile(dir / file, TaggedImage(5, height, 1)); }
     void Run(const std::string& composite = "c.bmp", const std::string& image1 = "f_1.bmp",
              const std::string& image2 = "f_2.bmp", int function = kFunctionNone) {
         RunSplitJob(app.services(), Name(composite), Name(image1), Name(image2), function);
     }
-
-    // Scripted answers; past the script a question is answered Cancel and counted.
-    void Script(const std::vector<Answer>& answers) {
-        for (Answer a : answers)
-            app.backend().answers.push_back(a == Answer::Yes  ? platform::QuestionAnswer::Yes
-                                            : a == Answer::No ? platform::QuestionAnswer::No
-                                                              : platform::QuestionAnswer::Cancel);
-    }
-    bool AllAnswersUsed() { return app.backend().answers.empty() && app.unscriptedQuestions() == 0; }
-    bool Shown(FrameSlot slot) { return app.slot(slot).imagesInstalled > 0; }
-    // The slot shows the 10 × 10 placeholder that a deleted source leaves.
-    bool ShowsPlaceholder(FrameSlot slot) {
-        const auto state = app.slot(slot);
-        return state.imageWidth == 10 && state.imageHeight == 10;
-    }
-    Strings Fields() { return {app.field(ctl::kEditComposite), app.field(ctl::kEditImage1), app.field(ctl::kEditImage2)}; }
-
-    test::HeadlessApp app;  // g_showErrors and m_keepRunning set
-    TempDir dir;
 };
 
 TEST(SplitJob, EndStates) {
@@ -241,8 +184,8 @@ TEST(SplitJob, SavePolicy) {
         SplitRun t;
         t.Composite(4);
         if (c.framesExist) {
-            WriteImageFile(t.dir / "F_1.BMP", MakeImage(1, 1, 3));
-            WriteImageFile(t.dir / "F_2.BMP", MakeImage(1, 1, 3));
+            WriteImageFile(t.dir / "F_1.BMP", TaggedImage(1, 1, 3));
+            WriteImageFile(t.dir / "F_2.BMP", TaggedImage(1, 1, 3));
         }
         SetOptions(t.app.services(), c.options);
         t.Script(c.answers);
@@ -277,7 +220,7 @@ TEST(SplitJob, SavePolicy) {
 TEST(SplitJob, StatusLineWithEveryOption) {
     SplitRun t;
     t.Composite(4);
-    WriteImageFile(t.dir / "F_2.BMP", MakeImage(1, 1, 3));
+    WriteImageFile(t.dir / "F_2.BMP", TaggedImage(1, 1, 3));
     SetOptions(t.app.services(), kDelete | kWarn | kVerify);
     t.app.ScriptAnswers({Y, Y});
     t.Run("c.bmp", "f_1.bmp", "f_2.bmp", kFunctionDuplicate);
@@ -367,8 +310,8 @@ TEST(ComposeAndSplit, RoundTripThroughEachFormat) {
         SCOPED_TRACE(c.ext);
         SplitRun t;
         const std::string e = c.ext;
-        WriteImageFile(t.dir / ("a_1" + e), MakeImage(5, 4, 1));
-        WriteImageFile(t.dir / ("a_2" + e), MakeImage(5, 4, 2));
+        WriteImageFile(t.dir / ("a_1" + e), TaggedImage(5, 4, 1));
+        WriteImageFile(t.dir / ("a_2" + e), TaggedImage(5, 4, 2));
         RunComposeJob(t.app.services(), "", t.Name("a_1" + e), t.Name("a_2" + e), kFunctionInsert);
         ASSERT_EQ(t.app.messageLines().back(), "Finished");
         const std::string composite = "A_1_C" + platform::UpperAscii(e);

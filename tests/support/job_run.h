@@ -1,0 +1,39 @@
+#pragma once
+// One compose or split job's world: a fresh folder, the dialog and the error boxes shown, with the
+// questions that the job tests ask of it.
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+#include "support/files.h"
+#include "support/headless_app.h"
+
+namespace vx::test {
+
+struct JobRun {
+    // Names reach a job upper-cased, folder included; the files on disk keep their own case.
+    std::string Name(const std::string& file) const { return file.empty() ? "" : platform::UpperAscii(dir / file); }
+
+    // Scripted answers; past the script a question is answered Cancel and counted.
+    void Script(const std::vector<Answer>& answers) {
+        for (Answer a : answers)
+            app.backend().answers.push_back(a == Answer::Yes  ? platform::QuestionAnswer::Yes
+                                            : a == Answer::No ? platform::QuestionAnswer::No
+                                                              : platform::QuestionAnswer::Cancel);
+    }
+    bool AllAnswersUsed() { return app.backend().answers.empty() && app.unscriptedQuestions() == 0; }
+    bool Shown(FrameSlot slot) { return app.slot(slot).imagesInstalled > 0; }
+    // The slot shows the 10 × 10 placeholder that a deleted source leaves.
+    bool ShowsPlaceholder(FrameSlot slot) {
+        const auto state = app.slot(slot);
+        return state.imageWidth == 10 && state.imageHeight == 10;
+    }
+    std::vector<std::string> Fields() {
+        return {app.field(ctl::kEditComposite), app.field(ctl::kEditImage1), app.field(ctl::kEditImage2)};
+    }
+
+    HeadlessApp app;  // g_showErrors and m_keepRunning set
+    TempDir dir;
+};
+
+}  // namespace vx::test
