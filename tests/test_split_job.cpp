@@ -143,14 +143,7 @@ TEST(SplitJob, ModesMakeTheirFrames) {
     }
 }
 
-constexpr int kDelete = 1, kWarn = 2, kVerify = 4;
-constexpr Answer Y = Answer::Yes, N = Answer::No, X = Answer::Cancel;
-
-void SetOptions(DialogServices& dlg, int options) {
-    dlg.SetButton(ctl::kDeleteSrc, options & kDelete);
-    dlg.SetButton(ctl::kWarnOverwrite, options & kWarn);
-    dlg.SetButton(ctl::kVerifySave, options & kVerify);
-}
+using namespace test::job_options;
 
 TEST(SplitJob, SavePolicy) {
     enum Frame { kAbsent, kOld, kNew };

@@ -10,6 +10,18 @@
 
 namespace vx::test {
 
+// The save policy's three buttons as bits, and the answers by letter, for tables of cases.
+namespace job_options {
+inline constexpr int kDelete = 1, kWarn = 2, kVerify = 4;
+inline constexpr Answer Y = Answer::Yes, N = Answer::No, X = Answer::Cancel;
+
+inline void SetOptions(DialogServices& dlg, int options) {
+    dlg.SetButton(ctl::kDeleteSrc, options & kDelete);
+    dlg.SetButton(ctl::kWarnOverwrite, options & kWarn);
+    dlg.SetButton(ctl::kVerifySave, options & kVerify);
+}
+}  // namespace job_options
+
 struct JobRun {
     // Names reach a job upper-cased, folder included; the files on disk keep their own case.
     std::string Name(const std::string& file) const { return file.empty() ? "" : platform::UpperAscii(dir / file); }
