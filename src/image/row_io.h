@@ -19,6 +19,7 @@ inline constexpr int kRowsPerCall = 1024;
 
 // The file holds rows of rowBytes bytes each; row r of the file is the start of block row r, or of
 // block row rows - 1 - r when bottomUp. Block rows are stride bytes apart (stride >= rowBytes).
+// The block is const for the writers; a reader passes its own writable block.
 struct RowLayout {
     const uint8_t* block;
     int64_t stride;

@@ -1,26 +1,18 @@
 #include "image/bmp/bmp_row_converter.h"
 
-#include <sys/uio.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include "image/bmp/bmp_structs.h"
 #include "image/image_buffer.h"
 #include "image/image_format.h"
+#include "image/row_io.h"
 
 namespace vx {
 namespace {
 
 constexpr int64_t kIndexBandBytes = int64_t{4} << 20;
-
-#ifdef IOV_MAX
-constexpr int kRowsPerCall = IOV_MAX;
-#else
-constexpr int kRowsPerCall = 1024;
-#endif
 
 // Reads rows × rowBytes bytes so that file row r lands at block row rows - 1 - r. Returns the
 // number of bytes read, short only at the end of the file or on a read error.
@@ -31,16 +23,10 @@ int64_t ReadRowsBottomUp(FILE* file, uint8_t* block, int64_t rowBytes, int64_t r
     const int fd = fileno(file);
     const off_t start = ftello(file);  // stdio has buffered ahead; this is the logical position
     if (start >= 0) {
+        const RowLayout layout{block, rowBytes, rowBytes, rows, true};
         iovec iov[kRowsPerCall];
         while (done < total) {
-            int64_t row = done / rowBytes;
-            int64_t within = done % rowBytes;
-            int count = 0;
-            for (; count < kRowsPerCall && row < rows; ++count, ++row, within = 0) {
-                iov[count].iov_base = block + (rows - 1 - row) * rowBytes + within;
-                iov[count].iov_len = static_cast<size_t>(rowBytes - within);
-            }
-            const ssize_t n = preadv(fd, iov, count, start + done);
+            const ssize_t n = preadv(fd, iov, RowSpans(layout, done, iov), start + done);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno == ESPIPE && done == 0) break;  // not seekable: read through stdio
             if (n <= 0) return done;
