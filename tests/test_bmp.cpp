@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include "platform/pixel_block.h"
 #include "support/files.h"
 #include "support/images.h"
+#include "support/limits.h"
 #include "support/unprivileged.h"
 
 namespace vx {
@@ -391,22 +391,6 @@ TEST(BmpWrite, NegativeSizeIsRefused) {
     EXPECT_TRUE(test::ListDir(dir.path()).empty());
 }
 
-// Lowers a resource limit for the scope of one call.
-class ScopedLimit {
-public:
-    ScopedLimit(int resource, rlim_t soft) : m_resource(resource) {
-        getrlimit(resource, &m_saved);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = soft;
-        setrlimit(resource, &lowered);
-    }
-    ~ScopedLimit() { setrlimit(m_resource, &m_saved); }
-
-private:
-    int m_resource;
-    rlimit m_saved;
-};
-
 TEST(BmpWrite, CreateFailureInReadOnlyFolderKeepsOldFile) {
     TempDir dir;
     const std::string folder = dir / "ro";
@@ -434,7 +418,7 @@ TEST(BmpWrite, CreateFailureKeepsOldFile) {
     WriteBmp(dir / "none/OUT.BMP", image);
     WriteResult w;
     {
-        ScopedLimit noFiles(RLIMIT_NOFILE, 0);  // no new file can be opened, whoever runs the test
+        test::ScopedLimit noFiles(RLIMIT_NOFILE, 0);  // no new file can be opened, whoever runs the test
         w = WriteBmp(target, image);
     }
     EXPECT_EQ(w.status, 1);
@@ -450,10 +434,8 @@ TEST(BmpWrite, FailedRowWriteKeepsOldFileAndLeavesNoTemporary) {
     const ImageBuffer image = Pattern(100, 100);
     WriteResult w;
     {
-        const auto previous = signal(SIGXFSZ, SIG_IGN);
-        ScopedLimit smallFiles(RLIMIT_FSIZE, 1000);  // the headers fit, the rows do not
+        test::ScopedFileSizeLimit smallFiles(1000);  // the headers fit, the rows do not
         w = WriteBmp(target, image);
-        signal(SIGXFSZ, previous);
     }
     EXPECT_EQ(w.status, 1);
     EXPECT_EQ(w.messages, Messages{"JERR_FILE_WRITE"});

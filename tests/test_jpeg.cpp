@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -18,6 +16,7 @@
 #include "platform/error_box.h"
 #include "support/files.h"
 #include "support/images.h"
+#include "support/limits.h"
 #include "support/unprivileged.h"
 
 namespace vx {
@@ -394,16 +393,13 @@ TEST(JpegFormat, FailedWriteKeepsOldFile) {
     {   // The disk fills up in the middle of the data.
         const std::string path = dir / "OUT.JPG";
         test::WriteFile(path, old);
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 2000;
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         platform::ErrorRecorder errors;
-        const int result = WriteJpeg(path, image);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
+        int result = 0;
+        {
+            test::ScopedFileSizeLimit small(2000);
+            ASSERT_TRUE(small.ok());
+            result = WriteJpeg(path, image);
+        }
         EXPECT_EQ(result, 1);
         ASSERT_EQ(errors.messages.size(), 1u);
         EXPECT_EQ(errors.messages[0].rfind("Error writing '" + path + "': ", 0), 0u) << errors.messages[0];

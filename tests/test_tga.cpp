@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <csignal>
 #include <cstring>
 #include <random>
 
@@ -12,6 +10,7 @@
 #include "image/targa/tga_format.h"
 #include "platform/error_box.h"
 #include "support/files.h"
+#include "support/limits.h"
 #include "support/unprivileged.h"
 
 namespace vx {
@@ -517,15 +516,12 @@ TEST(TgaWrite, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     CTgaFormat format;
     platform::ErrorRecorder recorder;
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = format.Write(path, height, width, block.data(), 24, 1);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    int result = 0;
+    {
+        test::ScopedFileSizeLimit small(4096);
+        ASSERT_TRUE(small.ok());
+        result = format.Write(path, height, width, block.data(), 24, 1);
+    }
 
     EXPECT_EQ(result, 1);
     EXPECT_EQ(recorder.messages, std::vector<std::string>{"Error writing '" + path + "'"});
