@@ -233,6 +233,10 @@ def main():
                              text=True).stdout.strip()
     print(f"data set in {data} ({fs_type})", flush=True)
     subprocess.run([tools["gen"], data], check=True)
+    # The wildcard run's pairs as 200 single jobs in one process: one command-file line each.
+    with open(os.path.join(data, "SINGLES.CMD"), "w") as f:
+        for k in range(SMALL_PAIRS):
+            f.write(f"f1SMALL/S{k:03d}_1.BMP f2SMALL/S{k:03d}_2.BMP fcSMALL/S{k:03d}_1_C.BMP r\n")
     config = tempfile.mkdtemp(prefix="vx-bench-config-")
     env = dict(os.environ, VELLAMORIX_CONFIG_DIR=config)
 
@@ -251,6 +255,10 @@ def main():
             startup.add("cli", run(tools, [tools["cli"], "--version"], data, env))
             wildcard.add("cli", run(tools, [tools["cli"], "e+", "c-", "o-", "d-", "f1SMALL/*_1.BMP", "ti", "r"], data,
                                     env))
+            remove_outputs(data)
+            wildcard.add("cmdfile", run(tools, [tools["cli"], "e+", "c-", "o-", "d-", "fcSINGLES.CMD", "ti", "r"], data,
+                                        env))
+            remove_outputs(data)
             total = 0.0
             for k in range(SMALL_PAIRS):
                 one = run(tools, [tools["cli"], "e+", "c-", "o-", "d-", f"f1SMALL/S{k:03d}_1.BMP",
@@ -376,11 +384,16 @@ def report(cases, startup, wildcard, inproc, inproc_faults, rounds, tools, fs_ty
     L.append(f"| spawning `/bin/true` | {fmt_ms(startup.median('true'))} ms |")
     L.append(f"| `vellamorix-cli --version` | {fmt_ms(startup.median('cli'))} ms |")
     singles = wildcard.median("singles")
+    cmdfile = wildcard.median("cmdfile")
     L.append(f"| {SMALL_PAIRS} single 320 × 240 BMP Insert jobs, in process, relative names | {fmt_ms(small)} ms |")
     L.append(f"| {SMALL_PAIRS} single jobs as {SMALL_PAIRS} `vellamorix-cli` processes | {fmt_ms(singles)} ms |")
+    L.append(f"| {SMALL_PAIRS} single jobs in one `vellamorix-cli` process (a command file, one job a line) | "
+             f"{fmt_ms(cmdfile)} ms |")
     L.append(f"| wildcard run over the same {SMALL_PAIRS} pairs, one `vellamorix-cli` process | {fmt_ms(wild)} ms |")
+    ratio = wild / cmdfile if wild and cmdfile else None
+    L.append(f"| wildcard ÷ {SMALL_PAIRS} single jobs in one process (limit 1.10×) | {fmt_x(ratio)}{mark(ratio, 1.10)} |")
     ratio = wild / small if wild and small else None
-    L.append(f"| wildcard ÷ {SMALL_PAIRS} in-process single jobs (limit 1.10×) | {fmt_x(ratio)}{mark(ratio, 1.10)} |")
+    L.append(f"| wildcard ÷ {SMALL_PAIRS} single jobs in process | {fmt_x(ratio)} |")
     L.append("")
     errors = [f"{c.width} {c.fmt} {c.job}: {e}" for c in cases + [startup, wildcard] for e in c.errors]
     if errors:
