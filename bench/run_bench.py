@@ -81,6 +81,13 @@ class Case:
         values = self.times.get(name)
         return statistics.median(values) if values else None
 
+    def paired(self, a, b):
+        """Median over the rounds of a − b, each pair run one right after the other."""
+        x, y = self.times.get(a, []), self.times.get(b, [])
+        if not x or len(x) != len(y):
+            return None
+        return statistics.median(p - q for p, q in zip(x, y))
+
     def peak(self, name):
         values = self.rss.get(name)
         return max(values) if values else None
@@ -255,6 +262,12 @@ def main():
             startup.add("cli", run(tools, [tools["cli"], "--version"], data, env))
             wildcard.add("cli", run(tools, [tools["cli"], "e+", "c-", "o-", "d-", "f1SMALL/*_1.BMP", "ti", "r"], data,
                                     env))
+            # What the CLI adds to one job, where the job itself is small enough not to drown it.
+            for _ in range(9):
+                startup.add("smalljob", run(tools, [tools["job"], "insert", "SMALL/S000_1_C.BMP", "SMALL/S000_1.BMP",
+                                                    "SMALL/S000_2.BMP"], data))
+                startup.add("smallcli", run(tools, [tools["cli"], "e+", "c-", "o-", "d-", "f1SMALL/S000_1.BMP",
+                                                    "f2SMALL/S000_2.BMP", "fcSMALL/S000_1_C.BMP", "ti", "r"], data, env))
             remove_outputs(data)
             wildcard.add("cmdfile", run(tools, [tools["cli"], "e+", "c-", "o-", "d-", "fcSINGLES.CMD", "ti", "r"], data,
                                         env))
@@ -316,7 +329,8 @@ def report(cases, startup, wildcard, inproc, inproc_faults, rounds, tools, fs_ty
         r_fresh = job_in / (floor_in + fresh) if job_in and floor_in and fresh else None
         r_cli = cli / floor_p if cli and floor_p else None
         job_p = c.median("job")
-        over = (cli - job_p) * 1000 if cli and job_p else None
+        over = c.paired("cli", "job")
+        over = over * 1000 if over is not None else None
         peak = c.peak("cli")
         blocks = job_blocks(c.job, c.width, c.height)
         peak_ratio = (peak * 1024) / blocks if peak else None
@@ -336,7 +350,7 @@ def report(cases, startup, wildcard, inproc, inproc_faults, rounds, tools, fs_ty
     L.append("Floor s and Job s are in process (the job over dialog services that do nothing); Floor process s, "
              "Job process s and CLI s are whole processes (`vx-floor`; `vx-job`, the same job over the same "
              "do-nothing services in a process of its own; `vellamorix-cli`), CLI ×floor the ratio of the CLI to the "
-             "floor process, CLI − job process what the CLI adds (start-up, dialog, console, exit). CLI peak is the "
+             "floor process, CLI − job process what the CLI adds (start-up, dialog, console, exit: the median of the differences of the two runs of each round, which ran one after the other). CLI peak is the "
              "CLI process's ru_maxrss; start-up is the peak of `vellamorix-cli --version` "
              f"({base_rss / 1024:.1f} MiB), the memory every run has before it holds an image. Split jobs read the "
              "Insert composite of the pair (twice the frame height).")
@@ -383,6 +397,11 @@ def report(cases, startup, wildcard, inproc, inproc_faults, rounds, tools, fs_ty
     L.append("|---|---|")
     L.append(f"| spawning `/bin/true` | {fmt_ms(startup.median('true'))} ms |")
     L.append(f"| `vellamorix-cli --version` | {fmt_ms(startup.median('cli'))} ms |")
+    small_over = startup.paired("smallcli", "smalljob")
+    L.append(f"| one 320 × 240 BMP Insert job: `vx-job` process | {fmt_ms(startup.median('smalljob'))} ms |")
+    L.append(f"| the same job: `vellamorix-cli` process | {fmt_ms(startup.median('smallcli'))} ms |")
+    L.append(f"| what the CLI adds to a job (paired median of the two; limit 5 ms) | {fmt_ms(small_over)} ms"
+             f"{'' if small_over is None else mark(small_over * 1000, 5.0)} |")
     singles = wildcard.median("singles")
     cmdfile = wildcard.median("cmdfile")
     L.append(f"| {SMALL_PAIRS} single 320 × 240 BMP Insert jobs, in process, relative names | {fmt_ms(small)} ms |")
