@@ -26,11 +26,15 @@ using test::Bytes;
 using test::ByteBuilder;
 using test::TempDir;
 
-std::vector<std::filesystem::path> Fixtures() {
+// The fixtures whose names end in one of the extensions, in name order.
+std::vector<std::filesystem::path> Fixtures(std::initializer_list<const char*> extensions) {
     std::vector<std::filesystem::path> files;
     const std::filesystem::path folder = std::filesystem::path(VX_SOURCE_DIR) / "tests/fixtures/regress";
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().extension() != ".md") files.push_back(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        for (const char* ext : extensions)
+            if (entry.path().extension() == ext) files.push_back(entry.path());
+    }
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -56,7 +60,7 @@ int ReadClean(const std::string& name, const Bytes& bytes, ImageBuffer& image) {
 }
 
 TEST(Regressions, EveryFixtureReadsOrFailsCleanly) {
-    const auto fixtures = Fixtures();
+    const auto fixtures = Fixtures({".bmp", ".tga", ".jpg"});
     ASSERT_FALSE(fixtures.empty());
     for (const auto& file : fixtures) {
         SCOPED_TRACE(file.filename().string());
@@ -247,6 +251,20 @@ TEST(Regressions, ShortJpegClaimingALargeImageDecodesAsTheLibraryDoes) {
         for (int64_t r = 0; r < image.height; ++r)
             if (std::memcmp(image.row(r), expected.row(r), static_cast<size_t>(3 * image.width)) != 0) ++rowsDiffering;
         EXPECT_EQ(rowsDiffering, 0);
+    }
+}
+
+// ---- Settings files that once broke the reader: loaded and saved again, nothing else expected.
+TEST(Regressions, EverySettingsFixtureLoadsAndSaves) {
+    const auto fixtures = Fixtures({".ini"});
+    ASSERT_FALSE(fixtures.empty());
+    for (const auto& file : fixtures) {
+        SCOPED_TRACE(file.filename().string());
+        test::HeadlessApp app;
+        test::WriteFile(app.configDir() + "/Vellamorix.ini", test::ReadFile(file.string()));
+        app.dlg().LoadSettings();
+        app.dlg().SaveSettings();
+        EXPECT_TRUE(app.errors().empty());
     }
 }
 
