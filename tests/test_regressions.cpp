@@ -231,6 +231,8 @@ TEST(Regressions, ShortJpegClaimingALargeImageDecodesAsTheLibraryDoes) {
     const Case cases[] = {
         {"4:2:0", 3, 2, 2, 0, 0.5}, {"4:4:4", 3, 1, 1, 0, 0.5},   {"4:2:2", 3, 2, 1, 0, 0.7},
         {"grey", 1, 1, 1, 0, 0.5},  {"restarts", 3, 2, 2, 1, 0.6}, {"header and a little data", 3, 2, 2, 0, 0},
+        // A restart due several iMCU rows after the end must not change the rows that follow.
+        {"restarts far apart", 3, 2, 2, 200, 0.6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
