@@ -1,9 +1,8 @@
 // Fuzz target: the settings reader on a settings file in a private settings folder, then the
 // writer. What the writer produced must read back to the same state. The first save may still
 // move windows (positions are clamped into the work area when read), so the check is that the
-// second and third load-and-save give the same positions and keywords. The three header lines
-// are left out of the comparison: they are read and ignored, and a header line ending in
-// several CRs loses one with each save (a CR before the LF belongs to the line end).
+// second and third load-and-save give the same file, the three header lines included (they are
+// copied back byte for byte).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,18 +23,12 @@ std::string ReadAll(const std::string& path) {
     return text;
 }
 
-// The saved file after its three header lines.
+// The file as saved.
 std::string LoadAndSave(const std::string& path) {
     vx::fuzz::FuzzDialog fixture;
     fixture.dlg().LoadSettings();
     fixture.dlg().SaveSettings();
-    const std::string text = ReadAll(path);
-    size_t pos = 0;
-    for (int i = 0; i < 3 && pos != std::string::npos; ++i) {
-        pos = text.find('\n', pos);
-        if (pos != std::string::npos) ++pos;
-    }
-    return pos == std::string::npos ? std::string() : text.substr(pos);
+    return ReadAll(path);
 }
 
 }  // namespace

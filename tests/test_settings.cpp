@@ -51,6 +51,18 @@ TEST(Settings, SaveExitWritesTheSwitchesThatAreOnInTableOrderAndKeepsTheHeader) 
     EXPECT_TRUE(app.window().closedOk);
 }
 
+// Header lines are read past and written back as they were, whatever their line ends hold.
+TEST(Settings, HeaderLinesGoBackByteForByte) {
+    HeadlessApp app;
+    const std::string header = std::string("Vellamorix version 1.2\r\n") + "two CRs\r\r\n" + std::string("a\0b\n", 4);
+    test::WriteText(IniPath(app), header + "5 6\n7 8\n9 10\n11 12\nIDC_FUNCNONE\n");
+    for (int round = 0; round < 2; ++round) {
+        app.dlg().LoadSettings();
+        app.dlg().SaveSettings();
+        EXPECT_EQ(test::ReadText(IniPath(app)), header + "5 6\n7 8\n9 10\n11 12\nIDC_FUNCNONE\n");
+    }
+}
+
 TEST(Settings, KeywordLinesAreMatchedWholeAndWithCase) {
     struct Case {
         const char* name;

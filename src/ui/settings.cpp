@@ -56,6 +56,18 @@ bool ReadLine(FILE* file, std::string& line) {
     return true;
 }
 
+// Reads one line with its line end, exactly as stored (a CR stays, so does a NUL). False at the
+// end of the file.
+bool ReadRawLine(FILE* file, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::fgetc(file)) != EOF) {
+        if (line.size() < kMaxSettingsLine || c == '\n') line.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    return !line.empty();
+}
+
 // "%d %d": a value that can't be parsed (or doesn't fit an int) keeps what was there, and the
 // second is only looked at when the first was parsed.
 void ParsePosition(const std::string& line, int& left, int& top) {
@@ -176,10 +188,14 @@ void CMainDlg::SaveSettings() {
             ErrorBox(kSaveError);
             return;
         }
-        // Missing header lines are written as empty lines, so the positions stay on lines 4 to 7.
+        // The header lines go back byte for byte, line ends included. Missing header lines are
+        // written as empty lines, and a last line without its line end gets one, so the positions
+        // stay on lines 4 to 7.
         bool more = true;
-        for (std::string& h : header)
-            if (more && !ReadLine(file, h)) more = false;
+        for (std::string& h : header) {
+            if (more && !ReadRawLine(file, h)) more = false;
+            if (h.empty() || h.back() != '\n') h.push_back('\n');
+        }
         std::fclose(file);
     }
     // Written through a temporary file: a failed write leaves the old file as it was.
@@ -189,7 +205,7 @@ void CMainDlg::SaveSettings() {
         return;
     }
     FILE* out = writer.File();
-    for (const std::string& h : header) std::fprintf(out, "%s\n", h.c_str());
+    for (const std::string& h : header) std::fwrite(h.data(), 1, h.size(), out);
     const Rect main = m_window.OuterRect();
     std::fprintf(out, "%d %d\n", main.left, main.top);
     for (SlotDisplay& s : m_slots) {
