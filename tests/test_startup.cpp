@@ -197,7 +197,8 @@ TEST(ConsoleBackend, QuestionsAreReadFromOneLineOfInput) {
             platform::ConsoleBackend backend(in, out, err, false);
             EXPECT_EQ(backend.AskQuestion("Save 'A.BMP'?"), c.answer);
         }
-        EXPECT_EQ(FileText(err), "Save 'A.BMP'? [y/n/c] ");
+        // Answers from a file are not echoed: the question's line is ended for them.
+        EXPECT_EQ(FileText(err), "Save 'A.BMP'? [y/n/c] \n");
         for (FILE* f : {in, out, err}) std::fclose(f);
     }
 }

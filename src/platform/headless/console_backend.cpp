@@ -56,7 +56,14 @@ QuestionAnswer ConsoleBackend::AskQuestion(const std::string& text) {
     questions.push_back(text);
     std::fprintf(m_err, "%s [y/n/c] ", text.c_str());
     std::fflush(m_err);
-    return ReadAnswer(m_in);
+    const QuestionAnswer answer = ReadAnswer(m_in);
+    // A terminal echoes the answer and its line end; answers from a file or a pipe don't, so the
+    // line is ended here and the next output starts on a line of its own.
+    if (!isatty(fileno(m_in))) {
+        std::fputc('\n', m_err);
+        std::fflush(m_err);
+    }
+    return answer;
 }
 
 void ConsoleBackend::ShowAboutBox(const std::string& version) {
