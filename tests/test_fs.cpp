@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 
 #include "platform/fs.h"
 #include "support/files.h"
+#include "support/limits.h"
 
 namespace vx::platform {
 namespace {
@@ -155,19 +154,13 @@ TEST(SafeFileWriter, FailedFlushFailsCommit) {
     test::WriteText(target, "old");
     bool committed = true;
     {
-        const auto previous = signal(SIGXFSZ, SIG_IGN);
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit small = saved;
-        small.rlim_cur = 10;
-        setrlimit(RLIMIT_FSIZE, &small);
+        const test::ScopedFileSizeLimit full(10);
+        ASSERT_TRUE(full.ok());
         SafeFileWriter writer;
         if (writer.Open(target)) {
             std::fputs("more than ten bytes, kept in the stdio buffer until the commit", writer.File());
             committed = writer.Commit();
         }
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, previous);
     }
     EXPECT_FALSE(committed);
     EXPECT_EQ(test::ReadText(target), "old");
