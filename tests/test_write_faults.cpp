@@ -21,6 +21,7 @@
 #include "platform/fs.h"
 #include "platform/error_box.h"
 #include "support/files.h"
+#include "support/images.h"
 #include "support/headless_app.h"
 
 namespace vx {
@@ -33,14 +34,10 @@ using Names = std::vector<std::string>;
 constexpr int kChildSkipped = 77;
 
 ImageBuffer Pattern(int width, int height, int seed) {
-    ImageBuffer image;
-    image.width = width;
-    image.height = height;
-    int64_t bytes = 0;
-    EXPECT_TRUE(PixelBlockBytes(width, height, bytes));
-    image.pixels = PixelBlock::Allocate(bytes);
+    ImageBuffer image = test::AllocateImage(width, height);
+    const size_t bytes = image.pixels.size();
     uint32_t state = 2463534242u + static_cast<uint32_t>(seed);
-    for (int64_t i = 0; i < bytes; ++i) {
+    for (size_t i = 0; i < bytes; ++i) {
         // Noise, so that a JPEG of it is not tiny.
         state ^= state << 13;
         state ^= state >> 17;
