@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 #include "platform/error_box.h"
 
@@ -12,6 +13,16 @@ int CImageFormat::Read(const std::string&, int32_t&, int32_t&, int32_t&, int32_t
 }
 
 int CImageFormat::Write(const std::string&, int32_t, int32_t, const uint8_t*, int32_t, int) { return 0; }
+
+int CImageFormat::HandOver(int32_t imageHeight, int32_t imageWidth, PixelBlock&& block, int32_t& height,
+                           int32_t& width, int32_t& planes, int32_t& bitsPerPixel, PixelBlock& pixels) {
+    height = imageHeight;
+    width = imageWidth;
+    planes = 1;
+    bitsPerPixel = 24;
+    pixels = std::move(block);
+    return 1;
+}
 
 void CImageFormat::Report(const std::string& text) const { platform::ReportError(m_showErrors, text); }
 

@@ -26,6 +26,10 @@ protected:
     // Reports text in the error box while the show-errors flag is set. Messages are held whole.
     void Report(const std::string& text) const;
 
+    // Hands a successful read over to Read's out-arguments (1 plane, 24 bits) and answers 1.
+    static int HandOver(int32_t imageHeight, int32_t imageWidth, PixelBlock&& block, int32_t& height,
+                        int32_t& width, int32_t& planes, int32_t& bitsPerPixel, PixelBlock& pixels);
+
     std::string m_message;
     int m_showErrors = 0;
 };

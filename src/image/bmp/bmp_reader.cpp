@@ -61,12 +61,7 @@ int CBmpFormat::Read(const std::string& path, int32_t& height, int32_t& width, i
     PixelBlock block = m_converter->ConvertRows(area, [this](const std::string& text) { Report(text); });
     if (!block) return 0;
 
-    height = m_height;
-    width = m_width;
-    planes = 1;
-    bitsPerPixel = 24;
-    pixels = std::move(block);
-    return 1;
+    return HandOver(m_height, m_width, std::move(block), height, width, planes, bitsPerPixel, pixels);
 }
 
 bool CBmpFormat::ReadHeaders(FILE* file) {

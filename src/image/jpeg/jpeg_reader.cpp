@@ -157,12 +157,8 @@ int CJpegFormat::Read(const std::string& path, int32_t& height, int32_t& width, 
     uint8_t* data = block.data();
     if (!jpeg::Guarded(d.err, [&] { DecodeRows(cinfo, data, stride); })) return reportStop();
 
-    height = static_cast<int32_t>(cinfo->output_height);
-    width = static_cast<int32_t>(cinfo->output_width);
-    planes = 1;
-    bitsPerPixel = 24;
-    pixels = std::move(block);
-    return 1;
+    return HandOver(static_cast<int32_t>(cinfo->output_height), static_cast<int32_t>(cinfo->output_width),
+                    std::move(block), height, width, planes, bitsPerPixel, pixels);
 }
 
 }  // namespace vx

@@ -33,12 +33,7 @@ int CTgaFormat::Read(const std::string& path, int32_t& height, int32_t& width, i
     m_state.source = nullptr;
     m_decoder = nullptr;
     if (!ok) return 0;
-    height = h;
-    width = w;
-    planes = 1;
-    bitsPerPixel = 24;
-    pixels = std::move(block);
-    return 1;
+    return HandOver(h, w, std::move(block), height, width, planes, bitsPerPixel, pixels);
 }
 
 int CTgaFormat::ReadFile(const std::string& path, int32_t& height, int32_t& width, PixelBlock& pixels) {
