@@ -10,7 +10,6 @@
 #include "support/files.h"
 #include "support/headless_app.h"
 #include "ui/main_dlg.h"
-#include "ui/run_state.h"
 #include "ui/startup.h"
 
 namespace vx {
@@ -42,16 +41,18 @@ TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
     platform::ErrorRecorder errors;
     std::string title;
     bool keepRunning = false;
+    RunState state;
     backend.whileOpen = [&] {
         title = backend.dialog.title;
-        keepRunning = g_mainDlg->m_keepRunning;
+        keepRunning = test::RunningDialog(backend).m_keepRunning;
+        state = test::RunningDialog(backend).State();
     };
     EXPECT_EQ(test::RunStartup(backend, {}), 0);
 
     EXPECT_EQ(title, "Vellamorix 1.3");
     EXPECT_TRUE(keepRunning);
-    EXPECT_TRUE(g_showErrors);
-    EXPECT_EQ(g_workArea.bottom, 1023);
+    EXPECT_TRUE(state.showErrors);
+    EXPECT_EQ(state.workArea.bottom, 1023);
     EXPECT_EQ(backend.dialog.messageLine, std::vector<std::string>{""});
     EXPECT_EQ(backend.dialog.cursor, platform::Cursor::Arrow);
     EXPECT_EQ(backend.dialog.focus, ctl::kEditComposite);
@@ -70,7 +71,6 @@ TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
     EXPECT_FALSE(backend.dialog.closedOk);
     EXPECT_EQ(test::ReadText(Ini()), "Vellamorix version 1.3\n\n\n0 0\n10 0\n1 0\n10 0\nIDC_FUNCAVERAGE\n");
     EXPECT_TRUE(errors.messages.empty());
-    EXPECT_EQ(g_mainDlg, nullptr);
 }
 
 TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCommandLine) {
@@ -89,7 +89,7 @@ TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCom
     std::string composite;
     backend.whileOpen = [&] {
         for (int i = 0; i < 3; ++i) shown[i] = backend.displays[i]->visible;
-        composite = g_mainDlg->compositeName;
+        composite = test::RunningDialog(backend).compositeName;
     };
     EXPECT_EQ(test::RunStartup(backend, {"fc" + name}), 0);
     EXPECT_TRUE(shown[0]);
@@ -109,9 +109,9 @@ TEST_F(StartupTest, TheProgramFolderAndHelpFile) {
     platform::HeadlessBackend backend;
     std::string dirSeen, help;
     backend.whileOpen = [&] {
-        auto* dlg = static_cast<CMainDlg*>(g_mainDlg);
-        dirSeen = dlg->m_programDir;
-        help = dlg->m_helpPath;
+        CMainDlg& dlg = test::RunningDialog(backend);
+        dirSeen = dlg.m_programDir;
+        help = dlg.m_helpPath;
     };
     test::RunStartup(backend, {});
     const char* build = std::getenv("VX_BUILD_DIR");

@@ -1,6 +1,6 @@
 #include "platform/headless/headless_backend.h"
 
-#include "ui/control_ids.h"
+#include "batch/control_ids.h"
 
 namespace vx::platform {
 namespace {

@@ -130,6 +130,8 @@ public:
     void PressEsc();
     // Where Click and PressEsc deliver outside a modal run (a test's ready-made dialog).
     void SetHandler(DialogHandler* handler) { m_handler = handler; }
+    // Where they are delivered now: the modal run's handler while it runs.
+    DialogHandler* Handler() const { return m_handler; }
 
     HeadlessDialog dialog;
     std::vector<std::unique_ptr<HeadlessDisplay>> displays;  // in creation order
