@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/headless/headless_backend.h"
+#include "ui/dialog_templates.h"
 #include "ui/main_dlg.h"
 #include "ui/startup.h"
 
@@ -20,7 +21,7 @@ public:
     platform::HeadlessBackend& backend() { return m_backend; }
 
 private:
-    platform::HeadlessBackend m_backend;
+    platform::HeadlessBackend m_backend{ProgramTemplates()};
     std::unique_ptr<MainSession> m_session;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/headless/console_backend.h"
 #include "support/files.h"
 #include "support/headless_app.h"
+#include "ui/dialog_templates.h"
 #include "ui/main_dlg.h"
 #include "ui/startup.h"
 
@@ -37,7 +38,7 @@ std::string FileText(FILE* f) {
 }
 
 TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
-    platform::HeadlessBackend backend;
+    platform::HeadlessBackend backend(ProgramTemplates());
     platform::ErrorRecorder errors;
     std::string title;
     bool keepRunning = false;
@@ -83,7 +84,7 @@ TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCom
     ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0);
     test::WriteText(Ini(), "h1\nh2\nh3\n100 100\n300 40\n2 3\n4 5\nIDC_DISPLAYCOMPOSITE\nIDC_FUNCNONE\n");
 
-    platform::HeadlessBackend backend;
+    platform::HeadlessBackend backend(ProgramTemplates());
     platform::ErrorRecorder errors;
     bool shown[3] = {};
     std::string composite;
@@ -106,7 +107,7 @@ TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCom
 }
 
 TEST_F(StartupTest, TheProgramFolderAndHelpFile) {
-    platform::HeadlessBackend backend;
+    platform::HeadlessBackend backend(ProgramTemplates());
     std::string dirSeen, help;
     backend.whileOpen = [&] {
         CMainDlg& dlg = test::RunningDialog(backend);
@@ -122,7 +123,7 @@ TEST_F(StartupTest, TheProgramFolderAndHelpFile) {
 }
 
 TEST_F(StartupTest, AboutOptionShowsTheBoxAndEndsWithZero) {
-    platform::HeadlessBackend backend;
+    platform::HeadlessBackend backend(ProgramTemplates());
     bool waited = false;
     backend.whileOpen = [&] { waited = true; };
     EXPECT_EQ(test::RunStartup(backend, {"?"}), 0);
@@ -133,7 +134,7 @@ TEST_F(StartupTest, AboutOptionShowsTheBoxAndEndsWithZero) {
 
 TEST_F(StartupTest, AFailedCommandLineRunEndsWithoutShowingTheDialog) {
     test::TempDir dir;
-    platform::HeadlessBackend backend;
+    platform::HeadlessBackend backend(ProgramTemplates());
     platform::ErrorRecorder errors;
     bool waited = false;
     backend.whileOpen = [&] { waited = true; };
@@ -162,7 +163,7 @@ TEST_F(StartupTest, ConsoleRulesAlwaysEndAfterTheCommandLine) {
         FILE* out = std::tmpfile();
         FILE* err = std::tmpfile();
         {
-            platform::ConsoleBackend backend(in, out, err, false);
+            platform::ConsoleBackend backend(ProgramTemplates(), in, out, err, false);
             bool waited = false;
             backend.whileOpen = [&] { waited = true; };
             EXPECT_EQ(test::RunStartup(backend, c.args, true), c.code);
@@ -194,7 +195,7 @@ TEST(ConsoleBackend, QuestionsAreReadFromOneLineOfInput) {
         std::fputs(c.input, in);
         std::rewind(in);
         {
-            platform::ConsoleBackend backend(in, out, err, false);
+            platform::ConsoleBackend backend(ProgramTemplates(), in, out, err, false);
             EXPECT_EQ(backend.AskQuestion("Save 'A.BMP'?"), c.answer);
         }
         // Answers from a file are not echoed: the question's line is ended for them.
@@ -208,7 +209,7 @@ TEST(ConsoleBackend, ErrorsAboutBoxAndTheStatusLine) {
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
     {
-        platform::ConsoleBackend backend(in, out, err, true);
+        platform::ConsoleBackend backend(ProgramTemplates(), in, out, err, true);
         platform::ReportError(1, "Error reading 'X.BMP'");
         platform::ReportError(0, "not shown");
         backend.ShowAboutBox("1.3");
@@ -227,7 +228,7 @@ TEST(ConsoleBackend, ErrorsAboutBoxAndTheStatusLine) {
 
 TEST(ConsoleBackend, KeepsNoHistoryOfTheStatus) {
     FILE* err = std::tmpfile();
-    platform::ConsoleBackend backend(stdin, stdout, err, false);
+    platform::ConsoleBackend backend(ProgramTemplates(), stdin, stdout, err, false);
     for (int i = 0; i < 1000; ++i) {
         backend.dialog.SetControlText(ctl::kMessages, "Executing....");
         backend.dialog.SetProgressPos(i % 100);

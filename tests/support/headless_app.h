@@ -31,6 +31,7 @@
 #include "platform/error_box.h"
 #include "platform/headless/headless_backend.h"
 #include "support/files.h"
+#include "ui/dialog_templates.h"
 #include "ui/main_dlg.h"
 #include "ui/startup.h"
 
@@ -105,7 +106,7 @@ private:
     platform::ErrorRecorder m_recorder;
     long m_reportsBefore = 0;
     bool m_allowUnscripted = false;
-    platform::HeadlessBackend m_backend;
+    platform::HeadlessBackend m_backend{ProgramTemplates()};
     std::unique_ptr<MainSession> m_session;
 };
 
