@@ -1,6 +1,7 @@
 #pragma once
-// Windows bitmaps: reads uncompressed 8-bit (colour-mapped) and 24-bit files with the 12-, 40- or
-// 64-byte info header; writes uncompressed bottom-up 24-bit files with the 40-byte header.
+// Windows bitmaps: reads 1-, 4- and 8-bit (colour-mapped, 8 and 4 also run-length encoded), 16-,
+// 24- and 32-bit files with the 12-, 40-, 64-, 108- or 124-byte info header, stored bottom-up or
+// top-down; writes uncompressed bottom-up 24-bit files with the 40-byte header.
 #include <array>
 #include <cstdint>
 
@@ -26,7 +27,7 @@ private:
     // Working state of the read in progress.
     std::array<uint8_t, 14> m_fileHeader{};
     int32_t m_headerSize = 0;
-    std::array<uint8_t, 64> m_infoHeader{};  // from the size field on
+    std::array<uint8_t, 124> m_infoHeader{};  // from the size field on
     int32_t m_dataOffset = 0;
     int32_t m_width = 0;
     int32_t m_height = 0;
@@ -35,7 +36,8 @@ private:
     int m_mapEntrySize = 0;
     int64_t m_gap = 0;
     std::array<uint8_t, 256 * 3> m_colourMap{};  // red, green, blue per entry
-    const CBmpRowConverter* m_converter = nullptr;
+    BmpPixelFormat m_format;
+    const CBmpRowConverter* m_converter = nullptr;  // none: bmp::DecodePixels
 
     CBmp8RowConverter m_bmp8;
     CBmp24RowConverter m_bmp24;

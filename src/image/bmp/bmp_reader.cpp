@@ -1,6 +1,7 @@
 // BMP reader: headers and colour map through stdio, the pixel area through a row converter.
 #include <cstring>
 
+#include "image/bmp/bmp_decode.h"
 #include "image/bmp/bmp_format.h"
 #include "image/bmp/bmp_structs.h"
 #include "image/image_buffer.h"
@@ -58,8 +59,13 @@ int CBmpFormat::Read(const std::string& path, int32_t& height, int32_t& width, i
     area.height = m_height;
     area.colourMap = m_colourMap.data();
     area.colours = m_mapEntrySize ? m_coloursUsed : 0;
-    PixelBlock block = m_converter->ConvertRows(area, [this](const std::string& text) { Report(text); });
+    area.format = m_format;
+    const BmpReport report = [this](const std::string& text) { Report(text); };
+    bool endedEarly = false;
+    PixelBlock block = m_converter ? m_converter->ConvertRows(area, report) : bmp::DecodePixels(area, report, endedEarly);
     if (!block) return 0;
+    if (endedEarly)
+        Report(FormatText("'%s' ends before its pixels do (the missing pixels take the colour of index 0)", path.c_str()));
 
     return HandOver(m_height, m_width, std::move(block), height, width, planes, bitsPerPixel, pixels);
 }
@@ -102,8 +108,8 @@ bool CBmpFormat::ParseInfoHeader() {
         planes = bmp::Le16(h + bmp::core::kPlanes);
         bits = bmp::Le16(h + bmp::core::kBitsPerPixel);
         m_compression = 0;
-        m_coloursUsed = bmp::kMaxColours;
-    } else if (m_headerSize == bmp::kInfoHeaderSize || m_headerSize == bmp::kOs2InfoHeaderSize) {
+    } else if (m_headerSize == bmp::kInfoHeaderSize || m_headerSize == bmp::kOs2InfoHeaderSize ||
+               m_headerSize == bmp::kV4HeaderSize || m_headerSize == bmp::kV5HeaderSize) {
         m_width = bmp::Le32Signed(h + bmp::info::kWidth);
         m_height = bmp::Le32Signed(h + bmp::info::kHeight);
         planes = bmp::Le16(h + bmp::info::kPlanes);
@@ -115,31 +121,30 @@ bool CBmpFormat::ParseInfoHeader() {
         return false;
     }
     // Depth first, then planes, then compression: a file with several faults names the first.
-    if (bits == 8) {
-        m_mapEntrySize = m_headerSize == bmp::kCoreHeaderSize ? bmp::kCoreMapEntrySize : bmp::kInfoMapEntrySize;
-        m_converter = &m_bmp8;
-    } else if (bits == 24) {
-        m_mapEntrySize = 0;
-        m_converter = &m_bmp24;
-    } else {
-        Report("JERR_BMP_BADDEPTH");
+    if (const char* fault = bmp::CheckPixelFormat(m_headerSize, bits, planes, m_compression)) {
+        Report(fault);
         return false;
     }
-    if (planes != 1) {
-        Report("JERR_BMP_BADPLANES");
-        return false;
+    m_format = BmpPixelFormat{bits, m_compression, {}, false};
+    if (m_height < 0 && m_height != INT32_MIN) {  // rows stored top-down
+        m_height = -m_height;
+        m_format.topDown = true;
     }
-    if (m_compression != 0) {
-        Report("JERR_BMP_COMPRESSED");
-        return false;
-    }
+    m_mapEntrySize = bits > 8 ? 0 : m_headerSize == bmp::kCoreHeaderSize ? bmp::kCoreMapEntrySize : bmp::kInfoMapEntrySize;
+    if (m_headerSize == bmp::kCoreHeaderSize && m_mapEntrySize) m_coloursUsed = 1 << bits;  // always the whole map
+    m_converter = nullptr;
+    if (m_compression == bmp::kRgb && bits == 24) m_converter = &m_bmp24;
+    if (m_compression == bmp::kRgb && bits == 8) m_converter = &m_bmp8;
     return true;
 }
 
 bool CBmpFormat::ReadColourMapAndGap(FILE* file) {
     m_gap = int64_t{m_dataOffset} - m_headerSize - bmp::kFileHeaderSize;
+    if (!bmp::ReadMasks(file, m_headerSize, m_infoHeader.data(), m_format, m_gap,
+                        [this](const std::string& text) { Report(text); }))
+        return false;
     if (m_mapEntrySize) {
-        if (m_coloursUsed <= 0) m_coloursUsed = bmp::kMaxColours;
+        if (m_coloursUsed <= 0) m_coloursUsed = 1 << m_format.bits;
         if (m_coloursUsed > bmp::kMaxColours) {
             Report("JERR_BMP_BADCMAP");
             return false;
