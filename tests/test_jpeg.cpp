@@ -292,7 +292,7 @@ TEST(JpegFormat, ColourOrderAndRowOrder) {
     EXPECT_TRUE(Near(halves.row(31), {255, 255, 255}, 3));
 }
 
-TEST(JpegFormat, CutFileReadsWithWarning) {
+TEST(JpegFormat, CutFileReadsAndReportsThatItIsCut) {
     TempDir dir;
     ASSERT_EQ(WriteJpeg(dir / "FULL.JPG", MakeImage(64, 64, Texture)), 0);
     Bytes file = test::ReadFile(dir / "FULL.JPG");
@@ -308,7 +308,22 @@ TEST(JpegFormat, CutFileReadsWithWarning) {
     EXPECT_EQ(image.width, 64);
     EXPECT_EQ(image.height, 64);
     EXPECT_NE(warning.find("Premature end of JPEG file"), std::string::npos) << warning;
-    EXPECT_TRUE(errors.messages.empty());
+    const std::string path = dir / "CUT.JPG";
+    EXPECT_EQ(errors.messages,
+              std::vector<std::string>{"'" + path + "' ends before its pixels do (the JPEG library fills in the missing part)"});
+
+    // Shown only under the flag, counted either way; a whole file reports nothing.
+    platform::ErrorRecorder quiet;
+    const long before = platform::ErrorReportCount();
+    testing::internal::CaptureStderr();
+    ImageBuffer again;
+    EXPECT_NE(ReadJpeg(path, again, 0), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(quiet.messages.empty());
+    EXPECT_EQ(platform::ErrorReportCount(), before + 1);
+    ImageBuffer full;
+    EXPECT_NE(ReadJpeg(dir / "FULL.JPG", full), 0);
+    EXPECT_TRUE(quiet.messages.empty());
 }
 
 // Every refused file: the read fails with one clear message, or none with show-errors clear,

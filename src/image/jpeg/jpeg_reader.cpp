@@ -156,6 +156,8 @@ int CJpegFormat::Read(const std::string& path, int32_t& height, int32_t& width, 
     const int64_t stride = RowStride(cinfo->output_width);
     uint8_t* data = block.data();
     if (!jpeg::Guarded(d.err, [&] { DecodeRows(cinfo, data, stride); })) return reportStop();
+    if (d.err.fileEnded)
+        Report(FormatText("'%s' ends before its pixels do (the JPEG library fills in the missing part)", path.c_str()));
 
     return HandOver(static_cast<int32_t>(cinfo->output_height), static_cast<int32_t>(cinfo->output_width),
                     std::move(block), height, width, planes, bitsPerPixel, pixels);

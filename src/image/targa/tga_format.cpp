@@ -137,6 +137,10 @@ int CTgaFormat::ReadFile(const std::string& path, int32_t& height, int32_t& widt
         }
     }
 
+    // Still a successful read, as the format has it, but the user learns the picture is not whole.
+    if (s.ended)
+        Report(FormatText("'%s' ends before its pixels do (the missing pixels repeat the last one)", path.c_str()));
+
     height = header.height;
     width = header.width;
     pixels = std::move(block);
