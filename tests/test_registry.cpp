@@ -157,6 +157,47 @@ TEST(WriteImage, UpperCasesTheCallersTextAndWrites) {
     EXPECT_EQ(test::ReadFile(dir / "PHOTO.JPG.BMP").size(), 58u);
 }
 
+// Only the file's own name counts: folders named like the other kinds change nothing.
+TEST(Registry, FoldersNamedLikeImagesDoNotChooseTheFormat) {
+    TempDir dir;
+    const Bytes bmpBytes = SmallBmp(dir);
+    for (const char* folder : {"album.jpg.d", "shots.tga.d", "x.jpg.tga"}) {
+        SCOPED_TRACE(folder);
+        ASSERT_EQ(mkdir((dir / folder).c_str(), 0700), 0);
+        const std::string path = dir / folder + "/a.bmp";
+        test::WriteFile(path, bmpBytes);
+        Registry r;
+        platform::ErrorRecorder recorder;
+        ImageBuffer image;
+        EXPECT_EQ(r.registry.ReadImage(path, image, 1), 1);
+        EXPECT_EQ(r.registry.ChosenFormat(), &r.bmp);
+        EXPECT_TRUE(recorder.messages.empty());
+        EXPECT_EQ(image.width, 2);
+    }
+    // Writing: the upper-cased name's last component alone picks the writer.
+    struct Case { const char* folder; const char* name; int expected; } cases[] = {
+        {"shots.bmp.d", "out.jpg", 2}, {"shots.bmp.d", "out.tga", 1}, {"pics.jpg", "out.bmp", 3},
+        {"pics.bmp", "out", 0}, {"a.tga.d", "photo.jpg.bmp", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + "/" + c.name);
+        mkdir((dir / platform::UpperAscii(c.folder)).c_str(), 0700);
+        Registry r;
+        CImageFormat* const want[] = {nullptr, &r.tga, &r.jpeg, &r.bmp};
+        std::string path = dir / c.folder + "/" + c.name;
+        const uint8_t pixels[4] = {9, 8, 7, 0};
+        r.registry.WriteImage(path, 1, 1, pixels, 24, 1);
+        EXPECT_EQ(r.registry.ChosenFormat(), want[c.expected]);
+        // The file holds what its name says: BMP "BM", a JPEG marker, a Targa header without an ID.
+        const uint8_t firstByte[] = {0, 0, 0xFF, 'B'};
+        if (c.expected) {
+            const Bytes written = test::ReadFile(platform::ResolveName(path));
+            ASSERT_FALSE(written.empty());
+            EXPECT_EQ(written[0], firstByte[c.expected]);
+        }
+    }
+}
+
 TEST(WriteImage, ChoosesByTheLastOfTgaJpgBmpInThatOrder) {
     TempDir dir;
     struct Case { const char* name; int expected; } cases[] = {

@@ -1,10 +1,21 @@
 #include "image/format_registry.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/fs.h"
 
 namespace vx {
+namespace {
+
+// The file's own name: the kind of a file is never taken from the folders it lies in, so that
+// shots.bmp.d/out.jpg is written as JPEG and album.jpg.d/a.bmp read as BMP.
+std::string_view FileNamePart(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
 
 int CFormatRegistry::ReadImage(const std::string& path, int32_t& height, int32_t& width, int32_t& planes,
                                int32_t& bitsPerPixel, PixelBlock& pixels, int showErrors) {
@@ -22,9 +33,10 @@ int CFormatRegistry::WriteImage(std::string& path, int32_t height, int32_t width
                                 int32_t bitsPerPixel, int showErrors) {
     platform::UpperAsciiInPlace(path);
     m_chosen = nullptr;
-    if (path.find(".TGA") != std::string::npos) m_chosen = &m_tga;
-    if (path.find(".JPG") != std::string::npos) m_chosen = &m_jpeg;
-    if (path.find(".BMP") != std::string::npos) m_chosen = &m_bmp;
+    const std::string_view name = FileNamePart(path);
+    if (name.find(".TGA") != std::string_view::npos) m_chosen = &m_tga;
+    if (name.find(".JPG") != std::string_view::npos) m_chosen = &m_jpeg;
+    if (name.find(".BMP") != std::string_view::npos) m_chosen = &m_bmp;
     if (!m_chosen) return 0;
     return m_chosen->Write(path, height, width, pixels, bitsPerPixel, showErrors);
 }
@@ -51,7 +63,7 @@ CImageFormat* CFormatRegistry::ProbeFormat(const std::string& path) {
         return nullptr;
     }
     std::fclose(file);
-    const std::string lower = platform::LowerAscii(path);
+    const std::string lower = platform::LowerAscii(FileNamePart(path));
     if (lower.find(".tga") != std::string::npos) return &m_tga;
     if (lower.find(".jpg") != std::string::npos) return &m_jpeg;
     if (first == 'B') return &m_bmp;

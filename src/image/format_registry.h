@@ -17,14 +17,14 @@ public:
                   int32_t& bitsPerPixel, PixelBlock& pixels, int showErrors);
     int ReadImage(const std::string& path, ImageBuffer& image, int showErrors);
 
-    // Upper-cases path in place, chooses the format from it and writes; 0 (silently) when the
+    // Upper-cases path in place, chooses the format from its last component and writes; 0 (silently) when the
     // name names none of the three formats, else the format's own result.
     int WriteImage(std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
                    int32_t bitsPerPixel, int showErrors);
     int WriteImage(std::string& path, const ImageBuffer& image, int showErrors);
 
-    // The format for reading a file: by name first (".tga", then ".jpg"), then 'B' as the first
-    // byte for BMP. nullptr after a report.
+    // The format for reading a file: by the file's own name first (".tga", then ".jpg"; the
+    // folders play no part), then 'B' as the first byte for BMP. nullptr after a report.
     CImageFormat* ProbeFormat(const std::string& path);
 
     // 1 when the text after the last '.' is exactly "TGA", "BMP" or "JPG".
