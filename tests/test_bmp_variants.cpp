@@ -4,6 +4,8 @@
 
 #include <array>
 #include <functional>
+#include <latch>
+#include <thread>
 
 #include "image/bmp/bmp_decode.h"
 #include "image/bmp/bmp_format.h"
@@ -20,7 +22,7 @@ using test::TempDir;
 using Messages = std::vector<std::string>;
 
 struct ReadResult {
-    int ok = 0;
+    bool ok = false;
     ImageBuffer image;
     Messages messages;
 };
@@ -29,10 +31,9 @@ ReadResult ReadBytes(const Bytes& bytes) {
     TempDir dir;
     const std::string path = dir / "in.bmp";
     test::WriteFile(path, bytes);
-    CBmpFormat format;
     platform::ErrorRecorder recorder;
     ReadResult r;
-    r.ok = format.Read(path, r.image.height, r.image.width, r.image.planes, r.image.bitsPerPixel, r.image.pixels, 1);
+    r.ok = ReadBmp(path, r.image, 1);
     r.messages = recorder.messages;
     for (std::string& m : r.messages) {  // the temporary folder's name changes from run to run
         const size_t at = m.find(path);
@@ -246,9 +247,9 @@ TEST(BmpVariants, ReadAsTheSamePixelsAsThe24BitFile) {
         p.colours = c.colours;
         Picture rgb = p;
         const ReadResult expected = ReadBytes(BuildFile(rgb, Layout{}, Rows(rgb, Layout{}, Plain24())));
-        ASSERT_EQ(expected.ok, 1);
+        ASSERT_TRUE(expected.ok);
         const ReadResult r = ReadBytes(BuildFile(p, c.layout, c.data(p, c.layout)));
-        ASSERT_EQ(r.ok, 1);
+        ASSERT_TRUE(r.ok);
         EXPECT_TRUE(r.messages.empty());
         EXPECT_EQ(r.image.width, p.width);
         EXPECT_EQ(r.image.height, p.height);
@@ -275,7 +276,7 @@ TEST(BmpVariants, ChannelsWidenByRepeatingTheirBits) {
     const uint16_t pixel = (16 << 11) | (33 << 5) | 1;
     const Bytes data = {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8), 0, 0};
     const ReadResult r = ReadBytes(BuildFile(p, {40, 16, 3, false, k565}, data));
-    ASSERT_EQ(r.ok, 1);
+    ASSERT_TRUE(r.ok);
     EXPECT_EQ(Block(r.image), (Bytes{8, 134, 132, 0}));
 }
 
@@ -297,7 +298,7 @@ TEST(BmpVariants, UnusableMasksAreRefused) {
     for (const Case& c : cases) {
         Picture p;
         const ReadResult r = ReadBytes(BuildFile(p, c.layout, Bytes(64, 0)));
-        EXPECT_EQ(r.ok, 0) << c.what;
+        EXPECT_FALSE(r.ok) << c.what;
         EXPECT_EQ(r.messages, Messages{c.message}) << c.what;
     }
     // Masks missing after a 40-byte header: the file ends first, or the data offset leaves no room.
@@ -340,7 +341,7 @@ TEST(BmpRle, EscapesAndFaultsStayInsideTheImage) {
         p.width = 4;
         const Layout layout{40, c.compression == 2 ? 4u : 8u, c.compression, c.topDown, {}, 8};
         const ReadResult r = ReadBytes(BuildFile(p, layout, c.data));
-        ASSERT_EQ(r.ok, 1);
+        ASSERT_TRUE(r.ok);
         Bytes expected;
         for (int y = 0; y < 3; ++y) {
             for (int x = 0; x < 4; ++x) {
@@ -358,7 +359,7 @@ TEST(BmpPalette, IndexesPastTheMapAreBlack) {
     Picture p;  // 4 bits, a map of 2 entries: every index from 2 on is black
     const Layout layout{40, 4, 0, false, {}, 2};
     const ReadResult r = ReadBytes(BuildFile(p, layout, Rows(p, layout, Packed(4))));
-    ASSERT_EQ(r.ok, 1);
+    ASSERT_TRUE(r.ok);
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
             const int index = p.at(x, y);
@@ -384,9 +385,41 @@ TEST(BmpVariants, ShortUncompressedAreasAreRefused) {
         Bytes data = Rows(p, c.layout, c.rows);
         data.pop_back();
         const ReadResult r = ReadBytes(BuildFile(p, c.layout, data));
-        EXPECT_EQ(r.ok, 0);
+        EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.messages, Messages{c.message});
     }
+}
+
+// Each read keeps its masks, map and run-length state to itself: two threads reading different
+// variants at once get what each gets alone.
+TEST(BmpVariants, DifferentVariantsReadOnTwoThreadsAtOnce) {
+    TempDir dir;
+    const Picture p;
+    const Layout bitFields{124, 16, 3, true, k565};
+    const Layout rle4{40, 4, 2};
+    const std::string paths[2] = {dir / "fields.bmp", dir / "rle4.bmp"};
+    test::WriteFile(paths[0], BuildFile(p, bitFields, Rows(p, bitFields, Masked(2, k565))));
+    test::WriteFile(paths[1], BuildFile(p, rle4, RleData(p, rle4, true)));
+    Bytes alone[2];
+    for (int k = 0; k < 2; ++k) {
+        ImageBuffer image;
+        ASSERT_TRUE(ReadBmp(paths[k], image, 0));
+        alone[k] = Block(image);
+    }
+    bool same[2] = {true, true};
+    std::latch start(2);
+    const auto work = [&](int k) {
+        start.arrive_and_wait();
+        for (int round = 0; round < 200 && same[k]; ++round) {
+            ImageBuffer image;
+            same[k] = ReadBmp(paths[k], image, 0) && Block(image) == alone[k];
+        }
+    };
+    std::thread other(work, 1);
+    work(0);
+    other.join();
+    EXPECT_TRUE(same[0]);
+    EXPECT_TRUE(same[1]);
 }
 
 }  // namespace

@@ -21,22 +21,21 @@ void RunComposeJob(DialogServices& dlg, std::string compositeName, std::string i
     if (compositeName.empty()) compositeName = DerivedName(SplitAtLastDot(image1Name), "_C");
     if (!ShowJobNames(dlg, compositeName, image1Name, image2Name)) return;
 
-    CFormatRegistry& registry = FormatRegistry();
-    if (!CFormatRegistry::HasSupportedExtension(compositeName) || !CFormatRegistry::HasSupportedExtension(image1Name) ||
-        !CFormatRegistry::HasSupportedExtension(image2Name)) {
+    if (!HasSupportedExtension(compositeName) || !HasSupportedExtension(image1Name) ||
+        !HasSupportedExtension(image2Name)) {
         FinishJob(dlg);
         return;
     }
 
     ImageBuffer image1;
-    if (!registry.ReadImage(image1Name, image1, g_showErrors)) {
+    if (!ReadImage(image1Name, image1, g_showErrors)) {
         FailJob(dlg, "Error reading '" + image1Name + "'", true);
         return;
     }
     dlg.ShowSlotImage(kSlotImage1, image1);
 
     ImageBuffer image2;
-    if (!registry.ReadImage(image2Name, image2, g_showErrors)) {
+    if (!ReadImage(image2Name, image2, g_showErrors)) {
         FailJob(dlg, "Error reading '" + image2Name + "'", true);
         return;
     }
@@ -84,9 +83,8 @@ void RunComposeJob(DialogServices& dlg, std::string compositeName, std::string i
     bool written = false;
     if (save) {
         dlg.SetMessageLine("Saving '" + compositeName + "'");
-        // The formats answer 0 when the file was written and have reported a failure themselves;
-        // the sources stay where they are.
-        if (registry.WriteImage(compositeName, composite, g_showErrors) != 0) {
+        // A failed write has been reported by the format; the sources stay where they are.
+        if (!WriteImage(compositeName, composite, g_showErrors)) {
             dlg.SetMessageLine("ERROR");
             dlg.m_keepRunning = false;
             return;

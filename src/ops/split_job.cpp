@@ -44,15 +44,14 @@ void RunSplitJob(DialogServices& dlg, std::string compositeName, std::string ima
     if (image2Name.empty()) image2Name = DerivedName(parts, "_2");
     if (!ShowJobNames(dlg, compositeName, image1Name, image2Name)) return;
 
-    if (!CFormatRegistry::HasSupportedExtension(image1Name) || !CFormatRegistry::HasSupportedExtension(image2Name)) {
+    if (!HasSupportedExtension(image1Name) || !HasSupportedExtension(image2Name)) {
         dlg.ErrorBox("File type mismatch");
         FinishJob(dlg);
         return;
     }
 
-    CFormatRegistry& registry = FormatRegistry();
     ImageBuffer composite;
-    if (!registry.ReadImage(compositeName, composite, g_showErrors)) {
+    if (!ReadImage(compositeName, composite, g_showErrors)) {
         FailJob(dlg, "ERROR reading Composite file", true);
         return;
     }
@@ -108,9 +107,9 @@ void RunSplitJob(DialogServices& dlg, std::string compositeName, std::string ima
             }
             if (!saveFrame) continue;
             dlg.SetMessageLine("Saving '" + name + "'");
-            // The formats answer 0 when the file was written and report a failure themselves. The
-            // other frame is still saved; only the Composite's deletion depends on both.
-            if (registry.WriteImage(name, frames[k], g_showErrors) == 0)
+            // A failed write has been reported by the format. The other frame is still saved; only
+            // the Composite's deletion depends on both.
+            if (WriteImage(name, frames[k], g_showErrors))
                 written[k] = true;
             else
                 saveFailed = true;

@@ -115,7 +115,7 @@ void CMainDlg::LoadSlotImage(FrameSlot slot) {
     const std::string name = Name(slot);
     ImageBuffer image;
     // Where nobody sees the displays, a refresh reads no file and shows the placeholder.
-    if (name.empty() || !m_backend.ReadsFilesForDisplay() || !FormatRegistry().ReadImage(name, image, g_showErrors))
+    if (name.empty() || !m_backend.ReadsFilesForDisplay() || !ReadImage(name, image, g_showErrors))
         image = ImageBuffer::Placeholder();
     ShowSlotImage(slot, image);
 }

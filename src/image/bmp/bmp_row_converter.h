@@ -36,8 +36,8 @@ public:
     virtual PixelBlock ConvertRows(const BmpPixelArea& area, const BmpReport& report) const;
 };
 
-// 8 bits per pixel, uncompressed: the indexes are read a band of rows at a time and looked up
-// in the colour map; indexes beyond the file's map give black.
+// 8 bits per pixel, uncompressed: the indexes are read a band of rows (a few MiB) at a time and
+// each band is looked up in a 256-entry table; indexes beyond the file's map give black.
 class CBmp8RowConverter : public CBmpRowConverter {
 public:
     PixelBlock ConvertRows(const BmpPixelArea& area, const BmpReport& report) const override;

@@ -13,6 +13,10 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#ifndef JCS_EXTENSIONS
+#error "libjpeg-turbo with its colour-space extensions (JCS_EXT_BGR) is needed"
+#endif
+
 namespace vx::jpeg {
 
 enum class Stop { None, LibraryError, TooManyScans };
