@@ -2,7 +2,7 @@
 JOBS      ?= $(shell nproc)
 BUILD     ?= build
 ASAN_BUILD ?= build-asan
-BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libgtest-dev
+BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libgtest-dev desktop-file-utils appstream groff-base
 
 .PHONY: deps build test test-plain test-asan demo clean fuzz bench
 

@@ -116,7 +116,7 @@ void FreshBlocks(benchmark::State& state, Job job, int width, int height) {
 void ReadImage(benchmark::State& state, const std::string& path) {
     Measure(state, [&](std::string& error) {
         vx::ImageBuffer image;
-        if (vx::FormatRegistry().ReadImage(path, image, 1)) return true;
+        if (vx::ReadImage(path, image, 1)) return true;
         error = "read failed";
         return false;
     });
@@ -151,8 +151,7 @@ void WriteImage(benchmark::State& state, const std::string& source, const std::s
     }
     Measure(state, [&](std::string& error) {
         std::string name = target;
-        const int result = vx::FormatRegistry().WriteImage(name, image, 1);
-        if (result == 0 && Exists(target)) return true;  // the formats return 0 on success
+        if (vx::WriteImage(name, image, 1) && Exists(target)) return true;
         error = "write failed";
         return false;
     });

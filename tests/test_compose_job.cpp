@@ -235,7 +235,7 @@ TEST(ComposeJob, DerivedCompositeName) {
     for (const auto& c : cases) {
         ComposeRun t;
         t.Frames();
-        if (CFormatRegistry::HasSupportedExtension(t.Name(c.image1))) WriteImageFile(t.dir / c.image1, TaggedImage(3, 4, 1));
+        if (HasSupportedExtension(t.Name(c.image1))) WriteImageFile(t.dir / c.image1, TaggedImage(3, 4, 1));
         t.Run("", c.image1, "a_2.bmp");
         EXPECT_EQ(t.app.dlg().compositeName, t.Name(c.composite)) << c.image1;
         EXPECT_EQ(t.Fields(), (Strings{t.Name(c.composite), t.Name(c.image1), t.Name("a_2.bmp")}));

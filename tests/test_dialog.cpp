@@ -240,7 +240,7 @@ TEST(SlotDisplay, LoadSlotImageReadsTheNamedFile) {
     test::TempDir dir;
     std::string name = dir / "PAIR.BMP";
     ImageBuffer image = MakeImage(33, 17);
-    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0);  // 0: written
+    ASSERT_TRUE(WriteImage(name, image, 1));
     app.dlg().image1Name = name;
     app.dlg().SetButton(ctl::kDisplayFrame1, true);
     app.services().LoadSlotImage(kSlotImage1);
@@ -261,7 +261,7 @@ TEST(SlotDisplay, UpdateSlotDisplayTakesTheFieldsWhenOnAndOnlyHidesWhenOff) {
     test::TempDir dir;
     std::string name = dir / "C.BMP";
     ImageBuffer image = MakeImage(21, 12);
-    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0);  // 0: written
+    ASSERT_TRUE(WriteImage(name, image, 1));
     app.TypeField(ctl::kEditComposite, name);
     app.backend().Click(ctl::kDisplayComposite);  // the switch goes on
     EXPECT_EQ(app.dlg().compositeName, name);

@@ -29,7 +29,7 @@ void WriteBmp(const std::string& path, int width, int height) {
     image.pixels = PixelBlock::Allocate(bytes);
     for (int64_t i = 0; i < bytes; ++i) image.pixels.data()[i] = static_cast<uint8_t>(i);
     std::string name = path;
-    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0);
+    ASSERT_TRUE(WriteImage(name, image, 1));
 }
 
 void Apply(HeadlessApp& app, std::string line) { ApplyOptions(app.services(), line); }

@@ -81,7 +81,7 @@ TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCom
     image.width = 12;
     image.height = 8;
     image.pixels = PixelBlock::Allocate(RowStride(12) * 8);
-    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0);
+    ASSERT_TRUE(WriteImage(name, image, 1));
     test::WriteText(Ini(), "h1\nh2\nh3\n100 100\n300 40\n2 3\n4 5\nIDC_DISPLAYCOMPOSITE\nIDC_FUNCNONE\n");
 
     platform::HeadlessBackend backend(ProgramTemplates());

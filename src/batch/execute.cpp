@@ -8,6 +8,7 @@
 #include "ops/compose_job.h"
 #include "ops/job_support.h"
 #include "ops/split_job.h"
+#include "platform/file_handle.h"
 #include "platform/fs.h"
 
 namespace vx {
@@ -39,7 +40,7 @@ void RefuseName(RunHost& dlg, const std::string& name) {
 // One list of a list run: open or not given, and the name it was opened by.
 struct ListFile {
     std::string name;
-    ScopedFile file;
+    platform::UniqueFile file;
 };
 
 // Reads the next name of a list into buffer. False at the end of the list, or after reporting
@@ -68,7 +69,7 @@ bool OpenList(RunHost& dlg, ListFile& list, const std::string& name, const char*
 void RunCommandFile(RunHost& dlg, const std::string& fileName) {
     dlg.compositeName.clear();
     dlg.ShowNames();
-    ScopedFile file(platform::OpenForRead(fileName, /*text*/ true));
+    platform::UniqueFile file(platform::OpenForRead(fileName, /*text*/ true));
     if (!file) {
         EnableControls(dlg, true);
         dlg.ErrorBox("CMD FILE NOT Found");

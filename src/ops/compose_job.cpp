@@ -23,22 +23,21 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     if (compositeName.empty()) compositeName = DerivedName(SplitAtLastDot(image1Name), "_C");
     if (!ShowJobNames(ctx, compositeName, image1Name, image2Name)) return;
 
-    CFormatRegistry& registry = FormatRegistry();
-    if (!CFormatRegistry::HasSupportedExtension(compositeName) || !CFormatRegistry::HasSupportedExtension(image1Name) ||
-        !CFormatRegistry::HasSupportedExtension(image2Name)) {
+    if (!HasSupportedExtension(compositeName) || !HasSupportedExtension(image1Name) ||
+        !HasSupportedExtension(image2Name)) {
         FinishJob(ctx);
         return;
     }
 
     ImageBuffer image1;
-    if (!registry.ReadImage(image1Name, image1, ctx.ShowErrors())) {
+    if (!ReadImage(image1Name, image1, ctx.ShowErrors())) {
         FailJob(ctx, "Error reading '" + image1Name + "'", true);
         return;
     }
     ctx.ShowSlotImage(kSlotImage1, image1);
 
     ImageBuffer image2;
-    if (!registry.ReadImage(image2Name, image2, ctx.ShowErrors())) {
+    if (!ReadImage(image2Name, image2, ctx.ShowErrors())) {
         FailJob(ctx, "Error reading '" + image2Name + "'", true);
         return;
     }
@@ -86,9 +85,8 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     bool written = false;
     if (save) {
         ctx.SetMessageLine("Saving '" + compositeName + "'");
-        // The formats answer 0 when the file was written and have reported a failure themselves;
-        // the sources stay where they are.
-        if (registry.WriteImage(compositeName, composite, ctx.ShowErrors()) != 0) {
+        // A failed write has been reported by the format; the sources stay where they are.
+        if (!WriteImage(compositeName, composite, ctx.ShowErrors())) {
             ctx.SetMessageLine("ERROR");
             ctx.m_keepRunning = false;
             return;

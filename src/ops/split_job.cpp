@@ -46,15 +46,14 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
     if (image2Name.empty()) image2Name = DerivedName(parts, "_2");
     if (!ShowJobNames(ctx, compositeName, image1Name, image2Name)) return;
 
-    if (!CFormatRegistry::HasSupportedExtension(image1Name) || !CFormatRegistry::HasSupportedExtension(image2Name)) {
+    if (!HasSupportedExtension(image1Name) || !HasSupportedExtension(image2Name)) {
         ctx.ErrorBox("File type mismatch");
         FinishJob(ctx);
         return;
     }
 
-    CFormatRegistry& registry = FormatRegistry();
     ImageBuffer composite;
-    if (!registry.ReadImage(compositeName, composite, ctx.ShowErrors())) {
+    if (!ReadImage(compositeName, composite, ctx.ShowErrors())) {
         FailJob(ctx, "ERROR reading Composite file", true);
         return;
     }
@@ -110,9 +109,9 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
             }
             if (!saveFrame) continue;
             ctx.SetMessageLine("Saving '" + name + "'");
-            // The formats answer 0 when the file was written and report a failure themselves. The
-            // other frame is still saved; only the Composite's deletion depends on both.
-            if (registry.WriteImage(name, frames[k], ctx.ShowErrors()) == 0)
+            // A failed write has been reported by the format. The other frame is still saved; only
+            // the Composite's deletion depends on both.
+            if (WriteImage(name, frames[k], ctx.ShowErrors()))
                 written[k] = true;
             else
                 saveFailed = true;

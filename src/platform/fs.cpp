@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <unordered_map>
 
 namespace vx::platform {
@@ -49,6 +50,12 @@ std::unordered_map<std::string, FolderListing>& Listings() {
     return listings;
 }
 
+// Files are opened from several threads at once (image reads and writes run in parallel).
+std::mutex& ListingsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 bool Lookup(const FolderListing& listing, std::string_view want, std::string& found) {
@@ -63,6 +70,7 @@ bool FindEntryIgnoringCase(const std::string& folder, std::string_view want, std
     const std::string path = folder.empty() ? "." : folder;
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    const std::lock_guard<std::mutex> lock(ListingsMutex());
     auto& listings = Listings();
     const auto cached = listings.find(path);
     if (cached != listings.end()) {

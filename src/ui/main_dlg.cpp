@@ -112,7 +112,7 @@ void CMainDlg::LoadSlotImage(FrameSlot slot) {
     const std::string name = Name(slot);
     ImageBuffer image;
     // Where nobody sees the displays, a refresh reads no file and shows the placeholder.
-    if (name.empty() || !m_backend.ReadsFilesForDisplay() || !FormatRegistry().ReadImage(name, image, ShowErrors()))
+    if (name.empty() || !m_backend.ReadsFilesForDisplay() || !ReadImage(name, image, ShowErrors()))
         image = ImageBuffer::Placeholder();
     ShowSlotImage(slot, image);
 }

@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 
-#include "image/format_registry.h"
 #include "ui/about_dlg.h"
 #include "ui/frame_display.h"
 #include "ui/main_dlg.h"
@@ -60,7 +59,6 @@ int RunProgram(platform::Backend& backend, int argc, char** argv, bool console) 
     try {
         // The process-wide objects, in their order.
         TheAboutBox();
-        FormatRegistry();
         CVellamorixApp app(backend, argc > 0 && argv[0] ? argv[0] : "", JoinArguments(argc, argv), console);
         app.InitInstance();
         return app.ExitCode();
