@@ -4,6 +4,8 @@
 // user's actions to a DialogHandler.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/geometry.h"
 
@@ -11,6 +13,15 @@ namespace vx::platform {
 
 enum class Cursor { Arrow, Wait };
 enum class QuestionAnswer { Yes, No, Cancel };
+
+// One open-file dialog's record, kept by the logic for the whole run and reused: the dialog
+// writes the chosen path and the filter in use back into it.
+struct OpenFileRecord {
+    std::string title;                                         // "Composite File", ...
+    std::vector<std::pair<std::string, std::string>> filters;  // (text shown, pattern), in order
+    int filterIndex = 1;                                       // 1-based; the filter offered first
+    std::string fileName;                                      // in: the initial selection; out: the chosen path
+};
 
 // The main dialog's window (template 102): controls addressed by their numbers.
 class DialogWindow {
@@ -37,6 +48,14 @@ public:
     // Ends the modal run: ok for OK, false for cancel (Esc, the close box).
     virtual void Close(bool ok) = 0;
     virtual bool IsClosed() = 0;
+    // The numbered control under a point of the client area (pixels); 0 when the point is on the
+    // dialog itself: its empty area, a group box or a control without a number.
+    virtual int ControlAt(Point client) = 0;
+    // Appends a separator and then an item to the dialog's window menu; choosing the item delivers
+    // DialogHandler::OnSysCommand(command).
+    virtual void AppendWindowMenuItem(int command, const std::string& text) = 0;
+    // The window's icon (big and small) from icon resource `id` (128).
+    virtual void SetIcon(int id) = 0;
 };
 
 // A frame display window (template 129), created hidden with no owner.
@@ -69,6 +88,17 @@ public:
     virtual void OnCommand(int id) = 0;
     // Esc or the close box.
     virtual void OnCancel() = 0;
+    // Local files dropped on the dialog at a point of its client area (pixels), paths in the
+    // order given.
+    virtual void OnDropFiles(Point client, const std::vector<std::string>& paths) = 0;
+    // A context request (right click) over the control `id` (0: the dialog itself, see ControlAt)
+    // at a screen point. False leaves it to the backend's standard handling, which on the dialog
+    // itself opens the window menu.
+    virtual bool OnContextMenu(int id, Point screen) = 0;
+    // A window-menu command (an item added with AppendWindowMenuItem).
+    virtual void OnSysCommand(int command) = 0;
+    // The dialog's window is going away (after it closed, before the modal run returns).
+    virtual void OnDestroy() = 0;
 };
 
 class Backend {
@@ -94,6 +124,16 @@ public:
     // Whether a refresh that only feeds a display reads the slot's file (false in the console
     // program, where nobody sees the displays).
     virtual bool ReadsFilesForDisplay() = 0;
+
+    // The open-file dialog on a record: true and the record's fileName and filterIndex written
+    // back when the user chose a file; false on Cancel (record unchanged).
+    virtual bool GetOpenFileName(OpenFileRecord& record) = 0;
+    // The help engine over a help file (topics headed "[number]"): a pop-up topic at a screen
+    // point, the main window at a topic, and the end of the application's help. A missing file or
+    // topic gets the help engine's own notice.
+    virtual void ShowHelpPopup(const std::string& helpFile, uint32_t context, Point screen) = 0;
+    virtual void ShowHelpTopic(const std::string& helpFile, uint32_t context) = 0;
+    virtual void QuitHelp() = 0;
 };
 
 }  // namespace vx::platform

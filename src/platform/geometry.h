@@ -1,7 +1,13 @@
 #pragma once
-// Screen rectangles: left and top inclusive, right and bottom exclusive as the platform reports
+// Screen points and rectangles. Rectangles: left and top inclusive, right and bottom exclusive as the platform reports
 // outer rectangles and the work area.
 namespace vx::platform {
+
+// A point in pixels: of a window's client area or of the screen, as the operation says.
+struct Point {
+    int x = 0;
+    int y = 0;
+};
 
 struct Rect {
     int left = 0;

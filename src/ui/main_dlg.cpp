@@ -208,6 +208,14 @@ void CMainDlg::OnCommand(int id) {
 
 void CMainDlg::OnCancel() { m_window.Close(false); }
 
+void CMainDlg::OnDropFiles(platform::Point, const std::vector<std::string>&) {}
+
+bool CMainDlg::OnContextMenu(int, platform::Point) { return false; }
+
+void CMainDlg::OnSysCommand(int command) { OnCommand(command); }
+
+void CMainDlg::OnDestroy() {}
+
 void CMainDlg::OnSaveExit() {
     SaveSettings();
     DialogOK();

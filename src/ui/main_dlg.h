@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "batch/run_host.h"
 #include "platform/dialog.h"
@@ -58,6 +59,10 @@ public:
     void PrepareDialog();
     void OnCommand(int id) override;
     void OnCancel() override;
+    void OnDropFiles(platform::Point client, const std::vector<std::string>& paths) override;
+    bool OnContextMenu(int id, platform::Point screen) override;
+    void OnSysCommand(int command) override;
+    void OnDestroy() override;
 
     // --- Settings file.
     void LoadSettings();

@@ -18,7 +18,7 @@ bool IsButtonKind(ControlKind kind) {
 
 }  // namespace
 
-HeadlessDialog::HeadlessDialog(const DialogTemplate& t) : outer(OuterAtOrigin(t)) {
+HeadlessDialog::HeadlessDialog(const DialogTemplate& t) : outer(OuterAtOrigin(t)), m_template(&t) {
     // A group runs from a control with the Group flag to the next one; radio buttons of one group
     // exclude each other.
     int group = 0;
@@ -102,6 +102,26 @@ void HeadlessDialog::Type(int id, const std::string& text) {
                   : text;
 }
 
+int HeadlessDialog::ControlAt(Point client) {
+    int found = 0;
+    for (size_t i = 0; i < m_template->controlCount; ++i) {
+        const ControlTemplate& c = m_template->controls[i];
+        const int left = DialogUnitsToPixelsX(c.x);
+        const int top = DialogUnitsToPixelsY(c.y);
+        const int right = DialogUnitsToPixelsX(c.x + c.width);
+        const int bottom = DialogUnitsToPixelsY(c.y + c.height);
+        if (client.x < left || client.x >= right || client.y < top || client.y >= bottom) continue;
+        // Later controls lie on top; a group box or an unnumbered control is the dialog itself.
+        found = (c.id < 0 || c.kind == ControlKind::GroupBox) ? 0 : c.id;
+    }
+    return found;
+}
+
+void HeadlessDialog::AppendWindowMenuItem(int command, const std::string& text) {
+    windowMenu.emplace_back(0, std::string());
+    windowMenu.emplace_back(command, text);
+}
+
 HeadlessDisplay::HeadlessDisplay(const DialogTemplate& t) : outer(OuterAtOrigin(t)) { title = t.caption; }
 
 void HeadlessDisplay::SetImage(const uint8_t* pixels, int32_t width, int32_t height) {
@@ -135,6 +155,7 @@ void HeadlessBackend::RunModal(DialogHandler& handler) {
     if (!dialog.closed && whileOpen) whileOpen();
     if (!dialog.closed) handler.OnCancel();
     dialog.Close(false);
+    handler.OnDestroy();
     m_handler = previous;
 }
 
@@ -172,6 +193,50 @@ void HeadlessBackend::Click(int id) {
 
 void HeadlessBackend::PressEsc() {
     if (m_handler) m_handler->OnCancel();
+}
+
+void HeadlessBackend::PressEnter() {
+    constexpr int kDefaultButton = 1017;
+    auto it = dialog.controls.find(kDefaultButton);
+    if (it == dialog.controls.end() || !it->second.enabled) return;
+    if (m_handler) m_handler->OnCommand(kDefaultButton);
+}
+
+void HeadlessBackend::DropFiles(Point client, const std::vector<std::string>& paths) {
+    if (m_handler) m_handler->OnDropFiles(client, paths);
+}
+
+void HeadlessBackend::RightClick(Point client) {
+    if (!m_handler) return;
+    const Rect o = dialog.outer;
+    const Point screen{o.left + kFrameLeft + client.x, o.top + kFrameTop + client.y};
+    if (!m_handler->OnContextMenu(dialog.ControlAt(client), screen)) ++windowMenuOpened;
+}
+
+void HeadlessBackend::ChooseWindowMenu(int command) {
+    if (m_handler) m_handler->OnSysCommand(command);
+}
+
+bool HeadlessBackend::GetOpenFileName(OpenFileRecord& record) {
+    fileDialogs.push_back(record);
+    if (fileAnswers.empty()) {
+        ++unscriptedFileDialogs;
+        return false;
+    }
+    const FileAnswer a = fileAnswers.front();
+    fileAnswers.pop_front();
+    if (!a.chosen) return false;
+    record.fileName = a.path;
+    record.filterIndex = a.filterIndex;
+    return true;
+}
+
+void HeadlessBackend::ShowHelpPopup(const std::string& helpFile, uint32_t context, Point screen) {
+    helpPopups.push_back({helpFile, context, screen});
+}
+
+void HeadlessBackend::ShowHelpTopic(const std::string& helpFile, uint32_t context) {
+    helpTopics.push_back({helpFile, context});
 }
 
 }  // namespace vx::platform

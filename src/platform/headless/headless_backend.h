@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dialog.h"
@@ -43,6 +44,11 @@ public:
     void BringToFront() override { ++frontRequests; }
     void Close(bool ok) override;
     bool IsClosed() override { return closed; }
+    // From the template's geometry: the last numbered control (not a group box) whose rectangle
+    // holds the point, as the topmost one is found.
+    int ControlAt(Point client) override;
+    void AppendWindowMenuItem(int command, const std::string& text) override;
+    void SetIcon(int id) override { icon = id; }
 
     // Stands for the user typing: replaces a field's text, held to the field's typing limit.
     void Type(int id, const std::string& text);
@@ -61,6 +67,10 @@ public:
     int frontRequests = 0;
     bool closed = false;
     bool closedOk = false;
+    // The items appended to the window menu, in order; a command of 0 with empty text stands for
+    // each separator.
+    std::vector<std::pair<int, std::string>> windowMenu;
+    int icon = 0;  // 0: none set
 
     // Called when the message line or the progress bar changes (the console's status line).
     std::function<void()> onStatusChanged;
@@ -68,6 +78,7 @@ public:
     std::function<void()> onClosed;
 
 private:
+    const DialogTemplate* m_template;
     Control* Find(int id);
     template <typename T>
     void Record(std::vector<T>& list, const T& value) {
@@ -126,10 +137,25 @@ public:
     bool QueryWorkArea(Rect& rect) override;
     bool ReadsFilesForDisplay() override { return readsFilesForDisplay; }
 
+    // Scripted answers, taken in order: a chosen path with its filter index, or Cancel. When none
+    // is left the dialog is cancelled and counted in unscriptedFileDialogs. Every record given is
+    // kept as it came in.
+    bool GetOpenFileName(OpenFileRecord& record) override;
+    void ShowHelpPopup(const std::string& helpFile, uint32_t context, Point screen) override;
+    void ShowHelpTopic(const std::string& helpFile, uint32_t context) override;
+    void QuitHelp() override { ++helpQuits; }
+
     // The user's actions for a test: a click on a button (as the platform delivers it, through
-    // the handler; radio buttons select themselves and deselect the others first), Esc.
+    // the handler; radio buttons select themselves and deselect the others first), Esc, Enter
+    // (the default button, 1017), files dropped at a client point, a right click at a client
+    // point (the dialog's client area is taken to start at the outer rectangle's corner plus the
+    // frame), a window-menu command.
     void Click(int id);
     void PressEsc();
+    void PressEnter();
+    void DropFiles(Point client, const std::vector<std::string>& paths);
+    void RightClick(Point client);
+    void ChooseWindowMenu(int command);
     // Where Click and PressEsc deliver outside a modal run (a test's ready-made dialog).
     void SetHandler(DialogHandler* handler) { m_handler = handler; }
     // Where they are delivered now: the modal run's handler while it runs.
@@ -146,6 +172,31 @@ public:
     bool workAreaFails = false;
     bool readsFilesForDisplay = true;
     std::function<void()> whileOpen;
+
+    struct FileAnswer {
+        bool chosen = false;  // false: Cancel
+        std::string path;
+        int filterIndex = 1;
+    };
+    static FileAnswer Choose(std::string path, int filterIndex) { return {true, std::move(path), filterIndex}; }
+    static FileAnswer CancelFile() { return {}; }
+    std::deque<FileAnswer> fileAnswers;
+    std::vector<OpenFileRecord> fileDialogs;  // every record as the dialog was given it
+    int unscriptedFileDialogs = 0;
+
+    struct HelpPopup {
+        std::string file;
+        uint32_t context = 0;
+        Point screen;
+    };
+    struct HelpTopic {
+        std::string file;
+        uint32_t context = 0;
+    };
+    std::vector<HelpPopup> helpPopups;
+    std::vector<HelpTopic> helpTopics;
+    int helpQuits = 0;
+    int windowMenuOpened = 0;  // right clicks left to the standard handling
 
 private:
     DialogTemplates m_templates;
