@@ -40,4 +40,19 @@ const DialogTemplate& FrameDisplayTemplate() { return kDialog129; }
 
 platform::DialogTemplates ProgramTemplates() { return {&MainDialogTemplate(), &FrameDisplayTemplate()}; }
 
+const char* ProgramString(int id) {
+    struct Entry {
+        int id;
+        const char* text;
+    };
+#define VX_STRING(id, text) {id, text},
+    static constexpr Entry kStrings[] = {
+#include "res/strings.def"
+    };
+#undef VX_STRING
+    for (const Entry& e : kStrings)
+        if (e.id == id) return e.text;
+    return "";
+}
+
 }  // namespace vx

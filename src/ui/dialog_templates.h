@@ -9,4 +9,7 @@ const platform::DialogTemplate& FrameDisplayTemplate();  // 129
 // Both, as a backend is made with them.
 platform::DialogTemplates ProgramTemplates();
 
+// String `id` of the program's string table (res/strings.def); empty when there is none.
+const char* ProgramString(int id);
+
 }  // namespace vx

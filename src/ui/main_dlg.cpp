@@ -8,6 +8,7 @@
 #include "platform/error_box.h"
 #include "platform/process.h"
 #include "ui/about_dlg.h"
+#include "ui/dialog_templates.h"
 
 namespace vx {
 namespace {
@@ -15,6 +16,30 @@ namespace {
 constexpr int kNameFields[3] = {ctl::kEditComposite, ctl::kEditImage1, ctl::kEditImage2};
 constexpr const char* kCaptions[3] = {"Composite", "Image 1", "Image 2"};
 constexpr int kSwitches[3] = {ctl::kDisplayComposite, ctl::kDisplayFrame1, ctl::kDisplayFrame2};
+constexpr const char* kBrowseTitles[3] = {"Composite File", "Image 1 File", "Image 2 File"};
+
+using FilterList = std::vector<std::pair<std::string, std::string>>;
+const FilterList& CompositeFilters() {
+    static const FilterList list = {{"All Files", "*.*"},      {"Jpg (jpg)", "*.jpg"},
+                                    {"Bmp (bmp)", "*.bmp"},    {"Targa (tga)", "*.tga"},
+                                    {"Command File", "*.cmd"}, {"IFL File", "*.ifl"}};
+    return list;
+}
+const FilterList& ImageFilters() {
+    static const FilterList list = {
+        {"All Files", "*.*"}, {"Jpg (jpg)", "*.jpg"}, {"Bmp (bmp)", "*.bmp"}, {"Targa (tga)", "*.tga"}};
+    return list;
+}
+
+// The name field's slot, or -1 for any other control.
+int SlotOfField(int id) {
+    for (int i = 0; i < 3; ++i)
+        if (kNameFields[i] == id) return i;
+    return -1;
+}
+
+// A path longer than a name buffer holds would be cut to another file's name: it is refused.
+const char kPathTooLong[] = "A name of more than 255 characters does not fit here";
 
 Answer FromPlatform(platform::QuestionAnswer a) {
     switch (a) {
@@ -159,6 +184,13 @@ void CMainDlg::PrepareDialog() {
     SetUpSlotDisplays();
     compositeName.clear();
     RefreshWorkArea();
+    const std::string about = ProgramString(kAboutString);
+    if (!about.empty()) m_window.AppendWindowMenuItem(kAboutCommand, about);
+    m_window.SetIcon(kProgramIcon);
+    for (int i = 0; i < 3; ++i) {
+        m_openFile[i] = platform::OpenFileRecord{};
+        m_openFile[i].title = kBrowseTitles[i];
+    }
     m_window.SetTitle("Vellamorix " + TheAboutBox().m_version);
     SetMessageLine("");
     m_cursor = platform::Cursor::Arrow;
@@ -194,11 +226,14 @@ constexpr CommandEntry kCommands[] = {
     {ctl::kDisplayFrame1, [](CMainDlg& d) { d.UpdateSlotDisplay(kSlotImage1); }},
     {ctl::kDisplayFrame2, [](CMainDlg& d) { d.UpdateSlotDisplay(kSlotImage2); }},
     {ctl::kExecute, [](CMainDlg& d) { OnExecute(d); }},
+    {ctl::kBrowseComposite, [](CMainDlg& d) { d.OnBrowse(kSlotComposite); }},
+    {ctl::kBrowseImage1, [](CMainDlg& d) { d.OnBrowse(kSlotImage1); }},
+    {ctl::kBrowseImage2, [](CMainDlg& d) { d.OnBrowse(kSlotImage2); }},
+    {ctl::kHelp, [](CMainDlg& d) { d.OnHelp(); }},
     {ctl::kClearComposite, [](CMainDlg& d) { d.OnClearName(kSlotComposite); }},
     {ctl::kClearImage1, [](CMainDlg& d) { d.OnClearName(kSlotImage1); }},
     {ctl::kClearImage2, [](CMainDlg& d) { d.OnClearName(kSlotImage2); }},
     {ctl::kSaveExit, [](CMainDlg& d) { d.OnSaveExit(); }},
-    {kAboutCommand, [](CMainDlg& d) { CAboutDlg().DoModal(d.Backend()); }},
 };
 
 void CMainDlg::OnCommand(int id) {
@@ -208,13 +243,58 @@ void CMainDlg::OnCommand(int id) {
 
 void CMainDlg::OnCancel() { m_window.Close(false); }
 
-void CMainDlg::OnDropFiles(platform::Point, const std::vector<std::string>&) {}
+void CMainDlg::OnDropFiles(platform::Point client, const std::vector<std::string>& paths) {
+    const int id = m_window.ControlAt(client);
+    const int slot = SlotOfField(id);
+    if (slot < 0 || !m_window.IsControlEnabled(id) || paths.empty()) return;
+    if (paths.size() > 1) {
+        ErrorBox("Only one name at a time fits here");
+        State().exitCode = 6;
+        return;
+    }
+    if (paths[0].size() > kMaxChosenPath) {
+        ErrorBox(kPathTooLong);
+        return;
+    }
+    // The fields are not taken first: text typed in any field and not yet taken is replaced.
+    Name(static_cast<FrameSlot>(slot)) = paths[0];
+    ShowNames();
+    LoadSlotImage(static_cast<FrameSlot>(slot));
+}
 
-bool CMainDlg::OnContextMenu(int, platform::Point) { return false; }
+bool CMainDlg::OnContextMenu(int id, platform::Point screen) {
+    if (id == 0) return false;
+    m_backend.ShowHelpPopup(m_helpPath, static_cast<uint32_t>(id), screen);
+    return true;
+}
 
-void CMainDlg::OnSysCommand(int command) { OnCommand(command); }
+void CMainDlg::OnSysCommand(int command) {
+    // The low four bits are the platform's own.
+    if ((command & ~0xF) == kAboutCommand) CAboutDlg().DoModal(m_backend);
+}
 
-void CMainDlg::OnDestroy() {}
+void CMainDlg::OnDestroy() {
+    m_backend.QuitHelp();
+    DestroyDisplayWindows();
+}
+
+void CMainDlg::OnBrowse(FrameSlot slot) {
+    TakeFields();
+    platform::OpenFileRecord& record = m_openFile[slot];
+    record.filters = slot == kSlotComposite ? CompositeFilters() : ImageFilters();
+    // A full-length name does not fit the buffer: the dialog starts from as much as fits.
+    record.fileName = Name(slot).substr(0, kMaxChosenPath);
+    if (m_backend.GetOpenFileName(record)) {
+        if (record.fileName.size() > kMaxChosenPath)
+            ErrorBox(kPathTooLong);
+        else
+            Name(slot) = record.fileName;
+    }
+    ShowNames();
+    LoadSlotImage(slot);
+}
+
+void CMainDlg::OnHelp() { m_backend.ShowHelpTopic(m_helpPath, kMainHelpContext); }
 
 void CMainDlg::OnSaveExit() {
     SaveSettings();

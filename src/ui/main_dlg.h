@@ -3,6 +3,8 @@
 // dialog services and handles the dialog's commands. The backend builds its window from
 // template 102 and delivers the user's actions through the DialogHandler operations.
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +16,12 @@
 namespace vx {
 
 inline constexpr int kMaxNameLength = 256;
-inline constexpr int kAboutCommand = 16;  // the system menu's About entry
+inline constexpr int kAboutCommand = 16;  // the window menu's About entry
+inline constexpr int kAboutString = 101;   // its text in the string table
+inline constexpr int kProgramIcon = 128;
+inline constexpr uint32_t kMainHelpContext = 0x20066;  // 0x20000 + the dialog's template number
+// What a Browse button's name buffer and a dropped file's path hold.
+inline constexpr size_t kMaxChosenPath = 255;
 
 // What the dialog keeps for each slot to drive its display.
 struct SlotDisplay {
@@ -74,6 +81,8 @@ public:
     // --- Handlers.
     void OnSaveExit();
     void OnClearName(FrameSlot slot);
+    void OnBrowse(FrameSlot slot);
+    void OnHelp();
 
     // --- Set up by the start-up before the modal run.
     // The display windows, created by the start-up; the dialog owns them from here on.
@@ -101,6 +110,8 @@ public:
     std::string m_programDir;
     std::string m_helpPath;
     std::array<SlotDisplay, 3> m_slots;
+    // One record per Browse button, set up by the initialisation and reused for the whole run.
+    std::array<platform::OpenFileRecord, 3> m_openFile;
 
 private:
     platform::Backend& m_backend;

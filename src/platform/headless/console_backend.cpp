@@ -82,6 +82,24 @@ void ConsoleBackend::ShowMessage(const std::string& text) {
     std::fflush(m_err);
 }
 
+void ConsoleBackend::ShowHelpPopup(const std::string& helpFile, uint32_t context, Point screen) {
+    EndStatusLine();
+    HeadlessBackend::ShowHelpPopup(helpFile, context, screen);
+    PrintHelp(helpPopups.back().found, helpPopups.back().text);
+}
+
+void ConsoleBackend::ShowHelpTopic(const std::string& helpFile, uint32_t context) {
+    EndStatusLine();
+    HeadlessBackend::ShowHelpTopic(helpFile, context);
+    PrintHelp(helpTopics.back().found, helpTopics.back().text);
+}
+
+void ConsoleBackend::PrintHelp(bool found, const std::string& text) {
+    if (!found) return;  // the notice went to standard error
+    std::fputs(text.c_str(), m_out);
+    std::fflush(m_out);
+}
+
 void ConsoleBackend::DrawStatusLine() {
     const std::string message = dialog.ControlText(1019);
     const int percent = dialog.progress.empty() ? 0 : dialog.progress.back();

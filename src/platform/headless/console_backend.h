@@ -22,6 +22,9 @@ public:
     QuestionAnswer AskQuestion(const std::string& text) override;
     void ShowAboutBox(const std::string& version) override;
     void ShowMessage(const std::string& text) override;
+    // The topic's text on standard output.
+    void ShowHelpPopup(const std::string& helpFile, uint32_t context, Point screen) override;
+    void ShowHelpTopic(const std::string& helpFile, uint32_t context) override;
 
     // Ends a status line in progress, so that other output starts on a line of its own.
     void EndStatusLine();
@@ -37,6 +40,7 @@ private:
     };
 
     void DrawStatusLine();
+    void PrintHelp(bool found, const std::string& text);
 
     FILE* m_in;
     FILE* m_out;

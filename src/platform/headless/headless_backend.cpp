@@ -1,5 +1,7 @@
 #include "platform/headless/headless_backend.h"
 
+#include "platform/help_file.h"
+
 namespace vx::platform {
 namespace {
 
@@ -103,7 +105,8 @@ void HeadlessDialog::Type(int id, const std::string& text) {
 }
 
 int HeadlessDialog::ControlAt(Point client) {
-    int found = 0;
+    // Template order is the stacking order, first on top, so the buttons inside a group box are
+    // found before the box.
     for (size_t i = 0; i < m_template->controlCount; ++i) {
         const ControlTemplate& c = m_template->controls[i];
         const int left = DialogUnitsToPixelsX(c.x);
@@ -111,10 +114,9 @@ int HeadlessDialog::ControlAt(Point client) {
         const int right = DialogUnitsToPixelsX(c.x + c.width);
         const int bottom = DialogUnitsToPixelsY(c.y + c.height);
         if (client.x < left || client.x >= right || client.y < top || client.y >= bottom) continue;
-        // Later controls lie on top; a group box or an unnumbered control is the dialog itself.
-        found = (c.id < 0 || c.kind == ControlKind::GroupBox) ? 0 : c.id;
+        return (c.id < 0 || c.kind == ControlKind::GroupBox) ? 0 : c.id;
     }
-    return found;
+    return 0;
 }
 
 void HeadlessDialog::AppendWindowMenuItem(int command, const std::string& text) {
@@ -231,12 +233,28 @@ bool HeadlessBackend::GetOpenFileName(OpenFileRecord& record) {
     return true;
 }
 
+bool HeadlessBackend::LookUpHelp(const std::string& helpFile, uint32_t context, std::string& text) {
+    const HelpLookup result = ReadHelpTopic(helpFile, context, text);
+    if (result == HelpLookup::Found) return true;
+    ShowMessage(HelpNotice(result, helpFile, context));
+    return false;
+}
+
 void HeadlessBackend::ShowHelpPopup(const std::string& helpFile, uint32_t context, Point screen) {
-    helpPopups.push_back({helpFile, context, screen});
+    HelpPopup popup;
+    popup.file = helpFile;
+    popup.context = context;
+    popup.screen = screen;
+    popup.found = LookUpHelp(helpFile, context, popup.text);
+    helpPopups.push_back(std::move(popup));
 }
 
 void HeadlessBackend::ShowHelpTopic(const std::string& helpFile, uint32_t context) {
-    helpTopics.push_back({helpFile, context});
+    HelpTopic topic;
+    topic.file = helpFile;
+    topic.context = context;
+    topic.found = LookUpHelp(helpFile, context, topic.text);
+    helpTopics.push_back(std::move(topic));
 }
 
 }  // namespace vx::platform

@@ -44,8 +44,8 @@ public:
     void BringToFront() override { ++frontRequests; }
     void Close(bool ok) override;
     bool IsClosed() override { return closed; }
-    // From the template's geometry: the last numbered control (not a group box) whose rectangle
-    // holds the point, as the topmost one is found.
+    // From the template's geometry: the first control in template order whose rectangle holds
+    // the point; 0 when that is a group box or an unnumbered control, or when there is none.
     int ControlAt(Point client) override;
     void AppendWindowMenuItem(int command, const std::string& text) override;
     void SetIcon(int id) override { icon = id; }
@@ -184,14 +184,20 @@ public:
     std::vector<OpenFileRecord> fileDialogs;  // every record as the dialog was given it
     int unscriptedFileDialogs = 0;
 
+    // What the help engine was asked, with the topic's text as the help file holds it; a missing
+    // file or topic leaves found clear and gives the engine's notice through ShowMessage.
     struct HelpPopup {
         std::string file;
         uint32_t context = 0;
         Point screen;
+        bool found = false;
+        std::string text;
     };
     struct HelpTopic {
         std::string file;
         uint32_t context = 0;
+        bool found = false;
+        std::string text;
     };
     std::vector<HelpPopup> helpPopups;
     std::vector<HelpTopic> helpTopics;
@@ -199,6 +205,9 @@ public:
     int windowMenuOpened = 0;  // right clicks left to the standard handling
 
 private:
+    // The topic's text; false (and the engine's notice shown) when the file or topic is missing.
+    bool LookUpHelp(const std::string& helpFile, uint32_t context, std::string& text);
+
     DialogTemplates m_templates;
     DialogHandler* m_handler = nullptr;
 };

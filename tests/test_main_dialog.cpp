@@ -1,0 +1,361 @@
+// The main dialog's handlers on the in-memory backend: Browse, dropped files, context help, the
+// Help button, the window menu, Enter and Esc, and the clean-up; the help file reader.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "batch/options.h"
+#include "platform/error_box.h"
+#include "platform/headless/console_backend.h"
+#include "platform/help_file.h"
+#include "support/files.h"
+#include "support/headless_app.h"
+#include "support/images.h"
+#include "ui/dialog_templates.h"
+#include "ui/main_dlg.h"
+
+namespace vx {
+namespace {
+
+using platform::HeadlessBackend;
+using platform::Point;
+using test::HeadlessApp;
+
+// A client point at a position in dialog units.
+Point At(int x, int y) { return {platform::DialogUnitsToPixelsX(x), platform::DialogUnitsToPixelsY(y)}; }
+
+const std::string kHelpFile = std::string(VX_SOURCE_DIR) + "/res/Vellamorix.hlp";
+
+TEST(MainDialog, ControlAtFindsNumberedControlsAndTakesGroupBoxesAsTheDialog) {
+    HeadlessBackend backend(ProgramTemplates());
+    const struct {
+        Point at;
+        int id;
+    } cases[] = {
+        {At(100, 4), ctl::kEditComposite},  {At(100, 20), ctl::kEditImage1},
+        {At(100, 36), ctl::kEditImage2},    {At(320, 20), ctl::kBrowseImage1},
+        {At(10, 20), ctl::kLabelImage1},    {At(305, 21), ctl::kClearImage1},
+        {At(305, 37), ctl::kClearImage2},   {At(20, 60), ctl::kDisplayComposite},  // inside "Displays"
+        {At(20, 115), ctl::kFuncNone},      {At(100, 150), ctl::kMessages},
+        {At(5, 50), 0},                     {At(10, 100), 0},  // group boxes' own area
+        {At(100, 160), 0},                  {At(345, 160), 0},  // empty area
+        {At(60, 0), ctl::kEditComposite},   {At(59, 0), 0},     // left edge inclusive
+        {{-5, -5}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(backend.dialog.ControlAt(c.at), c.id) << c.at.x << "," << c.at.y;
+}
+
+TEST(MainDialog, InitialisationAddsTheAboutItemAndTheIcon) {
+    HeadlessApp app;
+    using Item = std::pair<int, std::string>;
+    EXPECT_EQ(app.window().windowMenu, (std::vector<Item>{{0, ""}, {16, "&About Vellamorix..."}}));
+    EXPECT_EQ(app.window().icon, 128);
+    EXPECT_EQ(app.window().title, "Vellamorix 1.3");
+}
+
+TEST(MainDialog, WindowMenuAboutOpensANewBoxEachTimeAndOtherCommandsNone) {
+    HeadlessApp app;
+    app.backend().ChooseWindowMenu(16);
+    app.backend().ChooseWindowMenu(16 | 0x3);  // the low four bits are ignored
+    EXPECT_EQ(app.backend().aboutBoxes, (std::vector<std::string>{"1.3", "1.3"}));
+    app.backend().ChooseWindowMenu(0xF020);  // minimise: the platform's own
+    app.backend().ChooseWindowMenu(32);
+    app.backend().Click(16);  // not a control: the About box is a window-menu command only
+    EXPECT_EQ(app.aboutBoxes(), 2);
+}
+
+TEST(MainDialog, DropOnAFieldReplacesItsNameAndLosesTextTypedElsewhere) {
+    HeadlessApp app;
+    test::TempDir dir;
+    const std::string file = dir / "B_2.BMP";
+    test::WriteImageFile(file, test::TaggedImage(7, 5, 1));
+    app.dlg().image1Name = "OLD1";
+    app.services().ShowNames();
+    app.TypeField(ctl::kEditImage1, "typed1");
+    app.TypeField(ctl::kEditImage2, "typed2");
+    app.backend().DropFiles(At(100, 36), {file});
+    EXPECT_EQ(app.dlg().image2Name, file);
+    EXPECT_EQ(app.field(ctl::kEditImage2), file);
+    EXPECT_EQ(app.field(ctl::kEditImage1), "OLD1");  // typed text not taken
+    EXPECT_EQ(app.dlg().image1Name, "OLD1");
+    EXPECT_EQ(app.slot(kSlotImage2).title, "Image 2 (7x5x24)");
+    EXPECT_TRUE(app.errors().empty());
+}
+
+TEST(MainDialog, DropsThatAreIgnored) {
+    const struct {
+        const char* what;
+        Point at;
+    } cases[] = {
+        {"label", At(10, 20)},       {"Browse button", At(320, 20)}, {"C button", At(305, 21)},
+        {"group box", At(5, 50)},    {"empty area", At(100, 160)},   {"switch", At(20, 60)},
+    };
+    for (const auto& c : cases) {
+        HeadlessApp app;
+        app.dlg().image1Name = "KEEP";
+        app.services().ShowNames();
+        app.backend().DropFiles(c.at, {"/tmp/X.BMP"});
+        EXPECT_EQ(app.dlg().image1Name, "KEEP") << c.what;
+        EXPECT_EQ(app.dlg().compositeName, "") << c.what;
+        EXPECT_EQ(app.slot(kSlotImage1).imagesInstalled, 0) << c.what;
+        EXPECT_TRUE(app.errors().empty()) << c.what;
+    }
+    HeadlessApp app;  // a field disabled by a run in progress
+    app.services().EnableControl(ctl::kEditImage1, false);
+    app.backend().DropFiles(At(100, 20), {"/tmp/X.BMP"});
+    EXPECT_EQ(app.dlg().image1Name, "");
+    EXPECT_EQ(app.slot(kSlotImage1).imagesInstalled, 0);
+}
+
+// Two files dropped, or none: the later r of an option line runs (or not) a compose of two files.
+TEST(MainDialog, SeveralFilesDroppedReportOnceSetExitCode6AndStopLaterRuns) {
+    for (int dropped : {2, 1}) {
+        HeadlessApp app;
+        test::TempDir dir;
+        test::WriteImageFile(dir / "A_1.BMP", test::TaggedImage(4, 2, 1));
+        test::WriteImageFile(dir / "A_2.BMP", test::TaggedImage(4, 2, 2));
+        const std::vector<std::string> paths(static_cast<size_t>(dropped), dir / "A_1.BMP");
+        app.backend().DropFiles(At(100, 4), paths);
+        if (dropped == 2) {
+            EXPECT_EQ(app.errors(), std::vector<std::string>{"Only one name at a time fits here"});
+            EXPECT_EQ(app.state().exitCode, 6);
+            EXPECT_EQ(app.dlg().compositeName, "");
+            EXPECT_EQ(app.slot(kSlotComposite).imagesInstalled, 0);
+        } else {
+            EXPECT_EQ(app.dlg().compositeName, dir / "A_1.BMP");
+        }
+        std::string line = "fc" + dir / "A_C.BMP" + " f1" + dir / "A_1.BMP" + " f2" + dir / "A_2.BMP" + " ti r";
+        ApplyOptions(app.services(), line);
+        EXPECT_EQ(test::PathExists(dir / "A_C.BMP"), dropped == 1) << dropped;
+    }
+}
+
+TEST(MainDialog, DroppedOrChosenPathsOver255CharactersAreRefused) {
+    test::TempDir dir;
+    for (size_t length : {255u, 256u}) {
+        const std::string path = dir / test::LongFileName(dir, length);
+        ASSERT_EQ(path.size(), length);
+        HeadlessApp app;
+        app.dlg().image1Name = "KEEP";
+        app.services().ShowNames();
+        app.backend().DropFiles(At(100, 20), {path});
+        app.backend().fileAnswers.push_back(HeadlessBackend::Choose(path, 1));
+        app.backend().Click(ctl::kBrowseImage2);
+        if (length == 255) {
+            EXPECT_EQ(app.dlg().image1Name, path);
+            EXPECT_EQ(app.dlg().image2Name, path);
+        } else {
+            EXPECT_EQ(app.dlg().image1Name, "KEEP");
+            EXPECT_EQ(app.dlg().image2Name, "");
+            const std::string refused = "A name of more than 255 characters does not fit here";
+            EXPECT_EQ(app.errors(), (std::vector<std::string>{refused, refused}));
+        }
+    }
+}
+
+TEST(MainDialog, BrowseOffersTheTypedNameTheButtonsFiltersAndRemembersTheFilter) {
+    HeadlessApp app;
+    HeadlessBackend& b = app.backend();
+    app.TypeField(ctl::kEditComposite, "/x/typed.cmd");
+    b.fileAnswers = {HeadlessBackend::Choose("/y/NEW.IFL", 6), HeadlessBackend::CancelFile()};
+    b.Click(ctl::kBrowseComposite);
+    b.Click(ctl::kBrowseComposite);
+    b.fileAnswers = {HeadlessBackend::Choose("/y/new-name.jpg", 2)};  // need not exist
+    b.Click(ctl::kBrowseImage1);
+    b.Click(ctl::kBrowseImage2);  // unscripted: cancelled
+    ASSERT_EQ(b.fileDialogs.size(), 4u);
+    EXPECT_EQ(b.unscriptedFileDialogs, 1);
+
+    const auto& first = b.fileDialogs[0];
+    EXPECT_EQ(first.title, "Composite File");
+    EXPECT_EQ(first.fileName, "/x/typed.cmd");
+    EXPECT_EQ(first.filterIndex, 1);
+    using Filters = std::vector<std::pair<std::string, std::string>>;
+    const Filters images = {{"All Files", "*.*"}, {"Jpg (jpg)", "*.jpg"}, {"Bmp (bmp)", "*.bmp"},
+                            {"Targa (tga)", "*.tga"}};
+    Filters composite = images;
+    composite.insert(composite.end(), {{"Command File", "*.cmd"}, {"IFL File", "*.ifl"}});
+    EXPECT_EQ(first.filters, composite);
+    EXPECT_EQ(b.fileDialogs[1].fileName, "/y/NEW.IFL");
+    EXPECT_EQ(b.fileDialogs[1].filterIndex, 6);  // the filter last chosen with this button
+    EXPECT_EQ(b.fileDialogs[2].title, "Image 1 File");
+    EXPECT_EQ(b.fileDialogs[2].filters, images);
+    EXPECT_EQ(b.fileDialogs[2].filterIndex, 1);  // each button keeps its own
+    EXPECT_EQ(b.fileDialogs[3].title, "Image 2 File");
+
+    EXPECT_EQ(app.dlg().compositeName, "/y/NEW.IFL");
+    EXPECT_EQ(app.field(ctl::kEditComposite), "/y/NEW.IFL");
+    EXPECT_EQ(app.dlg().image1Name, "/y/new-name.jpg");
+    EXPECT_EQ(app.dlg().image2Name, "");
+}
+
+TEST(MainDialog, BrowseCancelKeepsTheNameAndReloadsTheDisplay) {
+    HeadlessApp app;
+    test::TempDir dir;
+    const std::string file = dir / "A_1.BMP";
+    test::WriteImageFile(file, test::TaggedImage(6, 3, 1));
+    app.dlg().image1Name = file;
+    app.services().ShowNames();
+    app.backend().fileAnswers = {HeadlessBackend::CancelFile()};
+    app.backend().Click(ctl::kBrowseImage1);
+    EXPECT_EQ(app.dlg().image1Name, file);
+    EXPECT_EQ(app.slot(kSlotImage1).imagesInstalled, 1);
+    EXPECT_EQ(app.slot(kSlotImage1).title, "Image 1 (6x3x24)");
+    EXPECT_EQ(app.backend().fileDialogs[0].filterIndex, 1);
+}
+
+TEST(MainDialog, AFullLengthNameStartsTheFileDialogCutTo255) {
+    HeadlessApp app;
+    const std::string name(256, 'N');
+    app.TypeField(ctl::kEditImage2, name);
+    app.backend().fileAnswers = {HeadlessBackend::CancelFile()};
+    app.backend().Click(ctl::kBrowseImage2);
+    EXPECT_EQ(app.backend().fileDialogs[0].fileName, name.substr(0, 255));
+    EXPECT_EQ(app.dlg().image2Name, name);  // cancelled: the taken name stays whole
+}
+
+TEST(MainDialog, RightClickShowsTheControlsTopicAndOnTheDialogTheWindowMenu) {
+    HeadlessApp app;
+    app.dlg().m_helpPath = kHelpFile;
+    HeadlessBackend& b = app.backend();
+    b.RightClick(At(100, 150));
+    ASSERT_EQ(b.helpPopups.size(), 1u);
+    EXPECT_EQ(b.helpPopups[0].file, kHelpFile);
+    EXPECT_EQ(b.helpPopups[0].context, 1019u);
+    EXPECT_TRUE(b.helpPopups[0].found);
+    EXPECT_NE(b.helpPopups[0].text, "");
+    const Point p = At(100, 150);
+    EXPECT_EQ(b.helpPopups[0].screen.x, b.dialog.outer.left + platform::kFrameLeft + p.x);
+    EXPECT_EQ(b.helpPopups[0].screen.y, b.dialog.outer.top + platform::kFrameTop + p.y);
+
+    b.RightClick(At(100, 160));  // empty area
+    b.RightClick(At(5, 50));     // group box
+    EXPECT_EQ(b.helpPopups.size(), 1u);
+    EXPECT_EQ(b.windowMenuOpened, 2);
+    EXPECT_TRUE(app.notices().empty());
+}
+
+TEST(MainDialog, HelpButtonOpensTheMainTopicAndAMissingFileGetsTheEnginesNotice) {
+    HeadlessApp app;
+    app.dlg().m_helpPath = kHelpFile;
+    app.backend().Click(ctl::kHelp);
+    ASSERT_EQ(app.backend().helpTopics.size(), 1u);
+    EXPECT_EQ(app.backend().helpTopics[0].context, 0x20066u);
+    EXPECT_EQ(app.backend().helpTopics[0].text.rfind("Vellamorix builds a Composite", 0), 0u);
+
+    test::TempDir dir;
+    app.dlg().m_helpPath = dir / "Vellamorix.hlp";
+    app.backend().Click(ctl::kHelp);
+    app.backend().RightClick(At(100, 4));
+    EXPECT_FALSE(app.backend().helpTopics[1].found);
+    EXPECT_FALSE(app.backend().helpPopups[0].found);
+    EXPECT_EQ(app.notices().size(), 2u);
+    EXPECT_TRUE(app.errors().empty());  // the engine's notice, not the error box
+}
+
+TEST(MainDialog, EnterRunsExecute) {
+    HeadlessApp app;
+    test::TempDir dir;
+    test::WriteImageFile(dir / "A_1.BMP", test::TaggedImage(4, 2, 1));
+    test::WriteImageFile(dir / "A_2.BMP", test::TaggedImage(4, 2, 2));
+    app.TypeField(ctl::kEditImage1, dir / "A_1.BMP");
+    app.TypeField(ctl::kEditImage2, dir / "A_2.BMP");
+    app.backend().Click(ctl::kFuncInsert);
+    app.backend().PressEnter();
+    EXPECT_TRUE(test::PathExists(dir / "A_1_C.BMP"));
+    EXPECT_TRUE(app.errors().empty());
+}
+
+class MainDialogRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ResetProcessState();
+        setenv("VELLAMORIX_CONFIG_DIR", m_config.path().c_str(), 1);
+    }
+    void TearDown() override { unsetenv("VELLAMORIX_CONFIG_DIR"); }
+    test::TempDir m_config;
+};
+
+TEST_F(MainDialogRun, EscClosesWithoutSavingSaveExitSavesAndBothQuitHelp) {
+    for (bool save : {false, true}) {
+        HeadlessBackend backend(ProgramTemplates());
+        backend.whileOpen = [&] {
+            backend.Click(ctl::kVerifySave);
+            save ? backend.Click(ctl::kSaveExit) : backend.PressEsc();
+        };
+        test::RunStartup(backend, {});
+        const std::string ini = test::ReadText(m_config / "Vellamorix.ini");
+        EXPECT_EQ(ini.find("IDC_VERIFYSAVE") != std::string::npos, save) << ini;
+        EXPECT_TRUE(backend.dialog.closed);
+        EXPECT_EQ(backend.dialog.closedOk, save);
+        EXPECT_EQ(backend.helpQuits, 1);
+        for (const auto& d : backend.displays) EXPECT_TRUE(d->destroyed);
+    }
+}
+
+TEST(HelpFile, TopicsByDecimalOrHexNumber) {
+    test::TempDir dir;
+    const std::string path = dir / "T.hlp";
+    test::WriteText(path,
+                    "lead text\n[0x20066]\r\n\r\nMain line one\r\n\r\nMain line two\r\n\r\n"
+                    "[1019]\nMessages\n\n\n[12x]\nstill 1019\n[ 7]\n[4294967296]\n[00]\nzero\n");
+    const struct {
+        uint32_t context;
+        platform::HelpLookup result;
+        const char* text;
+    } cases[] = {
+        {0x20066, platform::HelpLookup::Found, "Main line one\n\nMain line two\n"},
+        {1019, platform::HelpLookup::Found, "Messages\n\n\n[12x]\nstill 1019\n[ 7]\n[4294967296]\n"},
+        {0, platform::HelpLookup::Found, "zero\n"},
+        {7, platform::HelpLookup::NoTopic, ""},
+        {1000, platform::HelpLookup::NoTopic, ""},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        EXPECT_EQ(platform::ReadHelpTopic(path, c.context, text), c.result) << c.context;
+        EXPECT_EQ(text, c.text) << c.context;
+    }
+    std::string text;
+    EXPECT_EQ(platform::ReadHelpTopic(dir / "none.hlp", 1019, text), platform::HelpLookup::NoFile);
+}
+
+TEST(HelpFile, EveryControlOfTheMainDialogHasATopic) {
+    const platform::DialogTemplate& t = MainDialogTemplate();
+    for (size_t i = 0; i < t.controlCount; ++i) {
+        if (t.controls[i].id < 0) continue;
+        std::string text;
+        EXPECT_EQ(platform::ReadHelpTopic(kHelpFile, static_cast<uint32_t>(t.controls[i].id), text),
+                  platform::HelpLookup::Found)
+            << t.controls[i].id;
+    }
+}
+
+TEST(HelpFile, TheConsolePrintsTheTopicAndReportsAMissingOne) {
+    FILE* in = std::tmpfile();
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    {
+        platform::ConsoleBackend backend(ProgramTemplates(), in, out, err, false);
+        backend.ShowHelpPopup(kHelpFile, 1019, {0, 0});
+        backend.ShowHelpTopic(kHelpFile, 999);
+    }
+    std::string expected;
+    ASSERT_EQ(platform::ReadHelpTopic(kHelpFile, 1019, expected), platform::HelpLookup::Found);
+    const auto text = [](FILE* f) {
+        std::rewind(f);
+        std::string s;
+        for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
+        return s;
+    };
+    EXPECT_EQ(text(out), expected);
+    EXPECT_EQ(text(err), platform::HelpNotice(platform::HelpLookup::NoTopic, kHelpFile, 999) + "\n");
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
+}
+
+}  // namespace
+}  // namespace vx
