@@ -83,6 +83,10 @@ TEST(MainDialog, DropOnAFieldReplacesItsNameAndLosesTextTypedElsewhere) {
     EXPECT_EQ(app.dlg().image1Name, "OLD1");
     EXPECT_EQ(app.slot(kSlotImage2).title, "Image 2 (7x5x24)");
     EXPECT_TRUE(app.errors().empty());
+
+    app.TypeField(ctl::kEditImage1, "typed again");  // a C button does not take the fields either
+    app.backend().Click(ctl::kClearComposite);
+    EXPECT_EQ(app.field(ctl::kEditImage1), "OLD1");
 }
 
 TEST(MainDialog, DropsThatAreIgnored) {
