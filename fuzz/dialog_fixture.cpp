@@ -42,7 +42,7 @@ FuzzDialog::FuzzDialog() {
     m_dlg = std::make_unique<CMainDlg>(m_backend);
     g_mainDlg = m_dlg.get();
     for (int i = 0; i < 3; ++i)
-        m_dlg->AdoptDisplayWindow(static_cast<FrameSlot>(i), std::make_unique<CFrameDisplayDlg>(m_backend));
+        m_dlg->AdoptDisplayWindow(static_cast<FrameSlot>(i), std::make_unique<CFrameDisplayDlg>(m_backend, m_dlg->DisplayShared()));
     m_dlg->SetUpSlotDisplays();
     m_dlg->ShowNames();
     g_showErrors = true;

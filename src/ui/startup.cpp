@@ -34,7 +34,7 @@ bool CVellamorixApp::InitInstance() {
     dlg.m_consoleRules = m_console;
     g_mainDlg = &dlg;
     for (const DisplayStart& d : kDisplayStarts) {
-        auto window = std::make_unique<CFrameDisplayDlg>(m_backend);
+        auto window = std::make_unique<CFrameDisplayDlg>(m_backend, dlg.DisplayShared());
         window->Window().MoveTo(d.x, d.y);
         window->Window().SetTitle(d.title);
         dlg.AdoptDisplayWindow(d.slot, std::move(window));

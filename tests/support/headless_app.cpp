@@ -52,7 +52,7 @@ HeadlessApp::HeadlessApp() {
     m_dlg = std::make_unique<CMainDlg>(m_backend);
     g_mainDlg = m_dlg.get();
     for (int i = 0; i < 3; ++i) {
-        auto window = std::make_unique<CFrameDisplayDlg>(m_backend);
+        auto window = std::make_unique<CFrameDisplayDlg>(m_backend, m_dlg->DisplayShared());
         window->Window().MoveTo(kStarts[i].x, kStarts[i].y);
         window->Window().SetTitle(kStarts[i].title);
         m_dlg->AdoptDisplayWindow(static_cast<FrameSlot>(i), std::move(window));
