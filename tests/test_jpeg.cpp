@@ -430,6 +430,29 @@ TEST(JpegFormat, FailedWriteKeepsOldFile) {
     }
 }
 
+// 64-bit FNV-1a of a file's bytes.
+uint64_t Fnv1a(const Bytes& bytes) {
+    uint64_t h = 14695981039346656037ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// A frame (anything that is not a Composite) keeps the library's defaults exactly: the hashes
+// are those of the files the writer made before Composites got a sampling of their own.
+TEST(JpegFormat, FrameBytesKeepLibraryDefaults) {
+    TempDir dir;
+    const struct {
+        int w, h;
+        uint64_t hash;
+    } cases[] = {{37, 29, 202023229461486122ull}, {64, 48, 4585405270014916094ull}, {1, 1, 791048220827562373ull}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        const std::string path = dir / "FRAME.JPG";
+        test::WriteImageFile(path, MakeImage(c.w, c.h, Texture));
+        EXPECT_EQ(Fnv1a(test::ReadFile(path)), c.hash);
+    }
+}
+
 // Sizes the library can't code are its errors, returned like any other.
 TEST(JpegFormat, UncodableSizeFailsWithLibraryMessage) {
     TempDir dir;

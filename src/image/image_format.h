@@ -14,10 +14,16 @@ namespace vx {
 // has been reported (shown while showErrors is set).
 using ImageReader = bool (*)(const std::string& path, ImageBuffer& image, int showErrors);
 
+// What the caller knows about the image it writes. A Composite alternates the rows of two frames,
+// so a lossy format must not mix neighbouring rows; a lossless one may ignore this.
+struct WriteOptions {
+    bool composite = false;
+};
+
 // Writes a file from the caller's block (neither changed nor taken over). True when the file is
 // written; false after reporting the failure (shown while showErrors is set).
 using ImageWriter = bool (*)(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
-                             int32_t bitsPerPixel, int showErrors);
+                             int32_t bitsPerPixel, int showErrors, const WriteOptions& options);
 
 struct ImageFormat {
     const char* name;       // "TGA", "JPEG", "BMP"

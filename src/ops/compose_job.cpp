@@ -84,7 +84,7 @@ void RunComposeJob(DialogServices& dlg, std::string compositeName, std::string i
     if (save) {
         dlg.SetMessageLine("Saving '" + compositeName + "'");
         // A failed write has been reported by the format; the sources stay where they are.
-        if (!WriteImage(compositeName, composite, g_showErrors)) {
+        if (!WriteImage(compositeName, composite, g_showErrors, nullptr, WriteOptions{.composite = true})) {
             dlg.SetMessageLine("ERROR");
             dlg.m_keepRunning = false;
             return;

@@ -1,7 +1,7 @@
 #pragma once
 // JPEG files through libjpeg. Reading decodes greyscale and colour files straight into the pixel
 // block; CMYK and YCCK files are refused. Writing produces baseline JFIF at the library's
-// default quality (75).
+// default quality (75) and sampling, except that a Composite keeps each row's chroma its own.
 #include <cstdint>
 #include <string>
 
@@ -18,6 +18,6 @@ inline constexpr long kJpegMaxLibraryMemory = 512L << 20;
 // Read: see ImageReader. Write: see ImageWriter.
 bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors);
 bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
-               int showErrors);
+               int showErrors, const WriteOptions& options = {});
 
 }  // namespace vx

@@ -24,15 +24,19 @@ constexpr int kRowsPerCall = 16;
 
 // Called under Guarded: plain data only.
 void EncodeRows(j_compress_ptr cinfo, FILE* file, JDIMENSION width, JDIMENSION height, const uint8_t* block,
-                int64_t stride) {
+                int64_t stride, bool composite) {
     jpeg_create_compress(cinfo);
     jpeg_stdio_dest(cinfo, file);
     cinfo->image_width = width;
     cinfo->image_height = height;
     cinfo->input_components = 3;
     cinfo->in_color_space = JCS_EXT_BGR;
-    // Nothing is changed after the defaults: quality 75, YCbCr, baseline, JFIF marker.
+    // The defaults: quality 75, YCbCr, baseline, JFIF marker, chroma sampled 2 x 2.
     jpeg_set_defaults(cinfo);
+    // Neighbouring rows of a Composite belong to different frames: a chroma sample spanning two
+    // of them would carry the colours of one frame into the other. Chroma is halved across a row
+    // only (luma 2 x 1, chroma 1 x 1), so each chroma sample stays within one row of one frame.
+    if (composite) cinfo->comp_info[0].v_samp_factor = 1;
     jpeg_start_compress(cinfo, TRUE);
     JSAMPROW rows[kRowsPerCall];
     // The library reads blue-green-red rows in place and never writes to them; the padding
@@ -50,7 +54,7 @@ void EncodeRows(j_compress_ptr cinfo, FILE* file, JDIMENSION width, JDIMENSION h
 }  // namespace
 
 bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t,
-               int showErrors) {
+               int showErrors, const WriteOptions& options) {
     const ErrorReport report{showErrors};
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes) || (bytes > 0 && !pixels)) {
@@ -68,7 +72,7 @@ bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uin
     const int64_t stride = RowStride(width);
     if (!jpeg::Guarded(c.err, [&] {
             EncodeRows(&c.cinfo, file, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), pixels,
-                       stride);
+                       stride, options.composite);
         })) {
         writer.Abandon();
         report(FormatText("Error writing '%s': %s", path.c_str(), c.err.text));
