@@ -4,6 +4,7 @@
 // different threads. Height comes before width in both operations.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "image/image_buffer.h"
 
@@ -46,6 +47,29 @@ struct ImageFormat {
 struct ErrorReport {
     int showErrors;
     void operator()(const std::string& text) const;
+};
+
+// While one is alive on a thread, the reports of that thread's reads and writes are kept here in
+// place of being made: a worker thread reads or codes for a job, and the job's own thread makes
+// the reports later, at the point where it would have read or written itself.
+class ReportCapture {
+public:
+    ReportCapture();
+    ~ReportCapture();
+    ReportCapture(const ReportCapture&) = delete;
+    ReportCapture& operator=(const ReportCapture&) = delete;
+
+    struct Report {
+        int showErrors;
+        std::string text;
+    };
+    // Makes the kept reports, in order, and forgets them. Call on the thread that may report.
+    static void Replay(std::vector<Report>& reports);
+
+    std::vector<Report> reports;
+
+private:
+    ReportCapture* m_previous;
 };
 
 // Fills a reader's image after a successful read (1 plane, 24 bits) and answers true.
