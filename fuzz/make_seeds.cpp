@@ -74,18 +74,22 @@ struct BmpFile {
     unsigned planes = 1;
     int32_t extraGap = 0;     // bytes between the colour map and the pixels
     int32_t mapEntries = -1;  // entries actually written; -1: as the header implies
+    std::vector<uint32_t> masks;  // bit fields: after a 40-byte header, inside a larger one
+    const Bytes* data = nullptr;  // the pixel data as given (run-length files); else a pattern
 };
 
 Bytes Bmp(const BmpFile& s) {
-    const bool mapped = s.bits == 8;
+    const bool mapped = s.bits <= 8;
     const int entrySize = s.headerSize == 12 ? 3 : 4;
     int entries = 0;
-    if (mapped) entries = s.headerSize == 12 ? 256 : (s.colorsUsed <= 0 ? 256 : s.colorsUsed);
+    if (mapped) entries = s.headerSize == 12 || s.colorsUsed <= 0 ? 1 << s.bits : s.colorsUsed;
     if (s.mapEntries >= 0) entries = s.mapEntries;
     const int64_t w = s.width < 0 ? -int64_t{s.width} : s.width;
     const int64_t h = s.height < 0 ? -int64_t{s.height} : s.height;
-    const int64_t rowBytes = ((mapped ? w : 3 * w) + 3) & ~int64_t{3};
-    const uint32_t offset = 14 + s.headerSize + entries * entrySize + s.extraGap;
+    const int64_t rowBytes = (w * s.bits + 31) / 32 * 4;
+    const bool masksAfter = s.headerSize == 40 && !s.masks.empty();
+    const uint32_t offset =
+        14 + s.headerSize + (masksAfter ? 4 * s.masks.size() : 0) + entries * entrySize + s.extraGap;
     Builder b;
     b.u8('B').u8('M').le32(static_cast<uint32_t>(offset + rowBytes * h)).le16(0).le16(0).le32(offset);
     b.le32(s.headerSize);
@@ -94,14 +98,25 @@ Bytes Bmp(const BmpFile& s) {
     } else {
         b.le32(static_cast<uint32_t>(s.width)).le32(static_cast<uint32_t>(s.height)).le16(s.planes).le16(s.bits);
         b.le32(s.compression).le32(0).le32(2835).le32(2835).le32(static_cast<uint32_t>(s.colorsUsed)).le32(0);
-        if (s.headerSize > 40) b.fill(s.headerSize - 40, 0);
+        size_t extra = s.headerSize > 40 ? s.headerSize - 40 : 0;
+        if (s.headerSize >= 108 && !s.masks.empty()) {
+            for (uint32_t m : s.masks) b.le32(m);
+            extra -= 4 * s.masks.size();
+        }
+        b.fill(extra, 0);
     }
+    if (masksAfter)
+        for (uint32_t m : s.masks) b.le32(m);
     for (int i = 0; i < entries; ++i) {
         b.u8(i).u8(255 - i).u8(i * 7);
         if (entrySize == 4) b.u8(0);
     }
     if (s.extraGap > 0) b.fill(static_cast<size_t>(s.extraGap), 0xEE);
-    if (w * h <= 4096) {
+    if (s.data) {
+        b.append(*s.data);
+    } else if (s.bits != 8 && s.bits != 24) {
+        for (int64_t i = 0; w * h <= 4096 && i < rowBytes * h; ++i) b.u8(Pattern(static_cast<int>(i), 0, 1));
+    } else if (w * h <= 4096) {
         for (int64_t y = 0; y < h; ++y) {
             int64_t x = 0;
             for (; x < w; ++x) {
@@ -134,10 +149,44 @@ void BmpSeeds() {
     { BmpFile s; s.bits = 8; s.colorsUsed = 300; s.mapEntries = 4; Put(t, "pal8_too_many_colours.bmp", Bmp(s)); }
     { BmpFile s; s.extraGap = 10; Put(t, "rgb24_gap.bmp", Bmp(s)); }
     { BmpFile s; s.extraGap = -20; Put(t, "rgb24_offset_too_small.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 4; s.planes = 2; Put(t, "bad_depth.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 2; s.planes = 2; Put(t, "bad_depth.bmp", Bmp(s)); }
     { BmpFile s; s.planes = 3; Put(t, "bad_planes.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 8; s.compression = 1; Put(t, "rle8.bmp", Bmp(s)); }
     { BmpFile s; s.headerSize = 108; Put(t, "header108.bmp", Bmp(s)); }
+    { BmpFile s; s.headerSize = 124; s.width = 5; s.height = -3; Put(t, "header124_topdown.bmp", Bmp(s)); }
+    { BmpFile s; s.headerSize = 128; Put(t, "header128.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 1; s.width = 13; s.height = 3; Put(t, "pal1.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 1; s.headerSize = 12; s.width = 9; s.height = 2; Put(t, "pal1_os2.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 4; s.width = 7; s.height = 3; Put(t, "pal4.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 4; s.width = 7; s.height = 3; s.colorsUsed = 3; Put(t, "pal4_short_map.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 8; s.headerSize = 124; s.width = 3; s.height = -4; Put(t, "pal8_header124_topdown.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 16; s.width = 5; s.height = 3; Put(t, "rgb16_555.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 16; s.compression = 3; s.masks = {0xF800, 0x07E0, 0x001F}; s.width = 5; s.height = 3;
+      Put(t, "rgb16_565.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 16; s.compression = 3; s.headerSize = 124; s.masks = {0xF800, 0x07E0, 0x001F};
+      Put(t, "rgb16_565_header124.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 32; s.width = 5; s.height = 3; Put(t, "rgb32.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 32; s.width = 4; s.height = -3; s.headerSize = 124; Put(t, "rgb32_header124_topdown.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 32; s.compression = 3; s.masks = {0xFF00, 0xFF0000, 0xFF000000}; Put(t, "rgb32_bgra.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 32; s.compression = 3; s.headerSize = 108; s.masks = {0x3FF00000, 0xFFC00, 0x3FF};
+      Put(t, "rgb32_101010.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 16; s.compression = 3; s.masks = {0xF0F0, 0x0F00, 0x000F}; Put(t, "bad_masks.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 32; s.compression = 3; s.masks = {0xFF, 0xFF, 0xFF00}; Put(t, "overlapping_masks.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 16; s.compression = 3; Put(t, "masks_missing.bmp", Cut(Bmp(s), 14 + 40 + 4)); }
+    { BmpFile s; s.compression = 4; Put(t, "jpeg_compressed.bmp", Bmp(s)); }
+    { BmpFile s; s.compression = 5; Put(t, "png_compressed.bmp", Bmp(s)); }
+    // Run-length data: runs, absolute runs with padding, deltas, early ends, overruns, a cut file.
+    const Bytes rle8 = {3, 1, 0, 3, 4, 5, 6, 0, 0, 0, 0, 2, 1, 1, 2, 7, 0, 0, 9, 3, 0, 1};
+    const Bytes rle8Overrun = {255, 1, 0, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 2, 200, 200, 5, 5};
+    const Bytes rle4 = {4, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 2, 1, 0, 2, 0x99, 0, 1};
+    const Bytes rleCut = {4, 1, 0, 6, 1, 2};
+    { BmpFile s; s.bits = 8; s.compression = 1; s.width = 4; s.height = 3; s.data = &rle8; Put(t, "rle8.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 8; s.compression = 1; s.width = 4; s.height = -3; s.data = &rle8; Put(t, "rle8_topdown.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 8; s.compression = 1; s.width = 4; s.height = 3; s.data = &rle8Overrun; Put(t, "rle8_overrun.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 8; s.compression = 1; s.width = 4; s.height = 3; s.data = &rleCut; Put(t, "rle8_cut.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 4; s.compression = 2; s.width = 5; s.height = 3; s.data = &rle4; Put(t, "rle4.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 4; s.compression = 2; s.headerSize = 124; s.width = 5; s.height = 3; s.data = &rle4;
+      Put(t, "rle4_header124.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 8; s.compression = 1; s.width = 6000; s.height = 4000; s.data = &rle8; Put(t, "rle8_large_claim.bmp", Bmp(s)); }
     { BmpFile s; s.headerSize = 16; Put(t, "header16.bmp", Bmp(s)); }
     Put(t, "truncated_pixels.bmp", Cut(Bmp({}), 54 + 10));
     Put(t, "truncated_header.bmp", Cut(Bmp({}), 30));

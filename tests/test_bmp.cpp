@@ -110,19 +110,28 @@ Bytes PixelAt(const ImageBuffer& image, int row, int x) {
 using Messages = std::vector<std::string>;
 
 TEST(BmpRead, EachFailureReportsItsOneMessage) {
-    BmpFile depth4planes2;
-    depth4planes2.bits = 4;
-    depth4planes2.planes = 2;
+    BmpFile depth2planes2;
+    depth2planes2.bits = 2;
+    depth2planes2.planes = 2;
     BmpFile planes2;
     planes2.planes = 2;
     planes2.pixels = Bytes(4, 0);
-    BmpFile rle8;  // depth and planes pass, then compression is refused
-    rle8.bits = 8;
-    rle8.compression = 1;
-    BmpFile core4;
-    core4.headerSize = 12;
-    core4.bits = 4;
-    core4.planes = 3;
+    // Depth and planes pass, then the compression is refused: JPEG and PNG data, run-length
+    // codes for another depth, bit fields for 24 bits or in an OS/2 header.
+    auto compressed = [](unsigned bits, uint32_t compression, uint32_t headerSize = 40) {
+        BmpFile s;
+        s.bits = bits;
+        s.compression = compression;
+        s.headerSize = headerSize;
+        return Build(s);
+    };
+    BmpFile core16;
+    core16.headerSize = 12;
+    core16.bits = 16;
+    core16.planes = 3;
+    BmpFile os2Bits32;
+    os2Bits32.headerSize = 64;
+    os2Bits32.bits = 32;
     BmpFile corePlanes;
     corePlanes.headerSize = 12;
     corePlanes.planes = 0;
@@ -173,7 +182,7 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
         if (!whole) b.resize(14 + 4 + 2);
         return b;
     };
-    // Bytes 108 and 124 are refused from the size field alone; 16 and 52 once the rest is read.
+    // Sizes above 124 are refused from the size field alone; 16, 52 and 56 once the rest is read.
     Bytes size16Short = withSize(16, true);
     size16Short.resize(14 + 10);
 
@@ -187,15 +196,22 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
         {"no header size", noSize, "JERR_INPUT_EOF"},
         {"header cut short", halfHeader, "JERR_INPUT_EOF"},
         {"header size 8", withSize(8, true), "JERR_BMP_BADHEADER"},
-        {"header size 108", withSize(108, false), "JERR_BMP_BADHEADER"},
-        {"header size 124", withSize(124, false), "JERR_BMP_BADHEADER"},
+        {"header size 128", withSize(128, false), "JERR_BMP_BADHEADER"},
         {"header size 16", withSize(16, true), "JERR_BMP_BADHEADER"},
         {"header size 52", withSize(52, true), "JERR_BMP_BADHEADER"},
+        {"header size 56", withSize(56, true), "JERR_BMP_BADHEADER"},
         {"header size 16 cut short", size16Short, "JERR_INPUT_EOF"},
-        {"4 bits, 2 planes", Build(depth4planes2), "JERR_BMP_BADDEPTH"},
+        {"2 bits, 2 planes", Build(depth2planes2), "JERR_BMP_BADDEPTH"},
         {"2 planes", Build(planes2), "JERR_BMP_BADPLANES"},
-        {"run-length 8 bits", Build(rle8), "JERR_BMP_COMPRESSED"},
-        {"12-byte header, 4 bits, 3 planes", Build(core4), "JERR_BMP_BADDEPTH"},
+        {"JPEG data", compressed(24, 4), "JERR_BMP_COMPRESSED"},
+        {"PNG data", compressed(32, 5), "JERR_BMP_COMPRESSED"},
+        {"RLE8 codes, 24 bits", compressed(24, 1), "JERR_BMP_COMPRESSED"},
+        {"RLE4 codes, 8 bits", compressed(8, 2), "JERR_BMP_COMPRESSED"},
+        {"bit fields, 24 bits", compressed(24, 3), "JERR_BMP_COMPRESSED"},
+        {"bit fields, 8 bits, 124-byte header", compressed(8, 3, 124), "JERR_BMP_COMPRESSED"},
+        {"OS/2 Huffman code 3, 1 bit", compressed(1, 3, 64), "JERR_BMP_COMPRESSED"},
+        {"12-byte header, 16 bits, 3 planes", Build(core16), "JERR_BMP_BADDEPTH"},
+        {"64-byte header, 32 bits", Build(os2Bits32), "JERR_BMP_BADDEPTH"},
         {"12-byte header, 0 planes", Build(corePlanes), "JERR_BMP_BADPLANES"},
         {"300 colours", Build(cmap300), "JERR_BMP_BADCMAP"},
         {"offset inside the 12-byte map", Build(coreOffsetLow), "JERR_BMP_BADHEADER"},
@@ -271,7 +287,7 @@ TEST(BmpRead, SizesThatCannotBeHeldAreRefusedBeforeAllocating) {
         const char* message;
     } cases[] = {
         {40, -1, 1, 24, "BMP image size -1 x 1 not supported"},
-        {40, 2, -2, 24, "BMP image size 2 x -2 not supported"},  // top-down rows
+        {40, 40000, -40000, 24, "BMP image size 40000 x 40000 not supported"},  // top-down rows
         {40, 40000, 40000, 24, "BMP image size 40000 x 40000 not supported"},
         {40, 40000, 40000, 8, "BMP image size 40000 x 40000 not supported"},  // the output block is too big
         {40, INT32_MIN, INT32_MIN, 24, "BMP image size -2147483648 x -2147483648 not supported"},

@@ -5,7 +5,6 @@
 #include "support/files.h"
 #include "support/images.h"
 #include "support/headless_app.h"
-#include "ui/run_state.h"
 
 namespace vx {
 namespace {
@@ -72,7 +71,7 @@ TEST(DialogServices, MessageLineAndProgressAreRecordedInOrder) {
 
 TEST(DialogServices, ButtonsAreSetDirectlyAndTheFirstSelectedFunctionWins) {
     HeadlessApp app;
-    DialogServices& dlg = app.services();
+    RunHost& dlg = app.services();
     EXPECT_EQ(dlg.function(), kFunctionUnselected);
     dlg.SetButton(ctl::kFuncAverage, true);
     dlg.SetButton(ctl::kFuncOverwrite, true);
@@ -94,9 +93,9 @@ TEST(DialogServices, ButtonsAreSetDirectlyAndTheFirstSelectedFunctionWins) {
 TEST(DialogServices, ErrorBoxIsShownOnlyWhileErrorsAreOnButAlwaysCounted) {
     HeadlessApp app;
     app.services().ErrorBox("first");
-    g_showErrors = false;
+    app.state().showErrors = false;
     app.services().ErrorBox("hidden");
-    g_showErrors = true;
+    app.state().showErrors = true;
     app.services().ErrorBox("third");
     EXPECT_EQ(app.errors(), (std::vector<std::string>{"first", "third"}));
     EXPECT_EQ(app.errorCount(), 3);
@@ -105,7 +104,7 @@ TEST(DialogServices, ErrorBoxIsShownOnlyWhileErrorsAreOnButAlwaysCounted) {
 TEST(DialogServices, QuestionsAreAnsweredFromTheScriptThenCancel) {
     HeadlessApp app;
     app.AllowUnscriptedQuestions();
-    g_showErrors = false;  // questions are asked all the same
+    app.state().showErrors = false;  // questions are asked all the same
     app.ScriptAnswers({Answer::Yes, Answer::No});
     EXPECT_EQ(app.services().QuestionBox("one?"), Answer::Yes);
     EXPECT_EQ(app.services().QuestionBox("two?"), Answer::No);
@@ -129,16 +128,16 @@ TEST(DialogServices, EnableAndCursor) {
 
 TEST(DialogServices, WorkAreaBottomRaisedEitherWay) {
     HeadlessApp app;
-    EXPECT_EQ(g_workArea.right, 1920);
-    EXPECT_EQ(g_workArea.bottom, 1023);
+    EXPECT_EQ(app.state().workArea.right, 1920);
+    EXPECT_EQ(app.state().workArea.bottom, 1023);
     app.backend().workArea = {0, 0, 800, 600};
-    app.services().RefreshWorkArea();
-    EXPECT_EQ(g_workArea.bottom, 583);
+    app.dlg().RefreshWorkArea();
+    EXPECT_EQ(app.state().workArea.bottom, 583);
     EXPECT_TRUE(app.errors().empty());
     app.backend().workAreaFails = true;
-    app.services().RefreshWorkArea();
-    EXPECT_EQ(g_workArea.right, 800);
-    EXPECT_EQ(g_workArea.bottom, 566);
+    app.dlg().RefreshWorkArea();
+    EXPECT_EQ(app.state().workArea.right, 800);
+    EXPECT_EQ(app.state().workArea.bottom, 566);
     EXPECT_EQ(app.errors(), std::vector<std::string>{"Getting screen size"});
 }
 
@@ -231,7 +230,7 @@ TEST(SlotDisplay, LoadSlotImageTakesThePlaceholderForAnEmptyOrUnreadableName) {
 
     // With errors off the reader stays silent; the slot still takes the placeholder.
     const size_t shown = app.errors().size();
-    g_showErrors = false;
+    app.state().showErrors = false;
     app.services().LoadSlotImage(kSlotImage2);
     EXPECT_EQ(app.errors().size(), shown);
 }

@@ -14,7 +14,6 @@
 #include "platform/fs.h"
 #include "support/files.h"
 #include "support/headless_app.h"
-#include "ui/run_state.h"
 
 namespace vx {
 namespace {

@@ -291,7 +291,7 @@ TEST(JpegFormat, ColourOrderAndRowOrder) {
     EXPECT_TRUE(Near(halves.row(31), {255, 255, 255}, 3));
 }
 
-TEST(JpegFormat, CutFileReadsWithWarning) {
+TEST(JpegFormat, CutFileReadsAndReportsThatItIsCut) {
     TempDir dir;
     ASSERT_TRUE(WriteJpegFile(dir / "FULL.JPG", MakeImage(64, 64, Texture)));
     Bytes file = test::ReadFile(dir / "FULL.JPG");
@@ -307,7 +307,22 @@ TEST(JpegFormat, CutFileReadsWithWarning) {
     EXPECT_EQ(image.width, 64);
     EXPECT_EQ(image.height, 64);
     EXPECT_NE(warning.find("Premature end of JPEG file"), std::string::npos) << warning;
-    EXPECT_TRUE(errors.messages.empty());
+    const std::string path = dir / "CUT.JPG";
+    EXPECT_EQ(errors.messages,
+              std::vector<std::string>{"'" + path + "' ends before its pixels do (the JPEG library fills in the missing part)"});
+
+    // Shown only under the flag, counted either way; a whole file reports nothing.
+    platform::ErrorRecorder quiet;
+    const long before = platform::ErrorReportCount();
+    testing::internal::CaptureStderr();
+    ImageBuffer again;
+    EXPECT_TRUE(ReadJpegFile(path, again, 0));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(quiet.messages.empty());
+    EXPECT_EQ(platform::ErrorReportCount(), before + 1);
+    ImageBuffer full;
+    EXPECT_TRUE(ReadJpegFile(dir / "FULL.JPG", full));
+    EXPECT_TRUE(quiet.messages.empty());
 }
 
 // Every refused file: the read fails with one clear message, or none with show-errors clear,

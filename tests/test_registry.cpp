@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <latch>
+#include <map>
 #include <thread>
 
 #include "image/bmp/bmp_format.h"
@@ -157,6 +158,46 @@ TEST(WriteImage, UpperCasesTheCallersTextAndWrites) {
     // The folders exist in their own case; the new file takes the name as written.
     EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"PHOTO.JPG.BMP"});
     EXPECT_EQ(test::ReadFile(dir / "PHOTO.JPG.BMP").size(), 58u);
+}
+
+// Only the file's own name counts: folders named like the other kinds change nothing.
+TEST(Registry, FoldersNamedLikeImagesDoNotChooseTheFormat) {
+    TempDir dir;
+    const Bytes bmpBytes = SmallBmp(dir);
+    for (const char* folder : {"album.jpg.d", "shots.tga.d", "x.jpg.tga"}) {
+        SCOPED_TRACE(folder);
+        ASSERT_EQ(mkdir((dir / folder).c_str(), 0700), 0);
+        const std::string path = dir / folder + "/a.bmp";
+        test::WriteFile(path, bmpBytes);
+        platform::ErrorRecorder recorder;
+        ImageBuffer image;
+        const ImageFormat* chosen = nullptr;
+        EXPECT_TRUE(ReadImage(path, image, 1, &chosen));
+        EXPECT_EQ(NameOf(chosen), "BMP");
+        EXPECT_TRUE(recorder.messages.empty());
+        EXPECT_EQ(image.width, 2);
+    }
+    // Writing: the upper-cased name's last component alone picks the writer.
+    struct Case { const char* folder; const char* name; std::string expected; } cases[] = {
+        {"shots.bmp.d", "out.jpg", "JPEG"}, {"shots.bmp.d", "out.tga", "TGA"}, {"pics.jpg", "out.bmp", "BMP"},
+        {"pics.bmp", "out", ""}, {"a.tga.d", "photo.jpg.bmp", "BMP"},
+    };
+    const ImageBuffer image = test::AllocateImage(1, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + "/" + c.name);
+        mkdir((dir / platform::UpperAscii(c.folder)).c_str(), 0700);
+        std::string path = dir / c.folder + "/" + c.name;
+        const ImageFormat* chosen = &ImageFormats()[0];
+        EXPECT_EQ(WriteImage(path, image, 1, &chosen), !c.expected.empty());
+        EXPECT_EQ(NameOf(chosen), c.expected);
+        // The file holds what its name says: BMP "BM", a JPEG marker, a Targa header without an ID.
+        const std::map<std::string, uint8_t> firstByte = {{"TGA", 0}, {"JPEG", 0xFF}, {"BMP", 'B'}};
+        if (!c.expected.empty()) {
+            const Bytes written = test::ReadFile(platform::ResolveName(path));
+            ASSERT_FALSE(written.empty());
+            EXPECT_EQ(written[0], firstByte.at(c.expected));
+        }
+    }
 }
 
 TEST(WriteImage, ChoosesByTheLastOfTgaJpgBmpInThatOrder) {

@@ -17,7 +17,6 @@
 #include "platform/error_box.h"
 #include "support/files.h"
 #include "support/headless_app.h"
-#include "ui/run_state.h"
 
 namespace vx {
 namespace {
@@ -284,8 +283,8 @@ TEST(Regressions, SettingsPositionsAtTheEndsOfTheIntRange) {
     for (const Rect& r : rects) {
         EXPECT_GE(r.left, 1);
         EXPECT_GE(r.top, 1);
-        EXPECT_LE(r.left, g_workArea.right);
-        EXPECT_LE(r.top, g_workArea.bottom);
+        EXPECT_LE(r.left, app.state().workArea.right);
+        EXPECT_LE(r.top, app.state().workArea.bottom);
     }
 }
 

@@ -84,10 +84,19 @@ std::vector<Pixel> AllPixels(const ReadResult& r) {
     return out;
 }
 
-void ExpectPixels(const Bytes& file, int width, int height, const std::vector<Pixel>& expected) {
+// A file whose data ends early still reads, and says so.
+const std::string kEndsEarly = "/IN.TGA' ends before its pixels do (the missing pixels repeat the last one)";
+
+void ExpectPixels(const Bytes& file, int width, int height, const std::vector<Pixel>& expected,
+                  bool endsEarly = false) {
     const ReadResult r = ReadBytes(file);
     ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
-    EXPECT_TRUE(r.messages.empty());
+    if (endsEarly) {
+        ASSERT_EQ(r.messages.size(), 1u);
+        EXPECT_TRUE(r.messages[0].starts_with("'") && r.messages[0].ends_with(kEndsEarly)) << r.messages[0];
+    } else {
+        EXPECT_TRUE(r.messages.empty()) << (r.messages.empty() ? "" : r.messages[0]);
+    }
     EXPECT_EQ(r.width, width);
     EXPECT_EQ(r.height, height);
     EXPECT_EQ(r.planes, 1);
@@ -296,7 +305,7 @@ TEST(TgaRead, PacketsCarryAcrossRows) {
     const Bytes file = Tga({.type = 10, .width = 3, .height = 3})
                            .u8(0x00).append({1, 2, 3})
                            .u8(0x83).append({4, 5, 6})
-                           .u8(0x02).append({7, 8, 9, 10, 11, 12, 7, 8, 9})
+                           .u8(0x03).append({7, 8, 9, 10, 11, 12, 7, 8, 9, 7, 8, 9})
                            .bytes;
     ExpectPixels(file, 3, 3, {a, b, b, b, b, c, d, c, c});
 }
@@ -348,8 +357,11 @@ TEST(TgaRead, DataEndingEarlyRepeatsTheLastPixel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ExpectPixels(c.file, c.width, static_cast<int>(c.expected.size()) / c.width, c.expected);
+        ExpectPixels(c.file, c.width, static_cast<int>(c.expected.size()) / c.width, c.expected, true);
     }
+    // Data that ends exactly with the last pixel is whole: nothing to report.
+    ExpectPixels(Tga({.width = 2, .height = 1}).append({1, 2, 3, 4, 5, 6}).bytes, 2, 1, {a, b});
+    ExpectPixels(Tga({.type = 10, .width = 2, .height = 1}).u8(0x81).append({1, 2, 3}).bytes, 2, 1, {a, a});
 }
 
 TEST(TgaRead, TinyFileClaimingTheLargestImageDecodes) {
@@ -363,6 +375,7 @@ TEST(TgaRead, TinyFileClaimingTheLargestImageDecodes) {
                               .bytes);
     const ReadResult r = ReadPath(path);
     ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.messages, std::vector<std::string>{"'" + path + "' ends before its pixels do (the missing pixels repeat the last one)"});
     EXPECT_EQ(r.width, 65535);
     EXPECT_EQ(r.height, 10922);
     const int last = 10921;

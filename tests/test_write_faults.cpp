@@ -241,9 +241,9 @@ void RunJobWithFailingSave(const JobCase& c) {
         app.dlg().SetButton(ctl::kDeleteSrc, true);
         const auto upper = [](const std::string& name) { return platform::UpperAscii(name); };
         if (c.compose)
-            RunComposeJob(app.services(), upper(outputs[0]), upper(sources[0]), upper(sources[1]), kFunctionInsert);
+            RunComposeJob(app.services(), app.services().Request(upper(outputs[0]), upper(sources[0]), upper(sources[1]), kFunctionInsert));
         else
-            RunSplitJob(app.services(), upper(sources[0]), upper(outputs[0]), upper(outputs[1]), kFunctionNone);
+            RunSplitJob(app.services(), app.services().Request(upper(sources[0]), upper(outputs[0]), upper(outputs[1]), kFunctionNone));
         // The failure stops the run and is reported; nothing asked about deleting.
         const bool ok = !app.services().m_keepRunning && app.errorCount() > 0 && !app.errors().empty() &&
                         app.questions().empty();

@@ -12,21 +12,21 @@ namespace vx {
 // The formats in probe order: Targa, JPEG, BMP.
 std::span<const ImageFormat> ImageFormats();
 
-// The format for reading a file: by name first (".tga", then ".jpg"), then by the first byte
-// ('B' for BMP). nullptr after a report (shown while showErrors is set).
+// The format for reading a file: by the file's own name first (".tga", then ".jpg"; the folders
+// play no part), then by the first byte ('B' for BMP). nullptr after a report (shown while showErrors is set).
 const ImageFormat* ProbeFormat(const std::string& path, int showErrors);
 
-// The format for writing an upper-cased path: the last row whose name the path holds (so ".BMP"
-// wins over ".JPG", which wins over ".TGA"); nullptr when it holds none.
+// The format for writing an upper-cased path: the last row whose name the file's own name holds
+// (so ".BMP" wins over ".JPG", which wins over ".TGA"); nullptr when it holds none.
 const ImageFormat* FormatForWriting(const std::string& upperPath);
 
 // Probes the file and hands it to the chosen format's reader. False when no format fits or the
 // read fails. chosen, when given, receives the probed format (nullptr when none fits).
 bool ReadImage(const std::string& path, ImageBuffer& image, int showErrors, const ImageFormat** chosen = nullptr);
 
-// Upper-cases path in place, chooses the format from it and writes. False (silently) when the
-// name names none of the formats, else the format's own result. chosen as for ReadImage; options
-// go to the format.
+// Upper-cases path in place, chooses the format from its last component and writes. False
+// (silently) when that names none of the formats, else the format's own result. chosen as for
+// ReadImage; options go to the format.
 bool WriteImage(std::string& path, const ImageBuffer& image, int showErrors, const ImageFormat** chosen = nullptr,
                 const WriteOptions& options = {});
 

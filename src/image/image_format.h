@@ -4,6 +4,7 @@
 // different threads. Height comes before width in both operations.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/image_buffer.h"
@@ -28,17 +29,25 @@ using ImageWriter = bool (*)(const std::string& path, int32_t height, int32_t wi
 
 struct ImageFormat {
     const char* name;       // "TGA", "JPEG", "BMP"
-    const char* readName;   // chosen for reading when the lower-cased path holds this; nullptr: never
-    const char* writeName;  // chosen for writing when the upper-cased path holds this
+    const char* readName;   // chosen for reading when the lower-cased file name holds this; nullptr: never
+    const char* writeName;  // chosen for writing when the upper-cased file name holds this
     int firstByte;          // chosen for reading when the file starts with this byte; -1: never
     bool lossless;          // a file written reads back with the same pixels
     ImageReader read;
     ImageWriter write;
 
-    bool ReadsName(const std::string& lowerPath) const {
-        return readName && lowerPath.find(readName) != std::string::npos;
+    // The name tests look at the path's last component only: the folders a file lies in never
+    // choose its format, so shots.bmp.d/out.jpg is JPEG and album.jpg.d/a.bmp is BMP.
+    bool ReadsName(std::string_view lowerPath) const {
+        return readName && FileName(lowerPath).find(readName) != std::string_view::npos;
     }
-    bool WritesName(const std::string& upperPath) const { return upperPath.find(writeName) != std::string::npos; }
+    bool WritesName(std::string_view upperPath) const {
+        return FileName(upperPath).find(writeName) != std::string_view::npos;
+    }
+    static std::string_view FileName(std::string_view path) {
+        const size_t slash = path.rfind('/');
+        return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    }
     bool ReadsFirstByte(int byte) const { return firstByte >= 0 && byte == firstByte; }
 };
 

@@ -18,12 +18,6 @@ namespace {
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string LowerAsciiOf(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = LowerChar(c);
-    return out;
-}
-
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -65,7 +59,7 @@ std::mutex& ListingsMutex() {
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 bool Lookup(const FolderListing& listing, std::string_view want, std::string& found) {
-    const auto it = listing.byLowerName.find(LowerAsciiOf(want));
+    const auto it = listing.byLowerName.find(LowerAscii(want));
     if (it == listing.byLowerName.end()) return false;
     found = it->second;
     return true;
@@ -96,7 +90,7 @@ bool FindEntryIgnoringCase(const std::string& folder, std::string_view want, std
     listing.changed = st.st_ctim;
     while (const dirent* entry = readdir(dir)) {
         const std::string_view name(entry->d_name);
-        auto [it, added] = listing.byLowerName.try_emplace(LowerAsciiOf(name), name);
+        auto [it, added] = listing.byLowerName.try_emplace(LowerAscii(name), name);
         if (!added && name < std::string_view(it->second)) it->second.assign(name);
     }
     closedir(dir);

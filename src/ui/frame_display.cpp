@@ -4,7 +4,7 @@
 
 #include "platform/dialog_template.h"
 #include "platform/error_box.h"
-#include "ui/run_state.h"
+#include "batch/run_host.h"
 
 namespace vx {
 
@@ -21,11 +21,11 @@ void CFrameDisplayDlg::ResizeToClient(int cx, int cy) {
 
 void CFrameDisplayDlg::SetFrameImage(const uint8_t* pixels, const std::string& title) {
     // Without a work area the one read at start-up is the limit.
-    Rect area = g_workArea;
+    Rect area = m_runState ? m_runState->workArea : Rect{};
     if (m_backend.QueryWorkArea(area))
         area.bottom -= 17;
     else
-        platform::ReportError(g_showErrors, "Getting screen size");
+        platform::ReportError(m_runState && m_runState->showErrors, "Getting screen size");
     m_window.SetTitle(title);
     m_window.Show(false);
     ResizeToClient(1, 1);

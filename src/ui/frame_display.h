@@ -7,6 +7,8 @@
 
 namespace vx {
 
+struct RunState;
+
 class CFrameDisplayDlg {
 public:
     // Creates the window, hidden, with no owner.
@@ -28,6 +30,8 @@ public:
     int32_t m_scrollY = 1;
     int32_t m_imageWidth = 200;
     int32_t m_imageHeight = 200;
+    // The run's work area and show-errors flag; set when the dialog adopts the window.
+    const RunState* m_runState = nullptr;
 
 private:
     platform::Backend& m_backend;

@@ -1,6 +1,7 @@
 #pragma once
-// Windows bitmaps: reads uncompressed 8-bit (colour-mapped) and 24-bit files with the 12-, 40- or
-// 64-byte info header; writes uncompressed bottom-up 24-bit files with the 40-byte header.
+// Windows bitmaps: reads 1-, 4- and 8-bit (colour-mapped, 8 and 4 also run-length encoded), 16-,
+// 24- and 32-bit files with the 12-, 40-, 64-, 108- or 124-byte info header, stored bottom-up or
+// top-down; writes uncompressed bottom-up 24-bit files with the 40-byte header.
 #include <cstdint>
 #include <string>
 

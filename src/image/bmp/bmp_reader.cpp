@@ -1,7 +1,9 @@
-// BMP reader: headers and colour map through stdio, the pixel area through a row converter.
+// BMP reader: headers and colour map through stdio, the pixel area through a row converter or,
+// for the depths and compressions none takes, bmp::DecodePixels.
 #include <array>
 #include <cstring>
 
+#include "image/bmp/bmp_decode.h"
 #include "image/bmp/bmp_format.h"
 #include "image/bmp/bmp_row_converter.h"
 #include "image/bmp/bmp_structs.h"
@@ -28,7 +30,7 @@ private:
     ErrorReport m_report;
     std::array<uint8_t, 14> m_fileHeader{};
     int32_t m_headerSize = 0;
-    std::array<uint8_t, 64> m_infoHeader{};  // from the size field on
+    std::array<uint8_t, bmp::kMaxHeaderSize> m_infoHeader{};  // from the size field on
     int32_t m_dataOffset = 0;
     int32_t m_width = 0;
     int32_t m_height = 0;
@@ -37,7 +39,8 @@ private:
     int m_mapEntrySize = 0;
     int64_t m_gap = 0;
     std::array<uint8_t, 256 * 3> m_colourMap{};  // red, green, blue per entry
-    const CBmpRowConverter* m_converter = nullptr;
+    BmpPixelFormat m_format;
+    const CBmpRowConverter* m_converter = nullptr;  // none: bmp::DecodePixels
 };
 
 const CBmp8RowConverter kBmp8{};
@@ -63,8 +66,8 @@ bool BmpReader::Read(const std::string& path, ImageBuffer& image) {
     }
     if (!ReadHeaders(file) || !ParseInfoHeader()) return false;
 
-    // Refused before anything is allocated: negative sizes (including the top-down form with a
-    // negative height) and blocks whose byte count does not fit a signed 32-bit integer. The
+    // Refused before anything is allocated: negative sizes (a height of INT32_MIN, which has no
+    // top-down counterpart, among them) and blocks whose byte count does not fit a signed 32-bit integer. The
     // output block is the larger of the two blocks, so its check covers the file's pixel area.
     int64_t outputBytes = 0;
     if (!PixelBlockBytes(m_width, m_height, outputBytes)) {
@@ -79,8 +82,12 @@ bool BmpReader::Read(const std::string& path, ImageBuffer& image) {
     area.height = m_height;
     area.colourMap = m_colourMap.data();
     area.colours = m_mapEntrySize ? m_coloursUsed : 0;
-    PixelBlock block = m_converter->ConvertRows(area, m_report);
+    area.format = m_format;
+    bool endedEarly = false;
+    PixelBlock block = m_converter ? m_converter->ConvertRows(area, m_report) : bmp::DecodePixels(area, m_report, endedEarly);
     if (!block) return false;
+    if (endedEarly)
+        m_report(FormatText("'%s' ends before its pixels do (the missing pixels take the colour of index 0)", path.c_str()));
 
     return HandOver(m_height, m_width, std::move(block), image);
 }
@@ -123,8 +130,8 @@ bool BmpReader::ParseInfoHeader() {
         planes = bmp::Le16(h + bmp::core::kPlanes);
         bits = bmp::Le16(h + bmp::core::kBitsPerPixel);
         m_compression = 0;
-        m_coloursUsed = bmp::kMaxColours;
-    } else if (m_headerSize == bmp::kInfoHeaderSize || m_headerSize == bmp::kOs2InfoHeaderSize) {
+    } else if (m_headerSize == bmp::kInfoHeaderSize || m_headerSize == bmp::kOs2InfoHeaderSize ||
+               m_headerSize == bmp::kV4HeaderSize || m_headerSize == bmp::kV5HeaderSize) {
         m_width = bmp::Le32Signed(h + bmp::info::kWidth);
         m_height = bmp::Le32Signed(h + bmp::info::kHeight);
         planes = bmp::Le16(h + bmp::info::kPlanes);
@@ -136,31 +143,29 @@ bool BmpReader::ParseInfoHeader() {
         return false;
     }
     // Depth first, then planes, then compression: a file with several faults names the first.
-    if (bits == 8) {
-        m_mapEntrySize = m_headerSize == bmp::kCoreHeaderSize ? bmp::kCoreMapEntrySize : bmp::kInfoMapEntrySize;
-        m_converter = &kBmp8;
-    } else if (bits == 24) {
-        m_mapEntrySize = 0;
-        m_converter = &kBmp24;
-    } else {
-        m_report("JERR_BMP_BADDEPTH");
+    if (const char* fault = bmp::CheckPixelFormat(m_headerSize, bits, planes, m_compression)) {
+        m_report(fault);
         return false;
     }
-    if (planes != 1) {
-        m_report("JERR_BMP_BADPLANES");
-        return false;
+    m_format = BmpPixelFormat{bits, m_compression, {}, false};
+    if (m_height < 0 && m_height != INT32_MIN) {  // rows stored top-down
+        m_height = -m_height;
+        m_format.topDown = true;
     }
-    if (m_compression != 0) {
-        m_report("JERR_BMP_COMPRESSED");
-        return false;
-    }
+    m_mapEntrySize = bits > 8 ? 0 : m_headerSize == bmp::kCoreHeaderSize ? bmp::kCoreMapEntrySize : bmp::kInfoMapEntrySize;
+    if (m_headerSize == bmp::kCoreHeaderSize && m_mapEntrySize) m_coloursUsed = 1 << bits;  // always the whole map
+    m_converter = nullptr;
+    if (m_compression == bmp::kRgb && bits == 24) m_converter = &kBmp24;
+    if (m_compression == bmp::kRgb && bits == 8) m_converter = &kBmp8;
     return true;
 }
 
 bool BmpReader::ReadColourMapAndGap(FILE* file) {
     m_gap = int64_t{m_dataOffset} - m_headerSize - bmp::kFileHeaderSize;
+    if (!bmp::ReadMasks(file, m_headerSize, m_infoHeader.data(), m_format, m_gap, m_report))
+        return false;
     if (m_mapEntrySize) {
-        if (m_coloursUsed <= 0) m_coloursUsed = bmp::kMaxColours;
+        if (m_coloursUsed <= 0) m_coloursUsed = 1 << m_format.bits;
         if (m_coloursUsed > bmp::kMaxColours) {
             m_report("JERR_BMP_BADCMAP");
             return false;

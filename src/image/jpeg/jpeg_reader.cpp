@@ -122,6 +122,8 @@ bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors) {
     const int64_t stride = RowStride(cinfo->output_width);
     uint8_t* data = block.data();
     if (!jpeg::Guarded(d.err, [&] { DecodeRows(cinfo, data, stride); })) return reportStop();
+    if (d.err.fileEnded)
+        report(FormatText("'%s' ends before its pixels do (the JPEG library fills in the missing part)", path.c_str()));
 
     return HandOver(static_cast<int32_t>(cinfo->output_height), static_cast<int32_t>(cinfo->output_width),
                     std::move(block), image);

@@ -150,6 +150,10 @@ bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
         }
     }
 
+    // Still a successful read, as the format has it, but the user learns the picture is not whole.
+    if (s.ended)
+        m_report(FormatText("'%s' ends before its pixels do (the missing pixels repeat the last one)", path.c_str()));
+
     return HandOver(header.height, header.width, std::move(block), image);
 }
 

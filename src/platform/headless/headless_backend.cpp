@@ -1,7 +1,5 @@
 #include "platform/headless/headless_backend.h"
 
-#include "ui/control_ids.h"
-
 namespace vx::platform {
 namespace {
 
@@ -20,13 +18,17 @@ bool IsButtonKind(ControlKind kind) {
 
 }  // namespace
 
-HeadlessDialog::HeadlessDialog() : outer(OuterAtOrigin(MainDialogTemplate())) {
-    const DialogTemplate& t = MainDialogTemplate();
+HeadlessDialog::HeadlessDialog(const DialogTemplate& t) : outer(OuterAtOrigin(t)) {
+    // A group runs from a control with the Group flag to the next one; radio buttons of one group
+    // exclude each other.
+    int group = 0;
     for (size_t i = 0; i < t.controlCount; ++i) {
         const ControlTemplate& c = t.controls[i];
+        if (c.flags & control_flags::Group) ++group;
         if (c.id < 0) continue;
         Control& control = controls[c.id];
         control.kind = c.kind;
+        control.radioGroup = group;
         if (c.kind != ControlKind::Edit) control.text = c.text;
     }
     title = t.caption;
@@ -100,9 +102,7 @@ void HeadlessDialog::Type(int id, const std::string& text) {
                   : text;
 }
 
-HeadlessDisplay::HeadlessDisplay() : outer(OuterAtOrigin(FrameDisplayTemplate())) {
-    title = FrameDisplayTemplate().caption;
-}
+HeadlessDisplay::HeadlessDisplay(const DialogTemplate& t) : outer(OuterAtOrigin(t)) { title = t.caption; }
 
 void HeadlessDisplay::SetImage(const uint8_t* pixels, int32_t width, int32_t height) {
     hasImage = true;
@@ -112,10 +112,11 @@ void HeadlessDisplay::SetImage(const uint8_t* pixels, int32_t width, int32_t hei
     ++imagesInstalled;
 }
 
-HeadlessBackend::HeadlessBackend() = default;
+HeadlessBackend::HeadlessBackend(const DialogTemplates& templates)
+    : dialog(*templates.main), m_templates(templates) {}
 
 DisplayWindow& HeadlessBackend::CreateDisplayWindow() {
-    displays.push_back(std::make_unique<HeadlessDisplay>());
+    displays.push_back(std::make_unique<HeadlessDisplay>(*m_templates.display));
     return *displays.back();
 }
 
@@ -162,7 +163,8 @@ void HeadlessBackend::Click(int id) {
     HeadlessDialog::Control& c = it->second;
     if (c.kind == ControlKind::PushCheck) c.checked = !c.checked;
     if (c.kind == ControlKind::Radio) {
-        for (int r = ctl::kFuncNone; r <= ctl::kFuncOverwrite; ++r) dialog.controls[r].checked = false;
+        for (auto& [other, control] : dialog.controls)
+            if (control.kind == ControlKind::Radio && control.radioGroup == c.radioGroup) control.checked = false;
         c.checked = true;
     }
     if (m_handler) m_handler->OnCommand(id);

@@ -22,9 +22,10 @@ public:
         bool checked = false;
         bool enabled = true;
         int textLimit = 0;  // 0: none set
+        int radioGroup = 0;  // radio buttons of one group (from the template's Group flags) exclude each other
     };
 
-    HeadlessDialog();
+    explicit HeadlessDialog(const DialogTemplate& t);
 
     std::string ControlText(int id) override;
     void SetControlText(int id, const std::string& text) override;
@@ -79,7 +80,7 @@ private:
 
 class HeadlessDisplay : public DisplayWindow {
 public:
-    HeadlessDisplay();
+    explicit HeadlessDisplay(const DialogTemplate& t);
 
     void SetTitle(const std::string& text) override { title = text; }
     std::string Title() override { return title; }
@@ -106,7 +107,8 @@ public:
 
 class HeadlessBackend : public Backend {
 public:
-    HeadlessBackend();
+    // The windows are built from the program's templates.
+    explicit HeadlessBackend(const DialogTemplates& templates);
 
     DialogWindow& MainWindow() override { return dialog; }
     DisplayWindow& CreateDisplayWindow() override;
@@ -130,6 +132,8 @@ public:
     void PressEsc();
     // Where Click and PressEsc deliver outside a modal run (a test's ready-made dialog).
     void SetHandler(DialogHandler* handler) { m_handler = handler; }
+    // Where they are delivered now: the modal run's handler while it runs.
+    DialogHandler* Handler() const { return m_handler; }
 
     HeadlessDialog dialog;
     std::vector<std::unique_ptr<HeadlessDisplay>> displays;  // in creation order
@@ -144,6 +148,7 @@ public:
     std::function<void()> whileOpen;
 
 private:
+    DialogTemplates m_templates;
     DialogHandler* m_handler = nullptr;
 };
 
