@@ -6,7 +6,7 @@
 #
 # A layer named with a slash (platform/headless) is staged as that subfolder alone; a plain
 # layer is staged without its subfolders that are layers of their own.
-set(VX_BACKEND_FOLDERS headless)
+set(VX_BACKEND_FOLDERS headless qt)
 
 function(vx_stage_layer dir layer)
   set(src ${CMAKE_SOURCE_DIR}/src/${layer})

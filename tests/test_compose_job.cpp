@@ -285,5 +285,47 @@ TEST(ComposeJob, SourceWrittenOverIsNotDeleted) {
     EXPECT_EQ(t.app.questions(), Strings{});
 }
 
+// A JPEG Composite keeps each row's colours: chroma is never averaged across the rows of the two
+// frames (luma sampled 2 x 1, chroma 1 x 1), so a red and a blue frame read back red and blue.
+TEST(ComposeJob, JpegCompositeRowsKeepTheirColours) {
+    const auto solid = [](int width, int height, uint8_t b, uint8_t g, uint8_t r) {
+        ImageBuffer image = test::AllocateImage(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                image.row(y)[3 * x] = b;
+                image.row(y)[3 * x + 1] = g;
+                image.row(y)[3 * x + 2] = r;
+            }
+        return image;
+    };
+    for (int function : {kFunctionInsert, kFunctionOverwrite}) {
+        SCOPED_TRACE(function);
+        ComposeRun t;
+        WriteImageFile(t.dir / "a_1.bmp", solid(24, 17, 0, 0, 255));  // red
+        WriteImageFile(t.dir / "a_2.bmp", solid(24, 16, 255, 0, 0));  // blue
+        t.Run("c.jpg", "a_1.bmp", "a_2.bmp", function);
+        ASSERT_TRUE(t.app.dlg().m_keepRunning);
+        const test::Bytes file = test::ReadFile(t.dir / "C.JPG");
+        size_t sof = 0;
+        while (sof + 18 < file.size() && !(file[sof] == 0xFF && file[sof + 1] == 0xC0)) ++sof;
+        ASSERT_LT(sof + 18, file.size());
+        EXPECT_EQ(file[sof + 11], 0x21);  // Y: 2 across, 1 down
+        EXPECT_EQ(file[sof + 14], 0x11);
+        EXPECT_EQ(file[sof + 17], 0x11);
+
+        const ImageBuffer composite = ReadImageFile(t.dir / "C.JPG");
+        ASSERT_EQ(composite.height, function == kFunctionInsert ? 33 : 17);
+        for (int y = 0; y < composite.height; ++y) {
+            const bool red = y % 2 == 0 || (function == kFunctionOverwrite && y >= 16);
+            for (int x = 0; x < composite.width; ++x) {
+                const uint8_t* p = composite.row(y) + 3 * x;
+                const int b = p[0], g = p[1], r = p[2];
+                ASSERT_LE(std::abs(b - (red ? 0 : 255)) + std::abs(g) + std::abs(r - (red ? 255 : 0)), 24)
+                    << "row " << y << " x " << x << ": " << b << " " << g << " " << r;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vx

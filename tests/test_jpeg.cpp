@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -445,6 +446,29 @@ TEST(JpegFormat, FailedWriteKeepsOldFile) {
     }
 }
 
+// 64-bit FNV-1a of a file's bytes.
+uint64_t Fnv1a(const Bytes& bytes) {
+    uint64_t h = 14695981039346656037ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// A frame (anything that is not a Composite) keeps the library's defaults exactly: the hashes
+// are those of the files the writer made before Composites got a sampling of their own.
+TEST(JpegFormat, FrameBytesKeepLibraryDefaults) {
+    TempDir dir;
+    const struct {
+        int w, h;
+        uint64_t hash;
+    } cases[] = {{37, 29, 202023229461486122ull}, {64, 48, 4585405270014916094ull}, {1, 1, 791048220827562373ull}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        const std::string path = dir / "FRAME.JPG";
+        test::WriteImageFile(path, MakeImage(c.w, c.h, Texture));
+        EXPECT_EQ(Fnv1a(test::ReadFile(path)), c.hash);
+    }
+}
+
 // Sizes the library can't code are its errors, returned like any other.
 TEST(JpegFormat, UncodableSizeFailsWithLibraryMessage) {
     TempDir dir;
@@ -455,6 +479,105 @@ TEST(JpegFormat, UncodableSizeFailsWithLibraryMessage) {
     ASSERT_EQ(errors.messages.size(), 1u);
     EXPECT_EQ(errors.messages[0], "Error writing '" + path + "': Maximum supported image dimension is 65500 pixels");
     EXPECT_TRUE(test::ListDir(dir.path()).empty());
+}
+
+// Coding in memory, on several threads at once, gives the bytes of a direct write; writing the
+// bytes out fails with the direct write's messages.
+TEST(JpegEncode, MemoryCodingMatchesDirectWrite) {
+    TempDir dir;
+    for (const auto& [w, h] : {std::pair{1, 1}, {5, 3}, {37, 29}, {64, 48}}) {
+        for (const bool composite : {false, true}) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h << (composite ? " Composite" : ""));
+            const ImageBuffer image = MakeImage(w, h, Texture);
+            const WriteOptions options{.composite = composite};
+            ASSERT_TRUE(WriteJpeg(dir / "DIRECT.JPG", h, w, image.pixels.data(), 24, 1, options));
+            const Bytes direct = test::ReadFile(dir / "DIRECT.JPG");
+
+            EncodedImage coded[4];
+            bool ok[4] = {};
+            std::vector<std::thread> threads;
+            for (int k = 0; k < 4; ++k)
+                threads.emplace_back([&, k] {
+                    ok[k] = EncodeJpeg(h, w, [&](int64_t r) { return image.row(r); }, options, coded[k]);
+                });
+            for (auto& t : threads) t.join();
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_TRUE(ok[k]);
+                EXPECT_EQ(Bytes(coded[k].data, coded[k].data + coded[k].size), direct);
+            }
+            ASSERT_TRUE(WriteEncodedJpeg(dir / "CODED.JPG", coded[0], 1));
+            EXPECT_EQ(test::ReadFile(dir / "CODED.JPG"), direct);
+        }
+    }
+
+    const ImageBuffer image = MakeImage(300, 200, Texture);
+    EncodedImage coded;
+    ASSERT_TRUE(EncodeJpeg(200, 300, [&](int64_t r) { return image.row(r); }, {}, coded));
+    const auto messages = [&](const std::string& path, const std::function<bool()>& write) {
+        platform::ErrorRecorder errors;
+        EXPECT_FALSE(write());
+        EXPECT_FALSE(test::PathExists(path));
+        return errors.messages;
+    };
+    const std::string paths[] = {dir / "NO/SUCH/FOLDER.JPG", dir / "FULL.JPG"};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const bool full = path == dir / "FULL.JPG";
+        const auto direct = messages(path, [&] {
+            test::ScopedFileSizeLimit limit(full ? 2000 : RLIM_INFINITY);
+            return WriteJpeg(path, 200, 300, image.pixels.data(), 24, 1);
+        });
+        const auto fromMemory = messages(path, [&] {
+            test::ScopedFileSizeLimit limit(full ? 2000 : RLIM_INFINITY);
+            return WriteEncodedJpeg(path, coded, 1);
+        });
+        ASSERT_EQ(direct.size(), 1u);
+        EXPECT_EQ(fromMemory, direct);
+    }
+}
+
+// Coding that can't be done leaves nothing behind and reports nothing: the size the library
+// refuses, and a row source that gives up part-way.
+TEST(JpegEncode, RefusedOrAbandonedCodingLeavesNothing) {
+    const ImageBuffer wide = MakeImage(70000, 1, [](int, int) { return Bgr{1, 2, 3}; });
+    const ImageBuffer image = MakeImage(40, 40, Texture);
+    platform::ErrorRecorder errors;
+    const long before = platform::ErrorReportCount();
+    EncodedImage coded;
+    EXPECT_FALSE(EncodeJpeg(1, 70000, [&](int64_t r) { return wide.row(r); }, {}, coded));
+    EXPECT_EQ(coded.data, nullptr);
+    EXPECT_FALSE(EncodeJpeg(40, 40, [&](int64_t r) { return r < 20 ? image.row(r) : nullptr; }, {}, coded));
+    EXPECT_EQ(coded.data, nullptr);
+    EXPECT_EQ(coded.size, 0u);
+    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_EQ(platform::ErrorReportCount(), before);
+}
+
+// A read on another thread keeps its reports for the caller's thread, which makes them in order
+// when it replays them.
+TEST(JpegEncode, CapturedReportsWaitForReplay) {
+    TempDir dir;
+    test::WriteFile(dir / "bad.jpg", Bytes{'h', 'e', 'l', 'l', 'o'});
+    platform::ErrorRecorder errors;
+    const long before = platform::ErrorReportCount();
+    std::vector<ReportCapture::Report> kept;
+    bool read = true;
+    std::thread worker([&] {
+        ReportCapture capture;
+        ImageBuffer image;
+        read = ReadImage(dir / "bad.jpg", image, 1) || ReadImage(dir / "missing.jpg", image, 0);
+        kept = std::move(capture.reports);
+    });
+    worker.join();
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_EQ(platform::ErrorReportCount(), before);
+    ASSERT_EQ(kept.size(), 2u);
+    ReportCapture::Replay(kept);
+    // The second was made with show-errors clear: counted, not shown.
+    EXPECT_EQ(errors.messages, std::vector<std::string>{"Not a JPEG file: starts with 0x68 0x65"});
+    EXPECT_EQ(platform::ErrorReportCount(), before + 2);
+    EXPECT_TRUE(kept.empty());
 }
 
 }  // namespace

@@ -242,9 +242,9 @@ TEST(ImageFormats, RoundTripEveryFormat) {
         platform::ErrorRecorder recorder;
         const long before = platform::ErrorReportCount();
         const std::string unwritable = dir / (std::string("none/RT") + format.writeName);
-        EXPECT_FALSE(format.write(unwritable, image.height, image.width, image.pixels.data(), 24, 1)) << format.name;
+        EXPECT_FALSE(format.write(unwritable, image.height, image.width, image.pixels.data(), 24, 1, {})) << format.name;
         EXPECT_EQ(recorder.messages.size(), 1u) << format.name;
-        EXPECT_FALSE(format.write(unwritable, image.height, image.width, image.pixels.data(), 24, 0)) << format.name;
+        EXPECT_FALSE(format.write(unwritable, image.height, image.width, image.pixels.data(), 24, 0, {})) << format.name;
         EXPECT_EQ(recorder.messages.size(), 1u) << "shown with show-errors clear: " << format.name;
         EXPECT_EQ(platform::ErrorReportCount(), before + 2);
         EXPECT_FALSE(test::PathExists(dir / "none"));

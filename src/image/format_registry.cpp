@@ -12,11 +12,13 @@ bool ReadImage(const std::string& path, ImageBuffer& image, int showErrors, cons
     return format && format->read(path, image, showErrors);
 }
 
-bool WriteImage(std::string& path, const ImageBuffer& image, int showErrors, const ImageFormat** chosen) {
+bool WriteImage(std::string& path, const ImageBuffer& image, int showErrors, const ImageFormat** chosen,
+                const WriteOptions& options) {
     platform::UpperAsciiInPlace(path);
     const ImageFormat* format = FormatForWriting(path);
     if (chosen) *chosen = format;
-    return format && format->write(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel, showErrors);
+    return format && format->write(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel, showErrors,
+                                    options);
 }
 
 const ImageFormat* FormatForWriting(const std::string& upperPath) {

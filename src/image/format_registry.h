@@ -25,8 +25,10 @@ const ImageFormat* FormatForWriting(const std::string& upperPath);
 bool ReadImage(const std::string& path, ImageBuffer& image, int showErrors, const ImageFormat** chosen = nullptr);
 
 // Upper-cases path in place, chooses the format from its last component and writes. False
-// (silently) when that names none of the formats, else the format's own result. chosen as for ReadImage.
-bool WriteImage(std::string& path, const ImageBuffer& image, int showErrors, const ImageFormat** chosen = nullptr);
+// (silently) when that names none of the formats, else the format's own result. chosen as for
+// ReadImage; options go to the format.
+bool WriteImage(std::string& path, const ImageBuffer& image, int showErrors, const ImageFormat** chosen = nullptr,
+                const WriteOptions& options = {});
 
 // True when the text after the last '.' is exactly a format's upper-case extension: "TGA",
 // "JPG" or "BMP".

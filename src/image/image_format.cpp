@@ -8,7 +8,24 @@
 
 namespace vx {
 
-void ErrorReport::operator()(const std::string& text) const { platform::ReportError(showErrors, text); }
+namespace {
+thread_local ReportCapture* t_capture = nullptr;
+}  // namespace
+
+void ErrorReport::operator()(const std::string& text) const {
+    if (t_capture)
+        t_capture->reports.push_back({showErrors, text});
+    else
+        platform::ReportError(showErrors, text);
+}
+
+ReportCapture::ReportCapture() : m_previous(t_capture) { t_capture = this; }
+ReportCapture::~ReportCapture() { t_capture = m_previous; }
+
+void ReportCapture::Replay(std::vector<Report>& reports) {
+    for (const Report& report : reports) ErrorReport{report.showErrors}(report.text);
+    reports.clear();
+}
 
 bool HandOver(int32_t height, int32_t width, PixelBlock&& block, ImageBuffer& image) {
     image.height = height;

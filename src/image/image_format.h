@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/image_buffer.h"
 
@@ -15,10 +16,16 @@ namespace vx {
 // has been reported (shown while showErrors is set).
 using ImageReader = bool (*)(const std::string& path, ImageBuffer& image, int showErrors);
 
+// What the caller knows about the image it writes. A Composite alternates the rows of two frames,
+// so a lossy format must not mix neighbouring rows; a lossless one may ignore this.
+struct WriteOptions {
+    bool composite = false;
+};
+
 // Writes a file from the caller's block (neither changed nor taken over). True when the file is
 // written; false after reporting the failure (shown while showErrors is set).
 using ImageWriter = bool (*)(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
-                             int32_t bitsPerPixel, int showErrors);
+                             int32_t bitsPerPixel, int showErrors, const WriteOptions& options);
 
 struct ImageFormat {
     const char* name;       // "TGA", "JPEG", "BMP"
@@ -49,6 +56,29 @@ struct ImageFormat {
 struct ErrorReport {
     int showErrors;
     void operator()(const std::string& text) const;
+};
+
+// While one is alive on a thread, the reports of that thread's reads and writes are kept here in
+// place of being made: a worker thread reads or codes for a job, and the job's own thread makes
+// the reports later, at the point where it would have read or written itself.
+class ReportCapture {
+public:
+    ReportCapture();
+    ~ReportCapture();
+    ReportCapture(const ReportCapture&) = delete;
+    ReportCapture& operator=(const ReportCapture&) = delete;
+
+    struct Report {
+        int showErrors;
+        std::string text;
+    };
+    // Makes the kept reports, in order, and forgets them. Call on the thread that may report.
+    static void Replay(std::vector<Report>& reports);
+
+    std::vector<Report> reports;
+
+private:
+    ReportCapture* m_previous;
 };
 
 // Fills a reader's image after a successful read (1 plane, 24 bits) and answers true.

@@ -4,7 +4,9 @@
 
 #include "image/format_registry.h"
 #include "ops/job_support.h"
+#include "ops/job_threads.h"
 #include "ops/row_routines.h"
+#include "ops/thread_budget.h"
 #include "platform/fs.h"
 
 namespace vx {
@@ -29,15 +31,21 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
         return;
     }
 
+    // With threads to spare, Image 2 is read on a worker while Image 1 is read here; its reports
+    // wait until Image 1 has been shown.
+    const bool threaded = JobThreadBudget() > 1;
     ImageBuffer image1;
+    ImageBuffer image2;
+    BackgroundRead read2;
+    BackgroundWrite write;
+    if (threaded) read2.Start(image2Name, ctx.ShowErrors());
     if (!ReadImage(image1Name, image1, ctx.ShowErrors())) {
         FailJob(ctx, "Error reading '" + image1Name + "'", true);
         return;
     }
     ctx.ShowSlotImage(kSlotImage1, image1);
 
-    ImageBuffer image2;
-    if (!ReadImage(image2Name, image2, ctx.ShowErrors())) {
+    if (!(threaded ? read2.Finish(image2) : ReadImage(image2Name, image2, ctx.ShowErrors()))) {
         FailJob(ctx, "Error reading '" + image2Name + "'", true);
         return;
     }
@@ -55,6 +63,18 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
 
     const bool insert = function == kFunctionInsert;
     const int64_t height = insert ? int64_t{image1.height} + image2.height : image1.height;
+    const WriteOptions options{.composite = true};
+    // The Composite's rows are those of the frames: a JPEG Composite is coded on a worker from
+    // the frames' rows while the rows are copied here and the questions are asked.
+    if (threaded && height <= INT32_MAX) {
+        const uint8_t* rows1 = image1.pixels.data();
+        const uint8_t* rows2 = image2.pixels.data();
+        const int64_t stride = image2.stride();
+        const int64_t height2 = image2.height;
+        write.Start(compositeName, static_cast<int32_t>(height), image2.width, [=](int64_t i) {
+            return insert ? InsertSourceRow(rows1, rows2, stride, i) : OverwriteSourceRow(rows1, rows2, stride, height2, i);
+        }, options);
+    }
     int64_t bytes = 0;
     ImageBuffer composite;
     if (height <= INT32_MAX && PixelBlockBytes(image2.width, height, bytes)) composite.pixels = PixelBlock::Allocate(bytes);
@@ -86,7 +106,7 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     if (save) {
         ctx.SetMessageLine("Saving '" + compositeName + "'");
         // A failed write has been reported by the format; the sources stay where they are.
-        if (!WriteImage(compositeName, composite, ctx.ShowErrors())) {
+        if (!write.Write(compositeName, composite, ctx.ShowErrors(), options)) {
             ctx.SetMessageLine("ERROR");
             ctx.m_keepRunning = false;
             return;
@@ -94,6 +114,7 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
         written = true;
     }
 
+    write.Stop();
     image1.pixels.reset();
     image2.pixels.reset();
     composite.pixels.reset();

@@ -4,7 +4,9 @@
 
 #include "image/format_registry.h"
 #include "ops/job_support.h"
+#include "ops/job_threads.h"
 #include "ops/row_routines.h"
+#include "ops/thread_budget.h"
 #include "platform/fs.h"
 
 namespace vx {
@@ -82,11 +84,20 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
     const auto progress = [&ctx](int percent) { ctx.SetProgress(percent); };
     const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
     const char* texts[2] = {mode->first, mode->second};
+    // With threads to spare, a JPEG frame is coded on a worker as soon as its rows are made,
+    // while the next frame is made and the questions are asked; the files are written in order.
+    const int workers = JobThreadBudget() - 1;
+    BackgroundWrite writes[2];
     for (int k = 0; k < 2; ++k) {
         ctx.SetMessageLine(texts[k]);
         mode->routine(composite.pixels.data(), frames[k].pixels.data(), composite.stride(), composite.height, k,
                       progress);
         ctx.ShowSlotImage(slots[k], frames[k]);
+        if (k < workers) {
+            const ImageBuffer& frame = frames[k];
+            writes[k].Start(k == 0 ? image1Name : image2Name, frame.height, frame.width,
+                            [&frame](int64_t r) { return frame.row(r); }, {});
+        }
     }
 
     std::string* names[2] = {&image1Name, &image2Name};
@@ -111,13 +122,15 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
             ctx.SetMessageLine("Saving '" + name + "'");
             // A failed write has been reported by the format. The other frame is still saved; only
             // the Composite's deletion depends on both.
-            if (WriteImage(name, frames[k], ctx.ShowErrors()))
+            if (writes[k].Write(name, frames[k], ctx.ShowErrors(), {}))
                 written[k] = true;
             else
                 saveFailed = true;
         }
     }
 
+    writes[0].Stop();
+    writes[1].Stop();
     composite.pixels.reset();
     frames[0].pixels.reset();
     frames[1].pixels.reset();

@@ -2,12 +2,13 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <utility>
 
 namespace vx {
 namespace {
-int g_failCountdown = 0;
+std::atomic<int> g_failCountdown{0};  // jobs allocate on worker threads too
 // Large blocks come straight from the kernel, with transparent huge pages asked for, which cuts
 // the page faults of a multi-megabyte image by a factor of 512.
 constexpr size_t kMapThreshold = size_t{4} << 20;
@@ -44,7 +45,7 @@ void PixelBlock::reset() {
 PixelBlock PixelBlock::Allocate(int64_t bytes) {
     PixelBlock block;
     if (bytes < 0 || bytes > kMaxPixelBlockBytes) return block;
-    if (g_failCountdown > 0 && --g_failCountdown == 0) return block;
+    if (g_failCountdown.load() > 0 && g_failCountdown.fetch_sub(1) == 1) return block;
     const size_t size = static_cast<size_t>(bytes);
     if (size >= kMapThreshold) {
         const size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;

@@ -94,6 +94,8 @@ public:
     void DestroyDisplayWindows();
 
     CFrameDisplayDlg* DisplayWindow(FrameSlot slot) { return m_slots[slot].window; }
+    // What the display windows share; each window is made with it.
+    DisplayWindowsShared& DisplayShared() { return m_displayShared; }
     platform::DialogWindow& Window() { return m_window; }
     platform::Backend& Backend() { return m_backend; }
 
@@ -116,6 +118,7 @@ public:
 private:
     platform::Backend& m_backend;
     platform::DialogWindow& m_window;
+    DisplayWindowsShared m_displayShared;
     std::array<std::unique_ptr<CFrameDisplayDlg>, 3> m_displays;
 };
 

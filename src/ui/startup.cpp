@@ -27,7 +27,7 @@ constexpr DisplayStart kDisplayStarts[3] = {
 
 MainSession::MainSession(platform::Backend& backend) : m_dlg(backend, m_state) {
     for (const DisplayStart& d : kDisplayStarts) {
-        auto window = std::make_unique<CFrameDisplayDlg>(backend);
+        auto window = std::make_unique<CFrameDisplayDlg>(backend, m_dlg.DisplayShared());
         window->Window().MoveTo(d.x, d.y);
         window->Window().SetTitle(d.title);
         m_dlg.AdoptDisplayWindow(d.slot, std::move(window));

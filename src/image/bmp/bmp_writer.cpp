@@ -9,7 +9,7 @@
 namespace vx {
 
 bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
-              int showErrors) {
+              int showErrors, const WriteOptions&) {
     const ErrorReport report{showErrors};
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes)) {

@@ -1,8 +1,9 @@
 #pragma once
 // JPEG files through libjpeg. Reading decodes greyscale and colour files straight into the pixel
 // block; CMYK and YCCK files are refused. Writing produces baseline JFIF at the library's
-// default quality (75).
+// default quality (75) and sampling, except that a Composite keeps each row's chroma its own.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "image/image_format.h"
@@ -18,6 +19,32 @@ inline constexpr long kJpegMaxLibraryMemory = 512L << 20;
 // Read: see ImageReader. Write: see ImageWriter.
 bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors);
 bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
-               int showErrors);
+               int showErrors, const WriteOptions& options = {});
+
+// A JPEG file coded in memory, to be written once the job may write it.
+struct EncodedImage {
+    EncodedImage() = default;
+    ~EncodedImage() { reset(); }
+    EncodedImage(const EncodedImage&) = delete;
+    EncodedImage& operator=(const EncodedImage&) = delete;
+    void reset();
+
+    unsigned char* data = nullptr;  // from malloc
+    unsigned long size = 0;
+};
+
+// Gives row r of the image being coded (rows are asked for in order), waiting for it while it is
+// still being made; nullptr abandons the coding.
+using JpegRowSource = std::function<const uint8_t*(int64_t r)>;
+
+// Codes a height × width image into out exactly as WriteJpeg codes it into a file: the same
+// bytes. Reports nothing and touches no file, so it may run on any thread. False when the library
+// refused the image, memory ran out, or rowAt abandoned it; out is then empty, and WriteJpeg on
+// the same image reports what went wrong.
+bool EncodeJpeg(int32_t height, int32_t width, const JpegRowSource& rowAt, const WriteOptions& options,
+                EncodedImage& out);
+
+// Writes coded bytes to path the way WriteJpeg writes the file, with its messages.
+bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, int showErrors);
 
 }  // namespace vx

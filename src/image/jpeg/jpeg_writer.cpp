@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
@@ -22,35 +23,65 @@ public:
 
 constexpr int kRowsPerCall = 16;
 
-// Called under Guarded: plain data only.
-void EncodeRows(j_compress_ptr cinfo, FILE* file, JDIMENSION width, JDIMENSION height, const uint8_t* block,
-                int64_t stride) {
-    jpeg_create_compress(cinfo);
-    jpeg_stdio_dest(cinfo, file);
+// Sets up the image and the coding parameters; the destination is the caller's. Called under
+// Guarded: plain data only.
+void StartCoding(j_compress_ptr cinfo, JDIMENSION width, JDIMENSION height, bool composite) {
     cinfo->image_width = width;
     cinfo->image_height = height;
     cinfo->input_components = 3;
     cinfo->in_color_space = JCS_EXT_BGR;
-    // Nothing is changed after the defaults: quality 75, YCbCr, baseline, JFIF marker.
+    // The defaults: quality 75, YCbCr, baseline, JFIF marker, chroma sampled 2 x 2.
     jpeg_set_defaults(cinfo);
+    // Neighbouring rows of a Composite belong to different frames: a chroma sample spanning two
+    // of them would carry the colours of one frame into the other. Chroma is halved across a row
+    // only (luma 2 x 1, chroma 1 x 1), so each chroma sample stays within one row of one frame.
+    if (composite) cinfo->comp_info[0].v_samp_factor = 1;
     jpeg_start_compress(cinfo, TRUE);
+}
+
+// Hands the library every row that rowAt gives, then finishes; false when rowAt gave nullptr
+// (the coding is then left unfinished). The library reads blue-green-red rows in place and never
+// writes to them; the padding after the 3 × width bytes of a row is not read. Called under
+// Guarded: rowAt must not leave an object with a destructor alive across the library's calls.
+template <class RowAt>
+bool CodeRows(j_compress_ptr cinfo, const RowAt& rowAt) {
     JSAMPROW rows[kRowsPerCall];
-    // The library reads blue-green-red rows in place and never writes to them; the padding
-    // after the 3 × width bytes of a row is not read.
     while (cinfo->next_scanline < cinfo->image_height) {
         const int n = static_cast<int>(std::min<JDIMENSION>(kRowsPerCall, cinfo->image_height - cinfo->next_scanline));
-        for (int i = 0; i < n; ++i)
-            rows[i] = const_cast<JSAMPROW>(block + (cinfo->next_scanline + i) * stride);
+        for (int i = 0; i < n; ++i) {
+            const uint8_t* row = rowAt(int64_t{cinfo->next_scanline} + i);
+            if (!row) return false;
+            rows[i] = const_cast<JSAMPROW>(row);
+        }
         jpeg_write_scanlines(cinfo, rows, n);
     }
     // Flushes the destination and raises an error when a write failed.
     jpeg_finish_compress(cinfo);
+    return true;
+}
+
+// The library's own text for a failed write to its file destination, for bytes coded in memory
+// and written afterwards.
+std::string FileWriteErrorText() {
+    jpeg_error_mgr err;
+    jpeg_compress_struct cinfo = {};
+    cinfo.err = jpeg_std_error(&err);
+    err.msg_code = JERR_FILE_WRITE;
+    char text[JMSG_LENGTH_MAX] = {};
+    (*err.format_message)(reinterpret_cast<j_common_ptr>(&cinfo), text);
+    return text;
 }
 
 }  // namespace
 
+void EncodedImage::reset() {
+    std::free(data);
+    data = nullptr;
+    size = 0;
+}
+
 bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t,
-               int showErrors) {
+               int showErrors, const WriteOptions& options) {
     const ErrorReport report{showErrors};
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes) || (bytes > 0 && !pixels)) {
@@ -67,11 +98,60 @@ bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uin
     FILE* file = writer.File();
     const int64_t stride = RowStride(width);
     if (!jpeg::Guarded(c.err, [&] {
-            EncodeRows(&c.cinfo, file, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), pixels,
-                       stride);
+            jpeg_create_compress(&c.cinfo);
+            jpeg_stdio_dest(&c.cinfo, file);
+            StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), options.composite);
+            CodeRows(&c.cinfo, [&](int64_t r) { return pixels + r * stride; });
         })) {
         writer.Abandon();
         report(FormatText("Error writing '%s': %s", path.c_str(), c.err.text));
+        return false;
+    }
+    if (!writer.Commit()) {
+        report(FormatText("Error writing '%s'", path.c_str()));
+        return false;
+    }
+    return true;
+}
+
+bool EncodeJpeg(int32_t height, int32_t width, const JpegRowSource& rowAt, const WriteOptions& options,
+                EncodedImage& out) {
+    out.reset();
+    int64_t bytes = 0;
+    if (!PixelBlockBytes(width, height, bytes)) return false;
+    Compressor c;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    bool complete = false;
+    const bool ran = jpeg::Guarded(c.err, [&] {
+        jpeg_create_compress(&c.cinfo);
+        // The library allocates the buffer and grows it as the data comes; buffer always holds
+        // the current one, also after an error.
+        jpeg_mem_dest(&c.cinfo, &buffer, &size);
+        StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), options.composite);
+        complete = CodeRows(&c.cinfo, rowAt);
+    });
+    if (!ran || !complete) {
+        std::free(buffer);
+        return false;
+    }
+    out.data = buffer;
+    out.size = size;
+    return true;
+}
+
+bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, int showErrors) {
+    const ErrorReport report{showErrors};
+    platform::SafeFileWriter writer;
+    if (!writer.Open(path)) {
+        report(FormatText("couldn't open '%s' for writing", path.c_str()));
+        return false;
+    }
+    FILE* file = writer.File();
+    if (std::fwrite(encoded.data, 1, encoded.size, file) != encoded.size || std::fflush(file) != 0 ||
+        std::ferror(file)) {
+        writer.Abandon();
+        report(FormatText("Error writing '%s': %s", path.c_str(), FileWriteErrorText().c_str()));
         return false;
     }
     if (!writer.Commit()) {

@@ -12,6 +12,6 @@ namespace vx {
 // Read: see ImageReader. Write: see ImageWriter; images wider or taller than 65535 are refused.
 bool ReadTga(const std::string& path, ImageBuffer& image, int showErrors);
 bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
-              int showErrors);
+              int showErrors, const WriteOptions& options = {});
 
 }  // namespace vx

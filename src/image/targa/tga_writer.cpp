@@ -10,7 +10,7 @@ namespace vx {
 using namespace tga;
 
 bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t,
-              int showErrors) {
+              int showErrors, const WriteOptions&) {
     const ErrorReport report{showErrors};
     try {
         if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension) {

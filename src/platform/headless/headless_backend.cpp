@@ -124,7 +124,21 @@ void HeadlessDialog::AppendWindowMenuItem(int command, const std::string& text) 
     windowMenu.emplace_back(command, text);
 }
 
-HeadlessDisplay::HeadlessDisplay(const DialogTemplate& t) : outer(OuterAtOrigin(t)) { title = t.caption; }
+HeadlessDisplay::HeadlessDisplay(const DialogTemplate& t, DisplayWindowHandler& h) : handler(h), outer(OuterAtOrigin(t)) {
+    title = t.caption;
+}
+
+void HeadlessDisplay::Move(int x, int y, int width, int height) {
+    const Rect next{x, y, x + width, y + height};
+    Rect& target = minimized ? restoredOuter : outer;
+    const bool resized = next.width() != target.width() || next.height() != target.height();
+    target = next;
+    if (!resized) return;
+    if (minimized)
+        DeliverSize(SizeKind::Minimized, 0, 0);
+    else
+        DeliverSize(SizeKind::Restored, width - kFrameLeft - kFrameRight, height - kFrameTop - kFrameBottom);
+}
 
 void HeadlessDisplay::SetImage(const uint8_t* pixels, int32_t width, int32_t height) {
     hasImage = true;
@@ -134,11 +148,95 @@ void HeadlessDisplay::SetImage(const uint8_t* pixels, int32_t width, int32_t hei
     ++imagesInstalled;
 }
 
+void HeadlessDisplay::SetScrollInfo(ScrollBar bar, const ScrollInfo& info, bool) {
+    Bar(bar).info = ClampScrollInfo(info);
+}
+
+void HeadlessDisplay::SetScrollPos(ScrollBar bar, int pos, bool) {
+    ScrollInfo& info = Bar(bar).info;
+    info.pos = pos;
+    info = ClampScrollInfo(info);
+}
+
+void HeadlessDisplay::ShowScrollBar(ScrollBar bar, bool show) {
+    Bar(bar).shown = show;
+    barCalls.push_back({bar, show});
+}
+
+void HeadlessDisplay::ScrollPicture(int dx, int dy) {
+    pictureX += dx;
+    pictureY += dy;
+}
+
+void HeadlessDisplay::DeliverSize(SizeKind kind, int cx, int cy) {
+    if (destroyed) return;
+    ++sizeMessages;
+    handler.OnSize(kind, cx, cy);
+}
+
+void HeadlessDisplay::DragBorderTo(int cx, int cy) {
+    if (minimized) return;
+    Move(outer.left, outer.top, cx + kFrameLeft + kFrameRight, cy + kFrameTop + kFrameBottom);
+}
+
+void HeadlessDisplay::Minimize() {
+    if (minimized) return;
+    restoredOuter = outer;
+    minimized = true;
+    outer = {-32000, -32000, -32000 + 160, -32000 + 28};
+    DeliverSize(SizeKind::Minimized, 0, 0);
+}
+
+void HeadlessDisplay::Restore() {
+    if (!minimized) return;
+    minimized = false;
+    outer = restoredOuter;
+    DeliverSize(SizeKind::Restored, outer.width() - kFrameLeft - kFrameRight, outer.height() - kFrameTop - kFrameBottom);
+}
+
+void HeadlessDisplay::Request(ScrollBar bar, int code, int thumb) {
+    if (destroyed) return;
+    if (bar == ScrollBar::Horizontal)
+        handler.OnHScroll(code, thumb);
+    else
+        handler.OnVScroll(code, thumb);
+}
+
+void HeadlessDisplay::ClickLineArrow(ScrollBar bar, bool forward) {
+    if (!Bar(bar).shown) return;
+    Request(bar, forward ? scroll_code::LineForward : scroll_code::LineBack);
+    Request(bar, scroll_code::EndScroll);
+}
+
+void HeadlessDisplay::HoldTrough(ScrollBar bar, bool forward, int repeats) {
+    if (!Bar(bar).shown) return;
+    for (int i = 0; i < repeats; ++i) Request(bar, forward ? scroll_code::PageForward : scroll_code::PageBack);
+    Request(bar, scroll_code::EndScroll);
+}
+
+void HeadlessDisplay::DragThumb(ScrollBar bar, const std::vector<int>& positions) {
+    if (!Bar(bar).shown || positions.empty()) return;
+    auto clamped = [&](int t) {
+        ScrollInfo info = Bar(bar).info;
+        info.pos = t;
+        return ClampScrollInfo(info).pos;
+    };
+    for (int t : positions) Request(bar, scroll_code::ThumbDragged, clamped(t));
+    Request(bar, scroll_code::ThumbReleased, clamped(positions.back()));
+    Request(bar, scroll_code::EndScroll);
+}
+
+void HeadlessDisplay::ScrollToLimit(ScrollBar bar, bool end) {
+    if (!Bar(bar).shown) return;
+    Request(bar, end ? scroll_code::ToEnd : scroll_code::ToStart);
+    Request(bar, scroll_code::EndScroll);
+}
+
 HeadlessBackend::HeadlessBackend(const DialogTemplates& templates)
     : dialog(*templates.main), m_templates(templates) {}
 
-DisplayWindow& HeadlessBackend::CreateDisplayWindow() {
-    displays.push_back(std::make_unique<HeadlessDisplay>(*m_templates.display));
+DisplayWindow& HeadlessBackend::CreateDisplayWindow(DisplayWindowHandler& handler) {
+    displays.push_back(std::make_unique<HeadlessDisplay>(*m_templates.display, handler));
     return *displays.back();
 }
 

@@ -1,0 +1,64 @@
+#include "ops/job_threads.h"
+
+#include <utility>
+
+#include "image/format_registry.h"
+#include "platform/fs.h"
+
+namespace vx {
+
+void BackgroundRead::Start(const std::string& name, bool showErrors) {
+    m_thread = std::thread([this, name, showErrors] {
+        ReportCapture capture;
+        m_read = ReadImage(name, m_image, showErrors);
+        m_reports = std::move(capture.reports);
+    });
+}
+
+void BackgroundRead::Wait() {
+    if (m_thread.joinable()) m_thread.join();
+}
+
+bool BackgroundRead::Finish(ImageBuffer& image) {
+    Wait();
+    ReportCapture::Replay(m_reports);
+    if (m_read) image = std::move(m_image);
+    return m_read;
+}
+
+bool BackgroundWrite::Start(const std::string& name, int32_t height, int32_t width, JpegRowSource rowAt,
+                            const WriteOptions& options) {
+    const ImageFormat* format = FormatForWriting(platform::UpperAscii(name));
+    if (!format || format->write != WriteJpeg) return false;
+    m_stop = false;
+    m_thread = std::thread([this, height, width, rowAt = std::move(rowAt), options] {
+        m_ok = EncodeJpeg(height, width,
+                          [&](int64_t r) -> const uint8_t* { return m_stop.load(std::memory_order_relaxed) ? nullptr : rowAt(r); },
+                          options, m_coded);
+    });
+    return true;
+}
+
+void BackgroundWrite::Stop() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    m_coded.reset();
+    m_ok = false;
+}
+
+bool BackgroundWrite::Write(std::string& name, const ImageBuffer& image, bool showErrors,
+                            const WriteOptions& options) {
+    if (m_thread.joinable()) m_thread.join();
+    bool written;
+    if (m_ok) {
+        platform::UpperAsciiInPlace(name);
+        written = WriteEncodedJpeg(name, m_coded, showErrors);
+    } else {
+        written = WriteImage(name, image, showErrors, nullptr, options);
+    }
+    m_coded.reset();
+    m_ok = false;
+    return written;
+}
+
+}  // namespace vx

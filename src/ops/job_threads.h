@@ -1,0 +1,62 @@
+#pragma once
+// Work a job hands to a worker thread while it goes on with its own steps. A worker only reads
+// or codes into memory: every report it would make is kept and made by the job's thread at the
+// point where the one-thread job makes it, and nothing reaches the job context from a worker.
+// Each object's worker ends before the object does, so no thread outlives its job.
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image/image_format.h"
+#include "image/jpeg/jpeg_format.h"
+
+namespace vx {
+
+// Reads an image file on a worker thread.
+class BackgroundRead {
+public:
+    BackgroundRead() = default;
+    ~BackgroundRead() { Wait(); }
+    BackgroundRead(const BackgroundRead&) = delete;
+    BackgroundRead& operator=(const BackgroundRead&) = delete;
+
+    void Start(const std::string& name, bool showErrors);
+    // Waits for the read, makes its reports and hands over the image; the result of ReadImage.
+    bool Finish(ImageBuffer& image);
+
+private:
+    void Wait();
+    std::thread m_thread;
+    ImageBuffer m_image;
+    bool m_read = false;
+    std::vector<ReportCapture::Report> m_reports;
+};
+
+// Codes an image for a later write on a worker thread, for a name that chooses a format able to
+// code in memory (JPEG); other formats are written from the block when the job writes.
+class BackgroundWrite {
+public:
+    BackgroundWrite() = default;
+    ~BackgroundWrite() { Stop(); }
+    BackgroundWrite(const BackgroundWrite&) = delete;
+    BackgroundWrite& operator=(const BackgroundWrite&) = delete;
+
+    // rowAt gives row r of the image to write (the caller keeps those rows alive until Stop or
+    // Write); it is called on the worker. False when the name's format is not coded in memory.
+    bool Start(const std::string& name, int32_t height, int32_t width, JpegRowSource rowAt,
+               const WriteOptions& options);
+    // Writes the image as WriteImage does, with the same file and the same reports: the coded
+    // bytes when the coding succeeded, else the ordinary way from image.
+    bool Write(std::string& name, const ImageBuffer& image, bool showErrors, const WriteOptions& options);
+    // Abandons the coding and waits for the worker.
+    void Stop();
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    EncodedImage m_coded;
+    bool m_ok = false;
+};
+
+}  // namespace vx

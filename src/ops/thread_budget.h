@@ -1,0 +1,20 @@
+#pragma once
+// How many threads one job may use. 1 runs every step of a job on the job's own thread.
+namespace vx {
+
+// The largest budget taken from the environment.
+inline constexpr int kMaxJobThreads = 64;
+
+// VELLAMORIX_THREADS when it holds a whole number from 1 to kMaxJobThreads, else the number of
+// processors the process may run on (its affinity mask). Read from the environment once, the
+// first time it is asked for; later changes to the environment do not count.
+int JobThreadBudget();
+
+// The budget a VELLAMORIX_THREADS text asks for, or fallback when text is missing or is not a
+// whole number from 1 to kMaxJobThreads.
+int ParseThreadBudget(const char* text, int fallback);
+
+// Sets the budget for the rest of the process (values below 1 count as 1).
+void SetJobThreadBudget(int threads);
+
+}  // namespace vx

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "ops/compose_job.h"
+#include "ops/split_job.h"
+#include "ops/thread_budget.h"
+#include "platform/pixel_block.h"
+#include "support/files.h"
+#include "support/images.h"
+#include "support/job_run.h"
+
+namespace vx {
+namespace {
+
+using namespace test::job_options;
+
+// Everything a job leaves for the user to see: the message lines, the progress, the boxes, the
+// slot displays, the run flag and every file of the folder, byte for byte.
+struct Outcome {
+    std::vector<std::string> messages, questions, errors;
+    std::vector<int> progress;
+    std::vector<int> slots;
+    bool keepRunning = false;
+    std::map<std::string, test::Bytes> files;
+    bool operator==(const Outcome&) const = default;
+};
+
+struct Case {
+    const char* what;
+    bool compose;
+    const char* sources[3];  // Composite, Image 1, Image 2 as written ("" none, "!" not an image)
+    const char* names[3];    // the job's names
+    int function;
+    int options;
+    std::vector<Answer> answers;
+    int failingAllocation;  // 0: none
+};
+
+Outcome RunWithBudget(const Case& c, int budget) {
+    SetJobThreadBudget(budget);
+    test::JobRun t;
+    for (int k = 0; k < 3; ++k) {
+        const std::string source = c.sources[k];
+        if (source.empty()) continue;
+        const std::string path = t.dir / (source[0] == '!' ? source.substr(1) : source);
+        if (source[0] == '!')
+            test::WriteFile(path, test::Bytes{'h', 'e', 'l', 'l', 'o'});
+        else
+            test::WriteImageFile(path, test::TaggedImage(45, k == 0 ? 34 : 17, k));
+    }
+    SetOptions(t.app.dlg(), c.options);
+    t.Script(c.answers);
+    t.app.AllowUnscriptedQuestions();
+    FailPixelAllocationForTest(c.failingAllocation);
+    const JobRequest request = t.app.services().Request(t.Name(c.names[0]), t.Name(c.names[1]), t.Name(c.names[2]),
+                                                        c.function);
+    if (c.compose)
+        RunComposeJob(t.app.services(), request);
+    else
+        RunSplitJob(t.app.services(), request);
+    FailPixelAllocationForTest(0);
+    // The folder differs from run to run: it is left out of the texts.
+    const auto strip = [&](std::vector<std::string> texts) {
+        for (const std::string& folder : {t.dir.path(), platform::UpperAscii(t.dir.path())})
+            for (std::string& text : texts)
+                for (size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "@");
+        return texts;
+    };
+    Outcome out;
+    out.messages = strip(t.app.messageLines());
+    out.questions = strip(t.app.questions());
+    out.errors = strip(t.app.errors());
+    out.progress = t.app.progress();
+    for (FrameSlot slot : {kSlotComposite, kSlotImage1, kSlotImage2}) {
+        out.slots.push_back(t.app.slot(slot).imagesInstalled);
+        out.slots.push_back(t.app.slot(slot).imageHeight);
+    }
+    out.keepRunning = t.app.dlg().m_keepRunning;
+    for (const std::string& name : test::ListDir(t.dir.path())) out.files[name] = test::ReadFile(t.dir / name);
+    return out;
+}
+
+// A job with a thread budget of 1 and one with several show, ask, write and delete the same:
+// every format, every function, read errors of each input, a failed allocation and each answer.
+TEST(JobThreads, SameOutcomeForEveryBudget) {
+    const Case cases[] = {
+        {"compose Insert JPEG", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
+        {"compose Overwrite JPEG", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionOverwrite, 0, {}, 0},
+        {"compose Insert to BMP", true, {"", "a_1.bmp", "a_2.bmp"}, {"c.bmp", "a_1.bmp", "a_2.bmp"}, kFunctionInsert, 0, {}, 0},
+        {"compose Insert to TGA", true, {"", "a_1.tga", "a_2.tga"}, {"c.tga", "a_1.tga", "a_2.tga"}, kFunctionInsert, 0, {}, 0},
+        {"compose, Image 1 missing", true, {"", "", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
+        {"compose, Image 2 missing", true, {"", "a_1.jpg", ""}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
+        {"compose, Image 2 not a JPEG", true, {"", "a_1.jpg", "!a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
+        {"compose, both unreadable", true, {"", "!a_1.jpg", "!a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
+        {"compose, no Composite block", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 3},
+        {"compose, no function", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionUnselected, 0, {}, 0},
+        {"compose, save No", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kVerify | kDelete, {N}, 0},
+        {"compose, save Cancel", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kVerify, {X}, 0},
+        {"compose, save Yes, delete", true, {"c.jpg", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kVerify | kWarn | kDelete, {Y, Y}, 0},
+        {"compose, overwrite No", true, {"c.jpg", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kWarn | kDelete, {N, Y, N}, 0},
+        {"split None JPEG", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, 0, {}, 0},
+        {"split Duplicate JPEG", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionDuplicate, 0, {}, 0},
+        {"split Average JPEG", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionAverage, 0, {}, 0},
+        {"split None to BMP and TGA", false, {"c.bmp", "", ""}, {"c.bmp", "f_1.bmp", "f_2.tga"}, kFunctionNone, 0, {}, 0},
+        {"split, Composite unreadable", false, {"!c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, 0, {}, 0},
+        {"split, no frame block", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, 0, {}, 3},
+        {"split, save No", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, kVerify, {N}, 0},
+        {"split, save Cancel", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, kVerify | kDelete, {X}, 0},
+        {"split, overwrite answers", false, {"c.jpg", "f_1.jpg", "f_2.jpg"}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionAverage, kWarn | kDelete, {N, Y, Y}, 0},
+        {"split, overwrite Cancel", false, {"c.jpg", "f_1.jpg", "f_2.jpg"}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, kWarn | kDelete, {X}, 0},
+        {"split, frame over the Composite", false, {"c.jpg", "", ""}, {"c.jpg", "c.jpg", "f_2.jpg"}, kFunctionNone, kDelete, {Y}, 0},
+    };
+    const int saved = JobThreadBudget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome one = RunWithBudget(c, 1);
+        for (int budget : {2, 4}) {
+            SCOPED_TRACE(budget);
+            const Outcome many = RunWithBudget(c, budget);
+            EXPECT_EQ(many.messages, one.messages);
+            EXPECT_EQ(many.questions, one.questions);
+            EXPECT_EQ(many.errors, one.errors);
+            EXPECT_EQ(many.progress, one.progress);
+            EXPECT_EQ(many.slots, one.slots);
+            EXPECT_EQ(many.keepRunning, one.keepRunning);
+            EXPECT_TRUE(many.files == one.files);
+        }
+    }
+    SetJobThreadBudget(saved);
+}
+
+}  // namespace
+}  // namespace vx
