@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "batch/run_host.h"
 #include "platform/dialog.h"
@@ -12,7 +13,8 @@
 
 namespace vx {
 
-inline constexpr int kMaxNameLength = 256;
+// What a name field takes: the longest name a job works with (kMaxJobNameLength).
+inline constexpr int kMaxNameLength = 255;
 inline constexpr int kAboutCommand = 16;  // the system menu's About entry
 
 // What the dialog keeps for each slot to drive its display.
@@ -44,6 +46,7 @@ public:
     void ShowAboutBox() override;
     void ShowSlotImage(FrameSlot slot, const ImageBuffer& image) override;
     void LoadSlotImage(FrameSlot slot) override;
+    void SetRunPosition(int index, int count) override { m_backend.SetRunPosition(index, count); }
 
     // Refreshes the work area ("Getting screen size" on failure; bottom raised by 17 either way).
     void RefreshWorkArea();
@@ -83,10 +86,10 @@ public:
     platform::DialogWindow& Window() { return m_window; }
     platform::Backend& Backend() { return m_backend; }
 
-    // Program name (argv[0]), the option line and whether the console's exit rule applies; read by
+    // Program name (argv[0]), the option tokens (one per argument) and whether the console's exit rule applies; read by
     // the initialisation.
     std::string m_programName;
-    std::string m_optionLine;
+    std::vector<std::string> m_optionTokens;
     bool m_consoleRules = false;
     // Set by the initialisation when the command line ends the program: the exit code.
     bool m_endNow = false;

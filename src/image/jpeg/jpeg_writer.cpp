@@ -60,7 +60,7 @@ bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uin
     // The data goes to a temporary file that replaces the old one only once it is complete.
     platform::SafeFileWriter writer;
     if (!writer.Open(path)) {
-        report(FormatText("couldn't open '%s' for writing", path.c_str()));
+        report(FormatText("couldn't open '%s' for writing: %s", path.c_str(), writer.Reason()));
         return false;
     }
     Compressor c;
@@ -75,7 +75,7 @@ bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uin
         return false;
     }
     if (!writer.Commit()) {
-        report(FormatText("Error writing '%s'", path.c_str()));
+        report(FormatText("Error writing '%s': %s", path.c_str(), writer.Reason()));
         return false;
     }
     return true;
