@@ -226,8 +226,13 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
         const ReadResult r = ReadBytes(dir, c.bytes);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_FALSE(r.image.pixels) << c.what;
-        EXPECT_EQ(r.messages, Messages{c.message}) << c.what;
+        // The message the format names first; what follows it tells which file and why.
+        ASSERT_EQ(r.messages.size(), 1u) << c.what;
+        EXPECT_EQ(r.messages[0].rfind(c.message, 0), 0u) << r.messages[0];
     }
+    // A refused pixel format names the file and what its header says.
+    const ReadResult r = ReadBytes(dir, Build(depth2planes2));
+    EXPECT_EQ(r.messages, Messages{"JERR_BMP_BADDEPTH: '" + (dir / "in.bmp") + "' has 2 bits per pixel, 2 planes, compression 0"});
 }
 
 TEST(BmpRead, MissingFileAndLongPathAreReportedWhole) {
@@ -235,7 +240,7 @@ TEST(BmpRead, MissingFileAndLongPathAreReportedWhole) {
     const std::string path = dir / (std::string(300, 'x') + ".bmp");
     const ReadResult r = ReadBmpFile(path);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.messages, Messages{"couldn't open '" + path + "'"});
+    EXPECT_EQ(r.messages, Messages{"couldn't open '" + path + "': File name too long"});
 }
 
 TEST(BmpRead, ShowErrorsClearIsSilent) {
@@ -390,7 +395,7 @@ TEST(BmpWrite, ImageWithoutPixelsIsRefusedAndNothingCreated) {
     TempDir dir;
     const WriteResult w = WriteBmpFile(dir / "p.bmp", ImageBuffer::Placeholder());
     EXPECT_FALSE(w.written);
-    EXPECT_EQ(w.messages, Messages{"JERR_FILE_WRITE"});
+    EXPECT_EQ(w.messages, Messages{"JERR_FILE_WRITE: '" + (dir / "p.bmp") + "': no pixels to write"});
     EXPECT_TRUE(test::ListDir(dir.path()).empty());
 }
 
@@ -413,7 +418,7 @@ TEST(BmpWrite, CreateFailureInReadOnlyFolderKeepsOldFile) {
     const ImageBuffer image = Pattern(2, 2);
     const auto attempt = [&] {
         const WriteResult w = WriteBmpFile(target, image);
-        return !w.written && w.messages == Messages{"while Creating '" + target + "'"};
+        return !w.written && w.messages == Messages{"while Creating '" + target + "': Permission denied"};
     };
     test::RunAsUnprivileged(dir, attempt);
     EXPECT_EQ(test::ReadText(target), "old");
@@ -434,7 +439,7 @@ TEST(BmpWrite, CreateFailureKeepsOldFile) {
         w = WriteBmpFile(target, image);
     }
     EXPECT_FALSE(w.written);
-    EXPECT_EQ(w.messages, Messages{"while Creating '" + target + "'"});
+    EXPECT_EQ(w.messages, Messages{"while Creating '" + target + "': Too many open files"});
     EXPECT_EQ(test::ReadText(target), "old");
     EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"OUT.BMP"});
 }
@@ -450,7 +455,7 @@ TEST(BmpWrite, FailedRowWriteKeepsOldFileAndLeavesNoTemporary) {
         w = WriteBmpFile(target, image);
     }
     EXPECT_FALSE(w.written);
-    EXPECT_EQ(w.messages, Messages{"JERR_FILE_WRITE"});
+    EXPECT_EQ(w.messages, Messages{"JERR_FILE_WRITE: '" + target + "': File too large"});
     EXPECT_EQ(test::ReadText(target), "old");
     EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"OUT.BMP"});
 }

@@ -1,6 +1,7 @@
 // vellamorix-cli as a process: exit codes, console questions answered on standard input, and
 // the demo's round trip. The programs are found through VX_BUILD_DIR, which ctest sets.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -75,13 +76,18 @@ TEST_F(Cli, ExitCodesAndOutput) {
         {{"--help"}, 0, "usage: vellamorix-cli", ""},
         {{"--version"}, 0, "vellamorix-cli 1.3", ""},
         {{"?"}, 0, "Vellamorix Version 1.3\n", ""},
-        {{"ta", "v1+", "-r"}, 0, "", ""},
+        {{"-h"}, 0, "usage: vellamorix-cli", ""},
+        {{"-V"}, 0, "vellamorix-cli 1.3", ""},
+        // An argument with a leading dash is refused before anything runs.
+        {{"ta", "v1+", "-r"}, 2, "", "vellamorix-cli: unknown option '-r'\nusage: vellamorix-cli"},
+        {{"--bogus"}, 2, "", "vellamorix-cli: unknown option '--bogus'\n"},
+        {{"-h", "--bogus"}, 2, "", "unknown option '--bogus'"},
         {{"tn", "r"}, 2, "", "No files to work on!\n"},
         {{"e-", "tn", "r"}, 2, "", ""},
         {{"e-", "fcjobs.cmd", "r"}, 2, "", ""},
         {{"f1x_1.bmp", "f2x_2.bmp", "ti", "r"}, 2, "", "Error reading 'X_1.BMP'\n"},
         // A report that ends in its own line end is still one line.
-        {{"f1x_1.bmp", "f2x_2.bmp", "ti", "r"}, 2, "", "Error opening 'X_1.BMP'\nError reading"},
+        {{"f1x_1.bmp", "f2x_2.bmp", "ti", "r"}, 2, "", "Error opening 'X_1.BMP': No such file or directory\nError reading"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -95,6 +101,11 @@ TEST_F(Cli, ExitCodesAndOutput) {
     }
     // The settings file was created at the first start, in the folder the variable names.
     EXPECT_TRUE(test::PathExists(dir / "config/Vellamorix.ini"));
+
+    // A refused start reads no settings.
+    TempDir fresh;
+    EXPECT_EQ(RunIn(fresh, cli, {"--bogus"}).code, 2);
+    EXPECT_FALSE(test::PathExists(fresh / "config"));
 }
 
 TEST_F(Cli, ComposesAndSplitsTheDemoPair) {
@@ -152,6 +163,46 @@ TEST_F(Cli, ACutFileIsUsedAndReported) {
     EXPECT_NE(r.err.find("ends before its pixels do (the missing pixels repeat the last one)"), std::string::npos) << r.err;
     EXPECT_TRUE(test::PathExists(dir / "CUT_1.TGA"));
     EXPECT_TRUE(test::PathExists(dir / "CUT_2.TGA"));
+}
+
+// Runs that used to end quietly with 0 without doing what was asked.
+TEST_F(Cli, NoFailureEndsAsASuccess) {
+    MakePair();
+    // A Composite of one row: 2 x 1 pixels, 24 bits.
+    test::Bytes oneRow = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+    oneRow.resize(62, 0);
+    test::WriteFile(dir / "ROW.BMP", oneRow);
+    struct Case {
+        Strings args;
+        std::string err;  // what standard error holds
+        const char* unwritten;  // a file that must not exist afterwards
+    };
+    const Case cases[] = {
+        {{"f1SCENE_1.BMP", "f2SCENE_2.BMP", "fcPAIR.PNG", "ti", "r"},
+         "File type mismatch: 'PAIR.PNG' does not end in .TGA, .JPG, .BMP\n", "PAIR.PNG"},
+        {{"f1SCENE_1.BMP", "f2SCENE_2", "ti", "r"}, "File type mismatch: 'SCENE_2' does not end in", "SCENE_1_C.BMP"},
+        {{"fc*.TGA", "tn", "r"}, "No files match '*.TGA'\n", nullptr},
+        {{"f1ROW*.BMP", "ti", "r"}, "No '_1.' file with a '_2.' partner matches 'ROW*.BMP'\n", nullptr},
+        {{"fcROW.BMP", "tn", "r"}, "Can't split 'ROW.BMP': its 1 row leaves Image 2 without rows\n", "ROW_1.BMP"},
+        {{"f1SCENE_1.BMP", "f2SCENE_2.BMP", "fcNO/PAIR.BMP", "ti", "r"},
+         "while Creating 'NO/PAIR.BMP': No such file or directory\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Result r = RunIn(dir, cli, c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        if (c.unwritten) EXPECT_FALSE(test::PathExists(dir / c.unwritten));
+    }
+}
+
+// Each argument is one token: a name may hold spaces.
+TEST_F(Cli, AnArgumentIsOneToken) {
+    ASSERT_EQ(mkdir((dir / "my pics").c_str(), 0700), 0);
+    ASSERT_EQ(RunIn(dir, sample, {"my pics"}).code, 0);
+    const Result r = RunIn(dir, cli, {"f1my pics/SCENE_1.BMP", "f2my pics/SCENE_2.BMP", "ti", "r"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(test::PathExists(dir / "my pics/SCENE_1_C.BMP"));
 }
 
 }  // namespace

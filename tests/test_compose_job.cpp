@@ -58,12 +58,14 @@ TEST(ComposeJob, EndStates) {
     } cases[] = {
         {"no Image 2", "a_1.bmp", "", 4, 4, 3, kFunctionInsert, "Image 1 and Image 2 must both be defined", nullptr, false, false, 0},
         {"no Image 1", "", "a_2.bmp", 4, 4, 3, kFunctionInsert, "Image 1 and Image 2 must both be defined", nullptr, false, false, 0},
-        {"unsupported extension", "a_1.bmp", "b.gif", 4, 4, 3, kFunctionInsert, nullptr, "Finished", true, false, 0},
+        // Refused with the name, not ended quietly: a script must not take it for done.
+        {"unsupported extension", "a_1.bmp", "b.gif", 4, 4, 3, kFunctionInsert,
+         "File type mismatch: '@2' does not end in .TGA, .JPG, .BMP", "ERROR", false, false, 0},
         {"Image 1 unreadable", "missing.bmp", "a_2.bmp", 4, 4, 3, kFunctionInsert, "Error reading '@1'", "ERROR", false, false, 0},
         {"Image 2 unreadable", "a_1.bmp", "missing.bmp", 4, 4, 3, kFunctionInsert, "Error reading '@2'", "ERROR", false, false, 2},
-        {"Image 2 taller", "a_1.bmp", "a_2.bmp", 4, 5, 3, kFunctionInsert, "Images 1 & 2 not the same size", "Executing....", false, false, 6},
-        {"Image 1 two rows taller", "a_1.bmp", "a_2.bmp", 6, 4, 3, kFunctionOverwrite, "Images 1 & 2 not the same size", "Executing....", false, false, 6},
-        {"widths differ", "a_1.bmp", "a_2.bmp", 4, 4, 4, kFunctionInsert, "Images 1 & 2 not the same size", "Executing....", false, false, 6},
+        {"Image 2 taller", "a_1.bmp", "a_2.bmp", 4, 5, 3, kFunctionInsert, "Images 1 & 2 not the same size: '@1' is 3 x 4, '@2' is 3 x 5", "Executing....", false, false, 6},
+        {"Image 1 two rows taller", "a_1.bmp", "a_2.bmp", 6, 4, 3, kFunctionOverwrite, "Images 1 & 2 not the same size: '@1' is 3 x 6, '@2' is 3 x 4", "Executing....", false, false, 6},
+        {"widths differ", "a_1.bmp", "a_2.bmp", 4, 4, 4, kFunctionInsert, "Images 1 & 2 not the same size: '@1' is 3 x 4, '@2' is 4 x 4", "Executing....", false, false, 6},
         {"no function selected", "a_1.bmp", "a_2.bmp", 4, 4, 3, kFunctionUnselected, "No function selected", "Executing....", false, false, 6},
         // Refused before the names reach the dialog or anything is read.
         {"name too long", "a_1.bmp", "@long", 4, 4, 3, kFunctionInsert, "Name too long: '@2'", "ERROR", false, false, 0},
@@ -239,7 +241,9 @@ TEST(ComposeJob, DerivedCompositeName) {
         t.Run("", c.image1, "a_2.bmp");
         EXPECT_EQ(t.app.dlg().compositeName, t.Name(c.composite)) << c.image1;
         EXPECT_EQ(t.Fields(), (Strings{t.Name(c.composite), t.Name(c.image1), t.Name("a_2.bmp")}));
-        EXPECT_EQ(t.app.messageLines().back(), "Finished");
+        // A name without a supported extension is refused once the names are shown.
+        const bool supported = HasSupportedExtension(t.Name(c.composite));
+        EXPECT_EQ(t.app.messageLines().back(), supported ? "Finished" : "ERROR") << c.image1;
     }
 
     // The derived Composite is written and holds the frames' rows in turn; its window shows it

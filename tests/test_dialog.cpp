@@ -26,10 +26,10 @@ TEST(DialogServices, TakeFieldsStopsAtTheFirstFieldOverTheLimit) {
     EXPECT_EQ(app.dlg().image1Name, tooLong);
     EXPECT_EQ(app.dlg().image2Name, "old2");  // not reached
     EXPECT_EQ(app.window().focus, ctl::kEditImage1);
-    EXPECT_EQ(app.notices(), std::vector<std::string>{"Please enter no more than 256 characters."});
+    EXPECT_EQ(app.notices(), std::vector<std::string>{"Please enter no more than 255 characters."});
 
-    // Exactly 256 characters are taken.
-    app.window().SetControlText(ctl::kEditImage1, std::string(256, 'y'));
+    // Exactly 255 characters are taken: the longest name a job works with.
+    app.window().SetControlText(ctl::kEditImage1, std::string(255, 'y'));
     EXPECT_TRUE(app.services().TakeFields());
     EXPECT_EQ(app.dlg().image2Name, "C.BMP");
 }
@@ -56,7 +56,7 @@ TEST(DialogServices, ShowNamesFillsAndLimitsTheFields) {
     EXPECT_EQ(app.field(ctl::kEditImage1), "1.TGA");
     EXPECT_EQ(app.field(ctl::kEditImage2), "2.TGA");
     app.TypeField(ctl::kEditImage1, std::string(400, 'q'));
-    EXPECT_EQ(app.field(ctl::kEditImage1).size(), 256u);
+    EXPECT_EQ(app.field(ctl::kEditImage1).size(), 255u);
 }
 
 TEST(DialogServices, MessageLineAndProgressAreRecordedInOrder) {

@@ -2,6 +2,8 @@
 // command files, observed through a dialog on the in-memory backend and real small BMP files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -108,7 +110,9 @@ TEST(EnableControls, LocksTheInputControlsAndShowsTheWaitCursor) {
 
 // Runs refused before any job: the message, what the fields show afterwards, the run flag.
 TEST(Execute, RefusedRuns) {
-    const std::string longName(256, 'N');
+    const std::string kNoFile = "No such file or directory";
+    const std::string kNotList = " is not an image list (.IFL) like the other names";
+    const std::string longName(255, 'N');  // the longest a field takes; the derived Composite is longer
     struct Case {
         const char* what;
         int function;  // radio button, 0 for none
@@ -119,24 +123,25 @@ TEST(Execute, RefusedRuns) {
     };
     const Case cases[] = {
         {"nothing to work on", ctl::kFuncInsert, {"", "", ""}, {"No files to work on!"}, {}, true},
-        {"command file missing", ctl::kFuncInsert, {"{dir}/jobs.cmd", "a", "b"}, {"CMD FILE NOT Found"}, {"", "a", "b"}, true},
-        {"a .CMD pattern is a command file", ctl::kFuncNone, {"{dir}/*.CMD", "", ""}, {"CMD FILE NOT Found"}, {"", "", ""}, true},
+        {"command file missing", ctl::kFuncInsert, {"{dir}/jobs.cmd", "a", "b"}, {"CMD FILE NOT Found: '{DIR}/JOBS.CMD': " + kNoFile}, {"", "a", "b"}, true},
+        {"a .CMD pattern is a command file", ctl::kFuncNone, {"{dir}/*.CMD", "", ""}, {"CMD FILE NOT Found: '{DIR}/*.CMD': " + kNoFile}, {"", "", ""}, true},
         {"wildcard split with Image 1", ctl::kFuncNone, {"{dir}/*.BMP", "x.bmp", ""},
          {"Image 1 and Image 2 filenames must be blank"}, {}, true},
         {"wildcard split with Image 2", ctl::kFuncAverage, {"{dir}/*.BMP", "", "x.bmp"},
          {"Image 1 and Image 2 filenames must be blank"}, {}, true},
-        {"compose list and image", ctl::kFuncInsert, {"", "a.ifl", "b.jpg"}, {"File type mismatch"}, {}, true},
-        {"compose image and list", ctl::kFuncInsert, {"", "a.jpg", "b.ifl"}, {"File type mismatch"}, {}, true},
-        {"compose lists, image Composite", ctl::kFuncOverwrite, {"c.jpg", "a.ifl", "b.ifl"}, {"File type mismatch"}, {}, true},
-        {"split list and image", ctl::kFuncNone, {"c.ifl", "x.jpg", ""}, {"File type mismatch"}, {}, true},
-        {"split list, image Image 2", ctl::kFuncDuplicate, {"c.ifl", "", "x.jpg"}, {"File type mismatch"}, {}, true},
+        {"compose list and image", ctl::kFuncInsert, {"", "a.ifl", "b.jpg"}, {"File type mismatch: 'B.JPG'" + kNotList}, {}, true},
+        {"compose image and list", ctl::kFuncInsert, {"", "a.jpg", "b.ifl"}, {"File type mismatch: 'A.JPG'" + kNotList}, {}, true},
+        {"compose lists, image Composite", ctl::kFuncOverwrite, {"c.jpg", "a.ifl", "b.ifl"}, {"File type mismatch: 'C.JPG'" + kNotList}, {}, true},
+        {"split list and image", ctl::kFuncNone, {"c.ifl", "x.jpg", ""}, {"File type mismatch: 'X.JPG'" + kNotList}, {}, true},
+        {"split list, image Image 2", ctl::kFuncDuplicate, {"c.ifl", "", "x.jpg"}, {"File type mismatch: 'X.JPG'" + kNotList}, {}, true},
         {"both frame lists missing", ctl::kFuncInsert, {"", "{dir}/a.ifl", "{dir}/b.ifl"},
-         {"IFL FILE1 NOT Found", "IFL FILE2 NOT Found"}, {}, true},
+         {"IFL FILE1 NOT Found: '{DIR}/A.IFL': " + kNoFile, "IFL FILE2 NOT Found: '{DIR}/B.IFL': " + kNoFile}, {}, true},
         {"all three lists missing", ctl::kFuncInsert, {"{dir}/c.ifl", "{dir}/a.ifl", "{dir}/b.ifl"},
-         {"IFL FILE1 NOT Found", "IFL FILE2 NOT Found", "IFL FILE0 NOT Found"}, {}, true},
+         {"IFL FILE1 NOT Found: '{DIR}/A.IFL': " + kNoFile, "IFL FILE2 NOT Found: '{DIR}/B.IFL': " + kNoFile,
+          "IFL FILE0 NOT Found: '{DIR}/C.IFL': " + kNoFile}, {}, true},
         {"split lists missing", ctl::kFuncNone, {"{dir}/c.ifl", "{dir}/a.ifl", ""},
-         {"IFL FILE0 NOT Found", "IFL FILE1 NOT Found"}, {}, true},
-        {"name of 256 characters", ctl::kFuncInsert, {"", longName, "b.bmp"}, {"Name too long: '" + longName + "'"}, {}, false},
+         {"IFL FILE0 NOT Found: '{DIR}/C.IFL': " + kNoFile, "IFL FILE1 NOT Found: '{DIR}/A.IFL': " + kNoFile}, {}, true},
+        {"name of 256 characters", ctl::kFuncInsert, {"", longName, "b.bmp"}, {"Name too long: '" + longName + "_C'"}, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,7 +159,14 @@ TEST(Execute, RefusedRuns) {
         // A control that only a run's end enables tells whether the run touched the controls.
         app.window().EnableControl(ctl::kExecute, false);
         OnExecute(app.services());
-        EXPECT_EQ(app.errors(), c.errors);
+        Strings errors;
+        for (const std::string& e : c.errors) {
+            std::string text = e;
+            const size_t at = text.find("{DIR}");
+            if (at != std::string::npos) text.replace(at, 5, Upper(dir.path()));
+            errors.push_back(text);
+        }
+        EXPECT_EQ(app.errors(), errors);
         const Strings fields = {app.field(ctl::kEditComposite), app.field(ctl::kEditImage1), app.field(ctl::kEditImage2)};
         Strings expected;
         for (const std::string& n : c.fieldsAfter) expected.push_back(expand(n));
@@ -228,7 +240,7 @@ TEST(Execute, WildcardSplitStopsAtAFailingMatch) {
     app.dlg().SetButton(ctl::kFuncDuplicate, true);
     Type(app, dir / "*.BMP", "", "");
     OnExecute(app.services());
-    EXPECT_EQ(app.errors(), (Strings{"Error opening '" + Upper(dir / "D.BMP") + "'\n", "ERROR reading Composite file"}));
+    EXPECT_EQ(app.errors(), (Strings{"Error opening '" + Upper(dir / "D.BMP") + "': Is a directory\n", "ERROR reading Composite file"}));
     const size_t folderAt = std::find(order.begin(), order.end(), "D.BMP") - order.begin();
     EXPECT_EQ(Saved(app).size(), 2 * folderAt);  // the matches before the folder, none after it
     EXPECT_FALSE(app.dlg().m_keepRunning);
@@ -241,7 +253,8 @@ TEST(Execute, WildcardSplitWithoutMatchesEmptiesTheComposite) {
     app.dlg().SetButton(ctl::kFuncNone, true);
     Type(app, dir / "*.JPG", "", "");
     OnExecute(app.services());
-    EXPECT_EQ(app.errors(), Strings{});
+    // Said, not passed over: a run that found nothing has done nothing that was asked.
+    EXPECT_EQ(app.errors(), Strings{"No files match '" + Upper(dir / "*.JPG") + "'"});
     EXPECT_EQ(app.field(ctl::kEditComposite), "");
     EXPECT_TRUE(AllLockedEnabled(app));
 }
@@ -275,7 +288,8 @@ TEST(Execute, WildcardComposeGoesOnAfterAFailedPair) {
     app.dlg().SetButton(ctl::kFuncInsert, true);
     Type(app, "", dir / "*_1.BMP", "");
     OnExecute(app.services());
-    EXPECT_EQ(app.errors(), Strings{"Images 1 & 2 not the same size"});
+    EXPECT_EQ(app.errors(), Strings{"Images 1 & 2 not the same size: '" + Upper(dir / "Q_1.BMP") + "' is 4 x 2, '" +
+                                    Upper(dir / "Q_2.BMP") + "' is 8 x 2"});
     EXPECT_TRUE(test::PathExists(dir / "P_1_C.BMP"));
     EXPECT_TRUE(test::PathExists(dir / "R_1_C.BMP"));
     EXPECT_FALSE(test::PathExists(dir / "Q_1_C.BMP"));
@@ -293,7 +307,7 @@ TEST(Execute, WildcardComposePartnerReplacesTheFirst_1InTheWholePath) {
     Type(app, "", folder + "/*.BMP", "");
     OnExecute(app.services());  // the partner would be SET_2.D/X_1.BMP, which does not exist
     EXPECT_TRUE(Saved(app).empty());
-    EXPECT_EQ(app.errors(), Strings{});
+    EXPECT_EQ(app.errors(), Strings{"No '_1.' file with a '_2.' partner matches '" + Upper(folder) + "/*.BMP'"});
     EXPECT_TRUE(AllLockedEnabled(app));
 }
 
@@ -339,7 +353,7 @@ TEST(Execute, ListRuns) {
         {"split with an Image 2 list", ctl::kFuncAverage, {"A_1.BMP\nB_1.BMP\n", "-", "r.bmp\n"},
          {"A_1_1.BMP", "R.BMP"}, {}, true},
         {"split, a failing job stops the run", ctl::kFuncNone, {"A_1.BMP\nMISSING.BMP\nB_1.BMP\n", "-", "-"},
-         {"A_1_1.BMP", "A_1_2.BMP"}, {"Error opening 'MISSING.BMP'\n", "ERROR reading Composite file"}, false},
+         {"A_1_1.BMP", "A_1_2.BMP"}, {"Error opening 'MISSING.BMP': No such file or directory\n", "ERROR reading Composite file"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -390,15 +404,15 @@ TEST(Execute, CommandFiles) {
         {"lines in turn, CRLF, last line without line end", {"ti\r\nf1{dir}/A_1.BMP f2{dir}/A_2.BMP r\r\nf1{dir}/B_1.BMP f2{dir}/B_2.BMP fc r"},
          {"A_1_C.BMP", "B_1_C.BMP"}, {}, true},
         {"a failing job stops the file", {"ti f1{dir}/A_1.BMP f2{dir}/A_2.BMP r\nfc f1{dir}/NONE.BMP r\nf1{dir}/B_1.BMP f2{dir}/B_2.BMP fc r\n"},
-         {"A_1_C.BMP"}, {"Error opening '{DIR}/NONE.BMP'\n", "Error reading '{DIR}/NONE.BMP'"}, false},
+         {"A_1_C.BMP"}, {"Error opening '{DIR}/NONE.BMP': No such file or directory\n", "Error reading '{DIR}/NONE.BMP'"}, false},
         {"a line of the file keeps going after its failing r", {"ti f1{dir}/NONE.BMP f2{dir}/A_2.BMP r fc f1{dir}/A_1.BMP r\nf1{dir}/B_1.BMP f2{dir}/B_2.BMP fc r\n"},
-         {"A_1_C.BMP", "B_1_C.BMP"}, {"Error opening '{DIR}/NONE.BMP'\n", "Error reading '{DIR}/NONE.BMP'"}, true},
+         {"A_1_C.BMP", "B_1_C.BMP"}, {"Error opening '{DIR}/NONE.BMP': No such file or directory\n", "Error reading '{DIR}/NONE.BMP'"}, true},
         {"nested command file", {"ti\nfc{dir}/2.cmd r\nf1{dir}/B_1.BMP f2{dir}/B_2.BMP fc r\n", "f1{dir}/A_1.BMP f2{dir}/A_2.BMP fc r\n"},
          {"A_1_C.BMP", "B_1_C.BMP"}, {}, true},
         {"a too long line stops the file", {"ti f1{dir}/A_1.BMP f2{dir}/A_2.BMP r\n" + std::string(300, ' ') + "r\nf1{dir}/B_1.BMP r\n"},
          {"A_1_C.BMP"}, {"Line too long in '{DIR}/1.CMD'"}, false},
         {"a file that runs itself ends", {"fc{dir}/1.cmd r\n"}, {}, {"Too many nested runs"}, false},
-        {"a command file's name in a list run", {"tn fc{dir}/c.ifl f1 f2 r\n"}, {}, {"IFL FILE0 NOT Found"}, true},
+        {"a command file's name in a list run", {"tn fc{dir}/c.ifl f1 f2 r\n"}, {}, {"IFL FILE0 NOT Found: '{DIR}/C.IFL': No such file or directory"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -455,6 +469,85 @@ TEST(Execute, WildcardSplitOverListFiles) {
     const Strings saved = Saved(app);
     for (size_t i = 0; i < saved.size(); i += 2) firstOfEach.push_back(saved[i]);
     EXPECT_EQ(firstOfEach, expected);
+}
+
+// A command file or an image list is known by its own name: folders whose names hold ".CMD" or
+// ".IFL" change nothing for the files inside them.
+TEST(Execute, TheFilesOwnNameTellsCommandFilesAndListsApart) {
+    struct Case {
+        const char* what;
+        const char* folder;
+        int function;
+        Strings names;  // {f} stands for the folder
+        Strings saved;  // under the folder
+    } cases[] = {
+        {"images in a .CMD folder", "ALBUM.CMD.D", ctl::kFuncInsert, {"", "{f}/A_1.BMP", "{f}/A_2.BMP"}, {"A_1_C.BMP"}},
+        {"images in an .IFL folder", "ALBUM.IFL.D", ctl::kFuncInsert, {"", "{f}/A_1.BMP", "{f}/A_2.BMP"}, {"A_1_C.BMP"}},
+        {"split in an .IFL folder", "SHOTS.IFL.D", ctl::kFuncNone, {"{f}/A_1.BMP", "", ""}, {"A_1_1.BMP", "A_1_2.BMP"}},
+        {"a command file in an .IFL folder", "RUNS.IFL.D", ctl::kFuncNone, {"{f}/JOBS.CMD", "", ""}, {"A_1_C.BMP"}},
+        {"a list in a .CMD folder", "RUNS.CMD.D", ctl::kFuncNone, {"{f}/SHOTS.IFL", "", ""}, {"A_1_1.BMP", "A_1_2.BMP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string folder = dir / c.folder;
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        WriteBmp(folder + "/A_1.BMP", 4, 2);
+        WriteBmp(folder + "/A_2.BMP", 4, 2);
+        test::WriteText(folder + "/JOBS.CMD", "ti f1" + folder + "/A_1.BMP f2" + folder + "/A_2.BMP r\n");
+        test::WriteText(folder + "/SHOTS.IFL", folder + "/A_1.BMP\n");
+        HeadlessApp app;
+        app.backend().readsFilesForDisplay = false;
+        app.dlg().SetButton(c.function, true);
+        Strings typed;
+        for (std::string n : c.names) {
+            const size_t at = n.find("{f}");
+            if (at != std::string::npos) n.replace(at, 3, folder);
+            typed.push_back(n);
+        }
+        Type(app, typed[0], typed[1], typed[2]);
+        OnExecute(app.services());
+        EXPECT_EQ(app.errors(), Strings{});
+        Strings saved;
+        for (const std::string& s : c.saved) saved.push_back(Upper(folder + "/" + s));
+        EXPECT_EQ(Saved(app), saved);
+    }
+}
+
+// A run of many jobs tells the host which job of how many is under way; it is cleared afterwards.
+TEST(Execute, RunsOfManyJobsReportTheirPosition) {
+    struct Host : platform::HeadlessBackend {
+        using HeadlessBackend::HeadlessBackend;
+        void SetRunPosition(int index, int count) override { positions.push_back({index, count}); }
+        std::vector<std::pair<int, int>> positions;
+    };
+    TempDir dir;
+    for (const char* name : {"A_1.BMP", "A_2.BMP", "B_1.BMP", "B_2.BMP"}) WriteBmp(dir / name, 4, 2);
+    test::WriteText(dir / "ONE.IFL", dir / "A_1.BMP\n" + dir / "B_1.BMP\n");
+    test::WriteText(dir / "TWO.IFL", dir / "A_2.BMP\n" + dir / "B_2.BMP\n" + dir / "X_2.BMP\n");
+    struct Case {
+        const char* what;
+        Strings names;
+        std::vector<std::pair<int, int>> positions;
+    } cases[] = {
+        {"wildcard compose", {"", dir / "*_1.BMP", ""}, {{1, 2}, {2, 2}, {0, 0}}},
+        {"list compose: as many jobs as the shortest list", {"", dir / "ONE.IFL", dir / "TWO.IFL"}, {{1, 2}, {2, 2}, {0, 0}}},
+        {"one job", {"", dir / "A_1.BMP", dir / "A_2.BMP"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host backend{ProgramTemplates()};
+        RunState state;
+        CMainDlg dlg(backend, state);
+        dlg.PrepareDialog();
+        dlg.SetButton(ctl::kFuncInsert, true);
+        backend.dialog.Type(ctl::kEditComposite, c.names[0]);
+        backend.dialog.Type(ctl::kEditImage1, c.names[1]);
+        backend.dialog.Type(ctl::kEditImage2, c.names[2]);
+        OnExecute(dlg);
+        EXPECT_EQ(backend.positions, c.positions);
+        EXPECT_EQ(state.runIndex, 0);
+    }
 }
 
 }  // namespace

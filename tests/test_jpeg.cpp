@@ -373,8 +373,8 @@ TEST(JpegFormat, RefusedFilesReportAndFail) {
         {"SCANS.JPG", "'" + dir / "SCANS.JPG" + "' has more than 500 progressive scans"},
         {"TEXT.JPG", "Not a JPEG file: starts with 0x68 0x65"},
         {"EMPTY.JPG", "Empty input file"},
-        {"MISSING.JPG", "couldn't open '" + dir / "MISSING.JPG" + "'"},
-        {longName.c_str(), "couldn't open '" + dir / longName + "'"},
+        {"MISSING.JPG", "couldn't open '" + dir / "MISSING.JPG" + "': No such file or directory"},
+        {longName.c_str(), "couldn't open '" + dir / longName + "': No such file or directory"},
     };
     for (const auto& c : cases) {
         for (int show : {1, 0}) {
@@ -429,7 +429,7 @@ TEST(JpegFormat, FailedWriteKeepsOldFile) {
         const auto attempt = [&] {
             platform::ErrorRecorder errors;
             return !WriteJpegFile(path, image) &&
-                   errors.messages == std::vector<std::string>{"couldn't open '" + path + "' for writing"};
+                   errors.messages == std::vector<std::string>{"couldn't open '" + path + "' for writing: Permission denied"};
         };
         test::RunAsUnprivileged(dir, attempt);
         EXPECT_EQ(test::ReadFile(path), old);
@@ -439,7 +439,7 @@ TEST(JpegFormat, FailedWriteKeepsOldFile) {
         const std::string path = dir / "NO/SUCH/FOLDER.JPG";
         platform::ErrorRecorder errors;
         EXPECT_FALSE(WriteJpegFile(path, image));
-        EXPECT_EQ(errors.messages, std::vector<std::string>{"couldn't open '" + path + "' for writing"});
+        EXPECT_EQ(errors.messages, std::vector<std::string>{"couldn't open '" + path + "' for writing: No such file or directory"});
         errors.messages.clear();
         EXPECT_FALSE(WriteJpegFile(path, image, 0));
         EXPECT_TRUE(errors.messages.empty());

@@ -214,7 +214,8 @@ TEST(MainDialog, BrowseCancelKeepsTheNameAndReloadsTheDisplay) {
 TEST(MainDialog, AFullLengthNameStartsTheFileDialogCutTo255) {
     HeadlessApp app;
     const std::string name(256, 'N');
-    app.TypeField(ctl::kEditImage2, name);
+    // Longer than a user may type: only a name the program showed can be this long.
+    app.window().SetControlText(ctl::kEditImage2, name);
     app.backend().fileAnswers = {HeadlessBackend::CancelFile()};
     app.backend().Click(ctl::kBrowseImage2);
     EXPECT_EQ(app.backend().fileDialogs[0].fileName, name.substr(0, 255));

@@ -215,7 +215,7 @@ TEST(ApplyCommandLine, ExitRule) {
         app.state().exitCode = c.presetExitCode;
         std::string line = c.line;
         if (const size_t at = line.find("{dir}"); at != std::string::npos) line.replace(at, 5, dir.path());
-        const CommandLineOutcome outcome = ApplyCommandLine(app.services(), line, c.console);
+        const CommandLineOutcome outcome = ApplyCommandLine(app.services(), SplitOptionLine(line), c.console);
         EXPECT_EQ(outcome.endNow, c.endNow);
         EXPECT_EQ(outcome.exitCode, c.exitCode);
         EXPECT_EQ(outcome.confirmed, c.confirmed);
@@ -227,7 +227,7 @@ TEST(ApplyCommandLine, ASuccessfulRunLeavesTheNamesItUsed) {
     TempDir dir;
     WriteBmp(dir / "a.bmp", 4, 4);
     HeadlessApp app;
-    const CommandLineOutcome outcome = ApplyCommandLine(app.services(), "fc" + (dir / "a.bmp") + " tn r", false);
+    const CommandLineOutcome outcome = ApplyCommandLine(app.services(), {"fc" + (dir / "a.bmp"), "tn", "r"}, false);
     EXPECT_FALSE(outcome.endNow);
     const std::string base = platform::UpperAscii(dir / "a");
     EXPECT_EQ((Strings{app.field(1000), app.field(1001), app.field(1002)}),

@@ -110,8 +110,8 @@ TEST(ReadImage, FilesThatCannotBeProbed) {
         std::string message;
     } cases[] = {
         {dir / "empty.bmp", "JERR_INPUT_EMPTY"},
-        {missing, "Error opening '" + missing + "'\n"},
-        {dir.path(), "Error opening '" + dir.path() + "'\n"},  // a folder is no file
+        {missing, "Error opening '" + missing + "': No such file or directory\n"},
+        {dir.path(), "Error opening '" + dir.path() + "': Is a directory\n"},  // a folder is no file
     };
     for (const auto& c : cases) {
         platform::ErrorRecorder recorder;

@@ -46,7 +46,9 @@ TEST(SplitJob, EndStates) {
         bool compositeShown;
     } cases[] = {
         {"no Composite name", "", "f_1.bmp", kFunctionNone, "Composite File must be defined", nullptr, false, false, false},
-        {"frame extension .jpeg", "c.bmp", "f_1.jpeg", kFunctionNone, "File type mismatch", "Finished", true, false, false},
+        {"frame extension .jpeg", "c.bmp", "f_1.jpeg", kFunctionNone, "File type mismatch: '@1' does not end in .TGA, .JPG, .BMP", "Finished", true, false, false},
+        // A frame of no rows can't be saved in any format: refused before either frame is written.
+        {"one row with None", "one.bmp", "f_1.bmp", kFunctionNone, "Can't split '@C': its 1 row leaves Image 2 without rows", "ERROR", false, false, true},
         {"Composite unreadable", "missing.bmp", "f_1.bmp", kFunctionNone, "ERROR reading Composite file", "ERROR", false, false, false},
         // The Composite's extension is not tested: the registry reads the BMP bytes by their 'B'.
         {"Composite named .GIF", "c.gif", "f_1.bmp", kFunctionDuplicate, nullptr, "Finished", true, true, true},
@@ -60,13 +62,20 @@ TEST(SplitJob, EndStates) {
         if (composite == "c.gif") {
             t.Composite(4);
             ASSERT_EQ(std::rename((t.dir / "c.bmp").c_str(), (t.dir / "c.gif").c_str()), 0);
+        } else if (composite == "one.bmp") {
+            t.Composite(1, composite);
         } else if (!composite.empty() && composite.rfind("missing", 0) != 0) {
             t.Composite(4, composite);
         }
         t.Run(composite, c.image1, "f_2.bmp", c.function);
         if (c.error) {
             ASSERT_FALSE(t.app.errors().empty());
-            EXPECT_EQ(t.app.errors().back(), c.error);
+            std::string error = c.error;
+            for (auto [token, file] : {std::pair{"@C", composite}, {"@1", std::string(c.image1)}}) {
+                const size_t at = error.find(token);
+                if (at != std::string::npos) error.replace(at, 2, t.Name(file));
+            }
+            EXPECT_EQ(t.app.errors().back(), error);
         } else {
             EXPECT_EQ(t.app.errors(), Strings{});
         }
@@ -261,7 +270,7 @@ TEST(SplitJob, DerivedFrameNames) {
     ASSERT_EQ(std::rename((u.dir / "c.bmp").c_str(), (u.dir / "shot").c_str()), 0);
     u.Run("shot", "", "");
     EXPECT_EQ(u.Fields(), (Strings{u.Name("shot"), u.Name("SHOT_1"), u.Name("SHOT_2")}));
-    EXPECT_EQ(u.app.errors(), Strings{"File type mismatch"});
+    EXPECT_EQ(u.app.errors(), Strings{"File type mismatch: '" + u.Name("SHOT_1") + "' does not end in .TGA, .JPG, .BMP"});
     EXPECT_EQ(u.app.messageLines().back(), "Finished");
     EXPECT_TRUE(u.app.dlg().m_keepRunning);
 }

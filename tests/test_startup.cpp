@@ -163,7 +163,8 @@ TEST_F(StartupTest, ConsoleRulesAlwaysEndAfterTheCommandLine) {
         FILE* out = std::tmpfile();
         FILE* err = std::tmpfile();
         {
-            platform::ConsoleBackend backend(ProgramTemplates(), in, out, err, false);
+            // Standard error as a terminal: a start that runs no job draws no status line.
+            platform::ConsoleBackend backend(ProgramTemplates(), in, out, err, true);
             bool waited = false;
             backend.whileOpen = [&] { waited = true; };
             EXPECT_EQ(test::RunStartup(backend, c.args, true), c.code);
@@ -213,15 +214,19 @@ TEST(ConsoleBackend, ErrorsAboutBoxAndTheStatusLine) {
         platform::ReportError(1, "Error reading 'X.BMP'");
         platform::ReportError(0, "not shown");
         backend.ShowAboutBox("1.3");
+        backend.dialog.SetControlText(ctl::kMessages, "");  // outside a run: nothing drawn
+        backend.dialog.SetCursor(platform::Cursor::Wait);  // a run is under way
         backend.dialog.SetControlText(ctl::kMessages, "Executing....");
         backend.dialog.SetProgressPos(50);
         backend.dialog.SetProgressPos(50);  // unchanged: not drawn again
+        backend.SetRunPosition(3, 500);     // a run of many jobs says how far it has come
+        backend.SetRunPosition(0, 0);       // its end leaves the line as it was
         platform::ReportError(1, "ERROR");  // ends the status line first
     }
     EXPECT_EQ(FileText(out), "Vellamorix Version 1.3\n");
     EXPECT_EQ(FileText(err),
               "Error reading 'X.BMP'\n"
-              "\rExecuting....   0%\x1b[K\rExecuting....  50%\x1b[K\n"
+              "\rExecuting....   0%\x1b[K\rExecuting....  50%\x1b[K\r[3/500] Executing....  50%\x1b[K\n"
               "ERROR\n");
     for (FILE* f : {in, out, err}) std::fclose(f);
 }

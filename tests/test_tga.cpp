@@ -176,7 +176,7 @@ TEST(TgaRead, MissingFileNamesThePathInFull) {
     const std::string path = dir / (std::string(300, 'n') + "/" + std::string(200, 'm') + ".TGA");
     const ReadResult r = ReadPath(path);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.messages, std::vector<std::string>{"couldn't open '" + path + "'"});
+    EXPECT_EQ(r.messages, std::vector<std::string>{"couldn't open '" + path + "': File name too long"});
 }
 
 TEST(TgaRead, BlockOverTheSizeLimitIsRefusedBeforeAllocating) {
@@ -541,7 +541,7 @@ TEST(TgaWrite, CreateFailureNamesTheFile) {
     platform::ErrorRecorder recorder;
     const std::string path = dir / "NO/SUCH/DIR/OUT.TGA";
     EXPECT_FALSE(WriteTga(path, 1, 1, block, 24, 1));
-    EXPECT_EQ(recorder.messages, std::vector<std::string>{"while Creating '" + path + "'"});
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"while Creating '" + path + "': No such file or directory"});
 }
 
 TEST(TgaWrite, ReadOnlyFolderKeepsTheOldFile) {
@@ -555,7 +555,7 @@ TEST(TgaWrite, ReadOnlyFolderKeepsTheOldFile) {
         const uint8_t block[4] = {};
         platform::ErrorRecorder recorder;
         return !WriteTga(path, 1, 1, block, 24, 1) &&
-               recorder.messages == std::vector<std::string>{"while Creating '" + path + "'"};
+               recorder.messages == std::vector<std::string>{"while Creating '" + path + "': Permission denied"};
     };
     test::RunAsUnprivileged(dir, attempt);
     EXPECT_EQ(test::ReadFile(path), (Bytes{1, 2, 3}));
@@ -579,7 +579,7 @@ TEST(TgaWrite, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     }
 
     EXPECT_FALSE(written);
-    EXPECT_EQ(recorder.messages, std::vector<std::string>{"Error writing '" + path + "'"});
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"Error writing '" + path + "': File too large"});
     EXPECT_EQ(test::ReadFile(path), (Bytes{1, 2, 3}));
     EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"OLD.TGA"});
 }

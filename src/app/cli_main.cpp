@@ -1,7 +1,6 @@
 // vellamorix-cli: the program on the in-memory dialog, for scripts and terminals. It runs the
 // same start-up as the desktop program and always ends after its command line.
 #include <cstdio>
-#include <cstring>
 
 #include "platform/headless/console_backend.h"
 #include "ui/dialog_templates.h"
@@ -12,9 +11,12 @@ namespace {
 
 const char kUsage[] =
     "usage: vellamorix-cli OPTION...\n"
-    "       vellamorix-cli --help | --version\n"
+    "       vellamorix-cli -h | --help | -V | --version\n"
     "\n"
-    "The arguments, joined with single spaces, are one line of option tokens:\n"
+    "Each argument is one option token, so a quoted name may hold spaces\n"
+    "(\"f1my pics/a_1.jpg\"); option tokens have no leading dash, and any other\n"
+    "argument that starts with '-' is refused (exit status 2). Lines of command\n"
+    "files are split at spaces. The option tokens:\n"
     "  fcNAME f1NAME f2NAME  Composite, Image 1 and Image 2 names\n"
     "  tn td ta              split: None, Duplicate, Average\n"
     "  ti to                 compose: Insert, Overwrite\n"
@@ -39,12 +41,22 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || (argc == 2 && std::strcmp(argv[1], "--help") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    const vx::ProgramArguments args = vx::ParseProgramArguments(argc, argv);
+    switch (args.kind) {
+        case vx::ProgramArguments::Kind::Help:
+            std::fputs(kUsage, stdout);
+            return 0;
+        case vx::ProgramArguments::Kind::Version:
+            std::printf("vellamorix-cli %s\n", vx::kVersion);
+            return 0;
+        case vx::ProgramArguments::Kind::Refused:
+            std::fprintf(stderr, "vellamorix-cli: unknown option '%s'\n", args.refused.c_str());
+            std::fputs(kUsage, stderr);
+            return 2;
+        case vx::ProgramArguments::Kind::Run: break;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("vellamorix-cli %s\n", vx::kVersion);
+    if (args.tokens.empty()) {
+        std::fputs(kUsage, stdout);
         return 0;
     }
     vx::platform::ConsoleBackend backend(vx::ProgramTemplates());

@@ -1,6 +1,10 @@
 #include "batch/execute.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/line_reader.h"
@@ -25,6 +29,38 @@ struct NestingGuard {
 };
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// A command file or an image list is known by its own name (".CMD", ".IFL" anywhere in the last
+// component), so a folder called ALBUM.CMD.D changes nothing for the files inside it.
+bool IsKind(const std::string& upperName, const char* kind) {
+    return platform::FileNameOf(upperName).find(kind) != std::string_view::npos;
+}
+bool IsCommandFile(const std::string& upperName) { return IsKind(upperName, ".CMD"); }
+bool IsImageList(const std::string& upperName) { return IsKind(upperName, ".IFL"); }
+
+// Which job of a run of many is under way. A nested run shows its own position; the one it
+// interrupted is put back when it ends.
+class RunPosition {
+public:
+    explicit RunPosition(RunHost& dlg)
+        : m_dlg(dlg), m_index(dlg.State().runIndex), m_count(dlg.State().runCount) {}
+    ~RunPosition() { Set(m_index, m_count); }
+    RunPosition(const RunPosition&) = delete;
+    RunPosition& operator=(const RunPosition&) = delete;
+
+    // count < 0: not known (a list that can't be counted ahead).
+    void Set(int index, long count) {
+        const int shown = count < 0 ? 0 : static_cast<int>(count > INT32_MAX ? INT32_MAX : count);
+        m_dlg.State().runIndex = index;
+        m_dlg.State().runCount = shown;
+        m_dlg.SetRunPosition(index, shown);
+    }
+
+private:
+    RunHost& m_dlg;
+    int m_index;
+    int m_count;
+};
 
 std::string Upper(const std::string& name) {
     std::string copy = name;
@@ -57,13 +93,36 @@ bool NextListLine(RunHost& dlg, ListFile& list, std::string& buffer) {
     return false;
 }
 
+// message, then which file and why it could not be opened; errno is read at once.
+std::string NotFoundMessage(const char* message, const std::string& name) {
+    return std::string(message) + ": '" + name + "': " + std::strerror(errno);
+}
+
 // Opens a list given by its upper-cased name; reports message when it can't be opened.
 bool OpenList(RunHost& dlg, ListFile& list, const std::string& name, const char* message) {
     list.name = name;
     list.file.Reset(platform::OpenForRead(name, /*text*/ true));
     if (list.file) return true;
-    dlg.ErrorBox(message);
+    dlg.ErrorBox(NotFoundMessage(message, name));
     return false;
+}
+
+// A list run whose names are not all image lists.
+void RefuseMixedKinds(RunHost& dlg, const std::string& name) {
+    dlg.ErrorBox("File type mismatch: '" + name + "' is not an image list (.IFL) like the other names");
+    EnableControls(dlg, true);
+}
+
+// A list run makes as many jobs as its shortest list has lines; -1 when a list can't be counted.
+long ListJobCount(ListFile (&lists)[3]) {
+    long jobs = -1;
+    for (ListFile& list : lists) {
+        if (!list.file) continue;
+        const long lines = CountLines(list.file.get());
+        if (lines < 0) return -1;
+        if (jobs < 0 || lines < jobs) jobs = lines;
+    }
+    return jobs;
 }
 
 void RunCommandFile(RunHost& dlg, const std::string& fileName) {
@@ -71,10 +130,14 @@ void RunCommandFile(RunHost& dlg, const std::string& fileName) {
     dlg.ShowNames();
     platform::UniqueFile file(platform::OpenForRead(fileName, /*text*/ true));
     if (!file) {
+        const std::string message = NotFoundMessage("CMD FILE NOT Found", fileName);
         EnableControls(dlg, true);
-        dlg.ErrorBox("CMD FILE NOT Found");
+        dlg.ErrorBox(message);
         return;
     }
+    RunPosition position(dlg);
+    const long lines = CountLines(file.get());
+    int lineNumber = 0;
     std::string line;
     while (dlg.m_keepRunning) {
         const LineRead read = ReadBoundedLine(file.get(), line);
@@ -84,6 +147,7 @@ void RunCommandFile(RunHost& dlg, const std::string& fileName) {
             dlg.m_keepRunning = false;
             break;
         }
+        position.Set(++lineNumber, lines);
         ApplyOptions(dlg, line);
     }
     file.Close();
@@ -103,9 +167,13 @@ void RunWildcardSplit(RunHost& dlg, const std::string& pattern) {
         dlg.compositeName.clear();
         dlg.ShowNames();
         EnableControls(dlg, true);
+        dlg.ErrorBox("No files match '" + pattern + "'");
         return;
     }
+    RunPosition position(dlg);
+    int index = 0;
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        position.Set(++index, static_cast<long>(found.size()));
         if (it->fullPath.size() > kMaxJobNameLength) {
             RefuseName(dlg, it->fullPath);
             break;
@@ -141,7 +209,18 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
         if (platform::FindFiles(partner).empty()) continue;
         pairs.push_back({it->fullPath, std::move(partner)});
     }
+    if (pairs.empty()) {
+        EnableControls(dlg, true);
+        if (found.empty())
+            dlg.ErrorBox("No files match '" + pattern + "'");
+        else
+            dlg.ErrorBox("No '_1.' file with a '_2.' partner matches '" + pattern + "'");
+        return;
+    }
+    RunPosition position(dlg);
+    int index = 0;
     for (const Pair& pair : pairs) {
+        position.Set(++index, static_cast<long>(pairs.size()));
         if (pair.image1.size() > kMaxJobNameLength) {
             RefuseName(dlg, pair.image1);
             break;
@@ -156,22 +235,26 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
 }
 
 void RunListSplit(RunHost& dlg, const std::string (&copy)[3], int function) {
-    if ((!dlg.image1Name.empty() && !Contains(copy[1], ".IFL")) ||
-        (!dlg.image2Name.empty() && !Contains(copy[2], ".IFL"))) {
-        dlg.ErrorBox("File type mismatch");
-        EnableControls(dlg, true);
-        return;
+    for (int k = 1; k <= 2; ++k) {
+        if (!dlg.Name(static_cast<FrameSlot>(k)).empty() && !IsImageList(copy[k])) {
+            RefuseMixedKinds(dlg, copy[k]);
+            return;
+        }
     }
     ListFile lists[3];
     bool opened = OpenList(dlg, lists[0], copy[0], "IFL FILE0 NOT Found");
     if (!dlg.image1Name.empty()) opened = OpenList(dlg, lists[1], copy[1], "IFL FILE1 NOT Found") && opened;
     if (!dlg.image2Name.empty()) opened = OpenList(dlg, lists[2], copy[2], "IFL FILE2 NOT Found") && opened;
     if (opened) {
+        RunPosition position(dlg);
+        const long jobs = ListJobCount(lists);
+        int index = 0;
         std::string name[3];
         do {
             if (!NextListLine(dlg, lists[0], name[0])) break;
             if (lists[1].file && !NextListLine(dlg, lists[1], name[1])) break;
             if (lists[2].file && !NextListLine(dlg, lists[2], name[2])) break;
+            position.Set(++index, jobs);
             for (std::string& n : name) platform::UpperAsciiInPlace(n);
             RunSplitJob(dlg, dlg.Request(name[0], name[1], name[2], function));
         } while (dlg.m_keepRunning);
@@ -181,22 +264,26 @@ void RunListSplit(RunHost& dlg, const std::string (&copy)[3], int function) {
 }
 
 void RunListCompose(RunHost& dlg, const std::string (&copy)[3], int function) {
-    if (!Contains(copy[1], ".IFL") || !Contains(copy[2], ".IFL") ||
-        (!dlg.compositeName.empty() && !Contains(copy[0], ".IFL"))) {
-        dlg.ErrorBox("File type mismatch");
-        EnableControls(dlg, true);
-        return;
+    for (int k : {1, 2, 0}) {
+        if ((k != 0 || !dlg.compositeName.empty()) && !IsImageList(copy[k])) {
+            RefuseMixedKinds(dlg, copy[k]);
+            return;
+        }
     }
     ListFile lists[3];
     bool opened = OpenList(dlg, lists[1], copy[1], "IFL FILE1 NOT Found");
     opened = OpenList(dlg, lists[2], copy[2], "IFL FILE2 NOT Found") && opened;
     if (!dlg.compositeName.empty()) opened = OpenList(dlg, lists[0], copy[0], "IFL FILE0 NOT Found") && opened;
     if (opened) {
+        RunPosition position(dlg);
+        const long jobs = ListJobCount(lists);
+        int index = 0;
         std::string name[3];
         do {
             if (!NextListLine(dlg, lists[1], name[1])) break;
             if (!NextListLine(dlg, lists[2], name[2])) break;
             if (lists[0].file && !NextListLine(dlg, lists[0], name[0])) break;
+            position.Set(++index, jobs);
             for (std::string& n : name) platform::UpperAsciiInPlace(n);
             RunComposeJob(dlg, dlg.Request(name[0], name[1], name[2], function));
         } while (dlg.m_keepRunning);
@@ -240,7 +327,7 @@ void OnExecute(RunHost& dlg) {
         }
     }
     const std::string copy[3] = {Upper(dlg.compositeName), Upper(dlg.image1Name), Upper(dlg.image2Name)};
-    if (Contains(copy[0], ".CMD")) {
+    if (IsCommandFile(copy[0])) {
         RunCommandFile(dlg, copy[0]);
         return;
     }
@@ -249,7 +336,7 @@ void OnExecute(RunHost& dlg) {
     if (function <= kFunctionAverage) {
         if (Contains(copy[0], "*")) {
             RunWildcardSplit(dlg, copy[0]);
-        } else if (Contains(copy[0], ".IFL")) {
+        } else if (IsImageList(copy[0])) {
             RunListSplit(dlg, copy, function);
         } else {
             RunSplitJob(dlg, dlg.Request(copy[0], copy[1], copy[2], function));
@@ -258,7 +345,7 @@ void OnExecute(RunHost& dlg) {
     } else {
         if (Contains(copy[1], "*")) {
             RunWildcardCompose(dlg, copy[1]);
-        } else if (Contains(copy[1], ".IFL") || Contains(copy[2], ".IFL")) {
+        } else if (IsImageList(copy[1]) || IsImageList(copy[2])) {
             RunListCompose(dlg, copy, function);
         } else {
             RunComposeJob(dlg, dlg.Request(copy[0], copy[1], copy[2], function));

@@ -1,5 +1,7 @@
 #include "batch/line_reader.h"
 
+#include <sys/stat.h>
+
 namespace vx {
 
 LineRead ReadBoundedLine(FILE* file, std::string& line) {
@@ -31,6 +33,26 @@ LineRead ReadBoundedLine(FILE* file, std::string& line) {
         return LineRead::TooLong;
     }
     return LineRead::Line;
+}
+
+long CountLines(FILE* file) {
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const long start = std::ftell(file);
+    if (start < 0) return -1;
+    long lines = 0;
+    int last = '\n';
+    char block[1 << 16];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+        for (size_t i = 0; i < got; ++i)
+            if (block[i] == '\n') ++lines;
+        last = static_cast<unsigned char>(block[got - 1]);
+    }
+    if (last != '\n') ++lines;  // a last line without a line end
+    std::clearerr(file);
+    if (std::fseek(file, start, SEEK_SET) != 0) return -1;
+    return lines;
 }
 
 }  // namespace vx

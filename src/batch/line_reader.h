@@ -16,4 +16,8 @@ enum class LineRead { Line, End, TooLong };
 // over-long line has been consumed and line holds its first characters only.
 LineRead ReadBoundedLine(FILE* file, std::string& line);
 
+// How many lines ReadBoundedLine would give from the file's current position to its end; the
+// position is put back. -1 for a file that can't be read twice (a pipe, a device).
+long CountLines(FILE* file);
+
 }  // namespace vx

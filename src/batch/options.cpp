@@ -92,33 +92,44 @@ void ApplyToken(RunHost& dlg, std::string_view token) {
     }
 }
 
-bool HasToken(const std::string& line) { return line.find_first_not_of(' ') != std::string::npos; }
+// A command line of nothing but empty or blank arguments has no option to process.
+bool HasToken(const std::vector<std::string>& tokens) {
+    for (const std::string& token : tokens)
+        if (token.find_first_not_of(' ') != std::string::npos) return true;
+    return false;
+}
 
 }  // namespace
 
-void ApplyOptions(RunHost& dlg, std::string& line) {
-    // Tokens are taken from a copy: a nested run may reuse the caller's buffer.
-    const std::string text = line;
+std::vector<std::string> SplitOptionLine(const std::string& line) {
+    std::vector<std::string> tokens;
     size_t pos = 0;
-    while (true) {
-        pos = text.find_first_not_of(' ', pos);
-        if (pos == std::string::npos) break;
-        size_t end = text.find(' ', pos);
-        if (end == std::string::npos) end = text.size();
-        ApplyToken(dlg, std::string_view(text).substr(pos, end - pos));
-        dlg.ShowNames();
+    while ((pos = line.find_first_not_of(' ', pos)) != std::string::npos) {
+        size_t end = line.find(' ', pos);
+        if (end == std::string::npos) end = line.size();
+        tokens.emplace_back(line, pos, end - pos);
         pos = end;
+    }
+    return tokens;
+}
+
+void ApplyOptionTokens(RunHost& dlg, const std::vector<std::string>& tokens) {
+    for (const std::string& token : tokens) {
+        ApplyToken(dlg, token);
+        dlg.ShowNames();
     }
 }
 
-CommandLineOutcome ApplyCommandLine(RunHost& dlg, const std::string& optionLine, bool consoleRules) {
+void ApplyOptions(RunHost& dlg, std::string& line) {
+    // Tokens are taken from a copy: a nested run may reuse the caller's buffer.
+    ApplyOptionTokens(dlg, SplitOptionLine(line));
+}
+
+CommandLineOutcome ApplyCommandLine(RunHost& dlg, const std::vector<std::string>& tokens, bool consoleRules) {
     dlg.m_keepRunning = true;
     const long reportsBefore = platform::ErrorReportCount();
     CommandLineOutcome outcome;
-    if (HasToken(optionLine)) {
-        std::string line = optionLine;
-        ApplyOptions(dlg, line);
-    }
+    if (HasToken(tokens)) ApplyOptionTokens(dlg, tokens);
     if (dlg.State().exitCode != 0 || !dlg.m_keepRunning) {
         // A run that failed or was cancelled is not a success: 2, unless a code was already set.
         outcome.endNow = true;

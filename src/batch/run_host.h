@@ -19,6 +19,10 @@ struct RunState {
     int32_t exitCode = 0;     // g_exitCode: 6 after a drop of several files; gates the option r
     Rect workArea;            // g_workArea: desktop work area, bottom raised by 17 pixels
     int runNesting = 0;       // Execute levels in progress (a run that runs itself is stopped)
+    // The job of a wildcard, list or command-file run under way (1-based) and how many it has;
+    // 0 and 0 outside such runs. A nested run shows its own position while it runs.
+    int runIndex = 0;
+    int runCount = 0;
 };
 
 class RunHost : public JobContext {
@@ -44,7 +48,7 @@ public:
 
     void PutJobNames(const std::string& composite, const std::string& image1, const std::string& image2) override;
 
-    // Copies the three name fields into the names, each held to 256 characters; false when a field
+    // Copies the three name fields into the names, each held to 255 characters; false when a field
     // was too long (the taking stopped there).
     virtual bool TakeFields() = 0;
     // Puts the three names into the fields.
@@ -59,6 +63,12 @@ public:
     virtual void ShowAboutBox() = 0;
     // Shows the named file of the slot (or the placeholder) in the slot's display.
     virtual void LoadSlotImage(FrameSlot slot) = 0;
+    // Which job of how many a run of many jobs is at (0, 0: none). Kept apart from the message
+    // line, whose texts stay as they are; a host may show it or not.
+    virtual void SetRunPosition(int index, int count) {
+        (void)index;
+        (void)count;
+    }
 
 private:
     RunState& m_state;

@@ -1,6 +1,8 @@
 #include "image/format_registry.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/fs.h"
 
@@ -32,7 +34,7 @@ const ImageFormat* ProbeFormat(const std::string& path, int showErrors) {
     const ErrorReport report{showErrors};
     FILE* file = platform::OpenForRead(path);
     if (!file) {
-        report(FormatText("Error opening '%s'\n", path.c_str()));
+        report(FormatText("Error opening '%s': %s\n", path.c_str(), std::strerror(errno)));
         return nullptr;
     }
     const int first = std::fgetc(file);

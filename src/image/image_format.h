@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/image_buffer.h"
+#include "platform/fs.h"
 
 namespace vx {
 
@@ -44,10 +45,7 @@ struct ImageFormat {
     bool WritesName(std::string_view upperPath) const {
         return FileName(upperPath).find(writeName) != std::string_view::npos;
     }
-    static std::string_view FileName(std::string_view path) {
-        const size_t slash = path.rfind('/');
-        return slash == std::string_view::npos ? path : path.substr(slash + 1);
-    }
+    static std::string_view FileName(std::string_view path) { return platform::FileNameOf(path); }
     bool ReadsFirstByte(int byte) const { return firstByte >= 0 && byte == firstByte; }
 };
 

@@ -34,6 +34,7 @@ bool WriteRows(int fd, const RowLayout& layout) {
 bool WriteHeaderAndRows(platform::SafeFileWriter& out, const uint8_t* header, size_t headerBytes,
                         const RowLayout& layout) {
     FILE* file = out.File();
+    errno = 0;  // a short write sets none: the writer then says "Input/output error"
     bool ok = (layout.block || layout.FileBytes() == 0) &&
               std::fwrite(header, 1, headerBytes, file) == headerBytes && std::fflush(file) == 0 &&
               WriteRows(fileno(file), layout);

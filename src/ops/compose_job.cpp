@@ -25,10 +25,14 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     if (compositeName.empty()) compositeName = DerivedName(SplitAtLastDot(image1Name), "_C");
     if (!ShowJobNames(ctx, compositeName, image1Name, image2Name)) return;
 
-    if (!HasSupportedExtension(compositeName) || !HasSupportedExtension(image1Name) ||
-        !HasSupportedExtension(image2Name)) {
-        FinishJob(ctx);
-        return;
+    // A name the formats can't write or read is refused before anything is read: ending quietly
+    // would tell a script that the job was done.
+    const std::string* names[] = {&compositeName, &image1Name, &image2Name};
+    for (const std::string* name : names) {
+        if (!HasSupportedExtension(*name)) {
+            FailJob(ctx, UnsupportedTypeMessage(*name), true);
+            return;
+        }
     }
 
     // With threads to spare, Image 2 is read on a worker while Image 1 is read here; its reports
@@ -53,7 +57,10 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
 
     if (image1.width != image2.width ||
         (image1.height != image2.height && int64_t{image1.height} != int64_t{image2.height} + 1)) {
-        FailJob(ctx, "Images 1 & 2 not the same size", false);
+        FailJob(ctx,
+                "Images 1 & 2 not the same size: '" + image1Name + "' is " + SizeText(image1) + ", '" + image2Name +
+                    "' is " + SizeText(image2),
+                false);
         return;
     }
     if (function != kFunctionInsert && function != kFunctionOverwrite) {

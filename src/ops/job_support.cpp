@@ -1,6 +1,18 @@
 #include "ops/job_support.h"
 
+#include "image/format_registry.h"
+
 namespace vx {
+
+std::string UnsupportedTypeMessage(const std::string& name) {
+    std::string known;
+    for (const ImageFormat& format : ImageFormats()) known += (known.empty() ? "" : ", ") + std::string(format.writeName);
+    return "File type mismatch: '" + name + "' does not end in " + known;
+}
+
+std::string SizeText(const ImageBuffer& image) {
+    return std::to_string(image.width) + " x " + std::to_string(image.height);
+}
 
 NameParts SplitAtLastDot(const std::string& name) {
     const size_t dot = name.rfind('.');

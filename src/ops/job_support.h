@@ -21,6 +21,13 @@ std::string DerivedName(const NameParts& parts, const char* suffix);
 // Names longer than this are refused before anything is read, written or deleted.
 inline constexpr size_t kMaxJobNameLength = 255;
 
+// "File type mismatch" for a name without a supported extension, with the name and the
+// extensions that are.
+std::string UnsupportedTypeMessage(const std::string& name);
+
+// "W x H" of an image, for messages.
+std::string SizeText(const ImageBuffer& image);
+
 // Shows the message in an error box and stops the run; markError also puts "ERROR" on the message line.
 void FailJob(JobContext& ctx, const std::string& message, bool markError);
 

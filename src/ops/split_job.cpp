@@ -48,10 +48,12 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
     if (image2Name.empty()) image2Name = DerivedName(parts, "_2");
     if (!ShowJobNames(ctx, compositeName, image1Name, image2Name)) return;
 
-    if (!HasSupportedExtension(image1Name) || !HasSupportedExtension(image2Name)) {
-        ctx.ErrorBox("File type mismatch");
-        FinishJob(ctx);
-        return;
+    for (const std::string* name : {&image1Name, &image2Name}) {
+        if (!HasSupportedExtension(*name)) {
+            ctx.ErrorBox(UnsupportedTypeMessage(*name));
+            FinishJob(ctx);
+            return;
+        }
     }
 
     ImageBuffer composite;
@@ -65,6 +67,19 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
     if (!mode) {
         FailJob(ctx, "No function selected", false);
         return;
+    }
+
+    // A frame of no rows can't be written in any of the formats (and no program would open it):
+    // refused before either frame is written.
+    for (int k = 0; k < 2; ++k) {
+        if (SplitFrameHeight(function == kFunctionNone, composite.height, k) < 1) {
+            FailJob(ctx,
+                    "Can't split '" + compositeName + "': its " + std::to_string(composite.height) +
+                        (composite.height == 1 ? " row leaves" : " rows leave") + " Image " + std::to_string(k + 1) +
+                        " without rows",
+                    true);
+            return;
+        }
     }
 
     ImageBuffer frames[2];

@@ -180,6 +180,12 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // The desktop work area; false when it cannot be determined (rect untouched).
     virtual bool QueryWorkArea(Rect& rect) = 0;
+    // Which job of how many a run of many jobs is at (0, 0: no such run). The console shows it on
+    // its status line; a desktop may ignore it.
+    virtual void SetRunPosition(int index, int count) {
+        (void)index;
+        (void)count;
+    }
     // Whether a refresh that only feeds a display reads the slot's file (false in the console
     // program, where nobody sees the displays).
     virtual bool ReadsFilesForDisplay() = 0;

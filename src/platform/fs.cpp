@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +194,7 @@ FILE* OpenForRead(const std::string& name, bool text) {
     // A folder opens on Linux but cannot be read: treat it as a file that cannot be opened.
     if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::fclose(f);
+        errno = EISDIR;  // for the caller's message
         return nullptr;
     }
     return f;
@@ -221,14 +223,19 @@ SafeFileWriter::~SafeFileWriter() { Abandon(); }
 
 bool SafeFileWriter::Open(const std::string& name) {
     Abandon();
-    if (name.empty()) return false;
+    m_error = 0;
+    const auto fail = [this](int error) {
+        m_error = error;
+        return false;
+    };
+    if (name.empty()) return fail(ENOENT);
     m_targetPath = FollowLinks(ResolveName(name));
     mode_t mode = 0666 & ~CurrentUmask();
     struct stat st;
     if (stat(m_targetPath.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return false;
+        if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         // A file its owner made read-only is not replaced behind their back.
-        if (access(m_targetPath.c_str(), W_OK) != 0) return false;
+        if (access(m_targetPath.c_str(), W_OK) != 0) return fail(errno);
         mode = st.st_mode & 07777;
     }
     const std::string folder = FolderOf(m_targetPath);
@@ -237,13 +244,14 @@ bool SafeFileWriter::Open(const std::string& name) {
     // The temporary name must stay within the name length limit even for a long target name.
     std::string temp = Join(folder, "." + base.substr(0, 200) + ".vx-XXXXXX");
     const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
+    if (fd < 0) return fail(errno);
     if (fchmod(fd, mode) != 0) { /* keep the private mode rather than fail the write */ }
     m_file = fdopen(fd, "wb");
     if (!m_file) {
+        const int error = errno;
         close(fd);
         unlink(temp.c_str());
-        return false;
+        return fail(error);
     }
     m_tempPath = temp;
     return true;
@@ -251,16 +259,24 @@ bool SafeFileWriter::Open(const std::string& name) {
 
 bool SafeFileWriter::Commit() {
     if (!m_file) return false;
+    errno = 0;
     bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
     ok = (std::fclose(m_file) == 0) && ok;
     m_file = nullptr;
     if (ok) ok = std::rename(m_tempPath.c_str(), m_targetPath.c_str()) == 0;
-    if (!ok) unlink(m_tempPath.c_str());
+    if (!ok) {
+        if (m_error == 0) m_error = errno != 0 ? errno : EIO;
+        unlink(m_tempPath.c_str());
+    }
     m_tempPath.clear();
     return ok;
 }
 
+const char* SafeFileWriter::Reason() const { return std::strerror(m_error != 0 ? m_error : EIO); }
+
 void SafeFileWriter::Abandon() {
+    const int saved = errno;
+    if (m_file && m_error == 0) m_error = saved != 0 ? saved : EIO;
     if (m_file) {
         std::fclose(m_file);
         m_file = nullptr;
@@ -269,6 +285,7 @@ void SafeFileWriter::Abandon() {
         unlink(m_tempPath.c_str());
         m_tempPath.clear();
     }
+    errno = saved;
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {

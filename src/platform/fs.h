@@ -15,10 +15,17 @@ void UpperAsciiInPlace(std::string& text);
 std::string UpperAscii(std::string_view text);
 std::string LowerAscii(std::string_view text);
 
+// The last component of a path: what follows its last '/', or the whole path.
+inline std::string_view FileNameOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 // The name as it should be used on disk (see above). An empty name stays empty.
 std::string ResolveName(const std::string& name);
 
-// Opens an existing file for reading through ResolveName ("rb" or, with text, "r").
+// Opens an existing file for reading through ResolveName ("rb" or, with text, "r"). On failure
+// errno tells why (EISDIR for a folder).
 FILE* OpenForRead(const std::string& name, bool text = false);
 
 // True when the named file can be opened for reading.
@@ -47,13 +54,17 @@ public:
     // Flushes and closes the temporary file and renames it over the target. False (and the
     // temporary file removed) when any write, the close or the rename failed.
     bool Commit();
-    // Removes the temporary file; the target is untouched.
+    // Removes the temporary file; the target is untouched. Keeps errno as it was, and takes it as
+    // the reason of the failure when none was recorded yet.
     void Abandon();
+    // Why Open or Commit failed, or the write that came before Abandon: the system's text for it.
+    const char* Reason() const;
 
 private:
     FILE* m_file = nullptr;
     std::string m_tempPath;
     std::string m_targetPath;
+    int m_error = 0;
 };
 
 // Directory search: '*' and '?' in the last component only, matched ignoring ASCII case; the

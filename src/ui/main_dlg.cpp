@@ -65,7 +65,7 @@ bool CMainDlg::TakeFields() {
         if (name.size() > static_cast<size_t>(kMaxNameLength)) {
             // The platform's own check of the data exchange: always shown, and counted as a
             // reported error.
-            const std::string text = "Please enter no more than 256 characters.";
+            const std::string text = "Please enter no more than " + std::to_string(kMaxNameLength) + " characters.";
             platform::ReportError(0, text);
             m_backend.ShowMessage(text);
             m_window.SetFocus(kNameFields[i]);
@@ -202,7 +202,7 @@ void CMainDlg::OnInitDialog() {
     LoadSettings();
     m_programDir = platform::ProgramFolder(m_programName);
     m_helpPath = platform::FindHelpFile(m_programDir, "Vellamorix.hlp");
-    const CommandLineOutcome outcome = ApplyCommandLine(*this, m_optionLine, m_consoleRules);
+    const CommandLineOutcome outcome = ApplyCommandLine(*this, m_optionTokens, m_consoleRules);
     if (outcome.endNow) {
         // Closed unconfirmed the way Esc closes it; the start-up returns the code to main.
         if (!m_window.IsClosed()) m_window.Close(false);

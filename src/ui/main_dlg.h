@@ -15,7 +15,8 @@
 
 namespace vx {
 
-inline constexpr int kMaxNameLength = 256;
+// What a name field takes: the longest name a job works with (kMaxJobNameLength).
+inline constexpr int kMaxNameLength = 255;
 inline constexpr int kAboutCommand = 16;  // the window menu's About entry
 inline constexpr int kAboutString = 101;   // its text in the string table
 inline constexpr int kProgramIcon = 128;
@@ -52,6 +53,7 @@ public:
     void ShowAboutBox() override;
     void ShowSlotImage(FrameSlot slot, const ImageBuffer& image) override;
     void LoadSlotImage(FrameSlot slot) override;
+    void SetRunPosition(int index, int count) override { m_backend.SetRunPosition(index, count); }
 
     // Refreshes the work area ("Getting screen size" on failure; bottom raised by 17 either way).
     void RefreshWorkArea();
@@ -99,10 +101,10 @@ public:
     platform::DialogWindow& Window() { return m_window; }
     platform::Backend& Backend() { return m_backend; }
 
-    // Program name (argv[0]), the option line and whether the console's exit rule applies; read by
+    // Program name (argv[0]), the option tokens (one per argument) and whether the console's exit rule applies; read by
     // the initialisation.
     std::string m_programName;
-    std::string m_optionLine;
+    std::vector<std::string> m_optionTokens;
     bool m_consoleRules = false;
     // Set by the initialisation when the command line ends the program: the exit code.
     bool m_endNow = false;

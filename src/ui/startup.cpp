@@ -38,7 +38,7 @@ bool CVellamorixApp::InitInstance() {
     MainSession session(m_backend);
     CMainDlg& dlg = session.dlg();
     dlg.m_programName = m_programName;
-    dlg.m_optionLine = m_optionLine;
+    dlg.m_optionTokens = m_optionTokens;
     dlg.m_consoleRules = m_console;
     m_backend.RunModal(dlg);
     dlg.DestroyDisplayWindows();
@@ -46,20 +46,36 @@ bool CVellamorixApp::InitInstance() {
     return false;
 }
 
-std::string JoinArguments(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
+std::vector<std::string> ArgumentTokens(int argc, char** argv) {
+    std::vector<std::string> tokens;
+    for (int i = 1; i < argc; ++i) tokens.emplace_back(argv[i] ? argv[i] : "");
+    return tokens;
+}
+
+ProgramArguments ParseProgramArguments(int argc, char** argv) {
+    ProgramArguments parsed;
+    parsed.tokens = ArgumentTokens(argc, argv);
+    for (const std::string& arg : parsed.tokens) {
+        if (arg.empty() || arg[0] != '-') continue;
+        if (arg == "-h" || arg == "--help") {
+            parsed.kind = ProgramArguments::Kind::Help;
+        } else if (arg == "-V" || arg == "--version") {
+            parsed.kind = ProgramArguments::Kind::Version;
+        } else {
+            parsed.kind = ProgramArguments::Kind::Refused;
+            parsed.refused = arg;
+            break;  // a refusal wins over any request
+        }
     }
-    return line;
+    if (parsed.kind != ProgramArguments::Kind::Run) parsed.tokens.clear();
+    return parsed;
 }
 
 int RunProgram(platform::Backend& backend, int argc, char** argv, bool console) {
     try {
         // The process-wide objects, in their order.
         TheAboutBox();
-        CVellamorixApp app(backend, argc > 0 && argv[0] ? argv[0] : "", JoinArguments(argc, argv), console);
+        CVellamorixApp app(backend, argc > 0 && argv[0] ? argv[0] : "", ArgumentTokens(argc, argv), console);
         app.InitInstance();
         return app.ExitCode();
     } catch (const std::bad_alloc&) {

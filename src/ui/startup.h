@@ -7,12 +7,13 @@
 //   }
 //
 // RunProgram makes the main session (run state, main dialog, three display windows), runs the
-// dialog modally (its initialisation reads the settings file, applies the command line built from
-// argv[1..] joined with single spaces, and refreshes the displays) and returns the exit code once
+// dialog modally (its initialisation reads the settings file, applies the command line, one option
+// token per argument argv[1..], and refreshes the displays) and returns the exit code once
 // the dialog has closed: 0, or the code of the command-line exit rule (with console set the
 // command line always ends the program). Where the program must end in the middle of things (the
 // option ?, no settings folder) the process ends inside the call through platform::ExitAtOnce.
 #include <string>
+#include <vector>
 
 #include "batch/run_host.h"
 #include "platform/dialog.h"
@@ -38,8 +39,9 @@ private:
 
 class CVellamorixApp {
 public:
-    CVellamorixApp(platform::Backend& backend, std::string programName, std::string optionLine, bool console)
-        : m_backend(backend), m_programName(std::move(programName)), m_optionLine(std::move(optionLine)),
+    CVellamorixApp(platform::Backend& backend, std::string programName, std::vector<std::string> optionTokens,
+                   bool console)
+        : m_backend(backend), m_programName(std::move(programName)), m_optionTokens(std::move(optionTokens)),
           m_console(console) {}
 
     // The start-up hook: always false, the application ends when it returns.
@@ -50,13 +52,25 @@ public:
 private:
     platform::Backend& m_backend;
     std::string m_programName;
-    std::string m_optionLine;
+    std::vector<std::string> m_optionTokens;
     bool m_console;
     int m_exitCode = 0;
 };
 
-// The option line: the arguments after the program's name joined with single spaces.
-std::string JoinArguments(int argc, char** argv);
+// What a program's arguments ask for, decided before the settings are read or anything runs.
+// Each argument is one option token, so a quoted name may hold spaces. -h/--help and -V/--version
+// are the usual requests; any other argument that starts with '-' is refused (a '-' token inside a
+// command file is still ignored, as every unknown token is).
+struct ProgramArguments {
+    enum class Kind { Run, Help, Version, Refused };
+    Kind kind = Kind::Run;
+    std::vector<std::string> tokens;  // Run: the option tokens, argv[1..]
+    std::string refused;              // Refused: the argument
+};
+ProgramArguments ParseProgramArguments(int argc, char** argv);
+
+// The option tokens: argv[1..], one token each.
+std::vector<std::string> ArgumentTokens(int argc, char** argv);
 
 int RunProgram(platform::Backend& backend, int argc, char** argv, bool console);
 

@@ -63,7 +63,7 @@ public:
     const std::vector<std::string>& errors() const { return m_recorder.messages; }
     // Errors reported since the fixture was made, shown or not.
     long errorCount() const;
-    // The platform's own notices ("Please enter no more than 256 characters.").
+    // The platform's own notices ("Please enter no more than 255 characters.").
     const std::vector<std::string>& notices() const { return m_backend.notices; }
 
     // Questions: answers are taken in order; past the script a question is answered Cancel,

@@ -1,6 +1,7 @@
 // BMP reader: headers and colour map through stdio, the pixel area through a row converter or,
 // for the depths and compressions none takes, bmp::DecodePixels.
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "image/bmp/bmp_decode.h"
@@ -24,7 +25,7 @@ public:
 private:
     // Steps of the read; each reports its own failure and returns false.
     bool ReadHeaders(FILE* file);
-    bool ParseInfoHeader();
+    bool ParseInfoHeader(const std::string& path);
     bool ReadColourMapAndGap(FILE* file);
 
     ErrorReport m_report;
@@ -61,10 +62,10 @@ bool BmpReader::Read(const std::string& path, ImageBuffer& image) {
     const platform::UniqueFile opened(platform::OpenForRead(path));
     FILE* file = opened.get();
     if (!file) {
-        m_report(FormatText("couldn't open '%s'", path.c_str()));
+        m_report(FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno)));
         return false;
     }
-    if (!ReadHeaders(file) || !ParseInfoHeader()) return false;
+    if (!ReadHeaders(file) || !ParseInfoHeader(path)) return false;
 
     // Refused before anything is allocated: negative sizes (a height of INT32_MIN, which has no
     // top-down counterpart, among them) and blocks whose byte count does not fit a signed 32-bit integer. The
@@ -120,7 +121,7 @@ bool BmpReader::ReadHeaders(FILE* file) {
     return true;
 }
 
-bool BmpReader::ParseInfoHeader() {
+bool BmpReader::ParseInfoHeader(const std::string& path) {
     const uint8_t* h = m_infoHeader.data();
     unsigned planes = 0;
     unsigned bits = 0;
@@ -144,7 +145,8 @@ bool BmpReader::ParseInfoHeader() {
     }
     // Depth first, then planes, then compression: a file with several faults names the first.
     if (const char* fault = bmp::CheckPixelFormat(m_headerSize, bits, planes, m_compression)) {
-        m_report(fault);
+        m_report(FormatText("%s: '%s' has %u bits per pixel, %u planes, compression %u", fault, path.c_str(), bits,
+                            planes, static_cast<unsigned>(m_compression)));
         return false;
     }
     m_format = BmpPixelFormat{bits, m_compression, {}, false};

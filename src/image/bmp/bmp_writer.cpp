@@ -17,12 +17,12 @@ bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint
         return false;
     }
     if (!pixels && bytes > 0) {  // an image without pixels (the placeholder) has nothing to write
-        report("JERR_FILE_WRITE");
+        report(FormatText("JERR_FILE_WRITE: '%s': no pixels to write", path.c_str()));
         return false;
     }
     platform::SafeFileWriter out;
     if (!out.Open(path)) {
-        report(FormatText("while Creating '%s'", path.c_str()));
+        report(FormatText("while Creating '%s': %s", path.c_str(), out.Reason()));
         return false;
     }
 
@@ -43,7 +43,7 @@ bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint
 
     // Whole rows, padding included, from the last to the first.
     if (!WriteHeaderAndRows(out, header, sizeof header, {pixels, stride, stride, height, true})) {
-        report("JERR_FILE_WRITE");
+        report(FormatText("JERR_FILE_WRITE: '%s': %s", path.c_str(), out.Reason()));
         return false;
     }
     return true;

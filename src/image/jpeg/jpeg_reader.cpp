@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -73,7 +74,7 @@ bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors) {
     const platform::UniqueFile opened(platform::OpenForRead(path));
     FILE* file = opened.get();
     if (!file) {
-        report(FormatText("couldn't open '%s'", path.c_str()));
+        report(FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno)));
         return false;
     }
     Decompressor d;

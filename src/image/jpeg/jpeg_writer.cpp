@@ -91,7 +91,7 @@ bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uin
     // The data goes to a temporary file that replaces the old one only once it is complete.
     platform::SafeFileWriter writer;
     if (!writer.Open(path)) {
-        report(FormatText("couldn't open '%s' for writing", path.c_str()));
+        report(FormatText("couldn't open '%s' for writing: %s", path.c_str(), writer.Reason()));
         return false;
     }
     Compressor c;
@@ -108,7 +108,7 @@ bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uin
         return false;
     }
     if (!writer.Commit()) {
-        report(FormatText("Error writing '%s'", path.c_str()));
+        report(FormatText("Error writing '%s': %s", path.c_str(), writer.Reason()));
         return false;
     }
     return true;
@@ -144,7 +144,7 @@ bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, int 
     const ErrorReport report{showErrors};
     platform::SafeFileWriter writer;
     if (!writer.Open(path)) {
-        report(FormatText("couldn't open '%s' for writing", path.c_str()));
+        report(FormatText("couldn't open '%s' for writing: %s", path.c_str(), writer.Reason()));
         return false;
     }
     FILE* file = writer.File();
@@ -155,7 +155,7 @@ bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, int 
         return false;
     }
     if (!writer.Commit()) {
-        report(FormatText("Error writing '%s'", path.c_str()));
+        report(FormatText("Error writing '%s': %s", path.c_str(), writer.Reason()));
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // The Targa reader.
 #include "image/targa/tga_format.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "image/image_buffer.h"
@@ -54,7 +55,7 @@ bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
     TgaReadState& s = m_state;
     FILE* file = platform::OpenForRead(path);
     if (!file) {
-        m_report(FormatText("couldn't open '%s'", path.c_str()));
+        m_report(FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno)));
         return false;
     }
     if (!s.reader.Open(file)) {

@@ -20,7 +20,7 @@ bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint
         }
         platform::SafeFileWriter out;
         if (!out.Open(path)) {
-            report(FormatText("while Creating '%s'", path.c_str()));
+            report(FormatText("while Creating '%s': %s", path.c_str(), out.Reason()));
             return false;
         }
         TgaHeader header;
@@ -35,7 +35,7 @@ bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint
         // The pixel bytes of each row, top row first, without the block's padding.
         const RowLayout rows{pixels, RowStride(width), int64_t{3} * width, height, false};
         if (!WriteHeaderAndRows(out, raw, kHeaderSize, rows)) {
-            report(FormatText("Error writing '%s'", path.c_str()));
+            report(FormatText("Error writing '%s': %s", path.c_str(), out.Reason()));
             return false;
         }
         return true;

@@ -100,8 +100,22 @@ void ConsoleBackend::PrintHelp(bool found, const std::string& text) {
     std::fflush(m_out);
 }
 
+void ConsoleBackend::SetRunPosition(int index, int count) {
+    m_runIndex = index;
+    m_runCount = count;
+    // The end of a run leaves its last line as it was ("[500/500] Finished").
+    if (index > 0 && m_statusLine && m_statusOpen) DrawStatusLine();
+}
+
 void ConsoleBackend::DrawStatusLine() {
-    const std::string message = dialog.ControlText(1019);
+    // Outside a run (start-up, the option ?, a refused run) the message line only ever holds
+    // what nobody waits for: no line is drawn.
+    if (dialog.cursor != Cursor::Wait && !m_statusOpen) return;
+    std::string message = dialog.ControlText(1019);
+    if (m_runIndex > 0 && m_runCount > 0)
+        message = "[" + std::to_string(m_runIndex) + "/" + std::to_string(m_runCount) + "] " + message;
+    else if (m_runIndex > 0)
+        message = "[" + std::to_string(m_runIndex) + "] " + message;
     const int percent = dialog.progress.empty() ? 0 : dialog.progress.back();
     // Jobs set the bar once a row; redraw only what a person would see change.
     if (m_statusOpen && message == m_drawnMessage && percent == m_drawnPercent) return;

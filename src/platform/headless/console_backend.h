@@ -3,7 +3,8 @@
 // (while errors are shown), a question is asked on standard error and answered by one line of
 // standard input, the About box prints the version on standard output, and the message line
 // with the progress is one line rewritten in place when standard error is a terminal (nothing
-// otherwise). Displays read no file on refresh: nobody sees them.
+// otherwise), only while a run is under way (the dialog shows the wait cursor), with "[i/n]" in
+// front during a run of many jobs. Displays read no file on refresh: nobody sees them.
 #include <cstdio>
 #include <string>
 
@@ -25,6 +26,7 @@ public:
     // The topic's text on standard output.
     void ShowHelpPopup(const std::string& helpFile, uint32_t context, Point screen) override;
     void ShowHelpTopic(const std::string& helpFile, uint32_t context) override;
+    void SetRunPosition(int index, int count) override;
 
     // Ends a status line in progress, so that other output starts on a line of its own.
     void EndStatusLine();
@@ -49,6 +51,8 @@ private:
     bool m_statusOpen = false;
     std::string m_drawnMessage;
     int m_drawnPercent = -1;
+    int m_runIndex = 0;
+    int m_runCount = 0;
     Sink m_sink;
 };
 
