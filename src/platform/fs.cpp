@@ -2,9 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -35,33 +39,232 @@ std::string Join(const std::string& folder, std::string_view name) {
 }
 
 // Listings of folders already searched. Every access by an upper-cased name searches each folder
-// on its way that is not written in upper case, so a wildcard run listed "/", "/home" and the
-// like again for every file of every job, and that cost more than the jobs themselves.
+// on its way that is not written in upper case, and proving that a new file has no twin in
+// another case takes the whole listing of its folder. Re-reading a folder for every job made a
+// run over a large folder quadratic, so each listing is kept and watched (inotify): the events of
+// every change made on this machine, our own saves, renames and deletions included, are applied
+// to it name by name before it is used. Folders that cannot be watched keep their listing only
+// while their times are old enough to show any later change; a watched folder whose times moved
+// without any event (a change made by another machine on a network file system) is read again.
 struct FolderListing {
-    dev_t device = 0;
-    ino_t inode = 0;
     timespec modified{};
     timespec changed{};
-    std::unordered_map<std::string, std::string> byLowerName;  // the first match in byte order
+    int watch = -1;     // the inotify watch, or -1
+    bool heard = false;  // events were applied since the times were taken
+    // Every name of the folder under its lower-cased form, sorted: the first is the match.
+    std::unordered_map<std::string, std::vector<std::string>> byLowerName;
+
+    void Add(std::string_view name) {
+        auto& names = byLowerName[LowerAsciiOf(name)];
+        const auto at = std::lower_bound(names.begin(), names.end(), name);
+        if (at == names.end() || *at != name) names.emplace(at, name);
+    }
+    void Remove(std::string_view name) {
+        const auto it = byLowerName.find(LowerAsciiOf(name));
+        if (it == byLowerName.end()) return;
+        auto& names = it->second;
+        const auto at = std::lower_bound(names.begin(), names.end(), name);
+        if (at != names.end() && *at == name) names.erase(at);
+        if (names.empty()) byLowerName.erase(it);
+    }
+};
+
+struct FolderId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderId&) const = default;
+};
+struct FolderIdHash {
+    size_t operator()(const FolderId& id) const { return std::hash<uint64_t>()(uint64_t(id.device) * 1000003u ^ id.inode); }
 };
 
 constexpr size_t kMaxListings = 64;
 // A folder changed this recently could change again within the same clock tick and keep its
-// times, so its listing is not kept: any later change then moves the times and shows.
+// times, so an unwatched listing is not kept: any later change then moves the times and shows.
 constexpr time_t kSettledSeconds = 2;
+constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                    IN_MOVE_SELF | IN_ONLYDIR;
 
-std::unordered_map<std::string, FolderListing>& Listings() {
-    static std::unordered_map<std::string, FolderListing> listings;
-    return listings;
+bool g_forkedChild = false;
+
+class ListingCache {
+public:
+    // The entry of the folder (already stat'ed as st) whose name equals want ignoring case.
+    bool Find(const std::string& path, const struct stat& st, std::string_view want, std::string& found);
+
+private:
+    void Drain();
+    void Forget(std::unordered_map<FolderId, FolderListing, FolderIdHash>::iterator it);
+    void ForgetAll();
+    bool Read(const std::string& path, FolderListing& listing, FolderId& id);
+    int Inotify();
+
+    int m_inotify = -2;  // -2: not tried yet; -1: not available
+    std::unordered_map<FolderId, FolderListing, FolderIdHash> m_listings;
+    std::unordered_map<int, FolderId> m_byWatch;
+};
+
+ListingCache& Listings() {
+    static ListingCache cache;
+    return cache;
 }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
+int ListingCache::Inotify() {
+    if (g_forkedChild) {
+        // A child shares its parent's inotify instance: reading it would take the parent's events.
+        g_forkedChild = false;
+        if (m_inotify >= 0) close(m_inotify);
+        m_inotify = -2;
+        m_byWatch.clear();
+        m_listings.clear();
+    }
+    if (m_inotify == -2) {
+        m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        static const bool registered = pthread_atfork(nullptr, nullptr, [] { g_forkedChild = true; }) == 0;
+        if (!registered && m_inotify >= 0) {
+            close(m_inotify);
+            m_inotify = -1;
+        }
+    }
+    return m_inotify;
+}
+
+void ListingCache::Forget(std::unordered_map<FolderId, FolderListing, FolderIdHash>::iterator it) {
+    if (it->second.watch >= 0) {
+        inotify_rm_watch(m_inotify, it->second.watch);
+        m_byWatch.erase(it->second.watch);
+    }
+    m_listings.erase(it);
+}
+
+void ListingCache::ForgetAll() {
+    while (!m_listings.empty()) Forget(m_listings.begin());
+}
+
+void ListingCache::Drain() {
+    if (Inotify() < 0 || m_byWatch.empty()) return;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t n = read(m_inotify, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                ForgetAll();  // events were lost: every listing is read again when next needed
+                continue;
+            }
+            const auto watched = m_byWatch.find(event->wd);
+            if (watched == m_byWatch.end()) continue;
+            const auto it = m_listings.find(watched->second);
+            if (it == m_listings.end()) continue;
+            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+                if (event->mask & IN_IGNORED) {  // the kernel dropped the watch already
+                    it->second.watch = -1;
+                    m_byWatch.erase(watched);
+                }
+                Forget(it);
+                continue;
+            }
+            const std::string_view name(event->len ? event->name : "");
+            if (name.empty()) continue;
+            if (event->mask & (IN_CREATE | IN_MOVED_TO))
+                it->second.Add(name);
+            else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
+                it->second.Remove(name);
+            it->second.heard = true;
+        }
+    }
+}
+
+bool ListingCache::Read(const std::string& path, FolderListing& listing, FolderId& id) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return false;
+    }
+    id = {st.st_dev, st.st_ino};
+    listing.modified = st.st_mtim;
+    listing.changed = st.st_ctim;
+    listing.heard = false;
+    listing.byLowerName.clear();
+    if (listing.watch < 0 && Inotify() >= 0) {
+        // Watched through the open folder itself, so the watch and the listing are of one folder
+        // even if the path is changed meanwhile. Changes from here on arrive as events and are
+        // applied after the listing, in order, so none is lost.
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        listing.watch = inotify_add_watch(m_inotify, self, kWatchedEvents);
+    }
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return false;
+    }
+    while (const dirent* entry = readdir(dir)) listing.Add(entry->d_name);
+    closedir(dir);
+    return true;
+}
+
 bool Lookup(const FolderListing& listing, std::string_view want, std::string& found) {
     const auto it = listing.byLowerName.find(LowerAsciiOf(want));
     if (it == listing.byLowerName.end()) return false;
-    found = it->second;
+    found = it->second.front();
     return true;
+}
+
+bool ListingCache::Find(const std::string& path, const struct stat& st, std::string_view want, std::string& found) {
+    Drain();
+    const FolderId id{st.st_dev, st.st_ino};
+    auto cached = m_listings.find(id);
+    if (cached != m_listings.end()) {
+        FolderListing& l = cached->second;
+        const bool sameTimes = SameTime(l.modified, st.st_mtim) && SameTime(l.changed, st.st_ctim);
+        if (l.watch >= 0 && l.heard) {
+            // The times moved by the changes just heard of.
+            l.modified = st.st_mtim;
+            l.changed = st.st_ctim;
+            l.heard = false;
+            return Lookup(l, want, found);
+        }
+        if (sameTimes) return Lookup(l, want, found);
+        if (l.watch >= 0) {
+            // Changed without a word: read it again under the same watch.
+            FolderId readId{};
+            if (Read(path, l, readId) && readId == id) return Lookup(l, want, found);
+        }
+        Forget(m_listings.find(id));
+    }
+
+    FolderListing listing;
+    FolderId readId{};
+    // A watch that no kept listing uses is removed again (a folder seen under another path
+    // shares the watch of its listing).
+    const auto dropWatch = [&] {
+        if (listing.watch >= 0 && !m_byWatch.count(listing.watch)) inotify_rm_watch(m_inotify, listing.watch);
+    };
+    if (!Read(path, listing, readId)) {
+        dropWatch();
+        return false;
+    }
+    const bool hit = Lookup(listing, want, found);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled =
+        listing.modified.tv_sec + kSettledSeconds <= now.tv_sec && listing.changed.tv_sec + kSettledSeconds <= now.tv_sec;
+    if ((listing.watch >= 0 || settled) && !m_listings.count(readId)) {
+        if (m_listings.size() >= kMaxListings) ForgetAll();
+        if (listing.watch >= 0) m_byWatch[listing.watch] = readId;
+        m_listings.emplace(readId, std::move(listing));
+    } else {
+        dropWatch();
+    }
+    return hit;
 }
 
 // The entry of folder whose name equals want ignoring case; the first in byte order.
@@ -69,38 +272,7 @@ bool FindEntryIgnoringCase(const std::string& folder, std::string_view want, std
     const std::string path = folder.empty() ? "." : folder;
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    auto& listings = Listings();
-    const auto cached = listings.find(path);
-    if (cached != listings.end()) {
-        const FolderListing& l = cached->second;
-        if (l.device == st.st_dev && l.inode == st.st_ino && SameTime(l.modified, st.st_mtim) &&
-            SameTime(l.changed, st.st_ctim))
-            return Lookup(l, want, found);
-        listings.erase(cached);
-    }
-
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return false;
-    FolderListing listing;
-    listing.device = st.st_dev;
-    listing.inode = st.st_ino;
-    listing.modified = st.st_mtim;
-    listing.changed = st.st_ctim;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        auto [it, added] = listing.byLowerName.try_emplace(LowerAsciiOf(name), name);
-        if (!added && name < std::string_view(it->second)) it->second.assign(name);
-    }
-    closedir(dir);
-    const bool hit = Lookup(listing, want, found);
-
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    if (st.st_mtim.tv_sec + kSettledSeconds <= now.tv_sec && st.st_ctim.tv_sec + kSettledSeconds <= now.tv_sec) {
-        if (listings.size() >= kMaxListings) listings.clear();
-        listings.emplace(path, std::move(listing));
-    }
-    return hit;
+    return Listings().Find(path, st, want, found);
 }
 
 std::string FolderOf(const std::string& path) {
