@@ -99,6 +99,7 @@ void RunComposeJob(DialogServices& dlg, std::string compositeName, std::string i
     composite.pixels.reset();
 
     if (dlg.deleteSource()) {
+        bool flushed = !written;
         const FrameSlot sources[] = {kSlotImage1, kSlotImage2};
         for (FrameSlot slot : sources) {
             if (!dlg.m_keepRunning) break;
@@ -108,6 +109,13 @@ void RunComposeJob(DialogServices& dlg, std::string compositeName, std::string i
             dlg.SetMessageLine("Deleting '" + name + "'");
             AskDeleteConsent(dlg, name, consent);
             if (consent) {
+                // The Composite reaches the disk before the first source goes, so a power loss
+                // cannot take both.
+                if (!flushed && !platform::FlushToDisk(compositeName)) {
+                    FailJob(dlg, "Error writing '" + compositeName + "'", true);
+                    return;
+                }
+                flushed = true;
                 platform::DeleteFileByName(name);
                 dlg.ShowSlotImage(slot, ImageBuffer::Placeholder());
             }

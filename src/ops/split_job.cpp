@@ -134,6 +134,13 @@ void RunSplitJob(DialogServices& dlg, std::string compositeName, std::string ima
         dlg.SetMessageLine("Deleting '" + compositeName + "'");
         AskDeleteConsent(dlg, compositeName, consent);
         if (consent) {
+            // Both frames reach the disk before the Composite goes.
+            for (int k = 0; k < 2; ++k) {
+                if (written[k] && !platform::FlushToDisk(*names[k])) {
+                    FailJob(dlg, "Error writing '" + *names[k] + "'", true);
+                    return;
+                }
+            }
             platform::DeleteFileByName(compositeName);
             dlg.ShowSlotImage(kSlotComposite, ImageBuffer::Placeholder());
         }

@@ -1,5 +1,7 @@
 #include "platform/fs.h"
 
+#include "platform/interrupt.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -27,6 +29,13 @@ std::string LowerAsciiOf(std::string_view text) {
     return out;
 }
 
+bool g_namedTemporaryFiles = false;
+std::vector<std::string>* g_fileEvents = nullptr;
+
+void Record(const char* what, const std::string& path) {
+    if (g_fileEvents) g_fileEvents->push_back(std::string(what) + " " + path);
+}
+
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -37,6 +46,12 @@ std::string Join(const std::string& folder, std::string_view name) {
     if (folder.back() == '/') return folder + std::string(name);
     return folder + "/" + std::string(name);
 }
+
+// The /proc name of an open file, through which it can be reached by name.
+struct ProcName {
+    explicit ProcName(int fd) { std::snprintf(text, sizeof text, "/proc/self/fd/%d", fd); }
+    char text[32];
+};
 
 // Listings of folders already searched. Every access by an upper-cased name searches each folder
 // on its way that is not written in upper case, and proving that a new file has no twin in
@@ -197,9 +212,7 @@ bool ListingCache::Read(const std::string& path, FolderListing& listing, FolderI
         // Watched through the open folder itself, so the watch and the listing are of one folder
         // even if the path is changed meanwhile. Changes from here on arrive as events and are
         // applied after the listing, in order, so none is lost.
-        char self[64];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-        listing.watch = inotify_add_watch(m_inotify, self, kWatchedEvents);
+        listing.watch = inotify_add_watch(m_inotify, ProcName(fd).text, kWatchedEvents);
     }
     DIR* dir = fdopendir(fd);
     if (!dir) {
@@ -377,7 +390,9 @@ bool FileExists(const std::string& name) {
 
 bool DeleteFileByName(const std::string& name) {
     if (name.empty()) return false;
-    return std::remove(ResolveName(name).c_str()) == 0;
+    const std::string path = ResolveName(name);
+    Record("unlink", path);
+    return std::remove(path.c_str()) == 0;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -389,45 +404,137 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 SafeFileWriter::~SafeFileWriter() { Abandon(); }
 
+namespace {
+
+std::string BaseOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name for a temporary file beside the target, within the name length limit even for a long
+// target name: ".NAME.vx-" and six characters (mkstemp's X's, or a random tail).
+std::string TemporaryName(const std::string& target) {
+    return Join(FolderOf(target), "." + BaseOf(target).substr(0, 200) + ".vx-XXXXXX");
+}
+
+void RandomTail(std::string& name) {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static uint64_t state = 0;
+    if (state == 0) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        state = (uint64_t(now.tv_nsec) << 20) ^ uint64_t(now.tv_sec) ^ (uint64_t(getpid()) << 40) ^ 0x9E3779B97F4A7C15u;
+    }
+    for (size_t i = name.size() - 6; i < name.size(); ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        name[i] = kChars[state % (sizeof kChars - 1)];
+    }
+}
+
+// Gives the unnamed file fd the name path; false (errno kept) when it cannot. /proc/self/fd
+// works for every user; AT_EMPTY_PATH needs a privilege but no /proc.
+bool LinkUnnamed(int fd, const std::string& path) {
+    if (linkat(AT_FDCWD, ProcName(fd).text, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != ENOENT) return false;
+    return linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+}  // namespace
+
+void UseNamedTemporaryFilesForTesting(bool on) { g_namedTemporaryFiles = on; }
+void RecordFileEventsForTesting(std::vector<std::string>* events) { g_fileEvents = events; }
+
 bool SafeFileWriter::Open(const std::string& name) {
     Abandon();
     if (name.empty()) return false;
     m_targetPath = FollowLinks(ResolveName(name));
     mode_t mode = 0666 & ~CurrentUmask();
     struct stat st;
-    if (stat(m_targetPath.c_str(), &st) == 0) {
+    m_replacing = stat(m_targetPath.c_str(), &st) == 0;
+    if (m_replacing) {
         if (!S_ISREG(st.st_mode)) return false;
         // A file its owner made read-only is not replaced behind their back.
         if (access(m_targetPath.c_str(), W_OK) != 0) return false;
         mode = st.st_mode & 07777;
     }
-    const std::string folder = FolderOf(m_targetPath);
-    const size_t slash = m_targetPath.rfind('/');
-    const std::string base = slash == std::string::npos ? m_targetPath : m_targetPath.substr(slash + 1);
-    // The temporary name must stay within the name length limit even for a long target name.
-    std::string temp = Join(folder, "." + base.substr(0, 200) + ".vx-XXXXXX");
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
+    int fd = -1;
+    if (!g_namedTemporaryFiles) {
+        // An unnamed file in the target's folder: until Commit names it, nothing on disk shows
+        // it, and a process killed at any moment leaves nothing behind.
+        fd = open(FolderOf(m_targetPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+        if (fd >= 0) {
+            struct stat proc;
+            // Without /proc and without the privilege AT_EMPTY_PATH needs, it could not be named.
+            if (stat(ProcName(fd).text, &proc) != 0 && geteuid() != 0) {
+                close(fd);
+                fd = -1;
+            }
+        }
+    }
+    if (fd < 0) {
+        // The file system has no unnamed files: a named temporary file, which an interrupt of the
+        // command-line program removes (see platform/interrupt.h).
+        std::string temp = TemporaryName(m_targetPath);
+        const InterruptsBlocked blocked;
+        fd = mkstemp(temp.data());
+        if (fd < 0) return false;
+        m_tempPath = temp;
+        NotePendingFile(m_tempPath.c_str());
+    }
+    m_unnamed = m_tempPath.empty();
     if (fchmod(fd, mode) != 0) { /* keep the private mode rather than fail the write */ }
     m_file = fdopen(fd, "wb");
     if (!m_file) {
         close(fd);
-        unlink(temp.c_str());
+        Abandon();
         return false;
     }
-    m_tempPath = temp;
     return true;
 }
 
 bool SafeFileWriter::Commit() {
     if (!m_file) return false;
     bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
+    if (ok && m_unnamed) ok = Name(fileno(m_file));
     ok = (std::fclose(m_file) == 0) && ok;
     m_file = nullptr;
-    if (ok) ok = std::rename(m_tempPath.c_str(), m_targetPath.c_str()) == 0;
-    if (!ok) unlink(m_tempPath.c_str());
-    m_tempPath.clear();
+    if (ok && !m_unnamed) {
+        ok = std::rename(m_tempPath.c_str(), m_targetPath.c_str()) == 0;
+        if (ok) {
+            m_tempPath.clear();
+            NotePendingFile(nullptr);
+        }
+    }
+    Abandon();
     return ok;
+}
+
+bool SafeFileWriter::Name(int fd) {
+    // A new file takes its name in one step. An existing target is replaced atomically by a
+    // rename, which needs the new file under a name of its own first: between that link and the
+    // rename (two system calls) a SIGKILL would leave the temporary name; an interrupt of the
+    // command-line program removes it.
+    if (!m_replacing) {
+        if (LinkUnnamed(fd, m_targetPath)) return true;
+        if (errno != EEXIST) return false;
+    }
+    std::string temp = TemporaryName(m_targetPath);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        RandomTail(temp);
+        NotePendingFile(temp.c_str());
+        if (LinkUnnamed(fd, temp)) {
+            const bool renamed = std::rename(temp.c_str(), m_targetPath.c_str()) == 0;
+            if (!renamed) unlink(temp.c_str());
+            NotePendingFile(nullptr);
+            return renamed;
+        }
+        if (errno != EEXIST) break;
+    }
+    NotePendingFile(nullptr);
+    return false;
 }
 
 void SafeFileWriter::Abandon() {
@@ -438,7 +545,26 @@ void SafeFileWriter::Abandon() {
     if (!m_tempPath.empty()) {
         unlink(m_tempPath.c_str());
         m_tempPath.clear();
+        NotePendingFile(nullptr);
     }
+}
+
+bool FlushToDisk(const std::string& name) {
+    if (name.empty()) return false;
+    const std::string path = FollowLinks(ResolveName(name));
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    Record("fsync file", path);
+    bool ok = fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    const std::string folder = FolderOf(path);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    Record("fsync dir", folder);
+    // Some file systems cannot flush a folder (EINVAL): the file's own flush is all there is.
+    ok = (fsync(dir) == 0 || errno == EINVAL) && ok;
+    close(dir);
+    return ok;
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
