@@ -2,9 +2,10 @@
 JOBS      ?= $(shell nproc)
 BUILD     ?= build
 ASAN_BUILD ?= build-asan
-BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libgtest-dev
+BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libgtest-dev desktop-file-utils appstream groff-base \
+                 qt6-base-dev libgl-dev
 
-.PHONY: deps build test test-plain test-asan demo clean fuzz bench bench-scale
+.PHONY: deps build test test-plain test-asan demo clean fuzz bench bench-scale bench-display bench-display-run
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
@@ -56,6 +57,7 @@ bench:
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run_bench.py --build $(BENCH_BUILD)
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
+	@$(MAKE) --no-print-directory bench-display-run
 
 # Large folders only: wildcard compose and split runs over 200 and 20 000 files in one folder, and
 # the cost of Delete Src's flush on a disk folder; writes bench/SCALE.md (a few minutes).
@@ -65,8 +67,19 @@ bench-scale:
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
 
+# The display window alone (a quick step): install and scroll on the offscreen platform.
+DISPLAY_SCREENS = $(abspath tests/qt/offscreen_screens.json)
+bench-display:
+	@scripts/install-deps.sh $(BENCH_PACKAGES)
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_BENCH=ON -DVX_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vx-bench-display
+	@$(MAKE) --no-print-directory bench-display-run
+
+bench-display-run:
+	QT_QPA_PLATFORM=offscreen:configfile=$(DISPLAY_SCREENS) $(BENCH_BUILD)/bench/vx-bench-display | tee bench/DISPLAY_RESULTS.md
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz $(BENCH_BUILD)
 
 # libFuzzer targets (clang), each run for FUZZ_SECONDS with the limits of its fuzz/*.options file.
 # The seed corpora and the regression fixtures are replayed by `make test` already.

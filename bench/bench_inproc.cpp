@@ -14,8 +14,6 @@
 #include "image/format_registry.h"
 #include "ops/compose_job.h"
 #include "ops/split_job.h"
-#include "ui/dialog_services.h"
-#include "ui/run_state.h"
 
 using namespace vxbench;
 
@@ -59,20 +57,19 @@ void RemoveOutputs(const std::string& prefix, const std::string& tag, Job job, F
 void RunJob(benchmark::State& state, Job job, Format f, const std::string& tag) {
     const std::string ext = std::string(".") + ExtensionOf(f);
     vxbench::QuietDialog dlg;
-    vx::g_showErrors = true;
     Measure(state, [&](std::string& error) {
         dlg.m_keepRunning = true;
         dlg.m_lastError.clear();
         if (IsCompose(job)) {
             const std::string out = JobOutput("I", tag, job, f, 0);
-            vx::RunComposeJob(dlg, out, "P" + tag + "_1" + ext, "P" + tag + "_2" + ext,
-                              job == Job::Insert ? vx::kFunctionInsert : vx::kFunctionOverwrite);
+            vx::RunComposeJob(dlg, vx::JobRequest{out, "P" + tag + "_1" + ext, "P" + tag + "_2" + ext,
+                              job == Job::Insert ? vx::kFunctionInsert : vx::kFunctionOverwrite});
             if (!Exists(out)) error = "no output";
         } else {
             const std::string out1 = JobOutput("I", tag, job, f, 1);
-            vx::RunSplitJob(dlg, "C" + tag + ext, out1, JobOutput("I", tag, job, f, 2),
+            vx::RunSplitJob(dlg, vx::JobRequest{"C" + tag + ext, out1, JobOutput("I", tag, job, f, 2),
                             job == Job::None ? vx::kFunctionNone
-                                             : job == Job::Duplicate ? vx::kFunctionDuplicate : vx::kFunctionAverage);
+                                             : job == Job::Duplicate ? vx::kFunctionDuplicate : vx::kFunctionAverage});
             if (!Exists(out1)) error = "no output";
         }
         if (!dlg.m_keepRunning || !dlg.m_lastError.empty()) error = "job failed: " + dlg.m_lastError;
@@ -119,7 +116,7 @@ void FreshBlocks(benchmark::State& state, Job job, int width, int height) {
 void ReadImage(benchmark::State& state, const std::string& path) {
     Measure(state, [&](std::string& error) {
         vx::ImageBuffer image;
-        if (vx::FormatRegistry().ReadImage(path, image, 1)) return true;
+        if (vx::ReadImage(path, image, 1)) return true;
         error = "read failed";
         return false;
     });
@@ -154,8 +151,7 @@ void WriteImage(benchmark::State& state, const std::string& source, const std::s
     }
     Measure(state, [&](std::string& error) {
         std::string name = target;
-        const int result = vx::FormatRegistry().WriteImage(name, image, 1);
-        if (result == 0 && Exists(target)) return true;  // the formats return 0 on success
+        if (vx::WriteImage(name, image, 1) && Exists(target)) return true;
         error = "write failed";
         return false;
     });
@@ -211,15 +207,14 @@ int main(int argc, char** argv) {
     // The 200 small pairs of the wildcard run as 200 single jobs with relative names, as a user
     // would run them one by one: what the wildcard run is compared with.
     benchmark::RegisterBenchmark("small/insert/BMP/320x200", [](benchmark::State& s) {
-        vx::g_showErrors = true;
         vxbench::QuietDialog dlg;
         Measure(s, [&](std::string& error) {
             for (int k = 0; k < 200 && error.empty(); ++k) {
                 char name[32];
                 std::snprintf(name, sizeof name, "SMALL/S%03d_", k);
                 dlg.m_keepRunning = true;
-                vx::RunComposeJob(dlg, "", std::string(name) + "1.BMP", std::string(name) + "2.BMP",
-                                  vx::kFunctionInsert);
+                vx::RunComposeJob(dlg, vx::JobRequest{"", std::string(name) + "1.BMP", std::string(name) + "2.BMP",
+                                  vx::kFunctionInsert});
                 if (!dlg.m_keepRunning || !Exists(std::string(name) + "1_C.BMP")) error = "job failed: " + dlg.m_lastError;
             }
             return error.empty();

@@ -9,7 +9,6 @@
 #include "ops/compose_job.h"
 #include "ops/split_job.h"
 #include "quiet_dialog.h"
-#include "ui/run_state.h"
 
 using namespace vxbench;
 
@@ -19,16 +18,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vx-job JOB COMPOSITE IMAGE1 IMAGE2\n");
         return 2;
     }
-    vx::g_showErrors = true;
     QuietDialog dlg;
     dlg.m_keepRunning = true;
     static const int kFunction[] = {vx::kFunctionInsert, vx::kFunctionOverwrite, vx::kFunctionNone,
                                     vx::kFunctionDuplicate, vx::kFunctionAverage};
     const int function = kFunction[static_cast<int>(job)];
     if (IsCompose(job))
-        vx::RunComposeJob(dlg, argv[2], argv[3], argv[4], function);
+        vx::RunComposeJob(dlg, vx::JobRequest{argv[2], argv[3], argv[4], function});
     else
-        vx::RunSplitJob(dlg, argv[2], argv[3], argv[4], function);
+        vx::RunSplitJob(dlg, vx::JobRequest{argv[2], argv[3], argv[4], function});
     if (dlg.m_keepRunning && dlg.m_lastError.empty()) return 0;
     std::fprintf(stderr, "vx-job: %s\n", dlg.m_lastError.c_str());
     return 1;

@@ -7,8 +7,6 @@
 
 #include "fuzz/fuzz_common.h"
 #include "platform/process.h"
-#include "ui/frame_display.h"
-#include "ui/run_state.h"
 
 namespace vx::fuzz {
 namespace {
@@ -35,26 +33,16 @@ FuzzDialog::FuzzDialog() {
     QuietErrorBoxes();
     FuzzConfigDir();
     platform::SetExitHandler(ExitIsAFinding);
-    g_showErrors = false;
-    g_exitCode = 0;
-    g_workArea = Rect{};
     m_backend.readsFilesForDisplay = false;
-    m_dlg = std::make_unique<CMainDlg>(m_backend);
-    g_mainDlg = m_dlg.get();
-    for (int i = 0; i < 3; ++i)
-        m_dlg->AdoptDisplayWindow(static_cast<FrameSlot>(i), std::make_unique<CFrameDisplayDlg>(m_backend));
-    m_dlg->SetUpSlotDisplays();
-    m_dlg->ShowNames();
-    g_showErrors = true;
-    m_dlg->RefreshWorkArea();
-    m_dlg->m_keepRunning = true;
-    m_backend.SetHandler(m_dlg.get());
+    m_session = std::make_unique<MainSession>(m_backend);
+    dlg().PrepareDialog();
+    dlg().m_keepRunning = true;
+    m_backend.SetHandler(&dlg());
 }
 
 FuzzDialog::~FuzzDialog() {
     m_backend.SetHandler(nullptr);
-    m_dlg.reset();
-    g_mainDlg = nullptr;
+    m_session.reset();
 }
 
 }  // namespace vx::fuzz

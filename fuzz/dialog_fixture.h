@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "platform/headless/headless_backend.h"
+#include "ui/dialog_templates.h"
 #include "ui/main_dlg.h"
+#include "ui/startup.h"
 
 namespace vx::fuzz {
 
@@ -15,12 +17,12 @@ public:
     FuzzDialog(const FuzzDialog&) = delete;
     FuzzDialog& operator=(const FuzzDialog&) = delete;
 
-    CMainDlg& dlg() { return *m_dlg; }
+    CMainDlg& dlg() { return m_session->dlg(); }
     platform::HeadlessBackend& backend() { return m_backend; }
 
 private:
-    platform::HeadlessBackend m_backend;
-    std::unique_ptr<CMainDlg> m_dlg;
+    platform::HeadlessBackend m_backend{ProgramTemplates()};
+    std::unique_ptr<MainSession> m_session;
 };
 
 // Points VELLAMORIX_CONFIG_DIR at a folder inside PrivateDir() and returns it.

@@ -63,7 +63,7 @@ void Require(bool cond, const char* what) {
     std::abort();
 }
 
-void CheckReadResult(int ok, const ImageBuffer& image) {
+void CheckReadResult(bool ok, const ImageBuffer& image) {
     if (!ok) {
         Require(!image.pixels, "a failed read handed over a pixel block");
         return;
@@ -89,12 +89,11 @@ void CheckReadResult(int ok, const ImageBuffer& image) {
 
 void CheckRoundTrip(const ImageBuffer& image, const std::string& name, bool lossless) {
     std::string path = PrivateDir() + "/" + name;
-    CFormatRegistry& registry = FormatRegistry();
-    registry.WriteImage(path, image, 1);
+    WriteImage(path, image, 1);
     ImageBuffer back;
-    const int ok = registry.ReadImage(path, back, 1);
+    const bool ok = ReadImage(path, back, 1);
     std::remove(path.c_str());
-    Require(ok != 0, "an image written could not be read back");
+    Require(ok, "an image written could not be read back");
     Require(back.width == image.width && back.height == image.height, "size changed in a round trip");
     if (!lossless) return;
     const int64_t used = 3 * int64_t{image.width};

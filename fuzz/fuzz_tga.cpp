@@ -2,5 +2,5 @@
 #include "fuzz/reader_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return vx::fuzz::ReadThroughRegistry(data, size, "in.tga", "out.tga", true);
+    return vx::fuzz::ReadThroughRegistry(data, size, "TGA");
 }

@@ -65,7 +65,7 @@ uint8_t Pattern(int x, int y, int c) { return static_cast<uint8_t>(x * 37 + y * 
 
 // ---- BMP
 
-struct BmpSpec {
+struct BmpFile {
     int32_t width = 2, height = 2;
     int bits = 24;
     uint32_t headerSize = 40;
@@ -74,18 +74,22 @@ struct BmpSpec {
     unsigned planes = 1;
     int32_t extraGap = 0;     // bytes between the colour map and the pixels
     int32_t mapEntries = -1;  // entries actually written; -1: as the header implies
+    std::vector<uint32_t> masks;  // bit fields: after a 40-byte header, inside a larger one
+    const Bytes* data = nullptr;  // the pixel data as given (run-length files); else a pattern
 };
 
-Bytes Bmp(const BmpSpec& s) {
-    const bool mapped = s.bits == 8;
+Bytes Bmp(const BmpFile& s) {
+    const bool mapped = s.bits <= 8;
     const int entrySize = s.headerSize == 12 ? 3 : 4;
     int entries = 0;
-    if (mapped) entries = s.headerSize == 12 ? 256 : (s.colorsUsed <= 0 ? 256 : s.colorsUsed);
+    if (mapped) entries = s.headerSize == 12 || s.colorsUsed <= 0 ? 1 << s.bits : s.colorsUsed;
     if (s.mapEntries >= 0) entries = s.mapEntries;
     const int64_t w = s.width < 0 ? -int64_t{s.width} : s.width;
     const int64_t h = s.height < 0 ? -int64_t{s.height} : s.height;
-    const int64_t rowBytes = ((mapped ? w : 3 * w) + 3) & ~int64_t{3};
-    const uint32_t offset = 14 + s.headerSize + entries * entrySize + s.extraGap;
+    const int64_t rowBytes = (w * s.bits + 31) / 32 * 4;
+    const bool masksAfter = s.headerSize == 40 && !s.masks.empty();
+    const uint32_t offset =
+        14 + s.headerSize + (masksAfter ? 4 * s.masks.size() : 0) + entries * entrySize + s.extraGap;
     Builder b;
     b.u8('B').u8('M').le32(static_cast<uint32_t>(offset + rowBytes * h)).le16(0).le16(0).le32(offset);
     b.le32(s.headerSize);
@@ -94,14 +98,25 @@ Bytes Bmp(const BmpSpec& s) {
     } else {
         b.le32(static_cast<uint32_t>(s.width)).le32(static_cast<uint32_t>(s.height)).le16(s.planes).le16(s.bits);
         b.le32(s.compression).le32(0).le32(2835).le32(2835).le32(static_cast<uint32_t>(s.colorsUsed)).le32(0);
-        if (s.headerSize > 40) b.fill(s.headerSize - 40, 0);
+        size_t extra = s.headerSize > 40 ? s.headerSize - 40 : 0;
+        if (s.headerSize >= 108 && !s.masks.empty()) {
+            for (uint32_t m : s.masks) b.le32(m);
+            extra -= 4 * s.masks.size();
+        }
+        b.fill(extra, 0);
     }
+    if (masksAfter)
+        for (uint32_t m : s.masks) b.le32(m);
     for (int i = 0; i < entries; ++i) {
         b.u8(i).u8(255 - i).u8(i * 7);
         if (entrySize == 4) b.u8(0);
     }
     if (s.extraGap > 0) b.fill(static_cast<size_t>(s.extraGap), 0xEE);
-    if (w * h <= 4096) {
+    if (s.data) {
+        b.append(*s.data);
+    } else if (s.bits != 8 && s.bits != 24) {
+        for (int64_t i = 0; w * h <= 4096 && i < rowBytes * h; ++i) b.u8(Pattern(static_cast<int>(i), 0, 1));
+    } else if (w * h <= 4096) {
         for (int64_t y = 0; y < h; ++y) {
             int64_t x = 0;
             for (; x < w; ++x) {
@@ -119,32 +134,66 @@ Bytes Bmp(const BmpSpec& s) {
 void BmpSeeds() {
     const char* t = "bmp";
     Put(t, "rgb24_2x2.bmp", Bmp({}));
-    { BmpSpec s; s.width = 1; s.height = 1; Put(t, "rgb24_1x1.bmp", Bmp(s)); }
-    { BmpSpec s; s.width = 5; s.height = 3; Put(t, "rgb24_5x3_padded.bmp", Bmp(s)); }
-    { BmpSpec s; s.width = 3; s.height = -2; Put(t, "rgb24_topdown.bmp", Bmp(s)); }
-    { BmpSpec s; s.width = -3; s.height = 2; Put(t, "rgb24_negative_width.bmp", Bmp(s)); }
-    { BmpSpec s; s.width = 0; s.height = 0; Put(t, "rgb24_empty.bmp", Bmp(s)); }
-    { BmpSpec s; s.width = 0; s.height = 7; Put(t, "rgb24_no_columns.bmp", Bmp(s)); }
-    { BmpSpec s; s.headerSize = 64; s.width = 4; s.height = 3; Put(t, "rgb24_header64.bmp", Bmp(s)); }
-    { BmpSpec s; s.headerSize = 12; s.width = 3; s.height = 3; Put(t, "rgb24_os2.bmp", Bmp(s)); }
-    { BmpSpec s; s.headerSize = 12; s.bits = 8; s.width = 3; s.height = 2; Put(t, "pal8_os2.bmp", Bmp(s)); }
-    { BmpSpec s; s.bits = 8; s.width = 3; s.height = 4; Put(t, "pal8_256.bmp", Bmp(s)); }
-    { BmpSpec s; s.bits = 8; s.width = 9; s.height = 2; s.colorsUsed = 2; Put(t, "pal8_short_map.bmp", Bmp(s)); }
-    { BmpSpec s; s.bits = 8; s.width = 2; s.height = 2; s.colorsUsed = -5; Put(t, "pal8_negative_colours.bmp", Bmp(s)); }
-    { BmpSpec s; s.bits = 8; s.colorsUsed = 300; s.mapEntries = 4; Put(t, "pal8_too_many_colours.bmp", Bmp(s)); }
-    { BmpSpec s; s.extraGap = 10; Put(t, "rgb24_gap.bmp", Bmp(s)); }
-    { BmpSpec s; s.extraGap = -20; Put(t, "rgb24_offset_too_small.bmp", Bmp(s)); }
-    { BmpSpec s; s.bits = 4; s.planes = 2; Put(t, "bad_depth.bmp", Bmp(s)); }
-    { BmpSpec s; s.planes = 3; Put(t, "bad_planes.bmp", Bmp(s)); }
-    { BmpSpec s; s.bits = 8; s.compression = 1; Put(t, "rle8.bmp", Bmp(s)); }
-    { BmpSpec s; s.headerSize = 108; Put(t, "header108.bmp", Bmp(s)); }
-    { BmpSpec s; s.headerSize = 16; Put(t, "header16.bmp", Bmp(s)); }
+    { BmpFile s; s.width = 1; s.height = 1; Put(t, "rgb24_1x1.bmp", Bmp(s)); }
+    { BmpFile s; s.width = 5; s.height = 3; Put(t, "rgb24_5x3_padded.bmp", Bmp(s)); }
+    { BmpFile s; s.width = 3; s.height = -2; Put(t, "rgb24_topdown.bmp", Bmp(s)); }
+    { BmpFile s; s.width = -3; s.height = 2; Put(t, "rgb24_negative_width.bmp", Bmp(s)); }
+    { BmpFile s; s.width = 0; s.height = 0; Put(t, "rgb24_empty.bmp", Bmp(s)); }
+    { BmpFile s; s.width = 0; s.height = 7; Put(t, "rgb24_no_columns.bmp", Bmp(s)); }
+    { BmpFile s; s.headerSize = 64; s.width = 4; s.height = 3; Put(t, "rgb24_header64.bmp", Bmp(s)); }
+    { BmpFile s; s.headerSize = 12; s.width = 3; s.height = 3; Put(t, "rgb24_os2.bmp", Bmp(s)); }
+    { BmpFile s; s.headerSize = 12; s.bits = 8; s.width = 3; s.height = 2; Put(t, "pal8_os2.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 8; s.width = 3; s.height = 4; Put(t, "pal8_256.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 8; s.width = 9; s.height = 2; s.colorsUsed = 2; Put(t, "pal8_short_map.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 8; s.width = 2; s.height = 2; s.colorsUsed = -5; Put(t, "pal8_negative_colours.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 8; s.colorsUsed = 300; s.mapEntries = 4; Put(t, "pal8_too_many_colours.bmp", Bmp(s)); }
+    { BmpFile s; s.extraGap = 10; Put(t, "rgb24_gap.bmp", Bmp(s)); }
+    { BmpFile s; s.extraGap = -20; Put(t, "rgb24_offset_too_small.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 2; s.planes = 2; Put(t, "bad_depth.bmp", Bmp(s)); }
+    { BmpFile s; s.planes = 3; Put(t, "bad_planes.bmp", Bmp(s)); }
+    { BmpFile s; s.headerSize = 108; Put(t, "header108.bmp", Bmp(s)); }
+    { BmpFile s; s.headerSize = 124; s.width = 5; s.height = -3; Put(t, "header124_topdown.bmp", Bmp(s)); }
+    { BmpFile s; s.headerSize = 128; Put(t, "header128.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 1; s.width = 13; s.height = 3; Put(t, "pal1.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 1; s.headerSize = 12; s.width = 9; s.height = 2; Put(t, "pal1_os2.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 4; s.width = 7; s.height = 3; Put(t, "pal4.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 4; s.width = 7; s.height = 3; s.colorsUsed = 3; Put(t, "pal4_short_map.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 8; s.headerSize = 124; s.width = 3; s.height = -4; Put(t, "pal8_header124_topdown.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 16; s.width = 5; s.height = 3; Put(t, "rgb16_555.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 16; s.compression = 3; s.masks = {0xF800, 0x07E0, 0x001F}; s.width = 5; s.height = 3;
+      Put(t, "rgb16_565.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 16; s.compression = 3; s.headerSize = 124; s.masks = {0xF800, 0x07E0, 0x001F};
+      Put(t, "rgb16_565_header124.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 32; s.width = 5; s.height = 3; Put(t, "rgb32.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 32; s.width = 4; s.height = -3; s.headerSize = 124; Put(t, "rgb32_header124_topdown.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 32; s.compression = 3; s.masks = {0xFF00, 0xFF0000, 0xFF000000}; Put(t, "rgb32_bgra.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 32; s.compression = 3; s.headerSize = 108; s.masks = {0x3FF00000, 0xFFC00, 0x3FF};
+      Put(t, "rgb32_101010.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 16; s.compression = 3; s.masks = {0xF0F0, 0x0F00, 0x000F}; Put(t, "bad_masks.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 32; s.compression = 3; s.masks = {0xFF, 0xFF, 0xFF00}; Put(t, "overlapping_masks.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 16; s.compression = 3; Put(t, "masks_missing.bmp", Cut(Bmp(s), 14 + 40 + 4)); }
+    { BmpFile s; s.compression = 4; Put(t, "jpeg_compressed.bmp", Bmp(s)); }
+    { BmpFile s; s.compression = 5; Put(t, "png_compressed.bmp", Bmp(s)); }
+    // Run-length data: runs, absolute runs with padding, deltas, early ends, overruns, a cut file.
+    const Bytes rle8 = {3, 1, 0, 3, 4, 5, 6, 0, 0, 0, 0, 2, 1, 1, 2, 7, 0, 0, 9, 3, 0, 1};
+    const Bytes rle8Overrun = {255, 1, 0, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 2, 200, 200, 5, 5};
+    const Bytes rle4 = {4, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 2, 1, 0, 2, 0x99, 0, 1};
+    const Bytes rleCut = {4, 1, 0, 6, 1, 2};
+    { BmpFile s; s.bits = 8; s.compression = 1; s.width = 4; s.height = 3; s.data = &rle8; Put(t, "rle8.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 8; s.compression = 1; s.width = 4; s.height = -3; s.data = &rle8; Put(t, "rle8_topdown.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 8; s.compression = 1; s.width = 4; s.height = 3; s.data = &rle8Overrun; Put(t, "rle8_overrun.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 8; s.compression = 1; s.width = 4; s.height = 3; s.data = &rleCut; Put(t, "rle8_cut.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 4; s.compression = 2; s.width = 5; s.height = 3; s.data = &rle4; Put(t, "rle4.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 4; s.compression = 2; s.headerSize = 124; s.width = 5; s.height = 3; s.data = &rle4;
+      Put(t, "rle4_header124.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 8; s.compression = 1; s.width = 6000; s.height = 4000; s.data = &rle8; Put(t, "rle8_large_claim.bmp", Bmp(s)); }
+    { BmpFile s; s.headerSize = 16; Put(t, "header16.bmp", Bmp(s)); }
     Put(t, "truncated_pixels.bmp", Cut(Bmp({}), 54 + 10));
     Put(t, "truncated_header.bmp", Cut(Bmp({}), 30));
     Put(t, "only_signature.bmp", Cut(Bmp({}), 13));
-    { BmpSpec s; s.bits = 8; Put(t, "truncated_map.bmp", Cut(Bmp(s), 54 + 100)); }
-    { BmpSpec s; s.width = 30000; s.height = 30000; Put(t, "huge_claim.bmp", Bmp(s)); }
-    { BmpSpec s; s.width = 0x7FFFFFFF; s.height = 0x7FFFFFFF; Put(t, "overflow_claim.bmp", Bmp(s)); }
+    { BmpFile s; s.bits = 8; Put(t, "truncated_map.bmp", Cut(Bmp(s), 54 + 100)); }
+    { BmpFile s; s.width = 30000; s.height = 30000; Put(t, "huge_claim.bmp", Bmp(s)); }
+    { BmpFile s; s.width = 0x7FFFFFFF; s.height = 0x7FFFFFFF; Put(t, "overflow_claim.bmp", Bmp(s)); }
     Bytes notBmp = Bmp({});
     notBmp[1] = 'A';
     Put(t, "not_bmp.bmp", notBmp);
@@ -152,7 +201,7 @@ void BmpSeeds() {
 
 // ---- Targa
 
-struct TgaSpec {
+struct TgaImage {
     int type = 2;
     int bits = 24;
     int mapType = 0;
@@ -162,7 +211,7 @@ struct TgaSpec {
     int idLength = 0;
 };
 
-Bytes TgaHeader(const TgaSpec& s) {
+Bytes TgaHeader(const TgaImage& s) {
     Builder b;
     b.u8(s.idLength).u8(s.mapType).u8(s.type).le16(s.mapFirst).le16(s.mapLength).u8(s.mapEntryBits);
     b.le16(0).le16(0).le16(s.width).le16(s.height).u8(s.bits).u8(s.descriptor);
@@ -178,7 +227,7 @@ Bytes TgaPixel(int bytesPerPixel, int x, int y) {
 }
 
 // Uncompressed pixel data for s.
-Bytes Tga(const TgaSpec& s) {
+Bytes Tga(const TgaImage& s) {
     Builder b;
     b.append(TgaHeader(s));
     const int bpp = (s.bits == 15 ? 16 : s.bits) / 8;
@@ -188,7 +237,7 @@ Bytes Tga(const TgaSpec& s) {
 }
 
 // Run-length data: alternating runs and literals that cross row ends.
-Bytes TgaRle(const TgaSpec& s) {
+Bytes TgaRle(const TgaImage& s) {
     Builder b;
     b.append(TgaHeader(s));
     const int bpp = (s.bits == 15 ? 16 : s.bits) / 8;
@@ -213,36 +262,36 @@ Bytes TgaRle(const TgaSpec& s) {
 void TgaSeeds() {
     const char* t = "tga";
     Put(t, "rgb24.tga", Tga({}));
-    { TgaSpec s; s.descriptor = 0x20; Put(t, "rgb24_topdown.tga", Tga(s)); }
-    { TgaSpec s; s.bits = 32; s.descriptor = 0x28; Put(t, "rgb32.tga", Tga(s)); }
-    { TgaSpec s; s.bits = 16; Put(t, "rgb16.tga", Tga(s)); }
-    { TgaSpec s; s.bits = 15; s.width = 4; Put(t, "rgb15.tga", Tga(s)); }
-    { TgaSpec s; s.type = 3; s.bits = 8; Put(t, "grey8.tga", Tga(s)); }
-    { TgaSpec s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 256; Put(t, "mapped256.tga", Tga(s)); }
-    { TgaSpec s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 3; s.width = 16; Put(t, "mapped_short_map.tga", Tga(s)); }
-    { TgaSpec s; s.type = 2; s.mapType = 1; s.mapLength = 4; Put(t, "rgb24_with_map.tga", Tga(s)); }
-    { TgaSpec s; s.idLength = 20; Put(t, "rgb24_with_id.tga", Tga(s)); }
-    { TgaSpec s; s.type = 10; s.width = 5; s.height = 3; Put(t, "rle_rgb24.tga", TgaRle(s)); }
-    { TgaSpec s; s.type = 10; s.bits = 32; s.width = 6; s.height = 2; s.descriptor = 0x20; Put(t, "rle_rgb32.tga", TgaRle(s)); }
-    { TgaSpec s; s.type = 10; s.bits = 16; s.width = 7; s.height = 2; Put(t, "rle_rgb16.tga", TgaRle(s)); }
-    { TgaSpec s; s.type = 11; s.bits = 8; s.width = 9; s.height = 3; Put(t, "rle_grey.tga", TgaRle(s)); }
-    { TgaSpec s; s.type = 9; s.bits = 8; s.mapType = 1; s.mapLength = 16; s.width = 8; s.height = 2; Put(t, "rle_mapped.tga", TgaRle(s)); }
-    { TgaSpec s; s.type = 10; s.width = 40; s.height = 40; Put(t, "rle_truncated.tga", Cut(TgaRle(s), 18 + 30)); }
-    { TgaSpec s; s.width = 20; s.height = 20; Put(t, "raw_truncated.tga", Cut(Tga(s), 18 + 25)); }
-    { TgaSpec s; s.width = 1000; s.height = 1000; Put(t, "small_file_big_image.tga", TgaHeader(s)); }
-    { TgaSpec s; s.type = 10; s.width = 2000; s.height = 500; Builder b; b.append(TgaHeader(s)).u8(0xFF).u8(1).u8(2).u8(3); Put(t, "one_run_big_image.tga", b.b); }
-    { TgaSpec s; s.width = 0; s.height = 0; Put(t, "empty.tga", Tga(s)); }
-    { TgaSpec s; s.width = 0; s.height = 5; Put(t, "no_columns.tga", Tga(s)); }
-    { TgaSpec s; s.type = 0; Put(t, "type0.tga", Tga(s)); }
-    { TgaSpec s; s.type = 32; Put(t, "type32.tga", Tga(s)); }
-    { TgaSpec s; s.bits = 12; Put(t, "bits12.tga", Tga(s)); }
-    { TgaSpec s; s.bits = 40; Put(t, "bits40.tga", Tga(s)); }
-    { TgaSpec s; s.descriptor = 0x40; Put(t, "interleaved.tga", Tga(s)); }
-    { TgaSpec s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 257; Put(t, "map257.tga", Tga(s)); }
-    { TgaSpec s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 4; s.mapFirst = 1; Put(t, "map_first1.tga", Tga(s)); }
-    { TgaSpec s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 4; s.mapEntryBits = 16; Put(t, "map16.tga", Tga(s)); }
-    { TgaSpec s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 0; Put(t, "mapped_no_map.tga", Tga(s)); }
-    { TgaSpec s; s.mapType = 2; Put(t, "maptype2.tga", Tga(s)); }
+    { TgaImage s; s.descriptor = 0x20; Put(t, "rgb24_topdown.tga", Tga(s)); }
+    { TgaImage s; s.bits = 32; s.descriptor = 0x28; Put(t, "rgb32.tga", Tga(s)); }
+    { TgaImage s; s.bits = 16; Put(t, "rgb16.tga", Tga(s)); }
+    { TgaImage s; s.bits = 15; s.width = 4; Put(t, "rgb15.tga", Tga(s)); }
+    { TgaImage s; s.type = 3; s.bits = 8; Put(t, "grey8.tga", Tga(s)); }
+    { TgaImage s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 256; Put(t, "mapped256.tga", Tga(s)); }
+    { TgaImage s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 3; s.width = 16; Put(t, "mapped_short_map.tga", Tga(s)); }
+    { TgaImage s; s.type = 2; s.mapType = 1; s.mapLength = 4; Put(t, "rgb24_with_map.tga", Tga(s)); }
+    { TgaImage s; s.idLength = 20; Put(t, "rgb24_with_id.tga", Tga(s)); }
+    { TgaImage s; s.type = 10; s.width = 5; s.height = 3; Put(t, "rle_rgb24.tga", TgaRle(s)); }
+    { TgaImage s; s.type = 10; s.bits = 32; s.width = 6; s.height = 2; s.descriptor = 0x20; Put(t, "rle_rgb32.tga", TgaRle(s)); }
+    { TgaImage s; s.type = 10; s.bits = 16; s.width = 7; s.height = 2; Put(t, "rle_rgb16.tga", TgaRle(s)); }
+    { TgaImage s; s.type = 11; s.bits = 8; s.width = 9; s.height = 3; Put(t, "rle_grey.tga", TgaRle(s)); }
+    { TgaImage s; s.type = 9; s.bits = 8; s.mapType = 1; s.mapLength = 16; s.width = 8; s.height = 2; Put(t, "rle_mapped.tga", TgaRle(s)); }
+    { TgaImage s; s.type = 10; s.width = 40; s.height = 40; Put(t, "rle_truncated.tga", Cut(TgaRle(s), 18 + 30)); }
+    { TgaImage s; s.width = 20; s.height = 20; Put(t, "raw_truncated.tga", Cut(Tga(s), 18 + 25)); }
+    { TgaImage s; s.width = 1000; s.height = 1000; Put(t, "small_file_big_image.tga", TgaHeader(s)); }
+    { TgaImage s; s.type = 10; s.width = 2000; s.height = 500; Builder b; b.append(TgaHeader(s)).u8(0xFF).u8(1).u8(2).u8(3); Put(t, "one_run_big_image.tga", b.b); }
+    { TgaImage s; s.width = 0; s.height = 0; Put(t, "empty.tga", Tga(s)); }
+    { TgaImage s; s.width = 0; s.height = 5; Put(t, "no_columns.tga", Tga(s)); }
+    { TgaImage s; s.type = 0; Put(t, "type0.tga", Tga(s)); }
+    { TgaImage s; s.type = 32; Put(t, "type32.tga", Tga(s)); }
+    { TgaImage s; s.bits = 12; Put(t, "bits12.tga", Tga(s)); }
+    { TgaImage s; s.bits = 40; Put(t, "bits40.tga", Tga(s)); }
+    { TgaImage s; s.descriptor = 0x40; Put(t, "interleaved.tga", Tga(s)); }
+    { TgaImage s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 257; Put(t, "map257.tga", Tga(s)); }
+    { TgaImage s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 4; s.mapFirst = 1; Put(t, "map_first1.tga", Tga(s)); }
+    { TgaImage s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 4; s.mapEntryBits = 16; Put(t, "map16.tga", Tga(s)); }
+    { TgaImage s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 0; Put(t, "mapped_no_map.tga", Tga(s)); }
+    { TgaImage s; s.mapType = 2; Put(t, "maptype2.tga", Tga(s)); }
     Put(t, "short_header.tga", Cut(Tga({}), 17));
 }
 
@@ -257,7 +306,7 @@ void OnJpegError(j_common_ptr cinfo) {
     longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
-struct JpegSpec {
+struct JpegCase {
     int width = 8, height = 8;
     int components = 3;
     J_COLOR_SPACE space = JCS_RGB;
@@ -269,7 +318,7 @@ struct JpegSpec {
     bool arithmetic = false;
 };
 
-Bytes Jpeg(const JpegSpec& s) {
+Bytes Jpeg(const JpegCase& s) {
     jpeg_compress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -330,24 +379,24 @@ Bytes WithFrameSize(Bytes b, unsigned width, unsigned height) {
 void JpegSeeds() {
     const char* t = "jpeg";
     Put(t, "rgb_8x8.jpg", Jpeg({}));
-    { JpegSpec s; s.width = 1; s.height = 1; Put(t, "rgb_1x1.jpg", Jpeg(s)); }
-    { JpegSpec s; s.width = 17; s.height = 9; Put(t, "rgb_17x9_420.jpg", Jpeg(s)); }
-    { JpegSpec s; s.width = 13; s.height = 5; s.hSamp = 1; s.vSamp = 1; Put(t, "rgb_444.jpg", Jpeg(s)); }
-    { JpegSpec s; s.width = 10; s.height = 6; s.hSamp = 2; s.vSamp = 1; Put(t, "rgb_422.jpg", Jpeg(s)); }
-    { JpegSpec s; s.width = 16; s.height = 16; s.components = 1; s.space = JCS_GRAYSCALE; Put(t, "grey_16x16.jpg", Jpeg(s)); }
-    { JpegSpec s; s.width = 24; s.height = 20; s.progressive = true; Put(t, "progressive.jpg", Jpeg(s)); }
-    { JpegSpec s; s.width = 20; s.height = 20; s.components = 1; s.space = JCS_GRAYSCALE; s.progressive = true; Put(t, "grey_progressive.jpg", Jpeg(s)); }
-    { JpegSpec s; s.width = 40; s.height = 16; s.restart = 1; Put(t, "restart.jpg", Jpeg(s)); }
-    { JpegSpec s; s.width = 12; s.height = 12; s.optimize = true; s.quality = 100; Put(t, "optimized_q100.jpg", Jpeg(s)); }
-    { JpegSpec s; s.width = 8; s.height = 8; s.quality = 1; Put(t, "q1.jpg", Jpeg(s)); }
-    { JpegSpec s; s.width = 8; s.height = 8; s.components = 4; s.space = JCS_CMYK; Put(t, "cmyk.jpg", Jpeg(s)); }
-    { JpegSpec s; s.width = 16; s.height = 8; s.arithmetic = true; Bytes b = Jpeg(s); if (!b.empty()) Put(t, "arithmetic.jpg", b); }
-    { JpegSpec s; s.width = 32; s.height = 32; Put(t, "truncated_scan.jpg", Cut(Jpeg(s), Jpeg(s).size() / 2)); }
+    { JpegCase s; s.width = 1; s.height = 1; Put(t, "rgb_1x1.jpg", Jpeg(s)); }
+    { JpegCase s; s.width = 17; s.height = 9; Put(t, "rgb_17x9_420.jpg", Jpeg(s)); }
+    { JpegCase s; s.width = 13; s.height = 5; s.hSamp = 1; s.vSamp = 1; Put(t, "rgb_444.jpg", Jpeg(s)); }
+    { JpegCase s; s.width = 10; s.height = 6; s.hSamp = 2; s.vSamp = 1; Put(t, "rgb_422.jpg", Jpeg(s)); }
+    { JpegCase s; s.width = 16; s.height = 16; s.components = 1; s.space = JCS_GRAYSCALE; Put(t, "grey_16x16.jpg", Jpeg(s)); }
+    { JpegCase s; s.width = 24; s.height = 20; s.progressive = true; Put(t, "progressive.jpg", Jpeg(s)); }
+    { JpegCase s; s.width = 20; s.height = 20; s.components = 1; s.space = JCS_GRAYSCALE; s.progressive = true; Put(t, "grey_progressive.jpg", Jpeg(s)); }
+    { JpegCase s; s.width = 40; s.height = 16; s.restart = 1; Put(t, "restart.jpg", Jpeg(s)); }
+    { JpegCase s; s.width = 12; s.height = 12; s.optimize = true; s.quality = 100; Put(t, "optimized_q100.jpg", Jpeg(s)); }
+    { JpegCase s; s.width = 8; s.height = 8; s.quality = 1; Put(t, "q1.jpg", Jpeg(s)); }
+    { JpegCase s; s.width = 8; s.height = 8; s.components = 4; s.space = JCS_CMYK; Put(t, "cmyk.jpg", Jpeg(s)); }
+    { JpegCase s; s.width = 16; s.height = 8; s.arithmetic = true; Bytes b = Jpeg(s); if (!b.empty()) Put(t, "arithmetic.jpg", b); }
+    { JpegCase s; s.width = 32; s.height = 32; Put(t, "truncated_scan.jpg", Cut(Jpeg(s), Jpeg(s).size() / 2)); }
     Put(t, "truncated_header.jpg", Cut(Jpeg({}), 40));
-    { JpegSpec s; s.width = 16; s.height = 16; Put(t, "claims_4000x4000.jpg", WithFrameSize(Jpeg(s), 4000, 4000)); }
-    { JpegSpec s; s.width = 16; s.height = 16; Put(t, "claims_65500x65500.jpg", WithFrameSize(Jpeg(s), 65500, 65500)); }
-    { JpegSpec s; s.width = 16; s.height = 16; Put(t, "claims_zero_height.jpg", WithFrameSize(Jpeg(s), 16, 0)); }
-    { JpegSpec s; s.width = 16; s.height = 16; s.progressive = true; Put(t, "progressive_claims_big.jpg", WithFrameSize(Jpeg(s), 30000, 30000)); }
+    { JpegCase s; s.width = 16; s.height = 16; Put(t, "claims_4000x4000.jpg", WithFrameSize(Jpeg(s), 4000, 4000)); }
+    { JpegCase s; s.width = 16; s.height = 16; Put(t, "claims_65500x65500.jpg", WithFrameSize(Jpeg(s), 65500, 65500)); }
+    { JpegCase s; s.width = 16; s.height = 16; Put(t, "claims_zero_height.jpg", WithFrameSize(Jpeg(s), 16, 0)); }
+    { JpegCase s; s.width = 16; s.height = 16; s.progressive = true; Put(t, "progressive_claims_big.jpg", WithFrameSize(Jpeg(s), 30000, 30000)); }
     Put(t, "soi_only.jpg", Bytes{0xFF, 0xD8});
     Put(t, "not_jpeg.jpg", Bytes{'B', 'M', 0, 0});
 }
@@ -358,7 +407,7 @@ void ProbeSeeds() {
     const char* t = "probe";
     const Bytes bmp = Bmp({});
     const Bytes tga = Tga({});
-    JpegSpec small;
+    JpegCase small;
     small.width = 4;
     small.height = 4;
     const Bytes jpg = Jpeg(small);

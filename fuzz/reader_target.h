@@ -1,26 +1,35 @@
 #pragma once
-// The body shared by the reader targets: the input becomes a file with the format's name, is read
-// through the registry as the jobs read it, and a small image read is written back and read again.
+// The body shared by the reader targets: the input becomes a file named for one row of the format
+// table, is read through the registry as the jobs read it, and a small image read is written back
+// under the same format and read again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzz/fuzz_common.h"
 #include "image/format_registry.h"
+#include "platform/fs.h"
 
 namespace vx::fuzz {
 
 inline constexpr int64_t kRoundTripPixels = int64_t{1} << 16;
 
-inline int ReadThroughRegistry(const uint8_t* data, size_t size, const std::string& name,
-                               const std::string& writeName, bool lossless) {
+// formatName: a row's name ("BMP", "TGA", "JPEG"). The input is in.<ext>, the copy out.<ext>.
+inline int ReadThroughRegistry(const uint8_t* data, size_t size, const std::string& formatName) {
+    static const ImageFormat* const format = [&] {
+        for (const ImageFormat& f : ImageFormats())
+            if (formatName == f.name) return &f;
+        Require(false, "no such format in the table");
+        return static_cast<const ImageFormat*>(nullptr);
+    }();
     QuietErrorBoxes();
-    const std::string path = WriteInput(name, data, size);
+    const std::string ext = platform::LowerAscii(format->writeName);  // ".bmp"
+    const std::string path = WriteInput("in" + ext, data, size);
     ImageBuffer image;
-    const int ok = FormatRegistry().ReadImage(path, image, 1);
+    const bool ok = ReadImage(path, image, 1);
     CheckReadResult(ok, image);
     if (ok && int64_t{image.width} * image.height <= kRoundTripPixels && image.width > 0 && image.height > 0)
-        CheckRoundTrip(image, writeName, lossless);
+        CheckRoundTrip(image, "out" + ext, format->lossless);
     return 0;
 }
 

@@ -22,7 +22,7 @@ using test::Bytes;
 using test::TempDir;
 
 // A bitmap made field by field, so that each fixture shows the fault it carries.
-struct BmpSpec {
+struct BmpFile {
     uint32_t headerSize = 40;
     int32_t width = 1;
     int32_t height = 1;
@@ -35,7 +35,7 @@ struct BmpSpec {
     Bytes pixels;
 };
 
-Bytes Build(const BmpSpec& s) {
+Bytes Build(const BmpFile& s) {
     ByteBuilder info;  // the info header after its size field
     if (s.headerSize == 12) {
         info.le16(s.width).le16(s.height).le16(s.planes).le16(s.bits);
@@ -55,18 +55,16 @@ Bytes Build(const BmpSpec& s) {
 }
 
 struct ReadResult {
-    int ok = 0;
+    bool ok = false;
     ImageBuffer image;
     std::vector<std::string> messages;
 };
 
-ReadResult ReadBmp(const std::string& path, int showErrors = 1) {
-    CBmpFormat format;
+ReadResult ReadBmpFile(const std::string& path, int showErrors = 1) {
     platform::ErrorRecorder recorder;
     ReadResult r;
     r.image.planes = r.image.bitsPerPixel = -1;
-    r.ok = format.Read(path, r.image.height, r.image.width, r.image.planes, r.image.bitsPerPixel, r.image.pixels,
-                       showErrors);
+    r.ok = ReadBmp(path, r.image, showErrors);
     r.messages = recorder.messages;
     return r;
 }
@@ -74,19 +72,18 @@ ReadResult ReadBmp(const std::string& path, int showErrors = 1) {
 ReadResult ReadBytes(const TempDir& dir, const Bytes& bytes) {
     const std::string path = dir / "in.bmp";
     test::WriteFile(path, bytes);
-    return ReadBmp(path);
+    return ReadBmpFile(path);
 }
 
 struct WriteResult {
-    int status = -1;
+    bool written = false;
     std::vector<std::string> messages;
 };
 
-WriteResult WriteBmp(const std::string& path, const ImageBuffer& image) {
-    CBmpFormat format;
+WriteResult WriteBmpFile(const std::string& path, const ImageBuffer& image) {
     platform::ErrorRecorder recorder;
     WriteResult w;
-    w.status = format.Write(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel, 1);
+    w.written = WriteBmp(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel, 1);
     w.messages = recorder.messages;
     return w;
 }
@@ -113,47 +110,56 @@ Bytes PixelAt(const ImageBuffer& image, int row, int x) {
 using Messages = std::vector<std::string>;
 
 TEST(BmpRead, EachFailureReportsItsOneMessage) {
-    BmpSpec depth4planes2;
-    depth4planes2.bits = 4;
-    depth4planes2.planes = 2;
-    BmpSpec planes2;
+    BmpFile depth2planes2;
+    depth2planes2.bits = 2;
+    depth2planes2.planes = 2;
+    BmpFile planes2;
     planes2.planes = 2;
     planes2.pixels = Bytes(4, 0);
-    BmpSpec rle8;  // depth and planes pass, then compression is refused
-    rle8.bits = 8;
-    rle8.compression = 1;
-    BmpSpec core4;
-    core4.headerSize = 12;
-    core4.bits = 4;
-    core4.planes = 3;
-    BmpSpec corePlanes;
+    // Depth and planes pass, then the compression is refused: JPEG and PNG data, run-length
+    // codes for another depth, bit fields for 24 bits or in an OS/2 header.
+    auto compressed = [](unsigned bits, uint32_t compression, uint32_t headerSize = 40) {
+        BmpFile s;
+        s.bits = bits;
+        s.compression = compression;
+        s.headerSize = headerSize;
+        return Build(s);
+    };
+    BmpFile core16;
+    core16.headerSize = 12;
+    core16.bits = 16;
+    core16.planes = 3;
+    BmpFile os2Bits32;
+    os2Bits32.headerSize = 64;
+    os2Bits32.bits = 32;
+    BmpFile corePlanes;
     corePlanes.headerSize = 12;
     corePlanes.planes = 0;
-    BmpSpec cmap300;
+    BmpFile cmap300;
     cmap300.bits = 8;
     cmap300.coloursUsed = 300;
-    BmpSpec coreOffsetLow;  // the 12-byte header's map is always 256 × 3 bytes
+    BmpFile coreOffsetLow;  // the 12-byte header's map is always 256 × 3 bytes
     coreOffsetLow.headerSize = 12;
     coreOffsetLow.bits = 8;
     coreOffsetLow.map = Bytes(768, 1);
     coreOffsetLow.dataOffset = 14 + 12 + 768 - 1;
-    BmpSpec offsetInHeader;
+    BmpFile offsetInHeader;
     offsetInHeader.dataOffset = 50;
     offsetInHeader.pixels = Bytes(8, 0);
-    BmpSpec shortMap;
+    BmpFile shortMap;
     shortMap.bits = 8;
     shortMap.coloursUsed = 4;
     shortMap.map = Bytes(4 * 4 - 1, 0);
     shortMap.dataOffset = 0;  // the file ends inside the map
-    BmpSpec gap;
+    BmpFile gap;
     gap.dataOffset = 200;
     Bytes shortGap = Build(gap);
     shortGap.resize(120);  // the file ends inside the gap
-    BmpSpec short24;
+    BmpFile short24;
     short24.width = 2;
     short24.height = 2;
     short24.pixels = Bytes(10, 0);
-    BmpSpec short8;
+    BmpFile short8;
     short8.bits = 8;
     short8.width = 5;
     short8.height = 2;
@@ -162,21 +168,21 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
     short8.pixels = Bytes(13, 0);
 
     const Bytes tooShort = Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0};
-    Bytes notBm = Build(BmpSpec{});
+    Bytes notBm = Build(BmpFile{});
     notBm[1] = 'A';
-    Bytes noSize = Build(BmpSpec{});
+    Bytes noSize = Build(BmpFile{});
     noSize.resize(16);
-    Bytes halfHeader = Build(BmpSpec{});
+    Bytes halfHeader = Build(BmpFile{});
     halfHeader.resize(30);
 
     auto withSize = [](uint32_t size, bool whole) {
-        BmpSpec s;
+        BmpFile s;
         s.headerSize = size;
         Bytes b = Build(s);
         if (!whole) b.resize(14 + 4 + 2);
         return b;
     };
-    // Bytes 108 and 124 are refused from the size field alone; 16 and 52 once the rest is read.
+    // Sizes above 124 are refused from the size field alone; 16, 52 and 56 once the rest is read.
     Bytes size16Short = withSize(16, true);
     size16Short.resize(14 + 10);
 
@@ -190,15 +196,22 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
         {"no header size", noSize, "JERR_INPUT_EOF"},
         {"header cut short", halfHeader, "JERR_INPUT_EOF"},
         {"header size 8", withSize(8, true), "JERR_BMP_BADHEADER"},
-        {"header size 108", withSize(108, false), "JERR_BMP_BADHEADER"},
-        {"header size 124", withSize(124, false), "JERR_BMP_BADHEADER"},
+        {"header size 128", withSize(128, false), "JERR_BMP_BADHEADER"},
         {"header size 16", withSize(16, true), "JERR_BMP_BADHEADER"},
         {"header size 52", withSize(52, true), "JERR_BMP_BADHEADER"},
+        {"header size 56", withSize(56, true), "JERR_BMP_BADHEADER"},
         {"header size 16 cut short", size16Short, "JERR_INPUT_EOF"},
-        {"4 bits, 2 planes", Build(depth4planes2), "JERR_BMP_BADDEPTH"},
+        {"2 bits, 2 planes", Build(depth2planes2), "JERR_BMP_BADDEPTH"},
         {"2 planes", Build(planes2), "JERR_BMP_BADPLANES"},
-        {"run-length 8 bits", Build(rle8), "JERR_BMP_COMPRESSED"},
-        {"12-byte header, 4 bits, 3 planes", Build(core4), "JERR_BMP_BADDEPTH"},
+        {"JPEG data", compressed(24, 4), "JERR_BMP_COMPRESSED"},
+        {"PNG data", compressed(32, 5), "JERR_BMP_COMPRESSED"},
+        {"RLE8 codes, 24 bits", compressed(24, 1), "JERR_BMP_COMPRESSED"},
+        {"RLE4 codes, 8 bits", compressed(8, 2), "JERR_BMP_COMPRESSED"},
+        {"bit fields, 24 bits", compressed(24, 3), "JERR_BMP_COMPRESSED"},
+        {"bit fields, 8 bits, 124-byte header", compressed(8, 3, 124), "JERR_BMP_COMPRESSED"},
+        {"OS/2 Huffman code 3, 1 bit", compressed(1, 3, 64), "JERR_BMP_COMPRESSED"},
+        {"12-byte header, 16 bits, 3 planes", Build(core16), "JERR_BMP_BADDEPTH"},
+        {"64-byte header, 32 bits", Build(os2Bits32), "JERR_BMP_BADDEPTH"},
         {"12-byte header, 0 planes", Build(corePlanes), "JERR_BMP_BADPLANES"},
         {"300 colours", Build(cmap300), "JERR_BMP_BADCMAP"},
         {"offset inside the 12-byte map", Build(coreOffsetLow), "JERR_BMP_BADHEADER"},
@@ -211,7 +224,7 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
     TempDir dir;
     for (const auto& c : cases) {
         const ReadResult r = ReadBytes(dir, c.bytes);
-        EXPECT_EQ(r.ok, 0) << c.what;
+        EXPECT_FALSE(r.ok) << c.what;
         EXPECT_FALSE(r.image.pixels) << c.what;
         EXPECT_EQ(r.messages, Messages{c.message}) << c.what;
     }
@@ -220,8 +233,8 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
 TEST(BmpRead, MissingFileAndLongPathAreReportedWhole) {
     TempDir dir;
     const std::string path = dir / (std::string(300, 'x') + ".bmp");
-    const ReadResult r = ReadBmp(path);
-    EXPECT_EQ(r.ok, 0);
+    const ReadResult r = ReadBmpFile(path);
+    EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.messages, Messages{"couldn't open '" + path + "'"});
 }
 
@@ -229,17 +242,17 @@ TEST(BmpRead, ShowErrorsClearIsSilent) {
     TempDir dir;
     test::WriteFile(dir / "bad.bmp", {'B', 'X'});
     const long before = platform::ErrorReportCount();
-    const ReadResult r = ReadBmp(dir / "bad.bmp", 0);
-    EXPECT_EQ(r.ok, 0);
+    const ReadResult r = ReadBmpFile(dir / "bad.bmp", 0);
+    EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(platform::ErrorReportCount(), before + 1);  // counted, not shown
 }
 
 TEST(BmpRead, AllocationFailuresNameTheirBlock) {
-    BmpSpec bmp24;
+    BmpFile bmp24;
     bmp24.width = 2;
     bmp24.pixels = Bytes(8, 0);
-    BmpSpec bmp8;
+    BmpFile bmp8;
     bmp8.bits = 8;
     bmp8.width = 2;
     bmp8.coloursUsed = 1;
@@ -247,7 +260,7 @@ TEST(BmpRead, AllocationFailuresNameTheirBlock) {
     bmp8.pixels = Bytes(4, 0);
     // The 24-bit reader has one block only, the final image, so its failure names that block.
     struct Case {
-        BmpSpec spec;
+        BmpFile spec;
         int failing;
         const char* message;
     } cases[] = {
@@ -259,9 +272,9 @@ TEST(BmpRead, AllocationFailuresNameTheirBlock) {
     for (const auto& c : cases) {
         test::WriteFile(dir / "in.bmp", Build(c.spec));
         FailPixelAllocationForTest(c.failing);
-        const ReadResult r = ReadBmp(dir / "in.bmp");
+        const ReadResult r = ReadBmpFile(dir / "in.bmp");
         FailPixelAllocationForTest(0);
-        EXPECT_EQ(r.ok, 0) << c.message;
+        EXPECT_FALSE(r.ok) << c.message;
         EXPECT_EQ(r.messages, Messages{c.message});
     }
 }
@@ -274,7 +287,7 @@ TEST(BmpRead, SizesThatCannotBeHeldAreRefusedBeforeAllocating) {
         const char* message;
     } cases[] = {
         {40, -1, 1, 24, "BMP image size -1 x 1 not supported"},
-        {40, 2, -2, 24, "BMP image size 2 x -2 not supported"},  // top-down rows
+        {40, 40000, -40000, 24, "BMP image size 40000 x 40000 not supported"},  // top-down rows
         {40, 40000, 40000, 24, "BMP image size 40000 x 40000 not supported"},
         {40, 40000, 40000, 8, "BMP image size 40000 x 40000 not supported"},  // the output block is too big
         {40, INT32_MIN, INT32_MIN, 24, "BMP image size -2147483648 x -2147483648 not supported"},
@@ -282,7 +295,7 @@ TEST(BmpRead, SizesThatCannotBeHeldAreRefusedBeforeAllocating) {
     };
     TempDir dir;
     for (const auto& c : cases) {
-        BmpSpec s;
+        BmpFile s;
         s.headerSize = c.headerSize;
         s.width = c.width;
         s.height = c.height;
@@ -290,9 +303,9 @@ TEST(BmpRead, SizesThatCannotBeHeldAreRefusedBeforeAllocating) {
         if (c.bits == 8) s.map = Bytes(c.headerSize == 12 ? 768 : 1024, 0);
         test::WriteFile(dir / "in.bmp", Build(s));
         FailPixelAllocationForTest(1);  // any allocation would report a memory message instead
-        const ReadResult r = ReadBmp(dir / "in.bmp");
+        const ReadResult r = ReadBmpFile(dir / "in.bmp");
         FailPixelAllocationForTest(0);
-        EXPECT_EQ(r.ok, 0) << c.message;
+        EXPECT_FALSE(r.ok) << c.message;
         EXPECT_EQ(r.messages, Messages{c.message});
     }
 }
@@ -300,13 +313,13 @@ TEST(BmpRead, SizesThatCannotBeHeldAreRefusedBeforeAllocating) {
 TEST(BmpRead, ZeroWidthOrHeightIsAnEmptyImage) {
     TempDir dir;
     for (auto [w, h, bits] : {std::tuple{0, 5, 24u}, {5, 0, 24u}, {0, 3, 8u}, {3, 0, 8u}}) {
-        BmpSpec s;
+        BmpFile s;
         s.width = w;
         s.height = h;
         s.bits = bits;
         if (bits == 8) s.map = Bytes(1024, 0);
         const ReadResult r = ReadBytes(dir, Build(s));
-        EXPECT_EQ(r.ok, 1) << w << "x" << h;
+        EXPECT_TRUE(r.ok) << w << "x" << h;
         EXPECT_TRUE(r.messages.empty());
         EXPECT_EQ(r.image.width, w);
         EXPECT_EQ(r.image.height, h);
@@ -322,8 +335,8 @@ TEST(BmpRoundTrip, KeepsSizeBytesAndRowOrder) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
         const ImageBuffer image = Pattern(w, h);
         const std::string path = dir / "rt.bmp";
-        const WriteResult wr = WriteBmp(path, image);
-        ASSERT_EQ(wr.status, 0);
+        const WriteResult wr = WriteBmpFile(path, image);
+        ASSERT_TRUE(wr.written);
         EXPECT_TRUE(wr.messages.empty());
         const Bytes file = test::ReadFile(path);
         const int64_t stride = RowStride(w);
@@ -332,8 +345,8 @@ TEST(BmpRoundTrip, KeepsSizeBytesAndRowOrder) {
         EXPECT_TRUE(std::equal(file.begin() + 54, file.begin() + 54 + stride, image.row(h - 1)));
         EXPECT_TRUE(std::equal(file.end() - stride, file.end(), image.row(0)));
 
-        const ReadResult r = ReadBmp(path);
-        ASSERT_EQ(r.ok, 1);
+        const ReadResult r = ReadBmpFile(path);
+        ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.image.width, w);
         EXPECT_EQ(r.image.height, h);
         EXPECT_EQ(r.image.planes, 1);
@@ -350,10 +363,10 @@ TEST(BmpRoundTrip, EmptyImagesAreWrittenAsHeadersOnly) {
     TempDir dir;
     for (auto [w, h] : {std::pair{0, 4}, {4, 0}}) {
         const ImageBuffer image = Pattern(w, h);
-        ASSERT_EQ(WriteBmp(dir / "e.bmp", image).status, 0);
+        ASSERT_TRUE(WriteBmpFile(dir / "e.bmp", image).written);
         EXPECT_EQ(test::ReadFile(dir / "e.bmp").size(), 54u);
-        const ReadResult r = ReadBmp(dir / "e.bmp");
-        EXPECT_EQ(r.ok, 1);
+        const ReadResult r = ReadBmpFile(dir / "e.bmp");
+        EXPECT_TRUE(r.ok);
         EXPECT_EQ(r.image.width, w);
         EXPECT_EQ(r.image.height, h);
     }
@@ -363,7 +376,7 @@ TEST(BmpWrite, OneByOneIsA58ByteFileWithExactHeaders) {
     TempDir dir;
     ImageBuffer image = Pattern(1, 1);
     std::copy_n(Bytes{0x10, 0x20, 0x30, 0x99}.begin(), 4, image.pixels.data());
-    ASSERT_EQ(WriteBmp(dir / "one.bmp", image).status, 0);
+    ASSERT_TRUE(WriteBmpFile(dir / "one.bmp", image).written);
     const Bytes expected = ByteBuilder()
                                .u8('B').u8('M').le32(58).le16(0).le16(0).le32(54)
                                .le32(40).le32(1).le32(1).le16(1).le16(24).le32(0).le32(0).le32(0).le32(0)
@@ -375,18 +388,17 @@ TEST(BmpWrite, OneByOneIsA58ByteFileWithExactHeaders) {
 
 TEST(BmpWrite, ImageWithoutPixelsIsRefusedAndNothingCreated) {
     TempDir dir;
-    const WriteResult w = WriteBmp(dir / "p.bmp", ImageBuffer::Placeholder());
-    EXPECT_EQ(w.status, 1);
+    const WriteResult w = WriteBmpFile(dir / "p.bmp", ImageBuffer::Placeholder());
+    EXPECT_FALSE(w.written);
     EXPECT_EQ(w.messages, Messages{"JERR_FILE_WRITE"});
     EXPECT_TRUE(test::ListDir(dir.path()).empty());
 }
 
 TEST(BmpWrite, NegativeSizeIsRefused) {
     TempDir dir;
-    CBmpFormat format;
     platform::ErrorRecorder recorder;
     const uint8_t pixel[4] = {};
-    EXPECT_EQ(format.Write(dir / "n.bmp", -1, 1, pixel, 24, 1), 1);
+    EXPECT_FALSE(WriteBmp(dir / "n.bmp", -1, 1, pixel, 24, 1));
     EXPECT_EQ(recorder.messages, Messages{"BMP image size 1 x -1 not supported"});
     EXPECT_TRUE(test::ListDir(dir.path()).empty());
 }
@@ -400,8 +412,8 @@ TEST(BmpWrite, CreateFailureInReadOnlyFolderKeepsOldFile) {
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
     const ImageBuffer image = Pattern(2, 2);
     const auto attempt = [&] {
-        const WriteResult w = WriteBmp(target, image);
-        return w.status == 1 && w.messages == Messages{"while Creating '" + target + "'"};
+        const WriteResult w = WriteBmpFile(target, image);
+        return !w.written && w.messages == Messages{"while Creating '" + target + "'"};
     };
     test::RunAsUnprivileged(dir, attempt);
     EXPECT_EQ(test::ReadText(target), "old");
@@ -415,13 +427,13 @@ TEST(BmpWrite, CreateFailureKeepsOldFile) {
     const ImageBuffer image = Pattern(2, 2);
     // The same failure once beforehand with files still allowed, so that the sanitizers' run-time
     // has loaded what its checks of this path need.
-    WriteBmp(dir / "none/OUT.BMP", image);
+    WriteBmpFile(dir / "none/OUT.BMP", image);
     WriteResult w;
     {
         test::ScopedLimit noFiles(RLIMIT_NOFILE, 0);  // no new file can be opened, whoever runs the test
-        w = WriteBmp(target, image);
+        w = WriteBmpFile(target, image);
     }
-    EXPECT_EQ(w.status, 1);
+    EXPECT_FALSE(w.written);
     EXPECT_EQ(w.messages, Messages{"while Creating '" + target + "'"});
     EXPECT_EQ(test::ReadText(target), "old");
     EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"OUT.BMP"});
@@ -435,9 +447,9 @@ TEST(BmpWrite, FailedRowWriteKeepsOldFileAndLeavesNoTemporary) {
     WriteResult w;
     {
         test::ScopedFileSizeLimit smallFiles(1000);  // the headers fit, the rows do not
-        w = WriteBmp(target, image);
+        w = WriteBmpFile(target, image);
     }
-    EXPECT_EQ(w.status, 1);
+    EXPECT_FALSE(w.written);
     EXPECT_EQ(w.messages, Messages{"JERR_FILE_WRITE"});
     EXPECT_EQ(test::ReadText(target), "old");
     EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"OUT.BMP"});
@@ -454,24 +466,24 @@ TEST(BmpRead8, ColourMapsOfEachHeader) {
         map4.push_back(0x77);
     }
     auto colour = [](int i) { return Rgb(i, 255 - i, i ^ 0x5A); };
-    BmpSpec core;
+    BmpFile core;
     core.headerSize = 12;
     core.map = map3;
-    BmpSpec info;
+    BmpFile info;
     info.map = map4;  // colours used 0: 256 entries
-    BmpSpec os2 = info;
+    BmpFile os2 = info;
     os2.headerSize = 64;
-    BmpSpec withGap = info;
+    BmpFile withGap = info;
     withGap.dataOffset = 14 + 40 + 1024 + 9;
     TempDir dir;
-    for (BmpSpec s : {core, info, os2, withGap}) {
+    for (BmpFile s : {core, info, os2, withGap}) {
         SCOPED_TRACE(s.headerSize);
         s.bits = 8;
         s.width = 3;
         s.height = 2;
         s.pixels = indexes;
         const ReadResult r = ReadBytes(dir, Build(s));
-        ASSERT_EQ(r.ok, 1);
+        ASSERT_TRUE(r.ok);
         EXPECT_TRUE(r.messages.empty());
         EXPECT_EQ(r.image.bitsPerPixel, 24);
         EXPECT_EQ(r.image.planes, 1);
@@ -483,7 +495,7 @@ TEST(BmpRead8, ColourMapsOfEachHeader) {
 }
 
 TEST(BmpRead8, IndexesBeyondTheMapAreBlack) {
-    BmpSpec s;
+    BmpFile s;
     s.bits = 8;
     s.width = 4;
     s.height = 1;
@@ -492,7 +504,7 @@ TEST(BmpRead8, IndexesBeyondTheMapAreBlack) {
     s.pixels = {0, 1, 2, 255};
     TempDir dir;
     const ReadResult r = ReadBytes(dir, Build(s));
-    ASSERT_EQ(r.ok, 1);
+    ASSERT_TRUE(r.ok);
     EXPECT_EQ(PixelAt(r.image, 0, 0), Rgb(1, 2, 3));
     EXPECT_EQ(PixelAt(r.image, 0, 1), Rgb(4, 5, 6));
     EXPECT_EQ(PixelAt(r.image, 0, 2), Rgb(0, 0, 0));
@@ -500,13 +512,13 @@ TEST(BmpRead8, IndexesBeyondTheMapAreBlack) {
 }
 
 TEST(BmpRead24, FirstFileRowBecomesLastBufferRowAndPaddingIsKept) {
-    BmpSpec s;
+    BmpFile s;
     s.width = 1;
     s.height = 3;
     s.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     TempDir dir;
     const ReadResult r = ReadBytes(dir, Build(s));
-    ASSERT_EQ(r.ok, 1);
+    ASSERT_TRUE(r.ok);
     EXPECT_EQ(Block(r.image), (Bytes{9, 10, 11, 12, 5, 6, 7, 8, 1, 2, 3, 4}));
 }
 
@@ -515,12 +527,12 @@ TEST(BmpRead24, ReadsFromAPipe) {
     const std::string fifo = dir / "pipe.bmp";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const ImageBuffer image = Pattern(5, 300);
-    ASSERT_EQ(WriteBmp(dir / "src.bmp", image).status, 0);
+    ASSERT_TRUE(WriteBmpFile(dir / "src.bmp", image).written);
     const Bytes bytes = test::ReadFile(dir / "src.bmp");
     std::thread writer([&] { test::WriteFile(fifo, bytes); });
-    const ReadResult r = ReadBmp(fifo);
+    const ReadResult r = ReadBmpFile(fifo);
     writer.join();
-    ASSERT_EQ(r.ok, 1);
+    ASSERT_TRUE(r.ok);
     EXPECT_EQ(Block(r.image), Block(image));
 }
 

@@ -143,5 +143,16 @@ TEST_F(Cli, CommandFileAndWildcardCompose) {
     EXPECT_TRUE(test::PathExists(dir / "SCENE_1_C.BMP"));
 }
 
+// A Targa file cut short is still split, but the run tells a script with exit code 2.
+TEST_F(Cli, ACutFileIsUsedAndReported) {
+    const test::Bytes cut = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20, 1, 2, 3};  // 2 x 2, one pixel
+    test::WriteFile(dir / "CUT.TGA", cut);
+    const Result r = RunIn(dir, cli, {"fccut.tga", "tn", "r"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("ends before its pixels do (the missing pixels repeat the last one)"), std::string::npos) << r.err;
+    EXPECT_TRUE(test::PathExists(dir / "CUT_1.TGA"));
+    EXPECT_TRUE(test::PathExists(dir / "CUT_2.TGA"));
+}
+
 }  // namespace
 }  // namespace vx

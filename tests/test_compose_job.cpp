@@ -10,7 +10,6 @@
 #include "support/headless_app.h"
 #include "support/images.h"
 #include "support/job_run.h"
-#include "ui/run_state.h"
 
 namespace vx {
 namespace {
@@ -31,7 +30,7 @@ struct ComposeRun : test::JobRun {
     }
     void Run(const std::string& composite, const std::string& image1 = "a_1.bmp",
              const std::string& image2 = "a_2.bmp", int function = kFunctionInsert) {
-        RunComposeJob(app.services(), Name(composite), Name(image1), Name(image2), function);
+        RunComposeJob(app.services(), app.services().Request(Name(composite), Name(image1), Name(image2), function));
     }
     // "@C", "@1", "@2" stand for the job's three names.
     std::string Expand(std::string text, const std::string& c, const std::string& i1 = "a_1.bmp",
@@ -193,14 +192,14 @@ TEST(ComposeJob, StatusLineWithEveryOption) {
 // Questions are asked whatever g_showErrors says; only error boxes depend on it.
 TEST(ComposeJob, HiddenErrorsStillAskQuestions) {
     ComposeRun t;
-    g_showErrors = false;
+    t.app.state().showErrors = false;
     t.Run("", "missing.bmp", "a_2.bmp");
     EXPECT_EQ(t.app.errors(), Strings{});
     EXPECT_EQ(t.app.messageLines().back(), "ERROR");
     EXPECT_FALSE(t.app.dlg().m_keepRunning);
 
     ComposeRun u;
-    g_showErrors = false;
+    u.app.state().showErrors = false;
     u.Frames();
     SetOptions(u.app.services(), kVerify);
     u.app.ScriptAnswers({N});
@@ -236,7 +235,7 @@ TEST(ComposeJob, DerivedCompositeName) {
     for (const auto& c : cases) {
         ComposeRun t;
         t.Frames();
-        if (CFormatRegistry::HasSupportedExtension(t.Name(c.image1))) WriteImageFile(t.dir / c.image1, TaggedImage(3, 4, 1));
+        if (HasSupportedExtension(t.Name(c.image1))) WriteImageFile(t.dir / c.image1, TaggedImage(3, 4, 1));
         t.Run("", c.image1, "a_2.bmp");
         EXPECT_EQ(t.app.dlg().compositeName, t.Name(c.composite)) << c.image1;
         EXPECT_EQ(t.Fields(), (Strings{t.Name(c.composite), t.Name(c.image1), t.Name("a_2.bmp")}));

@@ -5,7 +5,6 @@
 #include "support/files.h"
 #include "support/images.h"
 #include "support/headless_app.h"
-#include "ui/run_state.h"
 
 namespace vx {
 namespace {
@@ -72,7 +71,7 @@ TEST(DialogServices, MessageLineAndProgressAreRecordedInOrder) {
 
 TEST(DialogServices, ButtonsAreSetDirectlyAndTheFirstSelectedFunctionWins) {
     HeadlessApp app;
-    DialogServices& dlg = app.services();
+    RunHost& dlg = app.services();
     EXPECT_EQ(dlg.function(), kFunctionUnselected);
     dlg.SetButton(ctl::kFuncAverage, true);
     dlg.SetButton(ctl::kFuncOverwrite, true);
@@ -94,9 +93,9 @@ TEST(DialogServices, ButtonsAreSetDirectlyAndTheFirstSelectedFunctionWins) {
 TEST(DialogServices, ErrorBoxIsShownOnlyWhileErrorsAreOnButAlwaysCounted) {
     HeadlessApp app;
     app.services().ErrorBox("first");
-    g_showErrors = false;
+    app.state().showErrors = false;
     app.services().ErrorBox("hidden");
-    g_showErrors = true;
+    app.state().showErrors = true;
     app.services().ErrorBox("third");
     EXPECT_EQ(app.errors(), (std::vector<std::string>{"first", "third"}));
     EXPECT_EQ(app.errorCount(), 3);
@@ -105,7 +104,7 @@ TEST(DialogServices, ErrorBoxIsShownOnlyWhileErrorsAreOnButAlwaysCounted) {
 TEST(DialogServices, QuestionsAreAnsweredFromTheScriptThenCancel) {
     HeadlessApp app;
     app.AllowUnscriptedQuestions();
-    g_showErrors = false;  // questions are asked all the same
+    app.state().showErrors = false;  // questions are asked all the same
     app.ScriptAnswers({Answer::Yes, Answer::No});
     EXPECT_EQ(app.services().QuestionBox("one?"), Answer::Yes);
     EXPECT_EQ(app.services().QuestionBox("two?"), Answer::No);
@@ -129,16 +128,16 @@ TEST(DialogServices, EnableAndCursor) {
 
 TEST(DialogServices, WorkAreaBottomRaisedEitherWay) {
     HeadlessApp app;
-    EXPECT_EQ(g_workArea.right, 1920);
-    EXPECT_EQ(g_workArea.bottom, 1023);
+    EXPECT_EQ(app.state().workArea.right, 1920);
+    EXPECT_EQ(app.state().workArea.bottom, 1023);
     app.backend().workArea = {0, 0, 800, 600};
-    app.services().RefreshWorkArea();
-    EXPECT_EQ(g_workArea.bottom, 583);
+    app.dlg().RefreshWorkArea();
+    EXPECT_EQ(app.state().workArea.bottom, 583);
     EXPECT_TRUE(app.errors().empty());
     app.backend().workAreaFails = true;
-    app.services().RefreshWorkArea();
-    EXPECT_EQ(g_workArea.right, 800);
-    EXPECT_EQ(g_workArea.bottom, 566);
+    app.dlg().RefreshWorkArea();
+    EXPECT_EQ(app.state().workArea.right, 800);
+    EXPECT_EQ(app.state().workArea.bottom, 566);
     EXPECT_EQ(app.errors(), std::vector<std::string>{"Getting screen size"});
 }
 
@@ -231,7 +230,7 @@ TEST(SlotDisplay, LoadSlotImageTakesThePlaceholderForAnEmptyOrUnreadableName) {
 
     // With errors off the reader stays silent; the slot still takes the placeholder.
     const size_t shown = app.errors().size();
-    g_showErrors = false;
+    app.state().showErrors = false;
     app.services().LoadSlotImage(kSlotImage2);
     EXPECT_EQ(app.errors().size(), shown);
 }
@@ -241,7 +240,7 @@ TEST(SlotDisplay, LoadSlotImageReadsTheNamedFile) {
     test::TempDir dir;
     std::string name = dir / "PAIR.BMP";
     ImageBuffer image = MakeImage(33, 17);
-    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0);  // 0: written
+    ASSERT_TRUE(WriteImage(name, image, 1));
     app.dlg().image1Name = name;
     app.dlg().SetButton(ctl::kDisplayFrame1, true);
     app.services().LoadSlotImage(kSlotImage1);
@@ -262,7 +261,7 @@ TEST(SlotDisplay, UpdateSlotDisplayTakesTheFieldsWhenOnAndOnlyHidesWhenOff) {
     test::TempDir dir;
     std::string name = dir / "C.BMP";
     ImageBuffer image = MakeImage(21, 12);
-    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0);  // 0: written
+    ASSERT_TRUE(WriteImage(name, image, 1));
     app.TypeField(ctl::kEditComposite, name);
     app.backend().Click(ctl::kDisplayComposite);  // the switch goes on
     EXPECT_EQ(app.dlg().compositeName, name);

@@ -17,7 +17,6 @@
 #include "support/files.h"
 #include "support/images.h"
 #include "support/job_run.h"
-#include "ui/run_state.h"
 
 namespace vx::platform {
 namespace {
@@ -207,13 +206,14 @@ TEST(DeleteSrc, WrittenFilesReachTheDiskBeforeAnySourceIsDeleted) {
     SetOptions(run.app.services(), kDelete);
     {
         Recording r;
-        RunComposeJob(run.app.services(), "", run.Name("a_1.bmp"), run.Name("a_2.bmp"), kFunctionInsert);
+        RunComposeJob(run.app.services(),
+                      run.app.services().Request("", run.Name("a_1.bmp"), run.Name("a_2.bmp"), kFunctionInsert));
         EXPECT_EQ(r.events, (Events{"fsync file " + d + "/A_1_C.BMP", "fsync dir " + d, "unlink " + d + "/a_1.bmp",
                                     "unlink " + d + "/a_2.bmp"}));
     }
     {
         Recording r;
-        RunSplitJob(run.app.services(), run.Name("A_1_C.BMP"), "", "", kFunctionNone);
+        RunSplitJob(run.app.services(), run.app.services().Request(run.Name("A_1_C.BMP"), "", "", kFunctionNone));
         EXPECT_EQ(r.events, (Events{"fsync file " + d + "/A_1_C_1.BMP", "fsync dir " + d,
                                     "fsync file " + d + "/A_1_C_2.BMP", "fsync dir " + d, "unlink " + d + "/A_1_C.BMP"}));
     }
@@ -235,7 +235,8 @@ TEST(DeleteSrc, NoFlushWithoutADeletion) {
         SetOptions(run.app.services(), c.options);
         run.Script(c.answers);
         Recording r;
-        RunComposeJob(run.app.services(), "", run.Name("a_1.bmp"), run.Name("a_2.bmp"), kFunctionInsert);
+        RunComposeJob(run.app.services(),
+                      run.app.services().Request("", run.Name("a_1.bmp"), run.Name("a_2.bmp"), kFunctionInsert));
         EXPECT_EQ(r.events, Events{}) << c.options;
         EXPECT_TRUE(run.AllAnswersUsed());
     }

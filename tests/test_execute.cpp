@@ -10,10 +10,10 @@
 #include "batch/execute.h"
 #include "batch/line_reader.h"
 #include "image/format_registry.h"
+#include "platform/file_handle.h"
 #include "platform/fs.h"
 #include "support/files.h"
 #include "support/headless_app.h"
-#include "ui/run_state.h"
 
 namespace vx {
 namespace {
@@ -32,7 +32,7 @@ void WriteBmp(const std::string& path, int width, int height, int seed = 1) {
     image.pixels = PixelBlock::Allocate(bytes);
     for (int64_t i = 0; i < bytes; ++i) image.pixels.data()[i] = static_cast<uint8_t>(seed * 31 + i * 7);
     std::string name = path;
-    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0) << path;
+    ASSERT_TRUE(WriteImage(name, image, 1)) << path;
 }
 
 // The files each job saved, from the message line, in order.
@@ -84,7 +84,7 @@ TEST(ReadBoundedLine, SplitsLinesAsTextFilesDo) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         test::WriteText(dir / "f.txt", c.content);
-        ScopedFile file(std::fopen((dir / "f.txt").c_str(), "r"));
+        platform::UniqueFile file(std::fopen((dir / "f.txt").c_str(), "r"));
         ASSERT_TRUE(file);
         std::string line;
         for (const auto& [kind, text] : c.lines) {

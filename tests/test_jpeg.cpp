@@ -136,14 +136,12 @@ Decoded DecodeReference(const std::string& path) {
     return out;
 }
 
-int ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors = 1) {
-    CJpegFormat format;
-    return format.Read(path, image.height, image.width, image.planes, image.bitsPerPixel, image.pixels, showErrors);
+bool ReadJpegFile(const std::string& path, ImageBuffer& image, int showErrors = 1) {
+    return ReadJpeg(path, image, showErrors);
 }
 
-int WriteJpeg(const std::string& path, const ImageBuffer& image, int showErrors = 1) {
-    CJpegFormat format;
-    return format.Write(path, image.height, image.width, image.pixels.data(), 24, showErrors);
+bool WriteJpegFile(const std::string& path, const ImageBuffer& image, int showErrors = 1) {
+    return WriteJpeg(path, image.height, image.width, image.pixels.data(), 24, showErrors);
 }
 
 // The image's pixels without padding, for comparing with a reference decoding.
@@ -182,10 +180,10 @@ TEST(JpegFormat, OnePixelRoundTrip) {
     TempDir dir;
     const Bgr pixel{40, 120, 200};
     const ImageBuffer image = MakeImage(1, 1, [&](int, int) { return pixel; });
-    ASSERT_EQ(WriteJpeg(dir / "ONE.JPG", image), 0);
+    ASSERT_TRUE(WriteJpegFile(dir / "ONE.JPG", image));
 
     ImageBuffer back;
-    ASSERT_NE(ReadJpeg(dir / "ONE.JPG", back), 0);
+    ASSERT_TRUE(ReadJpegFile(dir / "ONE.JPG", back));
     EXPECT_EQ(back.width, 1);
     EXPECT_EQ(back.height, 1);
     EXPECT_EQ(back.planes, 1);
@@ -202,8 +200,8 @@ TEST(JpegFormat, WriteMatchesRgbPathAndIgnoresPadding) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
         const ImageBuffer a = MakeImage(w, h, Texture, 0x00);
         const ImageBuffer b = MakeImage(w, h, Texture, 0xFF);
-        ASSERT_EQ(WriteJpeg(dir / "A.JPG", a), 0);
-        ASSERT_EQ(WriteJpeg(dir / "B.JPG", b), 0);
+        ASSERT_TRUE(WriteJpegFile(dir / "A.JPG", a));
+        ASSERT_TRUE(WriteJpegFile(dir / "B.JPG", b));
         EncodeRgbReference(dir / "REF.JPG", a);
         const Bytes written = test::ReadFile(dir / "A.JPG");
         EXPECT_EQ(written, test::ReadFile(dir / "B.JPG")) << "padding bytes reached the file";
@@ -249,7 +247,7 @@ TEST(JpegFormat, ReadMatchesLibraryDecoding) {
         EncodeDirect(path, c.width, c.height, c.encoding, c.samples);
         const Decoded ref = DecodeReference(path);
         ImageBuffer image;
-        ASSERT_NE(ReadJpeg(path, image), 0);
+        ASSERT_TRUE(ReadJpegFile(path, image));
         EXPECT_EQ(image.width, ref.width);
         EXPECT_EQ(image.height, ref.height);
         EXPECT_EQ(image.bitsPerPixel, 24);
@@ -265,7 +263,7 @@ TEST(JpegFormat, GreyscaleFileGivesEqualChannels) {
     greyscale.inSpace = JCS_GRAYSCALE;
     EncodeDirect(dir / "GREY.JPG", 21, 7, greyscale, [](int x, int y, int) { return static_cast<uint8_t>(x * 12 + y); });
     ImageBuffer image;
-    ASSERT_NE(ReadJpeg(dir / "GREY.JPG", image), 0);
+    ASSERT_TRUE(ReadJpegFile(dir / "GREY.JPG", image));
     EXPECT_EQ(image.bitsPerPixel, 24);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
@@ -280,21 +278,21 @@ TEST(JpegFormat, ColourOrderAndRowOrder) {
     // land as the bytes 30, 20, 10.
     EncodeDirect(dir / "FLAT.JPG", 16, 16, {}, [](int, int, int c) { return static_cast<uint8_t>(10 * (c + 1)); });
     ImageBuffer flat;
-    ASSERT_NE(ReadJpeg(dir / "FLAT.JPG", flat), 0);
+    ASSERT_TRUE(ReadJpegFile(dir / "FLAT.JPG", flat));
     EXPECT_TRUE(Near(flat.row(0), {30, 20, 10}, 2));
     EXPECT_TRUE(Near(flat.row(15) + 3 * 15, {30, 20, 10}, 2));
 
     // Top half black, bottom half white: the file's first scanline is row 0.
     EncodeDirect(dir / "HALVES.JPG", 16, 32, {}, [](int, int y, int) { return static_cast<uint8_t>(y < 16 ? 0 : 255); });
     ImageBuffer halves;
-    ASSERT_NE(ReadJpeg(dir / "HALVES.JPG", halves), 0);
+    ASSERT_TRUE(ReadJpegFile(dir / "HALVES.JPG", halves));
     EXPECT_TRUE(Near(halves.row(0), {0, 0, 0}, 3));
     EXPECT_TRUE(Near(halves.row(31), {255, 255, 255}, 3));
 }
 
-TEST(JpegFormat, CutFileReadsWithWarning) {
+TEST(JpegFormat, CutFileReadsAndReportsThatItIsCut) {
     TempDir dir;
-    ASSERT_EQ(WriteJpeg(dir / "FULL.JPG", MakeImage(64, 64, Texture)), 0);
+    ASSERT_TRUE(WriteJpegFile(dir / "FULL.JPG", MakeImage(64, 64, Texture)));
     Bytes file = test::ReadFile(dir / "FULL.JPG");
     file.resize(file.size() / 2);
     test::WriteFile(dir / "CUT.JPG", file);
@@ -302,13 +300,28 @@ TEST(JpegFormat, CutFileReadsWithWarning) {
     platform::ErrorRecorder errors;
     ImageBuffer image;
     testing::internal::CaptureStderr();
-    const int ok = ReadJpeg(dir / "CUT.JPG", image);
+    const bool ok = ReadJpegFile(dir / "CUT.JPG", image);
     const std::string warning = testing::internal::GetCapturedStderr();
-    ASSERT_NE(ok, 0);
+    ASSERT_TRUE(ok);
     EXPECT_EQ(image.width, 64);
     EXPECT_EQ(image.height, 64);
     EXPECT_NE(warning.find("Premature end of JPEG file"), std::string::npos) << warning;
-    EXPECT_TRUE(errors.messages.empty());
+    const std::string path = dir / "CUT.JPG";
+    EXPECT_EQ(errors.messages,
+              std::vector<std::string>{"'" + path + "' ends before its pixels do (the JPEG library fills in the missing part)"});
+
+    // Shown only under the flag, counted either way; a whole file reports nothing.
+    platform::ErrorRecorder quiet;
+    const long before = platform::ErrorReportCount();
+    testing::internal::CaptureStderr();
+    ImageBuffer again;
+    EXPECT_TRUE(ReadJpegFile(path, again, 0));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(quiet.messages.empty());
+    EXPECT_EQ(platform::ErrorReportCount(), before + 1);
+    ImageBuffer full;
+    EXPECT_TRUE(ReadJpegFile(dir / "FULL.JPG", full));
+    EXPECT_TRUE(quiet.messages.empty());
 }
 
 // Every refused file: the read fails with one clear message, or none with show-errors clear,
@@ -368,7 +381,7 @@ TEST(JpegFormat, RefusedFilesReportAndFail) {
             platform::ErrorRecorder errors;
             ImageBuffer image;
             testing::internal::CaptureStderr();
-            EXPECT_EQ(ReadJpeg(dir / c.file, image, show), 0);
+            EXPECT_FALSE(ReadJpegFile(dir / c.file, image, show));
             testing::internal::GetCapturedStderr();  // the library's own warnings, if any
             EXPECT_FALSE(image.pixels);
             if (show)
@@ -380,7 +393,7 @@ TEST(JpegFormat, RefusedFilesReportAndFail) {
     // The registry picks JPEG by the name and the library's error comes back to the caller.
     platform::ErrorRecorder errors;
     ImageBuffer image;
-    EXPECT_EQ(FormatRegistry().ReadImage(dir / "TEXT.JPG", image, 1), 0);
+    EXPECT_FALSE(ReadImage(dir / "TEXT.JPG", image, 1));
     EXPECT_EQ(errors.messages, std::vector<std::string>{"Not a JPEG file: starts with 0x68 0x65"});
 }
 
@@ -394,13 +407,13 @@ TEST(JpegFormat, FailedWriteKeepsOldFile) {
         const std::string path = dir / "OUT.JPG";
         test::WriteFile(path, old);
         platform::ErrorRecorder errors;
-        int result = 0;
+        bool written = true;
         {
             test::ScopedFileSizeLimit small(2000);
             ASSERT_TRUE(small.ok());
-            result = WriteJpeg(path, image);
+            written = WriteJpegFile(path, image);
         }
-        EXPECT_EQ(result, 1);
+        EXPECT_FALSE(written);
         ASSERT_EQ(errors.messages.size(), 1u);
         EXPECT_EQ(errors.messages[0].rfind("Error writing '" + path + "': ", 0), 0u) << errors.messages[0];
         EXPECT_EQ(test::ReadFile(path), old);
@@ -414,7 +427,7 @@ TEST(JpegFormat, FailedWriteKeepsOldFile) {
         ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
         const auto attempt = [&] {
             platform::ErrorRecorder errors;
-            return WriteJpeg(path, image) == 1 &&
+            return !WriteJpegFile(path, image) &&
                    errors.messages == std::vector<std::string>{"couldn't open '" + path + "' for writing"};
         };
         test::RunAsUnprivileged(dir, attempt);
@@ -424,10 +437,10 @@ TEST(JpegFormat, FailedWriteKeepsOldFile) {
     {   // The file can't be created at all; with show-errors clear nothing is said.
         const std::string path = dir / "NO/SUCH/FOLDER.JPG";
         platform::ErrorRecorder errors;
-        EXPECT_EQ(WriteJpeg(path, image), 1);
+        EXPECT_FALSE(WriteJpegFile(path, image));
         EXPECT_EQ(errors.messages, std::vector<std::string>{"couldn't open '" + path + "' for writing"});
         errors.messages.clear();
-        EXPECT_EQ(WriteJpeg(path, image, 0), 1);
+        EXPECT_FALSE(WriteJpegFile(path, image, 0));
         EXPECT_TRUE(errors.messages.empty());
     }
 }
@@ -438,7 +451,7 @@ TEST(JpegFormat, UncodableSizeFailsWithLibraryMessage) {
     const std::string path = dir / "WIDE.JPG";
     const ImageBuffer wide = MakeImage(70000, 1, [](int, int) { return Bgr{1, 2, 3}; });
     platform::ErrorRecorder errors;
-    EXPECT_EQ(WriteJpeg(path, wide), 1);
+    EXPECT_FALSE(WriteJpegFile(path, wide));
     ASSERT_EQ(errors.messages.size(), 1u);
     EXPECT_EQ(errors.messages[0], "Error writing '" + path + "': Maximum supported image dimension is 65500 pixels");
     EXPECT_TRUE(test::ListDir(dir.path()).empty());

@@ -10,7 +10,6 @@
 #include "platform/fs.h"
 #include "support/files.h"
 #include "support/headless_app.h"
-#include "ui/run_state.h"
 
 namespace vx {
 namespace {
@@ -30,7 +29,7 @@ void WriteBmp(const std::string& path, int width, int height) {
     image.pixels = PixelBlock::Allocate(bytes);
     for (int64_t i = 0; i < bytes; ++i) image.pixels.data()[i] = static_cast<uint8_t>(i);
     std::string name = path;
-    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0);
+    ASSERT_TRUE(WriteImage(name, image, 1));
 }
 
 void Apply(HeadlessApp& app, std::string line) { ApplyOptions(app.services(), line); }
@@ -91,7 +90,7 @@ TEST(ApplyOptions, Tokens) {
         EXPECT_EQ((Strings{app.dlg().compositeName, app.dlg().image1Name, app.dlg().image2Name}), c.names);
         // The names are shown in the fields after every token.
         EXPECT_EQ((Strings{app.field(1000), app.field(1001), app.field(1002)}), c.names);
-        EXPECT_EQ(g_showErrors, c.showErrors);
+        EXPECT_EQ(app.state().showErrors, c.showErrors);
         EXPECT_EQ(app.errors(), Strings{});
         EXPECT_FALSE(app.window().closed);
     }
@@ -143,7 +142,7 @@ TEST(ApplyOptions, RDoesNotRunAfterSeveralFilesWereDropped) {
     TempDir dir;
     WriteBmp(dir / "A.BMP", 4, 4);
     HeadlessApp app;
-    g_exitCode = 6;
+    app.state().exitCode = 6;
     Apply(app, "fc" + (dir / "A.BMP") + " tn r");
     EXPECT_FALSE(test::PathExists(dir / "A_1.BMP"));
     EXPECT_EQ(app.slot(kSlotComposite).imagesInstalled, 2);  // fc and r still refresh
@@ -213,7 +212,7 @@ TEST(ApplyCommandLine, ExitRule) {
         HeadlessApp app;
         app.backend().readsFilesForDisplay = false;
         app.dlg().m_keepRunning = false;
-        g_exitCode = c.presetExitCode;
+        app.state().exitCode = c.presetExitCode;
         std::string line = c.line;
         if (const size_t at = line.find("{dir}"); at != std::string::npos) line.replace(at, 5, dir.path());
         const CommandLineOutcome outcome = ApplyCommandLine(app.services(), line, c.console);

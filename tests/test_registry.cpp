@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <latch>
+#include <map>
+#include <thread>
+
 #include "image/bmp/bmp_format.h"
 #include "image/format_registry.h"
-#include "image/jpeg/jpeg_format.h"
-#include "image/targa/tga_format.h"
 #include "platform/error_box.h"
 #include "platform/fs.h"
 #include "support/files.h"
+#include "support/images.h"
 
 namespace vx {
 namespace {
@@ -16,26 +19,27 @@ using test::Bytes;
 using test::TempDir;
 using Messages = std::vector<std::string>;
 
+// The name of the format chosen, "" for none.
+std::string NameOf(const ImageFormat* format) { return format ? format->name : ""; }
+
 TEST(HasSupportedExtension, IsUpperCaseAndWhole) {
-    struct Case { const char* name; int expected; } cases[] = {
-        {"A.TGA", 1}, {"A.JPG", 1}, {"A.BMP", 1}, {"A.jpg", 0}, {"A.JPEG", 0}, {"FILE", 0}, {"DIR.TGA/FILE", 0},
+    struct Case { const char* name; bool expected; } cases[] = {
+        {"A.TGA", true}, {"A.JPG", true}, {"A.BMP", true}, {"A.jpg", false}, {"A.JPEG", false}, {"FILE", false},
+        {"DIR.TGA/FILE", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(CFormatRegistry::HasSupportedExtension(c.name), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(HasSupportedExtension(c.name), c.expected) << c.name;
 }
 
-// A registry of its own over real format objects, so that the chosen format can be compared.
-struct Registry {
-    CTgaFormat tga;
-    CJpegFormat jpeg;
-    CBmpFormat bmp;
-    CFormatRegistry registry{tga, jpeg, bmp};
-};
+TEST(ImageFormats, TableInProbeOrder) {
+    std::vector<std::string> names;
+    for (const ImageFormat& format : ImageFormats()) names.push_back(format.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"TGA", "JPEG", "BMP"}));
+}
 
 // A 2 × 1 24-bit bitmap as the BMP writer makes it.
 Bytes SmallBmp(const TempDir& dir) {
-    CBmpFormat bmp;
     const uint8_t pixels[8] = {1, 2, 3, 4, 5, 6, 0, 0};
-    EXPECT_EQ(bmp.Write(dir / "source.bmp", 1, 2, pixels, 24, 1), 0);
+    EXPECT_TRUE(WriteBmp(dir / "source.bmp", 1, 2, pixels, 24, 1));
     return test::ReadFile(dir / "source.bmp");
 }
 
@@ -47,50 +51,50 @@ TEST(ProbeFormat, NameBeforeFirstByte) {
     struct Case {
         const char* name;
         Bytes bytes;
-        int expected;  // 0 none, 1 Targa, 2 JPEG, 3 BMP
+        std::string expected;  // "" for none
     } cases[] = {
-        {"shot.tga", bmpBytes, 1},
-        {"SHOT.TGA", other, 1},
-        {"photo.jpg.bmp", bmpBytes, 2},
-        {"a.tga.jpg", bmpBytes, 1},  // ".tga" is tested first
-        {"picture", bmpBytes, 3},
-        {"picture.bmp", bmpBytes, 3},
-        {"picture.bmp", other, 0},
+        {"shot.tga", bmpBytes, "TGA"},
+        {"SHOT.TGA", other, "TGA"},
+        {"photo.jpg.bmp", bmpBytes, "JPEG"},
+        {"a.tga.jpg", bmpBytes, "TGA"},  // ".tga" is tested first
+        {"picture", bmpBytes, "BMP"},
+        {"picture.bmp", bmpBytes, "BMP"},
+        {"picture.bmp", other, ""},
     };
     for (const auto& c : cases) {
-        Registry r;
         const std::string path = dir / c.name;
         test::WriteFile(path, c.bytes);
+        EXPECT_EQ(NameOf(ProbeFormat(path, 0)), c.expected) << c.name;
         platform::ErrorRecorder recorder;
-        CImageFormat* const want[] = {nullptr, &r.tga, &r.jpeg, &r.bmp};
+        const ImageFormat* chosen = &ImageFormats()[0];
         ImageBuffer image;
-        r.registry.ReadImage(path, image, 1);
-        EXPECT_EQ(r.registry.ChosenFormat(), want[c.expected]) << c.name;
+        ReadImage(path, image, 1, &chosen);
+        EXPECT_EQ(NameOf(chosen), c.expected) << c.name;
         const bool unknown = !recorder.messages.empty() && recorder.messages[0] == "JERR_UNKNOWN_FORMAT for input file";
-        EXPECT_EQ(unknown, c.expected == 0) << c.name;
-        if (c.expected == 0) {
+        EXPECT_EQ(unknown, c.expected.empty()) << c.name;
+        if (c.expected.empty()) {
             EXPECT_EQ(recorder.messages.size(), 1u);
         }
     }
 }
 
-TEST(ReadImage, RecordsTheChosenFormatAndReadsBmpByFirstByte) {
+TEST(ReadImage, GivesTheChosenFormatAndReadsBmpByFirstByte) {
     TempDir dir;
     const Bytes bmpBytes = SmallBmp(dir);
-    Registry r;
     ImageBuffer image;
+    const ImageFormat* chosen = nullptr;
     test::WriteFile(dir / "shot.tga", bmpBytes);
-    r.registry.ReadImage(dir / "shot.tga", image, 0);
-    EXPECT_EQ(r.registry.ChosenFormat(), &r.tga);
+    ReadImage(dir / "shot.tga", image, 0, &chosen);
+    EXPECT_EQ(NameOf(chosen), "TGA");
     test::WriteFile(dir / "photo.jpg.bmp", bmpBytes);
-    r.registry.ReadImage(dir / "photo.jpg.bmp", image, 0);
-    EXPECT_EQ(r.registry.ChosenFormat(), &r.jpeg);
+    ReadImage(dir / "photo.jpg.bmp", image, 0, &chosen);
+    EXPECT_EQ(NameOf(chosen), "JPEG");
 
     test::WriteFile(dir / "picture", bmpBytes);
     platform::ErrorRecorder recorder;
     ImageBuffer read;
-    ASSERT_NE(r.registry.ReadImage(dir / "picture", read, 1), 0);
-    EXPECT_EQ(r.registry.ChosenFormat(), &r.bmp);
+    ASSERT_TRUE(ReadImage(dir / "picture", read, 1, &chosen));
+    EXPECT_EQ(NameOf(chosen), "BMP");
     EXPECT_EQ(read.width, 2);
     EXPECT_EQ(read.height, 1);
     EXPECT_EQ(read.row(0)[3], 4);
@@ -110,13 +114,13 @@ TEST(ReadImage, FilesThatCannotBeProbed) {
         {dir.path(), "Error opening '" + dir.path() + "'\n"},  // a folder is no file
     };
     for (const auto& c : cases) {
-        Registry r;
         platform::ErrorRecorder recorder;
         ImageBuffer image;
         image.width = 77;
-        EXPECT_EQ(r.registry.ReadImage(c.path, image, 1), 0) << c.path;
-        EXPECT_EQ(r.registry.ChosenFormat(), nullptr);
-        EXPECT_EQ(image.width, 77);  // out-arguments untouched without a format
+        const ImageFormat* chosen = &ImageFormats()[0];
+        EXPECT_FALSE(ReadImage(c.path, image, 1, &chosen)) << c.path;
+        EXPECT_EQ(chosen, nullptr);
+        EXPECT_EQ(image.width, 77);  // the image is untouched without a format
         EXPECT_EQ(recorder.messages, Messages{c.message});
     }
 }
@@ -125,11 +129,9 @@ TEST(ReadImage, ShowErrorsClearIsSilentInRegistryAndFormat) {
     TempDir dir;
     test::WriteFile(dir / "empty.bmp", {});
     test::WriteFile(dir / "bad.bmp", {'B', 'X', 0});
-    Registry r;
     platform::ErrorRecorder recorder;
     ImageBuffer image;
-    for (const char* name : {"empty.bmp", "bad.bmp", "missing.bmp"})
-        EXPECT_EQ(r.registry.ReadImage(dir / name, image, 0), 0) << name;
+    for (const char* name : {"empty.bmp", "bad.bmp", "missing.bmp"}) EXPECT_FALSE(ReadImage(dir / name, image, 0)) << name;
     EXPECT_TRUE(recorder.messages.empty());
 }
 
@@ -138,41 +140,172 @@ TEST(ReadImage, UpperCasedNameReachesLowerCaseFile) {
     const Bytes bmpBytes = SmallBmp(dir);
     ASSERT_EQ(mkdir((dir / "pics").c_str(), 0700), 0);
     test::WriteFile(dir / "pics/left_1.bmp", bmpBytes);
-    Registry r;
     ImageBuffer image;
-    EXPECT_NE(r.registry.ReadImage(platform::UpperAscii(dir / "pics/left_1.bmp"), image, 1), 0);
+    EXPECT_TRUE(ReadImage(platform::UpperAscii(dir / "pics/left_1.bmp"), image, 1));
     EXPECT_EQ(image.width, 2);
 }
 
 TEST(WriteImage, UpperCasesTheCallersTextAndWrites) {
     TempDir dir;
-    Registry r;
+    ImageBuffer image = test::AllocateImage(1, 1);
     const uint8_t pixels[4] = {9, 8, 7, 0};
+    std::copy(pixels, pixels + 4, image.pixels.data());
     std::string path = dir / "photo.jpg.bmp";
-    EXPECT_EQ(r.registry.WriteImage(path, 1, 1, pixels, 24, 1), 0);
+    const ImageFormat* chosen = nullptr;
+    EXPECT_TRUE(WriteImage(path, image, 1, &chosen));
     EXPECT_EQ(path, platform::UpperAscii(dir / "photo.jpg.bmp"));
-    EXPECT_EQ(r.registry.ChosenFormat(), &r.bmp);  // ".BMP" wins over ".JPG"
+    EXPECT_EQ(NameOf(chosen), "BMP");  // ".BMP" wins over ".JPG"
     // The folders exist in their own case; the new file takes the name as written.
     EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"PHOTO.JPG.BMP"});
     EXPECT_EQ(test::ReadFile(dir / "PHOTO.JPG.BMP").size(), 58u);
 }
 
+// Only the file's own name counts: folders named like the other kinds change nothing.
+TEST(Registry, FoldersNamedLikeImagesDoNotChooseTheFormat) {
+    TempDir dir;
+    const Bytes bmpBytes = SmallBmp(dir);
+    for (const char* folder : {"album.jpg.d", "shots.tga.d", "x.jpg.tga"}) {
+        SCOPED_TRACE(folder);
+        ASSERT_EQ(mkdir((dir / folder).c_str(), 0700), 0);
+        const std::string path = dir / folder + "/a.bmp";
+        test::WriteFile(path, bmpBytes);
+        platform::ErrorRecorder recorder;
+        ImageBuffer image;
+        const ImageFormat* chosen = nullptr;
+        EXPECT_TRUE(ReadImage(path, image, 1, &chosen));
+        EXPECT_EQ(NameOf(chosen), "BMP");
+        EXPECT_TRUE(recorder.messages.empty());
+        EXPECT_EQ(image.width, 2);
+    }
+    // Writing: the upper-cased name's last component alone picks the writer.
+    struct Case { const char* folder; const char* name; std::string expected; } cases[] = {
+        {"shots.bmp.d", "out.jpg", "JPEG"}, {"shots.bmp.d", "out.tga", "TGA"}, {"pics.jpg", "out.bmp", "BMP"},
+        {"pics.bmp", "out", ""}, {"a.tga.d", "photo.jpg.bmp", "BMP"},
+    };
+    const ImageBuffer image = test::AllocateImage(1, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + "/" + c.name);
+        mkdir((dir / platform::UpperAscii(c.folder)).c_str(), 0700);
+        std::string path = dir / c.folder + "/" + c.name;
+        const ImageFormat* chosen = &ImageFormats()[0];
+        EXPECT_EQ(WriteImage(path, image, 1, &chosen), !c.expected.empty());
+        EXPECT_EQ(NameOf(chosen), c.expected);
+        // The file holds what its name says: BMP "BM", a JPEG marker, a Targa header without an ID.
+        const std::map<std::string, uint8_t> firstByte = {{"TGA", 0}, {"JPEG", 0xFF}, {"BMP", 'B'}};
+        if (!c.expected.empty()) {
+            const Bytes written = test::ReadFile(platform::ResolveName(path));
+            ASSERT_FALSE(written.empty());
+            EXPECT_EQ(written[0], firstByte.at(c.expected));
+        }
+    }
+}
+
 TEST(WriteImage, ChoosesByTheLastOfTgaJpgBmpInThatOrder) {
     TempDir dir;
-    struct Case { const char* name; int expected; } cases[] = {
-        {"a.bmp.tga", 3}, {"a.tga.jpg", 2}, {"a.jpg.tga", 2}, {"a.png", 0},
+    struct Case { const char* name; std::string expected; } cases[] = {
+        {"a.bmp.tga", "BMP"}, {"a.tga.jpg", "JPEG"}, {"a.jpg.tga", "JPEG"}, {"a.png", ""},
     };
+    const ImageBuffer image = test::AllocateImage(1, 1);
     for (const auto& c : cases) {
-        Registry r;
-        CImageFormat* const want[] = {nullptr, &r.tga, &r.jpeg, &r.bmp};
         std::string path = dir / "none/";  // a folder that does not exist: nothing is written
         path += c.name;
+        EXPECT_EQ(NameOf(FormatForWriting(platform::UpperAscii(path))), c.expected) << c.name;
         platform::ErrorRecorder recorder;
-        const uint8_t pixels[4] = {};
-        const int result = r.registry.WriteImage(path, 1, 1, pixels, 24, 0);
-        EXPECT_EQ(r.registry.ChosenFormat(), want[c.expected]) << c.name;
-        if (!c.expected) {
-            EXPECT_EQ(result, 0);
+        const ImageFormat* chosen = &ImageFormats()[0];
+        EXPECT_FALSE(WriteImage(path, image, 0, &chosen)) << c.name;
+        EXPECT_EQ(NameOf(chosen), c.expected) << c.name;
+        EXPECT_TRUE(recorder.messages.empty());
+    }
+}
+
+// Every format: a written image reads back through the registry with its size (and, for the
+// lossless ones, its pixels); a write that cannot create its file fails with one report.
+TEST(ImageFormats, RoundTripEveryFormat) {
+    TempDir dir;
+    const ImageBuffer image = test::TaggedImage(5, 3, 1);
+    for (const ImageFormat& format : ImageFormats()) {
+        std::string path = dir / (std::string("RT") + format.writeName);
+        const ImageFormat* chosen = nullptr;
+        ASSERT_TRUE(WriteImage(path, image, 1, &chosen)) << format.name;
+        EXPECT_EQ(chosen, &format);
+        ImageBuffer back;
+        ASSERT_TRUE(ReadImage(path, back, 1, &chosen)) << format.name;
+        EXPECT_EQ(chosen, &format);
+        EXPECT_EQ(back.width, image.width) << format.name;
+        EXPECT_EQ(back.height, image.height) << format.name;
+        EXPECT_EQ(back.planes, 1);
+        EXPECT_EQ(back.bitsPerPixel, 24);
+        if (format.lossless) {
+            for (int r = 0; r < image.height; ++r) EXPECT_TRUE(test::SameRow(image, r, back, r)) << format.name << r;
+        }
+
+        platform::ErrorRecorder recorder;
+        const long before = platform::ErrorReportCount();
+        const std::string unwritable = dir / (std::string("none/RT") + format.writeName);
+        EXPECT_FALSE(format.write(unwritable, image.height, image.width, image.pixels.data(), 24, 1)) << format.name;
+        EXPECT_EQ(recorder.messages.size(), 1u) << format.name;
+        EXPECT_FALSE(format.write(unwritable, image.height, image.width, image.pixels.data(), 24, 0)) << format.name;
+        EXPECT_EQ(recorder.messages.size(), 1u) << "shown with show-errors clear: " << format.name;
+        EXPECT_EQ(platform::ErrorReportCount(), before + 2);
+        EXPECT_FALSE(test::PathExists(dir / "none"));
+    }
+}
+
+// The formats keep no state between calls: two threads reading two different files of every
+// format at once get the pixels that reads one after the other get, and two threads writing at
+// once write the bytes that writes one after the other write.
+TEST(ImageFormats, ReadsAndWritesOnTwoThreadsAtOnce) {
+    TempDir dir;
+    const ImageBuffer images[2] = {test::TaggedImage(301, 203, 1), test::TaggedImage(157, 389, 2)};
+    const auto name = [&](const ImageFormat& format, const char* kind, int k) {
+        return dir / (kind + std::to_string(k) + format.writeName);
+    };
+    for (const ImageFormat& format : ImageFormats())
+        for (int k = 0; k < 2; ++k) {
+            std::string path = name(format, "IN", k);
+            ASSERT_TRUE(WriteImage(path, images[k], 1)) << format.name;
+            path = name(format, "ONE", k);
+            ASSERT_TRUE(WriteImage(path, images[k], 1)) << format.name;
+        }
+    std::vector<ImageBuffer> alone[2];
+    for (int k = 0; k < 2; ++k)
+        for (const ImageFormat& format : ImageFormats()) {
+            alone[k].emplace_back();
+            ASSERT_TRUE(format.read(name(format, "IN", k), alone[k].back(), 1)) << format.name;
+        }
+
+    constexpr int kRounds = 4;
+    std::vector<ImageBuffer> together[2];
+    bool ok[2] = {true, true};
+    std::latch start(2);
+    const auto work = [&](int k) {
+        start.arrive_and_wait();
+        for (int round = 0; round < kRounds; ++round)
+            for (const ImageFormat& format : ImageFormats()) {
+                ImageBuffer image;
+                ok[k] = ok[k] && format.read(name(format, "IN", k), image, 0);
+                if (round == 0) {
+                    together[k].push_back(std::move(image));
+                    std::string path = name(format, "TWO", k);
+                    ok[k] = ok[k] && WriteImage(path, images[k], 0);
+                }
+            }
+    };
+    std::thread other(work, 1);
+    work(0);
+    other.join();
+
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(ok[k]) << "thread " << k;
+        ASSERT_EQ(together[k].size(), ImageFormats().size());
+        for (size_t f = 0; f < ImageFormats().size(); ++f) {
+            const ImageFormat& format = ImageFormats()[f];
+            const ImageBuffer& a = alone[k][f];
+            const ImageBuffer& b = together[k][f];
+            ASSERT_EQ(a.width, b.width) << format.name;
+            ASSERT_EQ(a.height, b.height) << format.name;
+            for (int r = 0; r < a.height; ++r) ASSERT_TRUE(test::SameRow(a, r, b, r)) << format.name << " row " << r;
+            EXPECT_EQ(test::ReadFile(name(format, "TWO", k)), test::ReadFile(name(format, "ONE", k))) << format.name;
         }
     }
 }

@@ -17,7 +17,6 @@
 #include "platform/error_box.h"
 #include "support/files.h"
 #include "support/headless_app.h"
-#include "ui/run_state.h"
 
 namespace vx {
 namespace {
@@ -45,7 +44,7 @@ int ReadClean(const std::string& name, const Bytes& bytes, ImageBuffer& image) {
     const std::string path = dir / name;
     test::WriteFile(path, bytes);
     platform::ErrorRecorder recorder;
-    const int ok = FormatRegistry().ReadImage(path, image, 1);
+    const bool ok = ReadImage(path, image, 1);
     if (!ok) {
         EXPECT_FALSE(image.pixels) << name << ": a failed read handed over a block";
         EXPECT_FALSE(recorder.messages.empty()) << name << ": a failed read said nothing";
@@ -284,8 +283,8 @@ TEST(Regressions, SettingsPositionsAtTheEndsOfTheIntRange) {
     for (const Rect& r : rects) {
         EXPECT_GE(r.left, 1);
         EXPECT_GE(r.top, 1);
-        EXPECT_LE(r.left, g_workArea.right);
-        EXPECT_LE(r.top, g_workArea.bottom);
+        EXPECT_LE(r.left, app.state().workArea.right);
+        EXPECT_LE(r.top, app.state().workArea.bottom);
     }
 }
 
@@ -330,7 +329,7 @@ TEST(Regressions, Bmp8ShortInALaterBandReportsTheWholeCount) {
     test::WriteFile(dir / "SHORT.BMP", Bmp8(width, height, keep));
     platform::ErrorRecorder recorder;
     ImageBuffer image;
-    EXPECT_EQ(FormatRegistry().ReadImage(dir / "SHORT.BMP", image, 1), 0);
+    EXPECT_FALSE(ReadImage(dir / "SHORT.BMP", image, 1));
     EXPECT_FALSE(image.pixels);
     EXPECT_EQ(recorder.messages, std::vector<std::string>{"Read " + std::to_string(keep) + " of " +
                                                           std::to_string(expected)});

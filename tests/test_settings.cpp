@@ -8,7 +8,6 @@
 #include "platform/settings_dir.h"
 #include "support/files.h"
 #include "support/headless_app.h"
-#include "ui/run_state.h"
 
 namespace vx {
 namespace {

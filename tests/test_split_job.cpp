@@ -11,7 +11,6 @@
 #include "support/headless_app.h"
 #include "support/images.h"
 #include "support/job_run.h"
-#include "ui/run_state.h"
 
 namespace vx {
 namespace {
@@ -30,7 +29,7 @@ struct SplitRun : test::JobRun {
     void Composite(int height = 4, const std::string& file = "c.bmp") { WriteImageFile(dir / file, TaggedImage(5, height, 1)); }
     void Run(const std::string& composite = "c.bmp", const std::string& image1 = "f_1.bmp",
              const std::string& image2 = "f_2.bmp", int function = kFunctionNone) {
-        RunSplitJob(app.services(), Name(composite), Name(image1), Name(image2), function);
+        RunSplitJob(app.services(), app.services().Request(Name(composite), Name(image1), Name(image2), function));
     }
 };
 
@@ -305,7 +304,7 @@ TEST(ComposeAndSplit, RoundTripThroughEachFormat) {
         const std::string e = c.ext;
         WriteImageFile(t.dir / ("a_1" + e), TaggedImage(5, 4, 1));
         WriteImageFile(t.dir / ("a_2" + e), TaggedImage(5, 4, 2));
-        RunComposeJob(t.app.services(), "", t.Name("a_1" + e), t.Name("a_2" + e), kFunctionInsert);
+        RunComposeJob(t.app.services(), t.app.services().Request("", t.Name("a_1" + e), t.Name("a_2" + e), kFunctionInsert));
         ASSERT_EQ(t.app.messageLines().back(), "Finished");
         const std::string composite = "A_1_C" + platform::UpperAscii(e);
         ASSERT_TRUE(test::PathExists(t.dir / composite));

@@ -9,8 +9,8 @@
 #include "platform/headless/console_backend.h"
 #include "support/files.h"
 #include "support/headless_app.h"
+#include "ui/dialog_templates.h"
 #include "ui/main_dlg.h"
-#include "ui/run_state.h"
 #include "ui/startup.h"
 
 namespace vx {
@@ -38,20 +38,22 @@ std::string FileText(FILE* f) {
 }
 
 TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
-    platform::HeadlessBackend backend;
+    platform::HeadlessBackend backend(ProgramTemplates());
     platform::ErrorRecorder errors;
     std::string title;
     bool keepRunning = false;
+    RunState state;
     backend.whileOpen = [&] {
         title = backend.dialog.title;
-        keepRunning = g_mainDlg->m_keepRunning;
+        keepRunning = test::RunningDialog(backend).m_keepRunning;
+        state = test::RunningDialog(backend).State();
     };
     EXPECT_EQ(test::RunStartup(backend, {}), 0);
 
     EXPECT_EQ(title, "Vellamorix 1.3");
     EXPECT_TRUE(keepRunning);
-    EXPECT_TRUE(g_showErrors);
-    EXPECT_EQ(g_workArea.bottom, 1023);
+    EXPECT_TRUE(state.showErrors);
+    EXPECT_EQ(state.workArea.bottom, 1023);
     EXPECT_EQ(backend.dialog.messageLine, std::vector<std::string>{""});
     EXPECT_EQ(backend.dialog.cursor, platform::Cursor::Arrow);
     EXPECT_EQ(backend.dialog.focus, ctl::kEditComposite);
@@ -70,7 +72,6 @@ TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
     EXPECT_FALSE(backend.dialog.closedOk);
     EXPECT_EQ(test::ReadText(Ini()), "Vellamorix version 1.3\n\n\n0 0\n10 0\n1 0\n10 0\nIDC_FUNCAVERAGE\n");
     EXPECT_TRUE(errors.messages.empty());
-    EXPECT_EQ(g_mainDlg, nullptr);
 }
 
 TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCommandLine) {
@@ -80,16 +81,16 @@ TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCom
     image.width = 12;
     image.height = 8;
     image.pixels = PixelBlock::Allocate(RowStride(12) * 8);
-    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0);
+    ASSERT_TRUE(WriteImage(name, image, 1));
     test::WriteText(Ini(), "h1\nh2\nh3\n100 100\n300 40\n2 3\n4 5\nIDC_DISPLAYCOMPOSITE\nIDC_FUNCNONE\n");
 
-    platform::HeadlessBackend backend;
+    platform::HeadlessBackend backend(ProgramTemplates());
     platform::ErrorRecorder errors;
     bool shown[3] = {};
     std::string composite;
     backend.whileOpen = [&] {
         for (int i = 0; i < 3; ++i) shown[i] = backend.displays[i]->visible;
-        composite = g_mainDlg->compositeName;
+        composite = test::RunningDialog(backend).compositeName;
     };
     EXPECT_EQ(test::RunStartup(backend, {"fc" + name}), 0);
     EXPECT_TRUE(shown[0]);
@@ -106,12 +107,12 @@ TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCom
 }
 
 TEST_F(StartupTest, TheProgramFolderAndHelpFile) {
-    platform::HeadlessBackend backend;
+    platform::HeadlessBackend backend(ProgramTemplates());
     std::string dirSeen, help;
     backend.whileOpen = [&] {
-        auto* dlg = static_cast<CMainDlg*>(g_mainDlg);
-        dirSeen = dlg->m_programDir;
-        help = dlg->m_helpPath;
+        CMainDlg& dlg = test::RunningDialog(backend);
+        dirSeen = dlg.m_programDir;
+        help = dlg.m_helpPath;
     };
     test::RunStartup(backend, {});
     const char* build = std::getenv("VX_BUILD_DIR");
@@ -122,7 +123,7 @@ TEST_F(StartupTest, TheProgramFolderAndHelpFile) {
 }
 
 TEST_F(StartupTest, AboutOptionShowsTheBoxAndEndsWithZero) {
-    platform::HeadlessBackend backend;
+    platform::HeadlessBackend backend(ProgramTemplates());
     bool waited = false;
     backend.whileOpen = [&] { waited = true; };
     EXPECT_EQ(test::RunStartup(backend, {"?"}), 0);
@@ -133,7 +134,7 @@ TEST_F(StartupTest, AboutOptionShowsTheBoxAndEndsWithZero) {
 
 TEST_F(StartupTest, AFailedCommandLineRunEndsWithoutShowingTheDialog) {
     test::TempDir dir;
-    platform::HeadlessBackend backend;
+    platform::HeadlessBackend backend(ProgramTemplates());
     platform::ErrorRecorder errors;
     bool waited = false;
     backend.whileOpen = [&] { waited = true; };
@@ -162,7 +163,7 @@ TEST_F(StartupTest, ConsoleRulesAlwaysEndAfterTheCommandLine) {
         FILE* out = std::tmpfile();
         FILE* err = std::tmpfile();
         {
-            platform::ConsoleBackend backend(in, out, err, false);
+            platform::ConsoleBackend backend(ProgramTemplates(), in, out, err, false);
             bool waited = false;
             backend.whileOpen = [&] { waited = true; };
             EXPECT_EQ(test::RunStartup(backend, c.args, true), c.code);
@@ -194,7 +195,7 @@ TEST(ConsoleBackend, QuestionsAreReadFromOneLineOfInput) {
         std::fputs(c.input, in);
         std::rewind(in);
         {
-            platform::ConsoleBackend backend(in, out, err, false);
+            platform::ConsoleBackend backend(ProgramTemplates(), in, out, err, false);
             EXPECT_EQ(backend.AskQuestion("Save 'A.BMP'?"), c.answer);
         }
         // Answers from a file are not echoed: the question's line is ended for them.
@@ -208,7 +209,7 @@ TEST(ConsoleBackend, ErrorsAboutBoxAndTheStatusLine) {
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
     {
-        platform::ConsoleBackend backend(in, out, err, true);
+        platform::ConsoleBackend backend(ProgramTemplates(), in, out, err, true);
         platform::ReportError(1, "Error reading 'X.BMP'");
         platform::ReportError(0, "not shown");
         backend.ShowAboutBox("1.3");
@@ -227,7 +228,7 @@ TEST(ConsoleBackend, ErrorsAboutBoxAndTheStatusLine) {
 
 TEST(ConsoleBackend, KeepsNoHistoryOfTheStatus) {
     FILE* err = std::tmpfile();
-    platform::ConsoleBackend backend(stdin, stdout, err, false);
+    platform::ConsoleBackend backend(ProgramTemplates(), stdin, stdout, err, false);
     for (int i = 0; i < 1000; ++i) {
         backend.dialog.SetControlText(ctl::kMessages, "Executing....");
         backend.dialog.SetProgressPos(i % 100);

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "image/image_buffer.h"
+#include "image/targa/tga_decode.h"
 #include "image/targa/tga_format.h"
 #include "platform/error_box.h"
 #include "support/files.h"
@@ -42,7 +43,7 @@ ByteBuilder Tga(const Header& h) {
 }
 
 struct ReadResult {
-    int ok = 0;
+    bool ok = false;
     int32_t height = -1, width = -1, planes = -1, bits = -1;
     PixelBlock pixels;
     std::vector<std::string> messages;
@@ -54,10 +55,16 @@ struct ReadResult {
 };
 
 ReadResult ReadPath(const std::string& path, int showErrors = 1) {
-    static CTgaFormat format;
     platform::ErrorRecorder recorder;
     ReadResult r;
-    r.ok = format.Read(path, r.height, r.width, r.planes, r.bits, r.pixels, showErrors);
+    ImageBuffer image;
+    image.height = image.width = image.planes = image.bitsPerPixel = -1;
+    r.ok = ReadTga(path, image, showErrors);
+    r.height = image.height;
+    r.width = image.width;
+    r.planes = image.planes;
+    r.bits = image.bitsPerPixel;
+    r.pixels = std::move(image.pixels);
     r.messages = recorder.messages;
     return r;
 }
@@ -77,10 +84,19 @@ std::vector<Pixel> AllPixels(const ReadResult& r) {
     return out;
 }
 
-void ExpectPixels(const Bytes& file, int width, int height, const std::vector<Pixel>& expected) {
+// A file whose data ends early still reads, and says so.
+const std::string kEndsEarly = "/IN.TGA' ends before its pixels do (the missing pixels repeat the last one)";
+
+void ExpectPixels(const Bytes& file, int width, int height, const std::vector<Pixel>& expected,
+                  bool endsEarly = false) {
     const ReadResult r = ReadBytes(file);
-    ASSERT_EQ(r.ok, 1) << (r.messages.empty() ? "" : r.messages[0]);
-    EXPECT_TRUE(r.messages.empty());
+    ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
+    if (endsEarly) {
+        ASSERT_EQ(r.messages.size(), 1u);
+        EXPECT_TRUE(r.messages[0].starts_with("'") && r.messages[0].ends_with(kEndsEarly)) << r.messages[0];
+    } else {
+        EXPECT_TRUE(r.messages.empty()) << (r.messages.empty() ? "" : r.messages[0]);
+    }
     EXPECT_EQ(r.width, width);
     EXPECT_EQ(r.height, height);
     EXPECT_EQ(r.planes, 1);
@@ -149,7 +165,7 @@ TEST(TgaRead, EveryRefusalReportsItsOneMessage) {
     };
     for (const Case& c : cases) {
         const ReadResult r = ReadBytes(c.file);
-        EXPECT_EQ(r.ok, 0) << c.what;
+        EXPECT_FALSE(r.ok) << c.what;
         EXPECT_FALSE(r.pixels) << c.what;
         EXPECT_EQ(r.messages, std::vector<std::string>{c.message}) << c.what;
     }
@@ -159,7 +175,7 @@ TEST(TgaRead, MissingFileNamesThePathInFull) {
     TempDir dir;
     const std::string path = dir / (std::string(300, 'n') + "/" + std::string(200, 'm') + ".TGA");
     const ReadResult r = ReadPath(path);
-    EXPECT_EQ(r.ok, 0);
+    EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.messages, std::vector<std::string>{"couldn't open '" + path + "'"});
 }
 
@@ -171,7 +187,7 @@ TEST(TgaRead, BlockOverTheSizeLimitIsRefusedBeforeAllocating) {
     FailPixelAllocationForTest(1);  // would turn a refused size into the allocation message
     const ReadResult r = ReadPath(path);
     FailPixelAllocationForTest(0);
-    EXPECT_EQ(r.ok, 0);
+    EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.messages, std::vector<std::string>{"'" + path + "' is too large: 65535 x 10923 pixels"});
 }
 
@@ -182,7 +198,7 @@ TEST(TgaRead, AllocationFailureIsReported) {
     FailPixelAllocationForTest(1);
     const ReadResult r = ReadPath(path);
     FailPixelAllocationForTest(0);
-    EXPECT_EQ(r.ok, 0);
+    EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.messages, std::vector<std::string>{"memory allocation error"});
 }
 
@@ -190,7 +206,7 @@ TEST(TgaRead, SilentWhenErrorsAreOff) {
     TempDir dir;
     const long before = platform::ErrorReportCount();
     const ReadResult r = ReadPath(dir / "NONE.TGA", 0);
-    EXPECT_EQ(r.ok, 0);
+    EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(platform::ErrorReportCount(), before + 1);
 }
@@ -269,7 +285,7 @@ TEST(TgaRead, TrueColourFileWithAColourMapSkipsIt) {
 
 TEST(TgaRead, PaddingBytesAreCleared) {
     const ReadResult r = ReadBytes(Tga({.height = 2}).append({1, 2, 3, 4, 5, 6}).bytes);
-    ASSERT_EQ(r.ok, 1);
+    ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.pixels.size(), 8u);
     EXPECT_EQ(Bytes(r.pixels.data(), r.pixels.data() + 8), (Bytes{1, 2, 3, 0, 4, 5, 6, 0}));
 }
@@ -289,7 +305,7 @@ TEST(TgaRead, PacketsCarryAcrossRows) {
     const Bytes file = Tga({.type = 10, .width = 3, .height = 3})
                            .u8(0x00).append({1, 2, 3})
                            .u8(0x83).append({4, 5, 6})
-                           .u8(0x02).append({7, 8, 9, 10, 11, 12, 7, 8, 9})
+                           .u8(0x03).append({7, 8, 9, 10, 11, 12, 7, 8, 9, 7, 8, 9})
                            .bytes;
     ExpectPixels(file, 3, 3, {a, b, b, b, b, c, d, c, c});
 }
@@ -341,8 +357,11 @@ TEST(TgaRead, DataEndingEarlyRepeatsTheLastPixel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ExpectPixels(c.file, c.width, static_cast<int>(c.expected.size()) / c.width, c.expected);
+        ExpectPixels(c.file, c.width, static_cast<int>(c.expected.size()) / c.width, c.expected, true);
     }
+    // Data that ends exactly with the last pixel is whole: nothing to report.
+    ExpectPixels(Tga({.width = 2, .height = 1}).append({1, 2, 3, 4, 5, 6}).bytes, 2, 1, {a, b});
+    ExpectPixels(Tga({.type = 10, .width = 2, .height = 1}).u8(0x81).append({1, 2, 3}).bytes, 2, 1, {a, a});
 }
 
 TEST(TgaRead, TinyFileClaimingTheLargestImageDecodes) {
@@ -355,7 +374,8 @@ TEST(TgaRead, TinyFileClaimingTheLargestImageDecodes) {
                               .u8(0x81).append({7, 8, 9})
                               .bytes);
     const ReadResult r = ReadPath(path);
-    ASSERT_EQ(r.ok, 1);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.messages, std::vector<std::string>{"'" + path + "' ends before its pixels do (the missing pixels repeat the last one)"});
     EXPECT_EQ(r.width, 65535);
     EXPECT_EQ(r.height, 10922);
     const int last = 10921;
@@ -371,7 +391,49 @@ TEST(TgaRead, TinyFileClaimingTheLargestImageDecodes) {
     EXPECT_EQ(r.At(0, 0), (Pixel{7, 8, 9}));
 }
 
-// The span fetches must give exactly the pixels of one FetchPixel call after another.
+// The reference the span fetches are held to: the file's pixels one at a time, in the plainest
+// form. Reads one whole pixel into the state's value; a pixel cut short by the end of the file is
+// dropped, the value stays and the data counts as ended.
+bool ReadOnePixel(TgaReadState& s) {
+    if (s.ended) return false;
+    const size_t bpp = static_cast<size_t>(s.bytesPerPixel);
+    if (s.reader.Fill(bpp) < bpp) {
+        s.ended = true;
+        return false;
+    }
+    std::memcpy(s.pixel, s.reader.Data(), bpp);
+    s.reader.Consume(bpp);
+    return true;
+}
+
+// Loads the next pixel into the state's value. For packets, the counts are taken after the
+// packet's first pixel; a packet header missing at the end of the file counts as a run.
+void FetchOnePixel(TgaReadState& s, bool rle) {
+    if (!rle) {
+        ReadOnePixel(s);
+        return;
+    }
+    if (s.repeatCount > 0) {
+        --s.repeatCount;
+        return;
+    }
+    if (--s.literalCount < 0) {
+        int h = s.ended ? -1 : s.reader.ReadByte();
+        if (h < 0) {
+            s.ended = true;
+            h = 0xFF;
+        }
+        if (h & 0x80) {
+            s.repeatCount = h & 0x7F;
+            s.literalCount = 0;
+        } else {
+            s.literalCount = h & 0x7F;
+        }
+    }
+    ReadOnePixel(s);
+}
+
+// The span fetches must give exactly the pixels of one single-pixel fetch after another.
 TEST(TgaPixelSources, SpansMatchSinglePixelFetches) {
     TempDir dir;
     std::mt19937 rng(12345);
@@ -391,7 +453,6 @@ TEST(TgaPixelSources, SpansMatchSinglePixelFetches) {
 
         auto run = [&](bool spans) {
             TgaReadState state;
-            state.Reset();
             state.bytesPerPixel = bpp;
             CTgaRawPixelSource raw(state);
             CTgaRlePixelSource packets(state);
@@ -401,7 +462,7 @@ TEST(TgaPixelSources, SpansMatchSinglePixelFetches) {
             std::mt19937 sizes(static_cast<unsigned>(round));
             while (static_cast<int>(out.size()) < total) {
                 if (!spans) {
-                    source.FetchPixel();
+                    FetchOnePixel(state, rle);
                     std::array<uint8_t, 4> p{};
                     std::memcpy(p.data(), state.pixel, 4);
                     out.push_back(p);
@@ -435,10 +496,9 @@ TEST(TgaWrite, RoundTripsAndWritesTheFixedHeader) {
     std::vector<uint8_t> block(static_cast<size_t>(stride * height), 0xEE);
     for (int y = 0; y < height; ++y)
         for (int i = 0; i < 3 * width; ++i) block[static_cast<size_t>(y * stride + i)] = static_cast<uint8_t>(10 * y + i);
-    CTgaFormat format;
     const std::string path = dir / "OUT.TGA";
     platform::ErrorRecorder recorder;
-    ASSERT_EQ(format.Write(path, height, width, block.data(), 24, 1), 0);
+    ASSERT_TRUE(WriteTga(path, height, width, block.data(), 24, 1));
     EXPECT_TRUE(recorder.messages.empty());
 
     const Bytes file = test::ReadFile(path);
@@ -447,7 +507,7 @@ TEST(TgaWrite, RoundTripsAndWritesTheFixedHeader) {
     EXPECT_EQ(Bytes(file.begin() + 18, file.begin() + 27), (Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8}));
 
     const ReadResult r = ReadPath(path);
-    ASSERT_EQ(r.ok, 1);
+    ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.width, width);
     EXPECT_EQ(r.height, height);
     for (int y = 0; y < height; ++y)
@@ -457,19 +517,17 @@ TEST(TgaWrite, RoundTripsAndWritesTheFixedHeader) {
 TEST(TgaWrite, OnePixelIsTwentyOneBytes) {
     TempDir dir;
     const uint8_t block[4] = {7, 8, 9, 0xAA};
-    CTgaFormat format;
-    ASSERT_EQ(format.Write(dir / "ONE.TGA", 1, 1, block, 24, 1), 0);
+    ASSERT_TRUE(WriteTga(dir / "ONE.TGA", 1, 1, block, 24, 1));
     EXPECT_EQ(test::ReadFile(dir / "ONE.TGA"), Tga({}).append({7, 8, 9}).bytes);
 }
 
 TEST(TgaWrite, RefusesSizesTheHeaderCannotHold) {
     TempDir dir;
     const uint8_t block[4] = {};
-    CTgaFormat format;
     for (auto [w, h] : {std::pair{65536, 1}, std::pair{1, 65536}, std::pair{-1, 1}}) {
         platform::ErrorRecorder recorder;
         const std::string path = dir / "WIDE.TGA";
-        EXPECT_EQ(format.Write(path, h, w, block, 24, 1), 1);
+        EXPECT_FALSE(WriteTga(path, h, w, block, 24, 1));
         ASSERT_EQ(recorder.messages.size(), 1u);
         EXPECT_NE(recorder.messages[0].find("65535 x 65535"), std::string::npos) << recorder.messages[0];
         EXPECT_NE(recorder.messages[0].find(path), std::string::npos);
@@ -480,10 +538,9 @@ TEST(TgaWrite, RefusesSizesTheHeaderCannotHold) {
 TEST(TgaWrite, CreateFailureNamesTheFile) {
     TempDir dir;
     const uint8_t block[4] = {};
-    CTgaFormat format;
     platform::ErrorRecorder recorder;
     const std::string path = dir / "NO/SUCH/DIR/OUT.TGA";
-    EXPECT_EQ(format.Write(path, 1, 1, block, 24, 1), 1);
+    EXPECT_FALSE(WriteTga(path, 1, 1, block, 24, 1));
     EXPECT_EQ(recorder.messages, std::vector<std::string>{"while Creating '" + path + "'"});
 }
 
@@ -496,9 +553,8 @@ TEST(TgaWrite, ReadOnlyFolderKeepsTheOldFile) {
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
     auto attempt = [&] {
         const uint8_t block[4] = {};
-        CTgaFormat format;
         platform::ErrorRecorder recorder;
-        return format.Write(path, 1, 1, block, 24, 1) == 1 &&
+        return !WriteTga(path, 1, 1, block, 24, 1) &&
                recorder.messages == std::vector<std::string>{"while Creating '" + path + "'"};
     };
     test::RunAsUnprivileged(dir, attempt);
@@ -513,17 +569,16 @@ TEST(TgaWrite, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     test::WriteFile(path, {1, 2, 3});
     const int width = 100, height = 100;
     std::vector<uint8_t> block(static_cast<size_t>(RowStride(width) * height), 5);
-    CTgaFormat format;
     platform::ErrorRecorder recorder;
 
-    int result = 0;
+    bool written = true;
     {
         test::ScopedFileSizeLimit small(4096);
         ASSERT_TRUE(small.ok());
-        result = format.Write(path, height, width, block.data(), 24, 1);
+        written = WriteTga(path, height, width, block.data(), 24, 1);
     }
 
-    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(written);
     EXPECT_EQ(recorder.messages, std::vector<std::string>{"Error writing '" + path + "'"});
     EXPECT_EQ(test::ReadFile(path), (Bytes{1, 2, 3}));
     EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"OLD.TGA"});

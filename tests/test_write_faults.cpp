@@ -54,7 +54,7 @@ const char* const kTargets[] = {"OLD.BMP", "OLD.TGA", "OLD.JPG"};
 Bytes WriteOldFile(const std::string& path) {
     // The registry upper-cases the whole path; the name resolves to the folders as they are.
     std::string name = path;
-    FormatRegistry().WriteImage(name, Pattern(8, 8, 1), 0);
+    WriteImage(name, Pattern(8, 8, 1), 0);
     return test::ReadFile(path);
 }
 
@@ -76,8 +76,7 @@ int FailingWrite(const std::string& path) {
     platform::ErrorRecorder recorder;
     const long before = platform::ErrorReportCount();
     std::string name = path;
-    const int result = FormatRegistry().WriteImage(name, Pattern(256, 256, 2), 1);
-    if (result != 1) return 1;
+    if (WriteImage(name, Pattern(256, 256, 2), 1)) return 1;
     if (recorder.messages.empty() || platform::ErrorReportCount() == before) return 1;
     return 0;
 }
@@ -211,7 +210,7 @@ void RunJobWithFailingSave(const JobCase& c) {
     }
     for (size_t i = 0; i < sources.size(); ++i) {
         std::string name = sources[i];
-        FormatRegistry().WriteImage(name, Pattern(64, c.compose ? 32 : 64, static_cast<int>(i) + 10), 0);
+        WriteImage(name, Pattern(64, c.compose ? 32 : 64, static_cast<int>(i) + 10), 0);
     }
     std::vector<Bytes> sourceBytes;
     for (const auto& s : sources) sourceBytes.push_back(test::ReadFile(s));
@@ -242,9 +241,9 @@ void RunJobWithFailingSave(const JobCase& c) {
         app.dlg().SetButton(ctl::kDeleteSrc, true);
         const auto upper = [](const std::string& name) { return platform::UpperAscii(name); };
         if (c.compose)
-            RunComposeJob(app.services(), upper(outputs[0]), upper(sources[0]), upper(sources[1]), kFunctionInsert);
+            RunComposeJob(app.services(), app.services().Request(upper(outputs[0]), upper(sources[0]), upper(sources[1]), kFunctionInsert));
         else
-            RunSplitJob(app.services(), upper(sources[0]), upper(outputs[0]), upper(outputs[1]), kFunctionNone);
+            RunSplitJob(app.services(), app.services().Request(upper(sources[0]), upper(outputs[0]), upper(outputs[1]), kFunctionNone));
         // The failure stops the run and is reported; nothing asked about deleting.
         const bool ok = !app.services().m_keepRunning && app.errorCount() > 0 && !app.errors().empty() &&
                         app.questions().empty();

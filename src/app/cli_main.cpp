@@ -5,7 +5,9 @@
 
 #include "platform/headless/console_backend.h"
 #include "platform/interrupt.h"
+#include "ui/dialog_templates.h"
 #include "ui/startup.h"
+#include "vx/version.h"
 
 namespace {
 
@@ -46,9 +48,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("vellamorix-cli 1.3");
+        std::printf("vellamorix-cli %s\n", vx::kVersion);
         return 0;
     }
-    vx::platform::ConsoleBackend backend;
+    vx::platform::ConsoleBackend backend(vx::ProgramTemplates());
     return vx::RunProgram(backend, argc, argv, /*console=*/true);
 }

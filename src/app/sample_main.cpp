@@ -86,8 +86,7 @@ int main(int argc, char** argv) {
         }
         const std::string name = folder + "/SCENE_" + std::to_string(frame) + ".BMP";
         std::string written = name;  // the writer upper-cases its copy
-        // The formats answer 0 for a file written.
-        if (vx::FormatRegistry().WriteImage(written, image, 1) != 0) {
+        if (!vx::WriteImage(written, image, 1)) {
             std::fprintf(stderr, "%s: could not write '%s'\n", argv[0], name.c_str());
             return 1;
         }

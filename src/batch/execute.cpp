@@ -8,6 +8,7 @@
 #include "ops/compose_job.h"
 #include "ops/job_support.h"
 #include "ops/split_job.h"
+#include "platform/file_handle.h"
 #include "platform/fs.h"
 
 namespace vx {
@@ -16,11 +17,11 @@ namespace {
 // A command file that runs itself through r, or a wildcard match whose own name is a pattern
 // matching itself, would otherwise recurse until the stack is gone.
 constexpr int kMaxRunNesting = 32;
-int g_runNesting = 0;
 
 struct NestingGuard {
-    NestingGuard() { ++g_runNesting; }
-    ~NestingGuard() { --g_runNesting; }
+    explicit NestingGuard(int& depth) : m_depth(depth) { ++m_depth; }
+    ~NestingGuard() { --m_depth; }
+    int& m_depth;
 };
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
@@ -31,7 +32,7 @@ std::string Upper(const std::string& name) {
     return copy;
 }
 
-void RefuseName(DialogServices& dlg, const std::string& name) {
+void RefuseName(RunHost& dlg, const std::string& name) {
     dlg.ErrorBox("Name too long: '" + name + "'");
     dlg.m_keepRunning = false;
 }
@@ -39,12 +40,12 @@ void RefuseName(DialogServices& dlg, const std::string& name) {
 // One list of a list run: open or not given, and the name it was opened by.
 struct ListFile {
     std::string name;
-    ScopedFile file;
+    platform::UniqueFile file;
 };
 
 // Reads the next name of a list into buffer. False at the end of the list, or after reporting
 // an over-long line (which stops the run).
-bool NextListLine(DialogServices& dlg, ListFile& list, std::string& buffer) {
+bool NextListLine(RunHost& dlg, ListFile& list, std::string& buffer) {
     switch (ReadBoundedLine(list.file.get(), buffer)) {
         case LineRead::Line: return true;
         case LineRead::End: return false;
@@ -57,7 +58,7 @@ bool NextListLine(DialogServices& dlg, ListFile& list, std::string& buffer) {
 }
 
 // Opens a list given by its upper-cased name; reports message when it can't be opened.
-bool OpenList(DialogServices& dlg, ListFile& list, const std::string& name, const char* message) {
+bool OpenList(RunHost& dlg, ListFile& list, const std::string& name, const char* message) {
     list.name = name;
     list.file.Reset(platform::OpenForRead(name, /*text*/ true));
     if (list.file) return true;
@@ -65,10 +66,10 @@ bool OpenList(DialogServices& dlg, ListFile& list, const std::string& name, cons
     return false;
 }
 
-void RunCommandFile(DialogServices& dlg, const std::string& fileName) {
+void RunCommandFile(RunHost& dlg, const std::string& fileName) {
     dlg.compositeName.clear();
     dlg.ShowNames();
-    ScopedFile file(platform::OpenForRead(fileName, /*text*/ true));
+    platform::UniqueFile file(platform::OpenForRead(fileName, /*text*/ true));
     if (!file) {
         EnableControls(dlg, true);
         dlg.ErrorBox("CMD FILE NOT Found");
@@ -91,7 +92,7 @@ void RunCommandFile(DialogServices& dlg, const std::string& fileName) {
 
 // Jobs run in the reverse of the order the search returned the matches; everything is found
 // before the first job, so files the jobs create are never among the matches.
-void RunWildcardSplit(DialogServices& dlg, const std::string& pattern) {
+void RunWildcardSplit(RunHost& dlg, const std::string& pattern) {
     if (!dlg.image1Name.empty() || !dlg.image2Name.empty()) {
         dlg.ErrorBox("Image 1 and Image 2 filenames must be blank");
         EnableControls(dlg, true);
@@ -127,7 +128,7 @@ std::string PartnerPath(const std::string& path) {
 }
 
 // Every "_1." file with a "_2." partner is a pair; a failed pair does not stop the others.
-void RunWildcardCompose(DialogServices& dlg, const std::string& pattern) {
+void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
     const std::vector<platform::FindMatch> found = platform::FindFiles(pattern);
     struct Pair {
         std::string image1;
@@ -154,7 +155,7 @@ void RunWildcardCompose(DialogServices& dlg, const std::string& pattern) {
     EnableControls(dlg, true);
 }
 
-void RunListSplit(DialogServices& dlg, const std::string (&copy)[3], int function) {
+void RunListSplit(RunHost& dlg, const std::string (&copy)[3], int function) {
     if ((!dlg.image1Name.empty() && !Contains(copy[1], ".IFL")) ||
         (!dlg.image2Name.empty() && !Contains(copy[2], ".IFL"))) {
         dlg.ErrorBox("File type mismatch");
@@ -172,14 +173,14 @@ void RunListSplit(DialogServices& dlg, const std::string (&copy)[3], int functio
             if (lists[1].file && !NextListLine(dlg, lists[1], name[1])) break;
             if (lists[2].file && !NextListLine(dlg, lists[2], name[2])) break;
             for (std::string& n : name) platform::UpperAsciiInPlace(n);
-            RunSplitJob(dlg, name[0], name[1], name[2], function);
+            RunSplitJob(dlg, dlg.Request(name[0], name[1], name[2], function));
         } while (dlg.m_keepRunning);
     }
     for (ListFile& list : lists) list.file.Close();
     EnableControls(dlg, true);
 }
 
-void RunListCompose(DialogServices& dlg, const std::string (&copy)[3], int function) {
+void RunListCompose(RunHost& dlg, const std::string (&copy)[3], int function) {
     if (!Contains(copy[1], ".IFL") || !Contains(copy[2], ".IFL") ||
         (!dlg.compositeName.empty() && !Contains(copy[0], ".IFL"))) {
         dlg.ErrorBox("File type mismatch");
@@ -197,7 +198,7 @@ void RunListCompose(DialogServices& dlg, const std::string (&copy)[3], int funct
             if (!NextListLine(dlg, lists[2], name[2])) break;
             if (lists[0].file && !NextListLine(dlg, lists[0], name[0])) break;
             for (std::string& n : name) platform::UpperAsciiInPlace(n);
-            RunComposeJob(dlg, name[0], name[1], name[2], function);
+            RunComposeJob(dlg, dlg.Request(name[0], name[1], name[2], function));
         } while (dlg.m_keepRunning);
     }
     for (ListFile& list : lists) list.file.Close();
@@ -206,7 +207,7 @@ void RunListCompose(DialogServices& dlg, const std::string (&copy)[3], int funct
 
 }  // namespace
 
-void EnableControls(DialogServices& dlg, bool enable) {
+void EnableControls(RunHost& dlg, bool enable) {
     for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id) dlg.EnableControl(id, enable);
     for (int id : {ctl::kDeleteSrc, ctl::kWarnOverwrite, ctl::kVerifySave}) dlg.EnableControl(id, enable);
     for (int id = ctl::kEditComposite; id <= ctl::kBrowseImage2; ++id) dlg.EnableControl(id, enable);
@@ -214,13 +215,13 @@ void EnableControls(DialogServices& dlg, bool enable) {
     dlg.SetWaitCursor(!enable);
 }
 
-void OnExecute(DialogServices& dlg) {
-    if (g_runNesting >= kMaxRunNesting) {
+void OnExecute(RunHost& dlg) {
+    if (dlg.State().runNesting >= kMaxRunNesting) {
         dlg.ErrorBox("Too many nested runs");
         dlg.m_keepRunning = false;
         return;
     }
-    NestingGuard nesting;
+    NestingGuard nesting(dlg.State().runNesting);
 
     // A field that fails the length check still goes on into the run, which refuses it below.
     dlg.TakeFields();
@@ -251,7 +252,7 @@ void OnExecute(DialogServices& dlg) {
         } else if (Contains(copy[0], ".IFL")) {
             RunListSplit(dlg, copy, function);
         } else {
-            RunSplitJob(dlg, copy[0], copy[1], copy[2], function);
+            RunSplitJob(dlg, dlg.Request(copy[0], copy[1], copy[2], function));
             EnableControls(dlg, true);
         }
     } else {
@@ -260,7 +261,7 @@ void OnExecute(DialogServices& dlg) {
         } else if (Contains(copy[1], ".IFL") || Contains(copy[2], ".IFL")) {
             RunListCompose(dlg, copy, function);
         } else {
-            RunComposeJob(dlg, copy[0], copy[1], copy[2], function);
+            RunComposeJob(dlg, dlg.Request(copy[0], copy[1], copy[2], function));
             EnableControls(dlg, true);
         }
     }

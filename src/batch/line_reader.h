@@ -16,23 +16,4 @@ enum class LineRead { Line, End, TooLong };
 // over-long line has been consumed and line holds its first characters only.
 LineRead ReadBoundedLine(FILE* file, std::string& line);
 
-// Closes the file on every way out of a scope.
-class ScopedFile {
-public:
-    explicit ScopedFile(FILE* file = nullptr) : m_file(file) {}
-    ~ScopedFile() { Close(); }
-    ScopedFile(const ScopedFile&) = delete;
-    ScopedFile& operator=(const ScopedFile&) = delete;
-    void Reset(FILE* file) { Close(); m_file = file; }
-    void Close() {
-        if (m_file) std::fclose(m_file);
-        m_file = nullptr;
-    }
-    FILE* get() const { return m_file; }
-    explicit operator bool() const { return m_file != nullptr; }
-
-private:
-    FILE* m_file;
-};
-
 }  // namespace vx

@@ -5,7 +5,6 @@
 #include "batch/execute.h"
 #include "platform/error_box.h"
 #include "platform/process.h"
-#include "ui/run_state.h"
 
 namespace vx {
 namespace {
@@ -34,16 +33,16 @@ int DisplaySwitchOf(FrameSlot slot) {
 }
 
 // '+' or '-' as they are; anything else leaves the switch alone.
-void SetBySign(DialogServices& dlg, int id, char sign) {
+void SetBySign(RunHost& dlg, int id, char sign) {
     if (sign == '+') dlg.SetButton(id, true);
     if (sign == '-') dlg.SetButton(id, false);
 }
 
-void SelectFunction(DialogServices& dlg, int selected) {
+void SelectFunction(RunHost& dlg, int selected) {
     for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id) dlg.SetButton(id, id == selected);
 }
 
-void ApplyToken(DialogServices& dlg, std::string_view token) {
+void ApplyToken(RunHost& dlg, std::string_view token) {
     FrameSlot slot = kSlotComposite;
     switch (At(token, 0)) {
         case '?':
@@ -54,8 +53,8 @@ void ApplyToken(DialogServices& dlg, std::string_view token) {
         case 'd': SetBySign(dlg, ctl::kDeleteSrc, token.size() > 1 ? token[1] : '\0'); break;
         case 'o': SetBySign(dlg, ctl::kWarnOverwrite, token.size() > 1 ? token[1] : '\0'); break;
         case 'e':
-            if (token.size() > 1 && token[1] == '+') g_showErrors = true;
-            if (token.size() > 1 && token[1] == '-') g_showErrors = false;
+            if (token.size() > 1 && token[1] == '+') dlg.State().showErrors = true;
+            if (token.size() > 1 && token[1] == '-') dlg.State().showErrors = false;
             break;
         case 'f':
             // The name is the whole rest of the token, case kept.
@@ -70,7 +69,7 @@ void ApplyToken(DialogServices& dlg, std::string_view token) {
             dlg.LoadSlotImage(kSlotComposite);
             dlg.LoadSlotImage(kSlotImage1);
             dlg.LoadSlotImage(kSlotImage2);
-            if (g_exitCode == 0) OnExecute(dlg);
+            if (dlg.State().exitCode == 0) OnExecute(dlg);
             break;
         case 't':
             switch (At(token, 1)) {
@@ -97,7 +96,7 @@ bool HasToken(const std::string& line) { return line.find_first_not_of(' ') != s
 
 }  // namespace
 
-void ApplyOptions(DialogServices& dlg, std::string& line) {
+void ApplyOptions(RunHost& dlg, std::string& line) {
     // Tokens are taken from a copy: a nested run may reuse the caller's buffer.
     const std::string text = line;
     size_t pos = 0;
@@ -112,7 +111,7 @@ void ApplyOptions(DialogServices& dlg, std::string& line) {
     }
 }
 
-CommandLineOutcome ApplyCommandLine(DialogServices& dlg, const std::string& optionLine, bool consoleRules) {
+CommandLineOutcome ApplyCommandLine(RunHost& dlg, const std::string& optionLine, bool consoleRules) {
     dlg.m_keepRunning = true;
     const long reportsBefore = platform::ErrorReportCount();
     CommandLineOutcome outcome;
@@ -120,10 +119,10 @@ CommandLineOutcome ApplyCommandLine(DialogServices& dlg, const std::string& opti
         std::string line = optionLine;
         ApplyOptions(dlg, line);
     }
-    if (g_exitCode != 0 || !dlg.m_keepRunning) {
+    if (dlg.State().exitCode != 0 || !dlg.m_keepRunning) {
         // A run that failed or was cancelled is not a success: 2, unless a code was already set.
         outcome.endNow = true;
-        outcome.exitCode = g_exitCode != 0 ? g_exitCode : 2;
+        outcome.exitCode = dlg.State().exitCode != 0 ? dlg.State().exitCode : 2;
         outcome.confirmed = true;
         dlg.DialogOK();
     } else if (consoleRules) {

@@ -6,64 +6,61 @@
 
 namespace vx {
 
-int CFormatRegistry::ReadImage(const std::string& path, int32_t& height, int32_t& width, int32_t& planes,
-                               int32_t& bitsPerPixel, PixelBlock& pixels, int showErrors) {
-    m_showErrors = showErrors;
-    m_chosen = ProbeFormat(path);
-    if (!m_chosen) return 0;
-    return m_chosen->Read(path, height, width, planes, bitsPerPixel, pixels, showErrors);
+bool ReadImage(const std::string& path, ImageBuffer& image, int showErrors, const ImageFormat** chosen) {
+    const ImageFormat* format = ProbeFormat(path, showErrors);
+    if (chosen) *chosen = format;
+    return format && format->read(path, image, showErrors);
 }
 
-int CFormatRegistry::ReadImage(const std::string& path, ImageBuffer& image, int showErrors) {
-    return ReadImage(path, image.height, image.width, image.planes, image.bitsPerPixel, image.pixels, showErrors);
-}
-
-int CFormatRegistry::WriteImage(std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
-                                int32_t bitsPerPixel, int showErrors) {
+bool WriteImage(std::string& path, const ImageBuffer& image, int showErrors, const ImageFormat** chosen) {
     platform::UpperAsciiInPlace(path);
-    m_chosen = nullptr;
-    if (path.find(".TGA") != std::string::npos) m_chosen = &m_tga;
-    if (path.find(".JPG") != std::string::npos) m_chosen = &m_jpeg;
-    if (path.find(".BMP") != std::string::npos) m_chosen = &m_bmp;
-    if (!m_chosen) return 0;
-    return m_chosen->Write(path, height, width, pixels, bitsPerPixel, showErrors);
+    const ImageFormat* format = FormatForWriting(path);
+    if (chosen) *chosen = format;
+    return format && format->write(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel, showErrors);
 }
 
-int CFormatRegistry::WriteImage(std::string& path, const ImageBuffer& image, int showErrors) {
-    return WriteImage(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel, showErrors);
+const ImageFormat* FormatForWriting(const std::string& upperPath) {
+    const ImageFormat* chosen = nullptr;
+    for (const ImageFormat& format : ImageFormats())
+        if (format.WritesName(upperPath)) chosen = &format;
+    return chosen;
 }
 
-CImageFormat* CFormatRegistry::ProbeFormat(const std::string& path) {
+const ImageFormat* ProbeFormat(const std::string& path, int showErrors) {
+    const ErrorReport report{showErrors};
     FILE* file = platform::OpenForRead(path);
     if (!file) {
-        Report(FormatText("Error opening '%s'\n", path.c_str()));
+        report(FormatText("Error opening '%s'\n", path.c_str()));
         return nullptr;
     }
     const int first = std::fgetc(file);
     if (first == EOF) {
-        Report("JERR_INPUT_EMPTY");
+        report("JERR_INPUT_EMPTY");
         std::fclose(file);
         return nullptr;
     }
     if (std::ungetc(first, file) == EOF) {
-        Report("JERR_UNGETC_FAILED");
+        report("JERR_UNGETC_FAILED");
         std::fclose(file);
         return nullptr;
     }
     std::fclose(file);
     const std::string lower = platform::LowerAscii(path);
-    if (lower.find(".tga") != std::string::npos) return &m_tga;
-    if (lower.find(".jpg") != std::string::npos) return &m_jpeg;
-    if (first == 'B') return &m_bmp;
-    Report("JERR_UNKNOWN_FORMAT for input file");
+    for (const ImageFormat& format : ImageFormats())
+        if (format.ReadsName(lower)) return &format;
+    for (const ImageFormat& format : ImageFormats())
+        if (format.ReadsFirstByte(first)) return &format;
+    report("JERR_UNKNOWN_FORMAT for input file");
     return nullptr;
 }
 
-int CFormatRegistry::HasSupportedExtension(const std::string& path) {
+bool HasSupportedExtension(const std::string& path) {
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos) return 0;
-    const std::string ext = path.substr(dot + 1);
-    return (ext == "TGA" || ext == "BMP" || ext == "JPG") ? 1 : 0;
+    if (dot == std::string::npos) return false;
+    const std::string ext = path.substr(dot);
+    for (const ImageFormat& format : ImageFormats())
+        if (ext == format.writeName) return true;
+    return false;
 }
 
 }  // namespace vx

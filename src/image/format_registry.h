@@ -1,5 +1,7 @@
 #pragma once
-// The one object through which every image file is read and written.
+// The one way every image file is read and written: a table with one row per format, in probe
+// order. Nothing here keeps state between calls.
+#include <span>
 #include <string>
 
 #include "image/image_buffer.h"
@@ -7,39 +9,27 @@
 
 namespace vx {
 
-class CFormatRegistry : public CImageFormat {
-public:
-    CFormatRegistry(CImageFormat& tga, CImageFormat& jpeg, CImageFormat& bmp)
-        : m_tga(tga), m_jpeg(jpeg), m_bmp(bmp) {}
+// The formats in probe order: Targa, JPEG, BMP.
+std::span<const ImageFormat> ImageFormats();
 
-    // Probes the file and hands it to the chosen format's Read; 0 when no format fits.
-    int ReadImage(const std::string& path, int32_t& height, int32_t& width, int32_t& planes,
-                  int32_t& bitsPerPixel, PixelBlock& pixels, int showErrors);
-    int ReadImage(const std::string& path, ImageBuffer& image, int showErrors);
+// The format for reading a file: by the file's own name first (".tga", then ".jpg"; the folders
+// play no part), then by the first byte ('B' for BMP). nullptr after a report (shown while showErrors is set).
+const ImageFormat* ProbeFormat(const std::string& path, int showErrors);
 
-    // Upper-cases path in place, chooses the format from it and writes; 0 (silently) when the
-    // name names none of the three formats, else the format's own result.
-    int WriteImage(std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
-                   int32_t bitsPerPixel, int showErrors);
-    int WriteImage(std::string& path, const ImageBuffer& image, int showErrors);
+// The format for writing an upper-cased path: the last row whose name the file's own name holds
+// (so ".BMP" wins over ".JPG", which wins over ".TGA"); nullptr when it holds none.
+const ImageFormat* FormatForWriting(const std::string& upperPath);
 
-    // The format for reading a file: by name first (".tga", then ".jpg"), then 'B' as the first
-    // byte for BMP. nullptr after a report.
-    CImageFormat* ProbeFormat(const std::string& path);
+// Probes the file and hands it to the chosen format's reader. False when no format fits or the
+// read fails. chosen, when given, receives the probed format (nullptr when none fits).
+bool ReadImage(const std::string& path, ImageBuffer& image, int showErrors, const ImageFormat** chosen = nullptr);
 
-    // 1 when the text after the last '.' is exactly "TGA", "BMP" or "JPG".
-    static int HasSupportedExtension(const std::string& path);
+// Upper-cases path in place, chooses the format from its last component and writes. False
+// (silently) when that names none of the formats, else the format's own result. chosen as for ReadImage.
+bool WriteImage(std::string& path, const ImageBuffer& image, int showErrors, const ImageFormat** chosen = nullptr);
 
-    CImageFormat* ChosenFormat() const { return m_chosen; }
-
-private:
-    CImageFormat& m_tga;
-    CImageFormat& m_jpeg;
-    CImageFormat& m_bmp;
-    CImageFormat* m_chosen = nullptr;
-};
-
-// The process-wide registry over the three process-wide format objects.
-CFormatRegistry& FormatRegistry();
+// True when the text after the last '.' is exactly a format's upper-case extension: "TGA",
+// "JPG" or "BMP".
+bool HasSupportedExtension(const std::string& path);
 
 }  // namespace vx

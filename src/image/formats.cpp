@@ -1,4 +1,4 @@
-// The process-wide format objects: one of each format, and the registry over them.
+// The format table. Adding a format is one row here.
 #include "image/bmp/bmp_format.h"
 #include "image/format_registry.h"
 #include "image/jpeg/jpeg_format.h"
@@ -6,15 +6,16 @@
 
 namespace vx {
 namespace {
-extern CBmpFormat g_bmpFormat;
-extern CTgaFormat g_tgaFormat;
-extern CJpegFormat g_jpegFormat;
-CFormatRegistry g_registry(g_tgaFormat, g_jpegFormat, g_bmpFormat);
-CBmpFormat g_bmpFormat;
-CTgaFormat g_tgaFormat;
-CJpegFormat g_jpegFormat;
+
+// Probe order: the name tests of all rows come first, then the first-byte tests.
+constexpr ImageFormat kFormats[] = {
+    {"TGA", ".tga", ".TGA", -1, true, ReadTga, WriteTga},
+    {"JPEG", ".jpg", ".JPG", -1, false, ReadJpeg, WriteJpeg},
+    {"BMP", nullptr, ".BMP", 'B', true, ReadBmp, WriteBmp},
+};
+
 }  // namespace
 
-CFormatRegistry& FormatRegistry() { return g_registry; }
+std::span<const ImageFormat> ImageFormats() { return kFormats; }
 
 }  // namespace vx

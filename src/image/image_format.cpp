@@ -8,23 +8,16 @@
 
 namespace vx {
 
-int CImageFormat::Read(const std::string&, int32_t&, int32_t&, int32_t&, int32_t&, PixelBlock&, int) {
-    return 0;
+void ErrorReport::operator()(const std::string& text) const { platform::ReportError(showErrors, text); }
+
+bool HandOver(int32_t height, int32_t width, PixelBlock&& block, ImageBuffer& image) {
+    image.height = height;
+    image.width = width;
+    image.planes = 1;
+    image.bitsPerPixel = 24;
+    image.pixels = std::move(block);
+    return true;
 }
-
-int CImageFormat::Write(const std::string&, int32_t, int32_t, const uint8_t*, int32_t, int) { return 0; }
-
-int CImageFormat::HandOver(int32_t imageHeight, int32_t imageWidth, PixelBlock&& block, int32_t& height,
-                           int32_t& width, int32_t& planes, int32_t& bitsPerPixel, PixelBlock& pixels) {
-    height = imageHeight;
-    width = imageWidth;
-    planes = 1;
-    bitsPerPixel = 24;
-    pixels = std::move(block);
-    return 1;
-}
-
-void CImageFormat::Report(const std::string& text) const { platform::ReportError(m_showErrors, text); }
 
 std::string FormatText(const char* format, ...) {
     va_list args;

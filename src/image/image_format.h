@@ -1,38 +1,58 @@
 #pragma once
-// The interface of the three file formats. Height comes before width in both operations.
+// One file format: a row of the format table (format_registry.h). A format keeps no state: every
+// read and write has its working state in the call, so any number of them may run at once on
+// different threads. Height comes before width in both operations.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "platform/pixel_block.h"
+#include "image/image_buffer.h"
 
 namespace vx {
 
-class CImageFormat {
-public:
-    // Reads a file. Non-zero on success: height, width, planes (1), bits per pixel (24) and a
-    // new pixel block in the ImageBuffer layout. 0 on failure: no block is handed over, and the
-    // reason has been reported (while showErrors is set). showErrors is stored first of all.
-    virtual int Read(const std::string& path, int32_t& height, int32_t& width, int32_t& planes,
-                     int32_t& bitsPerPixel, PixelBlock& pixels, int showErrors);
-    // Writes a file from the caller's block (neither changed nor taken over). The formats
-    // return 0 on success and 1 on failure; the failure has been reported.
-    virtual int Write(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
-                      int32_t bitsPerPixel, int showErrors);
+// Reads a file. True on success: image holds the size, planes (1), bits per pixel (24) and a new
+// pixel block in the ImageBuffer layout. False on failure: image is left as it was, and the reason
+// has been reported (shown while showErrors is set).
+using ImageReader = bool (*)(const std::string& path, ImageBuffer& image, int showErrors);
 
-protected:
-    CImageFormat() = default;
-    ~CImageFormat() = default;
+// Writes a file from the caller's block (neither changed nor taken over). True when the file is
+// written; false after reporting the failure (shown while showErrors is set).
+using ImageWriter = bool (*)(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
+                             int32_t bitsPerPixel, int showErrors);
 
-    // Reports text in the error box while the show-errors flag is set. Messages are held whole.
-    void Report(const std::string& text) const;
+struct ImageFormat {
+    const char* name;       // "TGA", "JPEG", "BMP"
+    const char* readName;   // chosen for reading when the lower-cased file name holds this; nullptr: never
+    const char* writeName;  // chosen for writing when the upper-cased file name holds this
+    int firstByte;          // chosen for reading when the file starts with this byte; -1: never
+    bool lossless;          // a file written reads back with the same pixels
+    ImageReader read;
+    ImageWriter write;
 
-    // Hands a successful read over to Read's out-arguments (1 plane, 24 bits) and answers 1.
-    static int HandOver(int32_t imageHeight, int32_t imageWidth, PixelBlock&& block, int32_t& height,
-                        int32_t& width, int32_t& planes, int32_t& bitsPerPixel, PixelBlock& pixels);
-
-    std::string m_message;
-    int m_showErrors = 0;
+    // The name tests look at the path's last component only: the folders a file lies in never
+    // choose its format, so shots.bmp.d/out.jpg is JPEG and album.jpg.d/a.bmp is BMP.
+    bool ReadsName(std::string_view lowerPath) const {
+        return readName && FileName(lowerPath).find(readName) != std::string_view::npos;
+    }
+    bool WritesName(std::string_view upperPath) const {
+        return FileName(upperPath).find(writeName) != std::string_view::npos;
+    }
+    static std::string_view FileName(std::string_view path) {
+        const size_t slash = path.rfind('/');
+        return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    }
+    bool ReadsFirstByte(int byte) const { return firstByte >= 0 && byte == firstByte; }
 };
+
+// How a read or write reports why it failed: counted always, shown in the error box while
+// showErrors is set.
+struct ErrorReport {
+    int showErrors;
+    void operator()(const std::string& text) const;
+};
+
+// Fills a reader's image after a successful read (1 plane, 24 bits) and answers true.
+bool HandOver(int32_t height, int32_t width, PixelBlock&& block, ImageBuffer& image);
 
 // printf-style formatting into a std::string of any length.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -3,7 +3,7 @@
 // dialog steps both take the same way.
 #include <string>
 
-#include "ui/dialog_services.h"
+#include "ops/job_context.h"
 
 namespace vx {
 
@@ -22,21 +22,21 @@ std::string DerivedName(const NameParts& parts, const char* suffix);
 inline constexpr size_t kMaxJobNameLength = 255;
 
 // Shows the message in an error box and stops the run; markError also puts "ERROR" on the message line.
-void FailJob(DialogServices& dlg, const std::string& message, bool markError);
+void FailJob(JobContext& ctx, const std::string& message, bool markError);
 
 // "Finished" on the message line and the progress bar back at zero.
-void FinishJob(DialogServices& dlg);
+void FinishJob(JobContext& ctx);
 
 // Refuses an over-long name (and stops the run) before the names reach the dialog, so such a name
 // never becomes a field's text; otherwise puts the three names in the dialog's fields.
-bool ShowJobNames(DialogServices& dlg, const std::string& compositeName, const std::string& image1Name,
+bool ShowJobNames(JobContext& ctx, const std::string& compositeName, const std::string& image1Name,
                   const std::string& image2Name);
 
 // The answer to a save or overwrite question. Yes keeps going; No withdraws the save and the consent
 // to delete; Cancel also stops the run.
-void ApplySaveAnswer(DialogServices& dlg, Answer answer, bool& save, bool& consent);
+void ApplySaveAnswer(JobContext& ctx, Answer answer, bool& save, bool& consent);
 
 // Before a source is deleted without consent: Yes gives it, Cancel stops the run.
-void AskDeleteConsent(DialogServices& dlg, const std::string& name, bool& consent);
+void AskDeleteConsent(JobContext& ctx, const std::string& name, bool& consent);
 
 }  // namespace vx

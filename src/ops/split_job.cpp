@@ -6,7 +6,6 @@
 #include "ops/job_support.h"
 #include "ops/row_routines.h"
 #include "platform/fs.h"
-#include "ui/run_state.h"
 
 namespace vx {
 namespace {
@@ -31,36 +30,38 @@ const SplitMode* ModeOf(int function) {
 
 }  // namespace
 
-void RunSplitJob(DialogServices& dlg, std::string compositeName, std::string image1Name, std::string image2Name,
-                 int function) {
+void RunSplitJob(JobContext& ctx, const JobRequest& request) {
+    const std::string& compositeName = request.compositeName;
+    std::string image1Name = request.image1Name;
+    std::string image2Name = request.image2Name;
+    const int function = request.function;
     if (compositeName.empty()) {
-        FailJob(dlg, "Composite File must be defined", false);
+        FailJob(ctx, "Composite File must be defined", false);
         return;
     }
-    dlg.SetMessageLine("Executing....");
+    ctx.SetMessageLine("Executing....");
 
     const NameParts parts = SplitAtLastDot(compositeName);
     if (image1Name.empty()) image1Name = DerivedName(parts, "_1");
     if (image2Name.empty()) image2Name = DerivedName(parts, "_2");
-    if (!ShowJobNames(dlg, compositeName, image1Name, image2Name)) return;
+    if (!ShowJobNames(ctx, compositeName, image1Name, image2Name)) return;
 
-    if (!CFormatRegistry::HasSupportedExtension(image1Name) || !CFormatRegistry::HasSupportedExtension(image2Name)) {
-        dlg.ErrorBox("File type mismatch");
-        FinishJob(dlg);
+    if (!HasSupportedExtension(image1Name) || !HasSupportedExtension(image2Name)) {
+        ctx.ErrorBox("File type mismatch");
+        FinishJob(ctx);
         return;
     }
 
-    CFormatRegistry& registry = FormatRegistry();
     ImageBuffer composite;
-    if (!registry.ReadImage(compositeName, composite, g_showErrors)) {
-        FailJob(dlg, "ERROR reading Composite file", true);
+    if (!ReadImage(compositeName, composite, ctx.ShowErrors())) {
+        FailJob(ctx, "ERROR reading Composite file", true);
         return;
     }
-    dlg.ShowSlotImage(kSlotComposite, composite);
+    ctx.ShowSlotImage(kSlotComposite, composite);
 
     const SplitMode* mode = ModeOf(function);
     if (!mode) {
-        FailJob(dlg, "No function selected", false);
+        FailJob(ctx, "No function selected", false);
         return;
     }
 
@@ -70,7 +71,7 @@ void RunSplitJob(DialogServices& dlg, std::string compositeName, std::string ima
         int64_t bytes = 0;
         if (PixelBlockBytes(composite.width, height, bytes)) frames[k].pixels = PixelBlock::Allocate(bytes);
         if (!frames[k].pixels) {
-            FailJob(dlg, "memory allocation error", true);
+            FailJob(ctx, "memory allocation error", true);
             return;
         }
         frames[k].height = static_cast<int32_t>(height);
@@ -78,14 +79,14 @@ void RunSplitJob(DialogServices& dlg, std::string compositeName, std::string ima
         frames[k].bitsPerPixel = composite.bitsPerPixel;
     }
 
-    const auto progress = [&dlg](int percent) { dlg.SetProgress(percent); };
+    const auto progress = [&ctx](int percent) { ctx.SetProgress(percent); };
     const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
     const char* texts[2] = {mode->first, mode->second};
     for (int k = 0; k < 2; ++k) {
-        dlg.SetMessageLine(texts[k]);
+        ctx.SetMessageLine(texts[k]);
         mode->routine(composite.pixels.data(), frames[k].pixels.data(), composite.stride(), composite.height, k,
                       progress);
-        dlg.ShowSlotImage(slots[k], frames[k]);
+        ctx.ShowSlotImage(slots[k], frames[k]);
     }
 
     std::string* names[2] = {&image1Name, &image2Name};
@@ -93,24 +94,24 @@ void RunSplitJob(DialogServices& dlg, std::string compositeName, std::string ima
     bool consent = true;
     bool written[2] = {false, false};
     bool saveFailed = false;
-    if (dlg.verifySave()) {
-        dlg.SetMessageLine("Verifing Save...");
-        ApplySaveAnswer(dlg, dlg.QuestionBox("Save Image files?"), save, consent);
+    if (request.verifySave) {
+        ctx.SetMessageLine("Verifing Save...");
+        ApplySaveAnswer(ctx, ctx.QuestionBox("Save Image files?"), save, consent);
     }
     if (save) {
         for (int k = 0; k < 2; ++k) {
             std::string& name = *names[k];
             bool saveFrame = true;
-            if (dlg.warnOverwrite()) {
-                dlg.SetMessageLine("Overwrite test for Image " + std::to_string(k + 1));
+            if (request.warnOverwrite) {
+                ctx.SetMessageLine("Overwrite test for Image " + std::to_string(k + 1));
                 if (platform::FileExists(name))
-                    ApplySaveAnswer(dlg, dlg.QuestionBox("Overwrite '" + name + "'?"), saveFrame, consent);
+                    ApplySaveAnswer(ctx, ctx.QuestionBox("Overwrite '" + name + "'?"), saveFrame, consent);
             }
             if (!saveFrame) continue;
-            dlg.SetMessageLine("Saving '" + name + "'");
-            // The formats answer 0 when the file was written and report a failure themselves. The
-            // other frame is still saved; only the Composite's deletion depends on both.
-            if (registry.WriteImage(name, frames[k], g_showErrors) == 0)
+            ctx.SetMessageLine("Saving '" + name + "'");
+            // A failed write has been reported by the format. The other frame is still saved; only
+            // the Composite's deletion depends on both.
+            if (WriteImage(name, frames[k], ctx.ShowErrors()))
                 written[k] = true;
             else
                 saveFailed = true;
@@ -122,30 +123,30 @@ void RunSplitJob(DialogServices& dlg, std::string compositeName, std::string ima
     frames[1].pixels.reset();
 
     if (saveFailed) {
-        dlg.SetMessageLine("ERROR");
-        dlg.m_keepRunning = false;
+        ctx.SetMessageLine("ERROR");
+        ctx.m_keepRunning = false;
         return;
     }
 
     // A frame written over the Composite's own file now holds that frame: it is not deleted.
     const bool compositeOverwritten = (written[0] && platform::SameFile(compositeName, image1Name)) ||
                                       (written[1] && platform::SameFile(compositeName, image2Name));
-    if (dlg.deleteSource() && !compositeOverwritten) {
-        dlg.SetMessageLine("Deleting '" + compositeName + "'");
-        AskDeleteConsent(dlg, compositeName, consent);
+    if (request.deleteSource && !compositeOverwritten) {
+        ctx.SetMessageLine("Deleting '" + compositeName + "'");
+        AskDeleteConsent(ctx, compositeName, consent);
         if (consent) {
             // Both frames reach the disk before the Composite goes.
             for (int k = 0; k < 2; ++k) {
                 if (written[k] && !platform::FlushToDisk(*names[k])) {
-                    FailJob(dlg, "Error writing '" + *names[k] + "'", true);
+                    FailJob(ctx, "Error writing '" + *names[k] + "'", true);
                     return;
                 }
             }
             platform::DeleteFileByName(compositeName);
-            dlg.ShowSlotImage(kSlotComposite, ImageBuffer::Placeholder());
+            ctx.ShowSlotImage(kSlotComposite, ImageBuffer::Placeholder());
         }
     }
-    FinishJob(dlg);
+    FinishJob(ctx);
 }
 
 }  // namespace vx

@@ -39,7 +39,53 @@ public:
     virtual bool IsClosed() = 0;
 };
 
-// A frame display window (template 129), created hidden with no owner.
+enum class ScrollBar { Horizontal, Vertical };
+
+// A scroll bar's state: range min … max, page, position. The system keeps it consistent: the page
+// within 0 … max − min + 1 and the position within min … max − max(page − 1, 0).
+struct ScrollInfo {
+    int min = 0;
+    int max = 0;
+    int page = 0;
+    int pos = 0;
+    bool operator==(const ScrollInfo&) const = default;
+};
+// The info as the system stores it.
+ScrollInfo ClampScrollInfo(ScrollInfo info);
+
+enum class SizeKind { Restored, Minimized };
+
+// The scroll request codes a display window's bars deliver.
+namespace scroll_code {
+inline constexpr int LineBack = 0;
+inline constexpr int LineForward = 1;
+inline constexpr int PageBack = 2;
+inline constexpr int PageForward = 3;
+inline constexpr int ThumbReleased = 4;
+inline constexpr int ThumbDragged = 5;
+inline constexpr int ToStart = 6;
+inline constexpr int ToEnd = 7;
+inline constexpr int EndScroll = 8;
+}  // namespace scroll_code
+
+// What a display window delivers to its logic, given at creation.
+class DisplayWindowHandler {
+public:
+    virtual ~DisplayWindowHandler() = default;
+    // The window's size changed (the user, a minimise or restore, or a Move of the program's own,
+    // then inside the Move). cx × cy is the client area, scroll bars included.
+    virtual void OnSize(SizeKind kind, int cx, int cy) = 0;
+    // A scroll request: code as in scroll_code (other values may come), thumb for codes 4 and 5.
+    virtual void OnHScroll(int code, int thumb) = 0;
+    virtual void OnVScroll(int code, int thumb) = 0;
+    // The close box, Esc or Enter.
+    virtual void OnClose() = 0;
+};
+
+// A frame display window (template 129), created hidden with no owner. Sizes and positions are
+// screen pixels; the outer rectangle is the client area grown by the frame allowances of
+// dialog_template.h. The scroll bars (17 pixels) lie inside the client area; only the logic moves
+// them and the picture.
 class DisplayWindow {
 public:
     virtual ~DisplayWindow() = default;
@@ -49,14 +95,26 @@ public:
     virtual void Show(bool visible) = 0;
     virtual bool IsVisible() = 0;
     virtual Rect OuterRect() = 0;
+    // A move that changes the size calls the handler's OnSize once, inside the call, also while
+    // the window is hidden.
     virtual void Move(int x, int y, int width, int height) = 0;
     // Moves the top-left corner without resizing.
     virtual void MoveTo(int x, int y) = 0;
     // Installs a copy of the pixels (24-bit, rows top to bottom, padded to 4 bytes); pixels may be
     // null (the placeholder): the window then shows an image of that size without content.
-    // The caller may free its pixels as soon as this returns.
+    // The picture stays hidden until the first image. The caller may free its pixels as soon as
+    // this returns.
     virtual void SetImage(const uint8_t* pixels, int32_t width, int32_t height) = 0;
     virtual void SetCursor(Cursor cursor) = 0;
+
+    // Scroll bars. SetScrollInfo and SetScrollPos store the values clamped (ClampScrollInfo).
+    virtual ScrollInfo GetScrollInfo(ScrollBar bar) = 0;
+    virtual void SetScrollInfo(ScrollBar bar, const ScrollInfo& info, bool redraw) = 0;
+    virtual int ScrollPos(ScrollBar bar) = 0;
+    virtual void SetScrollPos(ScrollBar bar, int pos, bool redraw) = 0;
+    virtual void ShowScrollBar(ScrollBar bar, bool show) = 0;
+    // Shifts the picture by dx, dy (positive: right, down) without drawing it again.
+    virtual void ScrollPicture(int dx, int dy) = 0;
 };
 
 // What the backend delivers to the main dialog's logic.
@@ -77,9 +135,10 @@ public:
 
     // The main dialog's window, built from template 102 at the screen origin.
     virtual DialogWindow& MainWindow() = 0;
-    // A new frame display window from template 129, hidden, at the screen origin. The backend
-    // owns it; the logic gives it back with DestroyDisplayWindow.
-    virtual DisplayWindow& CreateDisplayWindow() = 0;
+    // A new frame display window from template 129, hidden, at the screen origin, delivering to
+    // handler. The backend owns it; the logic gives it back with DestroyDisplayWindow (the
+    // handler must outlive the window until then).
+    virtual DisplayWindow& CreateDisplayWindow(DisplayWindowHandler& handler) = 0;
     virtual void DestroyDisplayWindow(DisplayWindow& window) = 0;
     // Runs the main dialog modally: OnInitDialog, then the user's actions until it is closed.
     virtual void RunModal(DialogHandler& handler) = 0;

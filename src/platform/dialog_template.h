@@ -1,6 +1,6 @@
 #pragma once
-// The dialog templates 100, 102 and 129, kept as data in res/*.def so that every backend builds
-// the same controls from them.
+// The shape of a dialog template: the program keeps its templates as data (res/*.def) and hands
+// them to the backend, so that every backend builds the same controls from them.
 #include <cstddef>
 
 namespace vx::platform {
@@ -23,7 +23,7 @@ namespace control_flags {
 inline constexpr unsigned Border = 1u << 0;
 inline constexpr unsigned TabStop = 1u << 1;
 inline constexpr unsigned AutoHScroll = 1u << 2;
-inline constexpr unsigned Group = 1u << 3;
+inline constexpr unsigned Group = 1u << 3;  // starts a group: radio buttons up to the next one are exclusive
 inline constexpr unsigned Raised = 1u << 4;
 inline constexpr unsigned Sunken = 1u << 5;
 inline constexpr unsigned Notify = 1u << 6;   // reports mouse clicks
@@ -46,12 +46,11 @@ struct DialogTemplate {
     size_t controlCount;
 };
 
-const DialogTemplate& MainDialogTemplate();     // 102
-const DialogTemplate& AboutBoxTemplate();       // 100
-const DialogTemplate& FrameDisplayTemplate();   // 129
-
-// String resource by number; empty when there is none.
-const char* LoadResourceString(int id);
+// What a backend builds its windows from: the main dialog (102) and the frame display (129).
+struct DialogTemplates {
+    const DialogTemplate* main;
+    const DialogTemplate* display;
+};
 
 // Dialog units to pixels for the 8-point dialog font at 96 dpi.
 int DialogUnitsToPixelsX(int units);

@@ -1,11 +1,12 @@
 #include "platform/error_box.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace vx::platform {
 namespace {
 ErrorBoxSink* g_sink = nullptr;
-long g_reports = 0;
+std::atomic<long> g_reports{0};  // reads and writes may report from several threads
 }  // namespace
 
 void SetErrorBoxSink(ErrorBoxSink* sink) { g_sink = sink; }

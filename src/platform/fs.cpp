@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <unordered_map>
 
 namespace vx::platform {
@@ -23,17 +25,15 @@ namespace {
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string LowerAsciiOf(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = LowerChar(c);
-    return out;
-}
-
-bool g_namedTemporaryFiles = false;
-std::vector<std::string>* g_fileEvents = nullptr;
+// Test hooks, set by a test while no other thread saves; read by every save.
+std::atomic<bool> g_namedTemporaryFiles{false};
+std::atomic<std::vector<std::string>*> g_fileEvents{nullptr};
 
 void Record(const char* what, const std::string& path) {
-    if (g_fileEvents) g_fileEvents->push_back(std::string(what) + " " + path);
+    static std::mutex mutex;
+    if (!g_fileEvents.load()) return;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (auto* events = g_fileEvents.load()) events->push_back(std::string(what) + " " + path);
 }
 
 bool Exists(const std::string& path) {
@@ -70,12 +70,12 @@ struct FolderListing {
     std::unordered_map<std::string, std::vector<std::string>> byLowerName;
 
     void Add(std::string_view name) {
-        auto& names = byLowerName[LowerAsciiOf(name)];
+        auto& names = byLowerName[LowerAscii(name)];
         const auto at = std::lower_bound(names.begin(), names.end(), name);
         if (at == names.end() || *at != name) names.emplace(at, name);
     }
     void Remove(std::string_view name) {
-        const auto it = byLowerName.find(LowerAsciiOf(name));
+        const auto it = byLowerName.find(LowerAscii(name));
         if (it == byLowerName.end()) return;
         auto& names = it->second;
         const auto at = std::lower_bound(names.begin(), names.end(), name);
@@ -100,49 +100,70 @@ constexpr time_t kSettledSeconds = 2;
 constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                     IN_MOVE_SELF | IN_ONLYDIR;
 
-bool g_forkedChild = false;
-
+// Files are opened from several threads at once (image reads and writes run in parallel), so the
+// cache is used under one mutex, which covers the listings, the watches and the draining of their
+// events. Nothing under it calls out of this file or waits for anything but the folder being read
+// (the interrupt handler takes no lock). A fork takes the mutex first, so the child gets the cache
+// in a whole state, and the child then starts afresh with its own inotify instance.
 class ListingCache {
 public:
+    ListingCache();
+
     // The entry of the folder (already stat'ed as st) whose name equals want ignoring case.
     bool Find(const std::string& path, const struct stat& st, std::string_view want, std::string& found);
 
 private:
+    static void BeforeFork();
+    static void AfterForkInParent();
+    static void AfterForkInChild();
+
     void Drain();
     void Forget(std::unordered_map<FolderId, FolderListing, FolderIdHash>::iterator it);
     void ForgetAll();
     bool Read(const std::string& path, FolderListing& listing, FolderId& id);
     int Inotify();
 
+    std::mutex m_mutex;
+    bool m_forkedChild = false;
     int m_inotify = -2;  // -2: not tried yet; -1: not available
     std::unordered_map<FolderId, FolderListing, FolderIdHash> m_listings;
     std::unordered_map<int, FolderId> m_byWatch;
 };
+
+ListingCache* g_listingCache = nullptr;  // set once, before the fork handlers can run
 
 ListingCache& Listings() {
     static ListingCache cache;
     return cache;
 }
 
+ListingCache::ListingCache() {
+    g_listingCache = this;
+    // Without the fork handlers a child could read its parent's events: then nothing is watched.
+    if (pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild) != 0) m_inotify = -1;
+}
+
+void ListingCache::BeforeFork() { g_listingCache->m_mutex.lock(); }
+void ListingCache::AfterForkInParent() { g_listingCache->m_mutex.unlock(); }
+void ListingCache::AfterForkInChild() {
+    g_listingCache->m_forkedChild = true;
+    g_listingCache->m_mutex.unlock();
+}
+
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 int ListingCache::Inotify() {
-    if (g_forkedChild) {
+    if (m_forkedChild) {
         // A child shares its parent's inotify instance: reading it would take the parent's events.
-        g_forkedChild = false;
-        if (m_inotify >= 0) close(m_inotify);
-        m_inotify = -2;
+        m_forkedChild = false;
+        if (m_inotify >= 0) {
+            close(m_inotify);
+            m_inotify = -2;
+        }
         m_byWatch.clear();
         m_listings.clear();
     }
-    if (m_inotify == -2) {
-        m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        static const bool registered = pthread_atfork(nullptr, nullptr, [] { g_forkedChild = true; }) == 0;
-        if (!registered && m_inotify >= 0) {
-            close(m_inotify);
-            m_inotify = -1;
-        }
-    }
+    if (m_inotify == -2) m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     return m_inotify;
 }
 
@@ -225,13 +246,14 @@ bool ListingCache::Read(const std::string& path, FolderListing& listing, FolderI
 }
 
 bool Lookup(const FolderListing& listing, std::string_view want, std::string& found) {
-    const auto it = listing.byLowerName.find(LowerAsciiOf(want));
+    const auto it = listing.byLowerName.find(LowerAscii(want));
     if (it == listing.byLowerName.end()) return false;
     found = it->second.front();
     return true;
 }
 
 bool ListingCache::Find(const std::string& path, const struct stat& st, std::string_view want, std::string& found) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     Drain();
     const FolderId id{st.st_dev, st.st_ino};
     auto cached = m_listings.find(id);
@@ -419,11 +441,12 @@ std::string TemporaryName(const std::string& target) {
 
 void RandomTail(std::string& name) {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static uint64_t state = 0;
+    thread_local uint64_t state = 0;  // saves on several threads each draw their own
     if (state == 0) {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        state = (uint64_t(now.tv_nsec) << 20) ^ uint64_t(now.tv_sec) ^ (uint64_t(getpid()) << 40) ^ 0x9E3779B97F4A7C15u;
+        state = (uint64_t(now.tv_nsec) << 20) ^ uint64_t(now.tv_sec) ^ (uint64_t(getpid()) << 40) ^
+                reinterpret_cast<uintptr_t>(&state) ^ 0x9E3779B97F4A7C15u;
     }
     for (size_t i = name.size() - 6; i < name.size(); ++i) {
         state ^= state << 13;

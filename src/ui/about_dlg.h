@@ -2,13 +2,13 @@
 // The About box (template 100): shows the program's version.
 #include <string>
 
+#include "vx/version.h"
+
 namespace vx {
 
 namespace platform {
 class Backend;
 }
-
-inline constexpr const char* kVersion = "1.3";
 
 class CAboutDlg {
 public:

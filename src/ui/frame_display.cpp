@@ -4,12 +4,27 @@
 
 #include "platform/dialog_template.h"
 #include "platform/error_box.h"
-#include "ui/run_state.h"
+#include "batch/run_host.h"
 
 namespace vx {
+namespace {
 
-CFrameDisplayDlg::CFrameDisplayDlg(platform::Backend& backend)
-    : m_backend(backend), m_window(backend.CreateDisplayWindow()) {}
+using platform::ScrollBar;
+using platform::ScrollInfo;
+namespace code = platform::scroll_code;
+
+// Added to the image's extent for each bar's range.
+constexpr int kRangeAllowance = 17;
+
+}  // namespace
+
+platform::Rect DisplayLimitArea(const platform::Rect& workArea) {
+    if (workArea.right > workArea.left && workArea.bottom > workArea.top) return workArea;
+    return {0, 0, 800, 600 - 17};
+}
+
+CFrameDisplayDlg::CFrameDisplayDlg(platform::Backend& backend, DisplayWindowsShared& shared)
+    : m_backend(backend), m_shared(shared), m_window(backend.CreateDisplayWindow(*this)) {}
 
 CFrameDisplayDlg::~CFrameDisplayDlg() { m_backend.DestroyDisplayWindow(m_window); }
 
@@ -21,17 +36,168 @@ void CFrameDisplayDlg::ResizeToClient(int cx, int cy) {
 
 void CFrameDisplayDlg::SetFrameImage(const uint8_t* pixels, const std::string& title) {
     // Without a work area the one read at start-up is the limit.
-    Rect area = g_workArea;
+    Rect area = m_runState ? m_runState->workArea : Rect{};
     if (m_backend.QueryWorkArea(area))
         area.bottom -= 17;
     else
-        platform::ReportError(g_showErrors, "Getting screen size");
+        platform::ReportError(m_runState && m_runState->showErrors, "Getting screen size");
+    area = DisplayLimitArea(area);
     m_window.SetTitle(title);
     m_window.Show(false);
     ResizeToClient(1, 1);
     const Rect r = m_window.OuterRect();
-    ResizeToClient(std::min(area.right - r.left + 1, m_imageWidth), std::min(area.bottom - r.top + 1, m_imageHeight));
+    // At least one pixel, also for a window that was placed past the area's edge.
+    ResizeToClient(std::max(1, std::min(area.right - r.left + 1, m_imageWidth)),
+                   std::max(1, std::min(area.bottom - r.top + 1, m_imageHeight)));
     m_window.SetImage(pixels, m_imageWidth, m_imageHeight);
 }
+
+// --- Size.
+
+void CFrameDisplayDlg::OnSize(platform::SizeKind kind, int cx, int cy) {
+    if (kind == platform::SizeKind::Minimized) {
+        m_minimized = true;
+    } else if (m_minimized) {
+        m_minimized = false;
+        ResizeToClient(cx, cy);
+    }
+    if (m_shared.resizing) return;
+
+    // The visible extent: the client area, cut at the work area. (Taken as one pixel more than
+    // the client area, a snap-back in one direction would grow the other by a pixel, and a window
+    // dragged smaller would hide the image's last column or row without showing the bars.)
+    const Rect area = DisplayLimitArea(m_runState ? m_runState->workArea : Rect{});
+    const Rect r = m_window.OuterRect();
+    int v = std::min(r.height() - platform::kFrameTop - platform::kFrameBottom, area.bottom - r.top + 1);
+    int h = std::min(r.width() - platform::kFrameLeft - platform::kFrameRight, area.right - r.left + 1);
+    // Never larger than the image: snap back.
+    bool correct = false;
+    if (h > m_imageWidth) {
+        h = m_imageWidth;
+        correct = true;
+    }
+    if (v > m_imageHeight) {
+        v = m_imageHeight;
+        correct = true;
+    }
+    if (correct) {
+        m_shared.resizing = true;
+        ResizeToClient(h, v);
+        m_shared.resizing = false;
+    }
+
+    const int ph = std::min(m_imageWidth, h);
+    FitBar(ScrollBar::Horizontal, m_imageWidth, ph, m_scrollX);
+    const int pv = std::min(m_imageHeight, v);
+    FitBar(ScrollBar::Vertical, m_imageHeight, pv, m_scrollY);
+    // Both bars or none, the vertical first.
+    const bool bars = m_imageHeight > pv || m_imageWidth > ph;
+    m_window.ShowScrollBar(ScrollBar::Vertical, bars);
+    m_window.ShowScrollBar(ScrollBar::Horizontal, bars);
+}
+
+void CFrameDisplayDlg::FitBar(ScrollBar bar, int32_t extent, int page, int32_t& position) {
+    int p = m_window.ScrollPos(bar);
+    if (p + page - 1 > extent) {
+        const int back = extent - page + 1;
+        MovePicture(bar, p - back);
+        position = back;
+        p = back;
+    }
+    m_window.SetScrollInfo(bar, ScrollInfo{1, extent + kRangeAllowance, page, p}, true);
+}
+
+// --- Scrolling.
+
+void CFrameDisplayDlg::OnHScroll(int code, int thumb) {
+    Scroll(ScrollBar::Horizontal, code, thumb, m_scrollX, m_shared.lastHScrollCode);
+}
+
+void CFrameDisplayDlg::OnVScroll(int code, int thumb) {
+    Scroll(ScrollBar::Vertical, code, thumb, m_scrollY, m_shared.lastVScrollCode);
+}
+
+void CFrameDisplayDlg::MovePicture(ScrollBar bar, int delta) {
+    if (bar == ScrollBar::Horizontal)
+        m_window.ScrollPicture(delta, 0);
+    else
+        m_window.ScrollPicture(0, delta);
+}
+
+// A line moves the picture at once by one pixel, the thumb follows the drag, and a page moves it
+// once by page − 1 pixels when the mouse is released (end of scrolling), however long the trough
+// was held.
+void CFrameDisplayDlg::Scroll(ScrollBar bar, int request, int thumb, int32_t& position, int32_t& lastCode) {
+    const ScrollInfo info = m_window.GetScrollInfo(bar);
+    const int p = position;
+    auto finish = [&](int n) {
+        ScrollInfo next = info;
+        next.pos = n;
+        m_window.SetScrollInfo(bar, next, true);
+        lastCode = request;
+        position = n;
+    };
+    switch (request) {
+        case code::LineBack:
+            if (p > 1) {
+                MovePicture(bar, 1);
+                finish(p - 1);
+            } else {
+                finish(info.pos);
+            }
+            break;
+        case code::LineForward:
+            if (info.max - info.page >= p) {
+                MovePicture(bar, -1);
+                finish(p + 1);
+            } else {
+                finish(info.pos);
+            }
+            break;
+        case code::ThumbReleased:
+            m_window.SetScrollPos(bar, thumb, true);
+            lastCode = request;
+            break;
+        case code::ThumbDragged:
+            MovePicture(bar, p - thumb);
+            finish(thumb);
+            break;
+        case code::ToStart:
+        case code::ToEnd:
+            lastCode = request;
+            break;
+        case code::EndScroll:
+            switch (lastCode) {
+                case code::PageBack:
+                    MovePicture(bar, std::min(p, info.page) - 1);
+                    finish(std::max(1, p - info.page + 1));
+                    break;
+                case code::PageForward: {
+                    const int last = info.max - info.page + 1;
+                    const int target = p + info.page - 1;
+                    if (last >= target) {
+                        MovePicture(bar, 1 - info.page);
+                        finish(target);
+                    } else {
+                        MovePicture(bar, p - last);
+                        finish(last);
+                    }
+                    break;
+                }
+                case code::ThumbReleased:
+                    MovePicture(bar, p - info.pos);
+                    position = info.pos;
+                    lastCode = request;
+                    break;
+                default: finish(info.pos); break;
+            }
+            break;
+        default:  // page requests, and codes this window does not know
+            finish(info.pos);
+            break;
+    }
+}
+
+void CFrameDisplayDlg::OnClose() { m_window.Show(false); }
 
 }  // namespace vx

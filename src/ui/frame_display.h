@@ -1,5 +1,6 @@
 #pragma once
-// A frame display window: shows one slot's image at its true size.
+// A frame display window: shows one slot's image at its true size, fits itself to the image
+// inside the work area and scrolls it when it does not fit.
 #include <cstdint>
 #include <string>
 
@@ -7,11 +8,22 @@
 
 namespace vx {
 
-class CFrameDisplayDlg {
+struct RunState;
+
+// What the three display windows share, one for all of them (kept by the main dialog).
+struct DisplayWindowsShared {
+    // A size handler is correcting a window's size: the nested size handling stops early.
+    bool resizing = false;
+    // The last scroll request code handled by any display window, per axis.
+    int32_t lastHScrollCode = 0;
+    int32_t lastVScrollCode = 0;
+};
+
+class CFrameDisplayDlg : public platform::DisplayWindowHandler {
 public:
     // Creates the window, hidden, with no owner.
-    explicit CFrameDisplayDlg(platform::Backend& backend);
-    ~CFrameDisplayDlg();
+    CFrameDisplayDlg(platform::Backend& backend, DisplayWindowsShared& shared);
+    ~CFrameDisplayDlg() override;
     CFrameDisplayDlg(const CFrameDisplayDlg&) = delete;
     CFrameDisplayDlg& operator=(const CFrameDisplayDlg&) = delete;
 
@@ -23,15 +35,34 @@ public:
     // installs a copy of the pixels (none for the placeholder). Leaves the window hidden.
     void SetFrameImage(const uint8_t* pixels, const std::string& title);
 
+    // --- What the window delivers.
+    void OnSize(platform::SizeKind kind, int cx, int cy) override;
+    void OnHScroll(int code, int thumb) override;
+    void OnVScroll(int code, int thumb) override;
+    // Ends the window the way a modeless dialog ends: hidden, its image kept.
+    void OnClose() override;
+
     bool m_minimized = false;
     int32_t m_scrollX = 1;
     int32_t m_scrollY = 1;
     int32_t m_imageWidth = 200;
     int32_t m_imageHeight = 200;
+    // The run's work area and show-errors flag; set when the dialog adopts the window.
+    const RunState* m_runState = nullptr;
 
 private:
+    void Scroll(platform::ScrollBar bar, int code, int thumb, int32_t& position, int32_t& lastCode);
+    void MovePicture(platform::ScrollBar bar, int delta);
+    // Sets a bar after a size change, first pulling a position past the image's end back.
+    void FitBar(platform::ScrollBar bar, int32_t extent, int page, int32_t& position);
+
     platform::Backend& m_backend;
+    DisplayWindowsShared& m_shared;
     platform::DisplayWindow& m_window;
 };
+
+// The area the windows are held to: the work area, or without one (no query has succeeded yet)
+// 800 × 600 at the screen origin, bottom raised by 17 like the work area.
+platform::Rect DisplayLimitArea(const platform::Rect& workArea);
 
 }  // namespace vx

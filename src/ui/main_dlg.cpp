@@ -8,7 +8,6 @@
 #include "platform/error_box.h"
 #include "platform/process.h"
 #include "ui/about_dlg.h"
-#include "ui/run_state.h"
 
 namespace vx {
 namespace {
@@ -27,14 +26,12 @@ Answer FromPlatform(platform::QuestionAnswer a) {
 
 }  // namespace
 
-CMainDlg::CMainDlg(platform::Backend& backend) : m_backend(backend), m_window(backend.MainWindow()) {}
+CMainDlg::CMainDlg(platform::Backend& backend, RunState& state)
+    : RunHost(state), m_backend(backend), m_window(backend.MainWindow()) {}
 
-CMainDlg::~CMainDlg() {
-    DestroyDisplayWindows();
-    if (g_mainDlg == this) g_mainDlg = nullptr;
-}
+CMainDlg::~CMainDlg() { DestroyDisplayWindows(); }
 
-// --- Dialog services.
+// --- Job context and run host.
 
 bool CMainDlg::TakeFields() {
     for (int i = 0; i < 3; ++i) {
@@ -77,7 +74,7 @@ void CMainDlg::SetWaitCursor(bool wait) {
         if (s.window) s.window->Window().SetCursor(m_cursor);
 }
 
-void CMainDlg::ErrorBox(const std::string& text) { platform::ReportError(g_showErrors, text); }
+void CMainDlg::ErrorBox(const std::string& text) { platform::ReportError(ShowErrors(), text); }
 
 Answer CMainDlg::QuestionBox(const std::string& text) { return FromPlatform(m_backend.AskQuestion(text)); }
 
@@ -88,10 +85,10 @@ void CMainDlg::DialogOK() {
 void CMainDlg::ShowAboutBox() { TheAboutBox().DoModal(m_backend); }
 
 void CMainDlg::RefreshWorkArea() {
-    Rect area = g_workArea;
+    Rect area = State().workArea;
     if (!m_backend.QueryWorkArea(area)) ErrorBox("Getting screen size");
     area.bottom -= 17;
-    g_workArea = area;
+    State().workArea = area;
 }
 
 // --- Slot services.
@@ -115,7 +112,7 @@ void CMainDlg::LoadSlotImage(FrameSlot slot) {
     const std::string name = Name(slot);
     ImageBuffer image;
     // Where nobody sees the displays, a refresh reads no file and shows the placeholder.
-    if (name.empty() || !m_backend.ReadsFilesForDisplay() || !FormatRegistry().ReadImage(name, image, g_showErrors))
+    if (name.empty() || !m_backend.ReadsFilesForDisplay() || !ReadImage(name, image, ShowErrors()))
         image = ImageBuffer::Placeholder();
     ShowSlotImage(slot, image);
 }
@@ -134,6 +131,7 @@ void CMainDlg::UpdateSlotDisplay(FrameSlot slot) {
 // --- Set-up.
 
 void CMainDlg::AdoptDisplayWindow(FrameSlot slot, std::unique_ptr<CFrameDisplayDlg> window) {
+    window->m_runState = &State();
     m_displays[slot] = std::move(window);
     m_slots[slot].window = m_displays[slot].get();
 }
@@ -153,9 +151,9 @@ void CMainDlg::DestroyDisplayWindows() {
     }
 }
 
-void CMainDlg::OnInitDialog() {
+void CMainDlg::PrepareDialog() {
     ShowNames();
-    g_showErrors = true;
+    State().showErrors = true;
     for (auto& d : m_displays)
         if (d) d->Window().Show(false);
     SetUpSlotDisplays();
@@ -165,13 +163,20 @@ void CMainDlg::OnInitDialog() {
     SetMessageLine("");
     m_cursor = platform::Cursor::Arrow;
     m_window.SetCursor(m_cursor);
+}
+
+void CMainDlg::OnInitDialog() {
+    PrepareDialog();
     LoadSettings();
     m_programDir = platform::ProgramFolder(m_programName);
     m_helpPath = platform::FindHelpFile(m_programDir, "Vellamorix.hlp");
     const CommandLineOutcome outcome = ApplyCommandLine(*this, m_optionLine, m_consoleRules);
     if (outcome.endNow) {
-        if (!outcome.confirmed) m_window.Close(false);
-        platform::ExitAtOnce(outcome.exitCode);
+        // Closed unconfirmed the way Esc closes it; the start-up returns the code to main.
+        if (!m_window.IsClosed()) m_window.Close(false);
+        m_endNow = true;
+        m_endCode = outcome.exitCode;
+        return;
     }
     UpdateSlotDisplay(kSlotComposite);
     UpdateSlotDisplay(kSlotImage1);
@@ -179,23 +184,26 @@ void CMainDlg::OnInitDialog() {
     m_window.SetFocus(ctl::kEditComposite);
 }
 
+// The dialog's commands by control number; a number not listed does nothing.
+struct CommandEntry {
+    int id;
+    void (*handle)(CMainDlg& dlg);
+};
+constexpr CommandEntry kCommands[] = {
+    {ctl::kDisplayComposite, [](CMainDlg& d) { d.UpdateSlotDisplay(kSlotComposite); }},
+    {ctl::kDisplayFrame1, [](CMainDlg& d) { d.UpdateSlotDisplay(kSlotImage1); }},
+    {ctl::kDisplayFrame2, [](CMainDlg& d) { d.UpdateSlotDisplay(kSlotImage2); }},
+    {ctl::kExecute, [](CMainDlg& d) { OnExecute(d); }},
+    {ctl::kClearComposite, [](CMainDlg& d) { d.OnClearName(kSlotComposite); }},
+    {ctl::kClearImage1, [](CMainDlg& d) { d.OnClearName(kSlotImage1); }},
+    {ctl::kClearImage2, [](CMainDlg& d) { d.OnClearName(kSlotImage2); }},
+    {ctl::kSaveExit, [](CMainDlg& d) { d.OnSaveExit(); }},
+    {kAboutCommand, [](CMainDlg& d) { CAboutDlg().DoModal(d.Backend()); }},
+};
+
 void CMainDlg::OnCommand(int id) {
-    switch (id) {
-        case ctl::kDisplayComposite: UpdateSlotDisplay(kSlotComposite); break;
-        case ctl::kDisplayFrame1: UpdateSlotDisplay(kSlotImage1); break;
-        case ctl::kDisplayFrame2: UpdateSlotDisplay(kSlotImage2); break;
-        case ctl::kExecute: OnExecute(*this); break;
-        case ctl::kClearComposite: OnClearName(kSlotComposite); break;
-        case ctl::kClearImage1: OnClearName(kSlotImage1); break;
-        case ctl::kClearImage2: OnClearName(kSlotImage2); break;
-        case ctl::kSaveExit: OnSaveExit(); break;
-        case kAboutCommand: {
-            CAboutDlg box;
-            box.DoModal(m_backend);
-            break;
-        }
-        default: break;
-    }
+    for (const CommandEntry& c : kCommands)
+        if (c.id == id) return c.handle(*this);
 }
 
 void CMainDlg::OnCancel() { m_window.Close(false); }

@@ -6,10 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "batch/run_host.h"
 #include "platform/dialog.h"
-#include "ui/dialog_services.h"
 #include "ui/frame_display.h"
-#include "ui/run_state.h"
 
 namespace vx {
 
@@ -23,14 +22,14 @@ struct SlotDisplay {
     int switchId = 0;
 };
 
-class CMainDlg : public DialogServices, public platform::DialogHandler {
+class CMainDlg : public RunHost, public platform::DialogHandler {
 public:
-    explicit CMainDlg(platform::Backend& backend);
+    CMainDlg(platform::Backend& backend, RunState& state);
     ~CMainDlg() override;
     CMainDlg(const CMainDlg&) = delete;
     CMainDlg& operator=(const CMainDlg&) = delete;
 
-    // --- Dialog services.
+    // --- Job context and run host.
     bool TakeFields() override;
     void ShowNames() override;
     void SetMessageLine(const std::string& text) override;
@@ -43,20 +42,27 @@ public:
     Answer QuestionBox(const std::string& text) override;
     void DialogOK() override;
     void ShowAboutBox() override;
-    void RefreshWorkArea() override;
     void ShowSlotImage(FrameSlot slot, const ImageBuffer& image) override;
     void LoadSlotImage(FrameSlot slot) override;
-    void UpdateSlotDisplay(FrameSlot slot) override;
+
+    // Refreshes the work area ("Getting screen size" on failure; bottom raised by 17 either way).
+    void RefreshWorkArea();
+    // A display switch: on takes the fields, shows the window and loads the slot's file; off hides it.
+    void UpdateSlotDisplay(FrameSlot slot);
 
     // --- What the platform delivers.
+    // PrepareDialog, the settings file, the command line, the displays.
     void OnInitDialog() override;
+    // The initialisation up to the settings file: names, show-errors on, displays hidden and set
+    // up, work area, title, message line, cursor. The test fixtures start from here.
+    void PrepareDialog();
     void OnCommand(int id) override;
     void OnCancel() override;
 
     // --- Settings file.
     void LoadSettings();
     void SaveSettings();
-    // Moves a window to the inclusive rectangle, clamped to g_workArea.
+    // Moves a window to the inclusive rectangle, clamped to the work area.
     void PlaceWindow(platform::DialogWindow& window, int left, int top, int right, int bottom);
     void PlaceWindow(platform::DisplayWindow& window, int left, int top, int right, int bottom);
 
@@ -74,6 +80,8 @@ public:
     void DestroyDisplayWindows();
 
     CFrameDisplayDlg* DisplayWindow(FrameSlot slot) { return m_slots[slot].window; }
+    // What the display windows share; each window is made with it.
+    DisplayWindowsShared& DisplayShared() { return m_displayShared; }
     platform::DialogWindow& Window() { return m_window; }
     platform::Backend& Backend() { return m_backend; }
 
@@ -82,6 +90,9 @@ public:
     std::string m_programName;
     std::string m_optionLine;
     bool m_consoleRules = false;
+    // Set by the initialisation when the command line ends the program: the exit code.
+    bool m_endNow = false;
+    int m_endCode = 0;
 
     platform::Cursor m_cursor = platform::Cursor::Arrow;
     std::string m_programDir;
@@ -91,6 +102,7 @@ public:
 private:
     platform::Backend& m_backend;
     platform::DialogWindow& m_window;
+    DisplayWindowsShared m_displayShared;
     std::array<std::unique_ptr<CFrameDisplayDlg>, 3> m_displays;
 };
 

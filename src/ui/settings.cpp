@@ -11,7 +11,6 @@
 #include "platform/settings_dir.h"
 #include "ui/about_dlg.h"
 #include "ui/main_dlg.h"
-#include "ui/run_state.h"
 
 namespace vx {
 namespace {
@@ -116,12 +115,12 @@ Rect PlaceRect(int left, int top, int right, int bottom, const Rect& workArea) {
 }
 
 void CMainDlg::PlaceWindow(platform::DialogWindow& window, int left, int top, int right, int bottom) {
-    const Rect r = PlaceRect(left, top, right, bottom, g_workArea);
+    const Rect r = PlaceRect(left, top, right, bottom, State().workArea);
     window.Move(r.left, r.top, r.width(), r.height());
 }
 
 void CMainDlg::PlaceWindow(platform::DisplayWindow& window, int left, int top, int right, int bottom) {
-    const Rect r = PlaceRect(left, top, right, bottom, g_workArea);
+    const Rect r = PlaceRect(left, top, right, bottom, State().workArea);
     window.Move(r.left, r.top, r.width(), r.height());
 }
 

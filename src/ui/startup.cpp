@@ -5,11 +5,9 @@
 #include <memory>
 #include <new>
 
-#include "image/format_registry.h"
 #include "ui/about_dlg.h"
 #include "ui/frame_display.h"
 #include "ui/main_dlg.h"
-#include "ui/run_state.h"
 
 namespace vx {
 namespace {
@@ -27,21 +25,24 @@ constexpr DisplayStart kDisplayStarts[3] = {
 
 }  // namespace
 
+MainSession::MainSession(platform::Backend& backend) : m_dlg(backend, m_state) {
+    for (const DisplayStart& d : kDisplayStarts) {
+        auto window = std::make_unique<CFrameDisplayDlg>(backend, m_dlg.DisplayShared());
+        window->Window().MoveTo(d.x, d.y);
+        window->Window().SetTitle(d.title);
+        m_dlg.AdoptDisplayWindow(d.slot, std::move(window));
+    }
+}
+
 bool CVellamorixApp::InitInstance() {
-    CMainDlg dlg(m_backend);
+    MainSession session(m_backend);
+    CMainDlg& dlg = session.dlg();
     dlg.m_programName = m_programName;
     dlg.m_optionLine = m_optionLine;
     dlg.m_consoleRules = m_console;
-    g_mainDlg = &dlg;
-    for (const DisplayStart& d : kDisplayStarts) {
-        auto window = std::make_unique<CFrameDisplayDlg>(m_backend);
-        window->Window().MoveTo(d.x, d.y);
-        window->Window().SetTitle(d.title);
-        dlg.AdoptDisplayWindow(d.slot, std::move(window));
-    }
     m_backend.RunModal(dlg);
     dlg.DestroyDisplayWindows();
-    g_mainDlg = nullptr;
+    m_exitCode = dlg.m_endNow ? dlg.m_endCode : 0;
     return false;
 }
 
@@ -58,10 +59,9 @@ int RunProgram(platform::Backend& backend, int argc, char** argv, bool console) 
     try {
         // The process-wide objects, in their order.
         TheAboutBox();
-        FormatRegistry();
         CVellamorixApp app(backend, argc > 0 && argv[0] ? argv[0] : "", JoinArguments(argc, argv), console);
         app.InitInstance();
-        return 0;
+        return app.ExitCode();
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "vellamorix: out of memory\n");
     } catch (const std::exception& e) {

@@ -6,17 +6,35 @@
 //       return vx::RunProgram(backend, argc, argv, /*console=*/true);
 //   }
 //
-// RunProgram makes the main dialog and the three display windows, runs the dialog modally (its
-// initialisation reads the settings file, applies the command line built from argv[1..] joined
-// with single spaces, and refreshes the displays) and returns the exit code once the dialog has
-// closed: 0. Where the program must end at once (the option ?, the command-line exit rule, no
-// settings folder) the process ends inside the call through platform::ExitAtOnce, so RunProgram
-// does not return; with console set the command line always ends the program that way.
+// RunProgram makes the main session (run state, main dialog, three display windows), runs the
+// dialog modally (its initialisation reads the settings file, applies the command line built from
+// argv[1..] joined with single spaces, and refreshes the displays) and returns the exit code once
+// the dialog has closed: 0, or the code of the command-line exit rule (with console set the
+// command line always ends the program). Where the program must end in the middle of things (the
+// option ?, no settings folder) the process ends inside the call through platform::ExitAtOnce.
 #include <string>
 
+#include "batch/run_host.h"
 #include "platform/dialog.h"
+#include "ui/main_dlg.h"
 
 namespace vx {
+
+// The program's objects, made the same way by the program and by the test and fuzz fixtures: the
+// run state, and the main dialog with its three display windows at their first places and titles.
+class MainSession {
+public:
+    explicit MainSession(platform::Backend& backend);
+    MainSession(const MainSession&) = delete;
+    MainSession& operator=(const MainSession&) = delete;
+
+    RunState& state() { return m_state; }
+    CMainDlg& dlg() { return m_dlg; }
+
+private:
+    RunState m_state;
+    CMainDlg m_dlg;
+};
 
 class CVellamorixApp {
 public:
@@ -26,12 +44,15 @@ public:
 
     // The start-up hook: always false, the application ends when it returns.
     bool InitInstance();
+    // The program's exit code once InitInstance has returned.
+    int ExitCode() const { return m_exitCode; }
 
 private:
     platform::Backend& m_backend;
     std::string m_programName;
     std::string m_optionLine;
     bool m_console;
+    int m_exitCode = 0;
 };
 
 // The option line: the arguments after the program's name joined with single spaces.

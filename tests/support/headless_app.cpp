@@ -5,19 +5,11 @@
 #include <cstdlib>
 
 #include "platform/process.h"
-#include "ui/run_state.h"
-#include "ui/startup.h"
 
 namespace vx::test {
 namespace {
 
 void ThrowExit(int code) { throw ExitCalled{code}; }
-
-struct StartPlace {
-    int x, y;
-    const char* title;
-};
-constexpr StartPlace kStarts[3] = {{10, 0, "Composite Frame"}, {1, 0, "Frame 1"}, {10, 0, "Frame 2"}};
 
 }  // namespace
 
@@ -32,13 +24,7 @@ int ExitCodeOf(const std::function<void()>& body) {
     return code;
 }
 
-void ResetProcessState() {
-    g_showErrors = false;
-    g_exitCode = 0;
-    g_workArea = Rect{};
-    g_mainDlg = nullptr;
-    platform::SetExitHandler(ThrowExit);
-}
+void ResetProcessState() { platform::SetExitHandler(ThrowExit); }
 
 HeadlessApp::HeadlessApp() {
     if (const char* old = std::getenv("VELLAMORIX_CONFIG_DIR")) {
@@ -49,23 +35,11 @@ HeadlessApp::HeadlessApp() {
     ResetProcessState();
     m_reportsBefore = platform::ErrorReportCount();
 
-    m_dlg = std::make_unique<CMainDlg>(m_backend);
-    g_mainDlg = m_dlg.get();
-    for (int i = 0; i < 3; ++i) {
-        auto window = std::make_unique<CFrameDisplayDlg>(m_backend);
-        window->Window().MoveTo(kStarts[i].x, kStarts[i].y);
-        window->Window().SetTitle(kStarts[i].title);
-        m_dlg->AdoptDisplayWindow(static_cast<FrameSlot>(i), std::move(window));
-    }
-    m_dlg->SetUpSlotDisplays();
-    m_dlg->ShowNames();
-    g_showErrors = true;
-    m_dlg->RefreshWorkArea();
-    m_dlg->Window().SetTitle("Vellamorix 1.3");
-    m_dlg->SetMessageLine("");
+    m_session = std::make_unique<MainSession>(m_backend);
+    dlg().PrepareDialog();
     m_backend.dialog.messageLine.clear();
-    m_dlg->m_keepRunning = true;
-    m_backend.SetHandler(m_dlg.get());
+    dlg().m_keepRunning = true;
+    m_backend.SetHandler(&dlg());
 }
 
 HeadlessApp::~HeadlessApp() {
@@ -75,8 +49,7 @@ HeadlessApp::~HeadlessApp() {
         ADD_FAILURE() << m_backend.unscriptedQuestions << " question(s) beyond the scripted answers; asked:" << asked;
     }
     m_backend.SetHandler(nullptr);
-    m_dlg.reset();
-    g_mainDlg = nullptr;
+    m_session.reset();
     platform::SetExitHandler(nullptr);
     if (m_hadConfigEnv)
         setenv("VELLAMORIX_CONFIG_DIR", m_savedConfigEnv.c_str(), 1);
@@ -95,7 +68,7 @@ void HeadlessApp::ScriptAnswers(std::initializer_list<Answer> answers) {
 
 HeadlessApp::SlotState HeadlessApp::slot(FrameSlot slot) {
     SlotState s;
-    CFrameDisplayDlg* w = m_dlg->DisplayWindow(slot);
+    CFrameDisplayDlg* w = dlg().DisplayWindow(slot);
     if (!w) return s;
     auto& window = static_cast<platform::HeadlessDisplay&>(w->Window());
     s.title = window.title;

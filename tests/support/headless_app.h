@@ -3,16 +3,16 @@
 // the dialog services (jobs, the Execute driver, the option language).
 //
 // The dialog is as after its initialisation, but without settings file and command line:
-// g_showErrors set, m_keepRunning set, every button off, empty names, the three display windows
-// hidden with their first titles, g_workArea (0, 0, 1920, 1023). Process-wide state (g_showErrors,
-// g_exitCode, g_workArea, g_mainDlg) is reset by each fixture, VELLAMORIX_CONFIG_DIR points at a
-// fresh folder, and platform::ExitAtOnce throws ExitCalled instead of ending the test.
+// showErrors set, m_keepRunning set, every button off, empty names, the three display windows
+// hidden with their first titles, work area (0, 0, 1920, 1023). The run state is the fixture's
+// own (state()), made by the same MainSession as the program's, VELLAMORIX_CONFIG_DIR points at
+// a fresh folder, and platform::ExitAtOnce throws ExitCalled instead of ending the test.
 //
 //   TEST(Compose, AsksBeforeOverwriting) {
 //       vx::test::HeadlessApp app;
 //       app.dlg().SetButton(vx::ctl::kWarnOverwrite, true);
 //       app.ScriptAnswers({vx::Answer::No});
-//       RunComposeJob(app.services(), ...);
+//       RunComposeJob(app.services(), app.services().Request(...));
 //       EXPECT_EQ(app.questions().size(), 1u);
 //       EXPECT_EQ(app.unscriptedQuestions(), 0);   // no question beyond the script
 //       EXPECT_EQ(app.errors(), std::vector<std::string>{});
@@ -31,7 +31,9 @@
 #include "platform/error_box.h"
 #include "platform/headless/headless_backend.h"
 #include "support/files.h"
+#include "ui/dialog_templates.h"
 #include "ui/main_dlg.h"
+#include "ui/startup.h"
 
 namespace vx::test {
 
@@ -50,12 +52,14 @@ public:
     HeadlessApp(const HeadlessApp&) = delete;
     HeadlessApp& operator=(const HeadlessApp&) = delete;
 
-    DialogServices& services() { return *m_dlg; }
-    CMainDlg& dlg() { return *m_dlg; }
+    // What the Execute driver and the option language see; the jobs see it as a JobContext.
+    RunHost& services() { return m_session->dlg(); }
+    CMainDlg& dlg() { return m_session->dlg(); }
+    RunState& state() { return m_session->state(); }
     platform::HeadlessBackend& backend() { return m_backend; }
     platform::HeadlessDialog& window() { return m_backend.dialog; }
 
-    // Error boxes shown (only while g_showErrors was set), in order.
+    // Error boxes shown (only while showErrors was set), in order.
     const std::vector<std::string>& errors() const { return m_recorder.messages; }
     // Errors reported since the fixture was made, shown or not.
     long errorCount() const;
@@ -89,7 +93,7 @@ public:
     void TypeField(int id, const std::string& text) { window().Type(id, text); }
     bool enabled(int id) { return window().IsControlEnabled(id); }
     bool checked(int id) { return window().IsButtonChecked(id); }
-    platform::Cursor cursor() const { return m_dlg->m_cursor; }
+    platform::Cursor cursor() const { return m_session->dlg().m_cursor; }
     int aboutBoxes() const { return static_cast<int>(m_backend.aboutBoxes.size()); }
 
     // The settings folder of this fixture (VELLAMORIX_CONFIG_DIR).
@@ -102,12 +106,17 @@ private:
     platform::ErrorRecorder m_recorder;
     long m_reportsBefore = 0;
     bool m_allowUnscripted = false;
-    platform::HeadlessBackend m_backend;
-    std::unique_ptr<CMainDlg> m_dlg;
+    platform::HeadlessBackend m_backend{ProgramTemplates()};
+    std::unique_ptr<MainSession> m_session;
 };
 
-// Resets the process-wide state and points VELLAMORIX_CONFIG_DIR at folder for a start-up test.
+// Makes platform::ExitAtOnce throw ExitCalled for a start-up test.
 void ResetProcessState();
+
+// The main dialog of the modal run in progress on backend (for a test's whileOpen).
+inline CMainDlg& RunningDialog(platform::HeadlessBackend& backend) {
+    return static_cast<CMainDlg&>(*backend.Handler());
+}
 
 // Runs the whole start-up (RunProgram) on backend with argv = {"vellamorix", args...}; returns
 // the exit code, whether RunProgram returned it or the process would have ended at once.

@@ -29,7 +29,7 @@ ImageBuffer TaggedImage(int32_t width, int32_t height, int tag) {
 
 void WriteImageFile(const std::string& path, const ImageBuffer& image) {
     std::string name = path;
-    ASSERT_EQ(FormatRegistry().WriteImage(name, image, 1), 0) << path;
+    ASSERT_TRUE(WriteImage(name, image, 1)) << path;
     const std::string written = platform::ResolveName(name);
     if (written != path) {
         ASSERT_EQ(std::rename(written.c_str(), path.c_str()), 0) << path;
@@ -38,7 +38,7 @@ void WriteImageFile(const std::string& path, const ImageBuffer& image) {
 
 ImageBuffer ReadImageFile(const std::string& path) {
     ImageBuffer image;
-    EXPECT_NE(FormatRegistry().ReadImage(path, image, 1), 0) << path;
+    EXPECT_TRUE(ReadImage(path, image, 1)) << path;
     return image;
 }
 

@@ -15,7 +15,7 @@ namespace job_options {
 inline constexpr int kDelete = 1, kWarn = 2, kVerify = 4;
 inline constexpr Answer Y = Answer::Yes, N = Answer::No, X = Answer::Cancel;
 
-inline void SetOptions(DialogServices& dlg, int options) {
+inline void SetOptions(RunHost& dlg, int options) {
     dlg.SetButton(ctl::kDeleteSrc, options & kDelete);
     dlg.SetButton(ctl::kWarnOverwrite, options & kWarn);
     dlg.SetButton(ctl::kVerifySave, options & kVerify);

@@ -1,24 +1,50 @@
-// BMP reader: headers and colour map through stdio, the pixel area through a row converter.
+// BMP reader: headers and colour map through stdio, the pixel area through a row converter or,
+// for the depths and compressions none takes, bmp::DecodePixels.
+#include <array>
 #include <cstring>
 
+#include "image/bmp/bmp_decode.h"
 #include "image/bmp/bmp_format.h"
+#include "image/bmp/bmp_row_converter.h"
 #include "image/bmp/bmp_structs.h"
 #include "image/image_buffer.h"
+#include "platform/file_handle.h"
 #include "platform/fs.h"
 
 namespace vx {
+
 namespace {
 
-class FileCloser {
+// One read: the headers and colour map of one file. Made per call, so reads share nothing.
+class BmpReader {
 public:
-    explicit FileCloser(FILE* file) : m_file(file) {}
-    ~FileCloser() { std::fclose(m_file); }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
+    explicit BmpReader(int showErrors) : m_report{showErrors} {}
+    bool Read(const std::string& path, ImageBuffer& image);
 
 private:
-    FILE* m_file;
+    // Steps of the read; each reports its own failure and returns false.
+    bool ReadHeaders(FILE* file);
+    bool ParseInfoHeader();
+    bool ReadColourMapAndGap(FILE* file);
+
+    ErrorReport m_report;
+    std::array<uint8_t, 14> m_fileHeader{};
+    int32_t m_headerSize = 0;
+    std::array<uint8_t, bmp::kMaxHeaderSize> m_infoHeader{};  // from the size field on
+    int32_t m_dataOffset = 0;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    uint32_t m_compression = 0;
+    int32_t m_coloursUsed = 0;
+    int m_mapEntrySize = 0;
+    int64_t m_gap = 0;
+    std::array<uint8_t, 256 * 3> m_colourMap{};  // red, green, blue per entry
+    BmpPixelFormat m_format;
+    const CBmpRowConverter* m_converter = nullptr;  // none: bmp::DecodePixels
 };
+
+const CBmp8RowConverter kBmp8{};
+const CBmp24RowConverter kBmp24{};
 
 }  // namespace
 
@@ -27,30 +53,28 @@ std::string BmpSizeMessage(int64_t width, int64_t height) {
                       static_cast<long long>(height));
 }
 
-int CBmpFormat::Read(const std::string& path, int32_t& height, int32_t& width, int32_t& planes,
-                     int32_t& bitsPerPixel, PixelBlock& pixels, int showErrors) {
-    m_showErrors = showErrors;
-    m_coloursUsed = 0;
-    m_mapEntrySize = 0;
-    m_converter = nullptr;
+bool ReadBmp(const std::string& path, ImageBuffer& image, int showErrors) {
+    return BmpReader(showErrors).Read(path, image);
+}
 
-    FILE* file = platform::OpenForRead(path);
+bool BmpReader::Read(const std::string& path, ImageBuffer& image) {
+    const platform::UniqueFile opened(platform::OpenForRead(path));
+    FILE* file = opened.get();
     if (!file) {
-        Report(FormatText("couldn't open '%s'", path.c_str()));
-        return 0;
+        m_report(FormatText("couldn't open '%s'", path.c_str()));
+        return false;
     }
-    FileCloser closer(file);
-    if (!ReadHeaders(file) || !ParseInfoHeader()) return 0;
+    if (!ReadHeaders(file) || !ParseInfoHeader()) return false;
 
-    // Refused before anything is allocated: negative sizes (including the top-down form with a
-    // negative height) and blocks whose byte count does not fit a signed 32-bit integer. The
+    // Refused before anything is allocated: negative sizes (a height of INT32_MIN, which has no
+    // top-down counterpart, among them) and blocks whose byte count does not fit a signed 32-bit integer. The
     // output block is the larger of the two blocks, so its check covers the file's pixel area.
     int64_t outputBytes = 0;
     if (!PixelBlockBytes(m_width, m_height, outputBytes)) {
-        Report(BmpSizeMessage(m_width, m_height));
-        return 0;
+        m_report(BmpSizeMessage(m_width, m_height));
+        return false;
     }
-    if (!ReadColourMapAndGap(file)) return 0;
+    if (!ReadColourMapAndGap(file)) return false;
 
     BmpPixelArea area;
     area.file = file;
@@ -58,41 +82,45 @@ int CBmpFormat::Read(const std::string& path, int32_t& height, int32_t& width, i
     area.height = m_height;
     area.colourMap = m_colourMap.data();
     area.colours = m_mapEntrySize ? m_coloursUsed : 0;
-    PixelBlock block = m_converter->ConvertRows(area, [this](const std::string& text) { Report(text); });
-    if (!block) return 0;
+    area.format = m_format;
+    bool endedEarly = false;
+    PixelBlock block = m_converter ? m_converter->ConvertRows(area, m_report) : bmp::DecodePixels(area, m_report, endedEarly);
+    if (!block) return false;
+    if (endedEarly)
+        m_report(FormatText("'%s' ends before its pixels do (the missing pixels take the colour of index 0)", path.c_str()));
 
-    return HandOver(m_height, m_width, std::move(block), height, width, planes, bitsPerPixel, pixels);
+    return HandOver(m_height, m_width, std::move(block), image);
 }
 
-bool CBmpFormat::ReadHeaders(FILE* file) {
+bool BmpReader::ReadHeaders(FILE* file) {
     if (std::fread(m_fileHeader.data(), 1, m_fileHeader.size(), file) != m_fileHeader.size()) {
-        Report("JERR_INPUT_EOF while reading BMP header");
+        m_report("JERR_INPUT_EOF while reading BMP header");
         return false;
     }
     if (m_fileHeader[bmp::kSignatureOffset] != 'B' || m_fileHeader[bmp::kSignatureOffset + 1] != 'M') {
-        Report("JERR_BMP_NOT");
+        m_report("JERR_BMP_NOT");
         return false;
     }
     m_dataOffset = bmp::Le32Signed(&m_fileHeader[bmp::kDataOffsetOffset]);
 
     if (std::fread(m_infoHeader.data(), 1, 4, file) != 4) {
-        Report("JERR_INPUT_EOF");
+        m_report("JERR_INPUT_EOF");
         return false;
     }
     m_headerSize = bmp::Le32Signed(m_infoHeader.data());
     if (m_headerSize < bmp::kCoreHeaderSize || m_headerSize > bmp::kMaxHeaderSize) {
-        Report("JERR_BMP_BADHEADER");
+        m_report("JERR_BMP_BADHEADER");
         return false;
     }
     const size_t rest = static_cast<size_t>(m_headerSize) - 4;
     if (std::fread(m_infoHeader.data() + 4, 1, rest, file) != rest) {
-        Report("JERR_INPUT_EOF");
+        m_report("JERR_INPUT_EOF");
         return false;
     }
     return true;
 }
 
-bool CBmpFormat::ParseInfoHeader() {
+bool BmpReader::ParseInfoHeader() {
     const uint8_t* h = m_infoHeader.data();
     unsigned planes = 0;
     unsigned bits = 0;
@@ -102,8 +130,8 @@ bool CBmpFormat::ParseInfoHeader() {
         planes = bmp::Le16(h + bmp::core::kPlanes);
         bits = bmp::Le16(h + bmp::core::kBitsPerPixel);
         m_compression = 0;
-        m_coloursUsed = bmp::kMaxColours;
-    } else if (m_headerSize == bmp::kInfoHeaderSize || m_headerSize == bmp::kOs2InfoHeaderSize) {
+    } else if (m_headerSize == bmp::kInfoHeaderSize || m_headerSize == bmp::kOs2InfoHeaderSize ||
+               m_headerSize == bmp::kV4HeaderSize || m_headerSize == bmp::kV5HeaderSize) {
         m_width = bmp::Le32Signed(h + bmp::info::kWidth);
         m_height = bmp::Le32Signed(h + bmp::info::kHeight);
         planes = bmp::Le16(h + bmp::info::kPlanes);
@@ -111,43 +139,41 @@ bool CBmpFormat::ParseInfoHeader() {
         m_compression = bmp::Le32(h + bmp::info::kCompression);
         m_coloursUsed = bmp::Le32Signed(h + bmp::info::kColoursUsed);
     } else {
-        Report("JERR_BMP_BADHEADER");
+        m_report("JERR_BMP_BADHEADER");
         return false;
     }
     // Depth first, then planes, then compression: a file with several faults names the first.
-    if (bits == 8) {
-        m_mapEntrySize = m_headerSize == bmp::kCoreHeaderSize ? bmp::kCoreMapEntrySize : bmp::kInfoMapEntrySize;
-        m_converter = &m_bmp8;
-    } else if (bits == 24) {
-        m_mapEntrySize = 0;
-        m_converter = &m_bmp24;
-    } else {
-        Report("JERR_BMP_BADDEPTH");
+    if (const char* fault = bmp::CheckPixelFormat(m_headerSize, bits, planes, m_compression)) {
+        m_report(fault);
         return false;
     }
-    if (planes != 1) {
-        Report("JERR_BMP_BADPLANES");
-        return false;
+    m_format = BmpPixelFormat{bits, m_compression, {}, false};
+    if (m_height < 0 && m_height != INT32_MIN) {  // rows stored top-down
+        m_height = -m_height;
+        m_format.topDown = true;
     }
-    if (m_compression != 0) {
-        Report("JERR_BMP_COMPRESSED");
-        return false;
-    }
+    m_mapEntrySize = bits > 8 ? 0 : m_headerSize == bmp::kCoreHeaderSize ? bmp::kCoreMapEntrySize : bmp::kInfoMapEntrySize;
+    if (m_headerSize == bmp::kCoreHeaderSize && m_mapEntrySize) m_coloursUsed = 1 << bits;  // always the whole map
+    m_converter = nullptr;
+    if (m_compression == bmp::kRgb && bits == 24) m_converter = &kBmp24;
+    if (m_compression == bmp::kRgb && bits == 8) m_converter = &kBmp8;
     return true;
 }
 
-bool CBmpFormat::ReadColourMapAndGap(FILE* file) {
+bool BmpReader::ReadColourMapAndGap(FILE* file) {
     m_gap = int64_t{m_dataOffset} - m_headerSize - bmp::kFileHeaderSize;
+    if (!bmp::ReadMasks(file, m_headerSize, m_infoHeader.data(), m_format, m_gap, m_report))
+        return false;
     if (m_mapEntrySize) {
-        if (m_coloursUsed <= 0) m_coloursUsed = bmp::kMaxColours;
+        if (m_coloursUsed <= 0) m_coloursUsed = 1 << m_format.bits;
         if (m_coloursUsed > bmp::kMaxColours) {
-            Report("JERR_BMP_BADCMAP");
+            m_report("JERR_BMP_BADCMAP");
             return false;
         }
         uint8_t entry[bmp::kInfoMapEntrySize];
         for (int i = 0; i < m_coloursUsed; ++i) {
             if (std::fread(entry, 1, static_cast<size_t>(m_mapEntrySize), file) != static_cast<size_t>(m_mapEntrySize)) {
-                Report("JERR_INPUT_EOF");
+                m_report("JERR_INPUT_EOF");
                 return false;
             }
             // Stored blue, green, red (, unused); kept red, green, blue.
@@ -158,12 +184,12 @@ bool CBmpFormat::ReadColourMapAndGap(FILE* file) {
         m_gap -= int64_t{m_coloursUsed} * m_mapEntrySize;
     }
     if (m_gap < 0) {
-        Report("JERR_BMP_BADHEADER");
+        m_report("JERR_BMP_BADHEADER");
         return false;
     }
     for (int64_t i = 0; i < m_gap; ++i) {
         if (std::getc(file) == EOF) {
-            Report("JERR_INPUT_EOF");
+            m_report("JERR_INPUT_EOF");
             return false;
         }
     }

@@ -10,12 +10,21 @@
 
 namespace vx {
 
+// How the pixel area stores its pixels, as the headers give it.
+struct BmpPixelFormat {
+    unsigned bits = 24;         // 1, 4, 8, 16, 24 or 32
+    uint32_t compression = 0;   // bmp::kRgb, kRle8, kRle4 or kBitFields
+    uint32_t masks[3] = {};     // red, green, blue bits of a 16- or 32-bit pixel
+    bool topDown = false;       // first row stored is the top row (negative height in the file)
+};
+
 struct BmpPixelArea {
     FILE* file = nullptr;  // positioned at the first byte of the pixel area
     int32_t width = 0;     // checked by the caller: not negative, block sizes fit 32 bits
     int32_t height = 0;
     const uint8_t* colourMap = nullptr;  // red, green, blue per entry (8-bit files)
     int colours = 0;                     // entries in colourMap
+    BmpPixelFormat format;
 };
 
 using BmpReport = std::function<void(const std::string&)>;
@@ -27,8 +36,8 @@ public:
     virtual PixelBlock ConvertRows(const BmpPixelArea& area, const BmpReport& report) const;
 };
 
-// 8 bits per pixel: the area is read whole, then every index is looked up in a 256-entry table
-// in one pass; indexes beyond the file's map give black.
+// 8 bits per pixel, uncompressed: the indexes are read a band of rows (a few MiB) at a time and
+// each band is looked up in a 256-entry table; indexes beyond the file's map give black.
 class CBmp8RowConverter : public CBmpRowConverter {
 public:
     PixelBlock ConvertRows(const BmpPixelArea& area, const BmpReport& report) const override;

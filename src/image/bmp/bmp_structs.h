@@ -10,12 +10,23 @@ inline constexpr int kSignatureOffset = 0;
 inline constexpr int kFileSizeOffset = 2;
 inline constexpr int kDataOffsetOffset = 10;
 
-// Info header sizes the reader knows. The 64-byte OS/2 2.x header starts like the 40-byte one;
-// its last 24 bytes carry nothing an uncompressed 8- or 24-bit picture needs.
+// Info header sizes the reader knows. The 64-byte OS/2 2.x header and the 108- and 124-byte
+// headers (versions 4 and 5) start like the 40-byte one; beyond it, the reader uses only the
+// colour masks of versions 4 and 5.
 inline constexpr int kCoreHeaderSize = 12;
 inline constexpr int kInfoHeaderSize = 40;
 inline constexpr int kOs2InfoHeaderSize = 64;
-inline constexpr int kMaxHeaderSize = kOs2InfoHeaderSize;
+inline constexpr int kV4HeaderSize = 108;
+inline constexpr int kV5HeaderSize = 124;
+inline constexpr int kMaxHeaderSize = kV5HeaderSize;
+
+// Compression codes of the 40-byte and later headers. Bit fields: 16- and 32-bit pixels whose
+// red, green and blue bits are given by three masks (after a 40-byte header, in the later ones).
+inline constexpr uint32_t kRgb = 0;
+inline constexpr uint32_t kRle8 = 1;
+inline constexpr uint32_t kRle4 = 2;
+inline constexpr uint32_t kBitFields = 3;
+inline constexpr int kMaskBytes = 12;
 
 // Field offsets inside the info header, counted from its size field.
 namespace core {  // 12-byte header: 16-bit sizes, unsigned
@@ -32,6 +43,7 @@ inline constexpr int kBitsPerPixel = 14;
 inline constexpr int kCompression = 16;
 inline constexpr int kImageSize = 20;
 inline constexpr int kColoursUsed = 32;
+inline constexpr int kMasks = 40;  // 108- and 124-byte headers: red, green, blue masks
 }  // namespace info
 
 // The writer's file: both headers, then the rows.

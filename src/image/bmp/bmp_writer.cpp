@@ -8,22 +8,22 @@
 
 namespace vx {
 
-int CBmpFormat::Write(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
-                      int32_t bitsPerPixel, int showErrors) {
-    m_showErrors = showErrors;
+bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
+              int showErrors) {
+    const ErrorReport report{showErrors};
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes)) {
-        Report(BmpSizeMessage(width, height));
-        return 1;
+        report(BmpSizeMessage(width, height));
+        return false;
     }
     if (!pixels && bytes > 0) {  // an image without pixels (the placeholder) has nothing to write
-        Report("JERR_FILE_WRITE");
-        return 1;
+        report("JERR_FILE_WRITE");
+        return false;
     }
     platform::SafeFileWriter out;
     if (!out.Open(path)) {
-        Report(FormatText("while Creating '%s'", path.c_str()));
-        return 1;
+        report(FormatText("while Creating '%s'", path.c_str()));
+        return false;
     }
 
     const int64_t stride = RowStride(width);
@@ -43,10 +43,10 @@ int CBmpFormat::Write(const std::string& path, int32_t height, int32_t width, co
 
     // Whole rows, padding included, from the last to the first.
     if (!WriteHeaderAndRows(out, header, sizeof header, {pixels, stride, stride, height, true})) {
-        Report("JERR_FILE_WRITE");
-        return 1;
+        report("JERR_FILE_WRITE");
+        return false;
     }
-    return 0;
+    return true;
 }
 
 }  // namespace vx

@@ -22,6 +22,7 @@ void CheckScans(j_common_ptr cinfo) {
 void NoteWarning(j_common_ptr cinfo, int level) {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     if (level < 0 && err->pub.msg_code == JWRN_HIT_MARKER) err->dataEnded = true;
+    if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF) err->fileEnded = true;
     err->standardEmit(cinfo, level);
 }
 

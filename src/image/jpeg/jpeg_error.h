@@ -13,6 +13,10 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#ifndef JCS_EXTENSIONS
+#error "libjpeg-turbo with its colour-space extensions (JCS_EXT_BGR) is needed"
+#endif
+
 namespace vx::jpeg {
 
 enum class Stop { None, LibraryError, TooManyScans };
@@ -25,6 +29,8 @@ struct ErrorManager {
     // The entropy decoder ran into a marker (the end of the file among them): the library
     // decodes every block after it as zero. Warnings still take the library's standard path.
     bool dataEnded = false;
+    // The file itself ended early (the source manager padded it with an end marker).
+    bool fileEnded = false;
     void (*standardEmit)(j_common_ptr, int) = nullptr;
 };
 

@@ -5,21 +5,11 @@
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
 #include "image/jpeg/jpeg_format.h"
+#include "platform/file_handle.h"
 #include "platform/fs.h"
 
 namespace vx {
 namespace {
-
-class FileCloser {
-public:
-    explicit FileCloser(FILE* file) : m_file(file) {}
-    ~FileCloser() { if (m_file) std::fclose(m_file); }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    FILE* m_file;
-};
 
 class Decompressor {
 public:
@@ -40,7 +30,6 @@ constexpr int kRowsPerCall = 16;
 // data only.
 void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride) {
     JSAMPROW rows[kRowsPerCall];
-#ifdef JCS_EXTENSIONS
     // The library converts to blue-green-red itself and writes each row in place.
     const int batch = std::clamp(cinfo->rec_outbuf_height, 1, kRowsPerCall);
     // A short file may claim a huge image: once the data has ended, a single-scan Huffman file
@@ -74,91 +63,70 @@ void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride) {
         jpeg_abort_decompress(cinfo);
         return;
     }
-#else
-    const JDIMENSION width = cinfo->output_width;
-    JSAMPARRAY sample = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                                     width * cinfo->output_components, 1);
-    rows[0] = sample[0];
-    while (cinfo->output_scanline < cinfo->output_height) {
-        uint8_t* out = block + cinfo->output_scanline * stride;
-        if (jpeg_read_scanlines(cinfo, rows, 1) == 0) break;
-        const JSAMPLE* in = rows[0];
-        if (cinfo->out_color_space == JCS_GRAYSCALE) {
-            for (JDIMENSION i = 0; i < width; ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = in[i];
-        } else {
-            for (JDIMENSION i = 0; i < width; ++i) {
-                out[3 * i] = in[3 * i + 2];
-                out[3 * i + 1] = in[3 * i + 1];
-                out[3 * i + 2] = in[3 * i];
-            }
-        }
-    }
-#endif
     jpeg_finish_decompress(cinfo);
 }
 
 }  // namespace
 
-int CJpegFormat::Read(const std::string& path, int32_t& height, int32_t& width, int32_t& planes,
-                      int32_t& bitsPerPixel, PixelBlock& pixels, int showErrors) {
-    m_showErrors = showErrors;
-    FILE* file = platform::OpenForRead(path);
+bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors) {
+    const ErrorReport report{showErrors};
+    const platform::UniqueFile opened(platform::OpenForRead(path));
+    FILE* file = opened.get();
     if (!file) {
-        Report(FormatText("couldn't open '%s'", path.c_str()));
-        return 0;
+        report(FormatText("couldn't open '%s'", path.c_str()));
+        return false;
     }
-    FileCloser closer(file);
     Decompressor d;
     j_decompress_ptr cinfo = &d.cinfo;
 
     const auto reportStop = [&] {
         if (d.err.stop == jpeg::Stop::TooManyScans)
-            Report(FormatText("'%s' has more than %d progressive scans", path.c_str(), kMaxScans));
+            report(FormatText("'%s' has more than %d progressive scans", path.c_str(), kJpegMaxScans));
         else if (d.err.pub.msg_code == JERR_NO_BACKING_STORE)
-            Report(FormatText("'%s' needs more than %ld MiB of decoder memory", path.c_str(), kMaxLibraryMemory >> 20));
+            report(FormatText("'%s' needs more than %ld MiB of decoder memory", path.c_str(), kJpegMaxLibraryMemory >> 20));
         else
-            Report(d.err.text);
-        return 0;
+            report(d.err.text);
+        return false;
     };
 
     // The header alone: no large buffer exists before the size is checked.
     if (!jpeg::Guarded(d.err, [&] {
             jpeg_create_decompress(cinfo);
-            cinfo->mem->max_memory_to_use = kMaxLibraryMemory;
-            jpeg::Install(d.scans, cinfo, kMaxScans);
+            cinfo->mem->max_memory_to_use = kJpegMaxLibraryMemory;
+            jpeg::Install(d.scans, cinfo, kJpegMaxScans);
             jpeg_stdio_src(cinfo, file);
             jpeg_read_header(cinfo, TRUE);
         }))
         return reportStop();
 
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) {
-        Report(FormatText("'%s' is a CMYK JPEG file, which is not supported", path.c_str()));
-        return 0;
+        report(FormatText("'%s' is a CMYK JPEG file, which is not supported", path.c_str()));
+        return false;
     }
-#ifdef JCS_EXTENSIONS
     cinfo->out_color_space = JCS_EXT_BGR;  // greyscale files too: the library repeats the sample
-#endif
     if (!jpeg::Guarded(d.err, [&] { jpeg_calc_output_dimensions(cinfo); })) return reportStop();
 
     int64_t bytes = 0;
     if (!PixelBlockBytes(cinfo->output_width, cinfo->output_height, bytes)) {
-        Report(FormatText("'%s' is too large: %u x %u pixels", path.c_str(), cinfo->output_width,
+        report(FormatText("'%s' is too large: %u x %u pixels", path.c_str(), cinfo->output_width,
                           cinfo->output_height));
-        return 0;
+        return false;
     }
     if (!jpeg::Guarded(d.err, [&] { jpeg_start_decompress(cinfo); })) return reportStop();
 
     PixelBlock block = PixelBlock::Allocate(bytes);
     if (!block) {
-        Report("memory allocation error");
-        return 0;
+        report("memory allocation error");
+        return false;
     }
     const int64_t stride = RowStride(cinfo->output_width);
     uint8_t* data = block.data();
     if (!jpeg::Guarded(d.err, [&] { DecodeRows(cinfo, data, stride); })) return reportStop();
+    if (d.err.fileEnded)
+        report(FormatText("'%s' ends before its pixels do (the JPEG library fills in the missing part)", path.c_str()));
 
     return HandOver(static_cast<int32_t>(cinfo->output_height), static_cast<int32_t>(cinfo->output_width),
-                    std::move(block), height, width, planes, bitsPerPixel, pixels);
+                    std::move(block), image);
 }
 
 }  // namespace vx

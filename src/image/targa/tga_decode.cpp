@@ -6,17 +6,6 @@
 
 namespace vx {
 
-void TgaReadState::Reset() {
-    width = 0;
-    bytesPerPixel = 0;
-    std::memset(colourMap, 0, sizeof colourMap);
-    repeatCount = 0;
-    literalCount = 0;
-    std::memset(pixel, 0, sizeof pixel);
-    ended = false;
-    source = nullptr;
-}
-
 void FillPixelsDoubling(uint8_t* out, const uint8_t* px, int64_t count) {
     out[0] = px[0];
     out[1] = px[1];
@@ -31,25 +20,6 @@ void FillPixelsDoubling(uint8_t* out, const uint8_t* px, int64_t count) {
 }
 
 // --- pixel sources ---
-
-TgaSpan CTgaPixelSource::FetchSpan(int32_t) {
-    FetchPixel();
-    return {m_state.pixel, 1, false};
-}
-
-bool CTgaPixelSource::ReadPixel() {
-    if (m_state.ended) return false;
-    const size_t bpp = static_cast<size_t>(m_state.bytesPerPixel);
-    if (m_state.reader.Fill(bpp) < bpp) {
-        m_state.ended = true;
-        return false;
-    }
-    std::memcpy(m_state.pixel, m_state.reader.Data(), bpp);
-    m_state.reader.Consume(bpp);
-    return true;
-}
-
-void CTgaRawPixelSource::FetchPixel() { ReadPixel(); }
 
 TgaSpan CTgaRawPixelSource::FetchSpan(int32_t maxPixels) {
     TgaReadState& s = m_state;
@@ -68,31 +38,8 @@ TgaSpan CTgaRawPixelSource::FetchSpan(int32_t maxPixels) {
     return {s.pixel, maxPixels, true};
 }
 
-void CTgaRlePixelSource::FetchPixel() {
-    TgaReadState& s = m_state;
-    if (s.repeatCount > 0) {
-        --s.repeatCount;
-        return;
-    }
-    if (--s.literalCount < 0) {
-        int h = s.ended ? -1 : s.reader.ReadByte();
-        if (h < 0) {
-            // A packet header missing at the end of the file counts as a run.
-            s.ended = true;
-            h = 0xFF;
-        }
-        if (h & 0x80) {
-            s.repeatCount = h & 0x7F;
-            s.literalCount = 0;
-        } else {
-            s.literalCount = h & 0x7F;
-        }
-    }
-    ReadPixel();
-}
-
-// Counts here are taken before the packet's first pixel, FetchPixel's after it; at every pixel
-// boundary both leave the same state.
+// Counts are taken before the packet's first pixel: repeatCount is the run's pixels still to
+// come, literalCount the stored pixels still to be read.
 TgaSpan CTgaRlePixelSource::FetchSpan(int32_t maxPixels) {
     TgaReadState& s = m_state;
     for (;;) {

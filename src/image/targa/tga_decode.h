@@ -10,7 +10,7 @@ namespace vx {
 
 class CTgaPixelSource;
 
-// Working state of one read; one object serves every read of the format, one at a time.
+// Working state of one read, made per call.
 struct TgaReadState {
     TgaByteReader reader;
     int32_t width = 0;
@@ -24,8 +24,6 @@ struct TgaReadState {
     // Set once the data has run out: every later pixel repeats `pixel`.
     bool ended = false;
     CTgaPixelSource* source = nullptr;
-
-    void Reset();
 };
 
 // A run of pixels handed out at once: `count` pixels of bytesPerPixel bytes at `data`, or, when
@@ -40,23 +38,18 @@ class CTgaPixelSource {
 public:
     explicit CTgaPixelSource(TgaReadState& state) : m_state(state) {}
     virtual ~CTgaPixelSource() = default;
-    // Loads the next pixel into the state's pixel value.
-    virtual void FetchPixel() {}
-    // The next 1 to maxPixels pixels (maxPixels > 0). The same pixels, in the same order, as
-    // that many FetchPixel calls would give, with the same state left behind.
-    virtual TgaSpan FetchSpan(int32_t maxPixels);
+    // The next 1 to maxPixels pixels (maxPixels > 0), the last of them left in the state's pixel
+    // value. A pixel cut short by the end of the file is dropped: the value stays as it was and
+    // the data counts as ended, after which every pixel repeats the value.
+    virtual TgaSpan FetchSpan(int32_t maxPixels) = 0;
 
 protected:
-    // Reads one whole pixel into the pixel value. A pixel cut short by the end of the file is
-    // dropped: the value stays as it was and the data counts as ended.
-    bool ReadPixel();
     TgaReadState& m_state;
 };
 
 class CTgaRawPixelSource : public CTgaPixelSource {
 public:
     using CTgaPixelSource::CTgaPixelSource;
-    void FetchPixel() override;
     TgaSpan FetchSpan(int32_t maxPixels) override;
 };
 
@@ -64,7 +57,6 @@ public:
 class CTgaRlePixelSource : public CTgaPixelSource {
 public:
     using CTgaPixelSource::CTgaPixelSource;
-    void FetchPixel() override;
     TgaSpan FetchSpan(int32_t maxPixels) override;
 };
 

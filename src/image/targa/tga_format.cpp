@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/image_buffer.h"
+#include "image/targa/tga_decode.h"
 #include "image/targa/tga_header.h"
 #include "platform/fs.h"
 
@@ -15,52 +16,64 @@ namespace {
 constexpr const char* kBadParms = "JERR_TGA_BADPARMS";
 constexpr const char* kBadMap = "JERR_TGA_BADCMAP";
 constexpr const char* kNoMemory = "memory allocation error";
+
+// One read: the byte reader, the decoding state and the strategy objects over it. Made per call,
+// so reads share nothing.
+class TgaReader {
+public:
+    explicit TgaReader(int showErrors) : m_report{showErrors} {}
+    TgaReader(const TgaReader&) = delete;
+    TgaReader& operator=(const TgaReader&) = delete;
+
+    bool ReadFile(const std::string& path, ImageBuffer& image);
+
+private:
+    ErrorReport m_report;
+    TgaReadState m_state;
+    CTgaRawPixelSource m_rawSource{m_state};
+    CTgaRlePixelSource m_rleSource{m_state};
+    CTgaMappedRowDecoder m_mappedDecoder{m_state};
+    CTga16RowDecoder m_16Decoder{m_state};
+    CTga24RowDecoder m_24Decoder{m_state};
+    CTgaGrayRowDecoder m_grayDecoder{m_state};
+    CTgaRowDecoder* m_decoder = nullptr;
+};
+
 }  // namespace
 
-int CTgaFormat::Read(const std::string& path, int32_t& height, int32_t& width, int32_t& planes,
-                     int32_t& bitsPerPixel, PixelBlock& pixels, int showErrors) {
-    m_showErrors = showErrors;
-    int ok = 0;
-    PixelBlock block;
-    int32_t h = 0, w = 0;
+bool ReadTga(const std::string& path, ImageBuffer& image, int showErrors) {
     try {
-        ok = ReadFile(path, h, w, block);
+        return TgaReader(showErrors).ReadFile(path, image);
     } catch (...) {
         // Only a failing string allocation can get here.
-        ok = 0;
+        return false;
     }
-    m_state.reader.Close();
-    m_state.source = nullptr;
-    m_decoder = nullptr;
-    if (!ok) return 0;
-    return HandOver(h, w, std::move(block), height, width, planes, bitsPerPixel, pixels);
 }
 
-int CTgaFormat::ReadFile(const std::string& path, int32_t& height, int32_t& width, PixelBlock& pixels) {
+bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
     TgaReadState& s = m_state;
-    s.Reset();
     FILE* file = platform::OpenForRead(path);
     if (!file) {
-        Report(FormatText("couldn't open '%s'", path.c_str()));
-        return 0;
+        m_report(FormatText("couldn't open '%s'", path.c_str()));
+        return false;
     }
     if (!s.reader.Open(file)) {
-        Report(kNoMemory);
-        return 0;
+        m_report(kNoMemory);
+        return false;
     }
 
     uint8_t raw[kHeaderSize];
     if (s.reader.Read(raw, kHeaderSize) < kHeaderSize) {
-        Report("JERR_INPUT_EOF while reading TGA header");
-        return 0;
+        m_report("JERR_INPUT_EOF while reading TGA header");
+        return false;
     }
     const TgaHeader header = ParseHeader(raw);
     const int pixelBits = header.pixelBits == 15 ? 16 : header.pixelBits;
     const int bytesPerPixel = pixelBits / 8;
     if (header.colourMapType > 1 || bytesPerPixel < 1 || bytesPerPixel > 4 || pixelBits % 8 != 0 ||
         (header.descriptor & kDescriptorReserved) != 0) {
-        Report(kBadParms);
-        return 0;
+        m_report(kBadParms);
+        return false;
     }
 
     int type = header.imageType;
@@ -80,8 +93,8 @@ int CTgaFormat::ReadFile(const std::string& path, int32_t& height, int32_t& widt
     else if (type == kTypeGray && bytesPerPixel == 1)
         m_decoder = &m_grayDecoder;
     if (!m_decoder) {
-        Report(kBadParms);
-        return 0;
+        m_report(kBadParms);
+        return false;
     }
 
     // A file that ends in the image ID or the colour map has no pixel data: its pixels all
@@ -90,13 +103,13 @@ int CTgaFormat::ReadFile(const std::string& path, int32_t& height, int32_t& widt
 
     if (header.mapLength == 0) {
         if (header.colourMapType == 1) {
-            Report(kBadParms);
-            return 0;
+            m_report(kBadParms);
+            return false;
         }
     } else {
         if (header.mapLength > kMaxMapLength || header.firstMapEntry != 0 || header.mapEntryBits != 24) {
-            Report(kBadMap);
-            return 0;
+            m_report(kBadMap);
+            return false;
         }
         // Read for every image type; true-colour and grey images just pass over it.
         // Entries are stored blue, green, red, the buffer's own order; a map cut short by the end
@@ -106,14 +119,14 @@ int CTgaFormat::ReadFile(const std::string& path, int32_t& height, int32_t& widt
 
     int64_t bytes = 0;
     if (!PixelBlockBytes(header.width, header.height, bytes)) {
-        Report(FormatText("'%s' is too large: %u x %u pixels", path.c_str(), unsigned{header.width},
+        m_report(FormatText("'%s' is too large: %u x %u pixels", path.c_str(), unsigned{header.width},
                           unsigned{header.height}));
-        return 0;
+        return false;
     }
     PixelBlock block = PixelBlock::Allocate(bytes);
     if (!block) {
-        Report(kNoMemory);
-        return 0;
+        m_report(kNoMemory);
+        return false;
     }
 
     // Rows go straight into the final block; once the data has ended, every pixel left is the
@@ -137,10 +150,11 @@ int CTgaFormat::ReadFile(const std::string& path, int32_t& height, int32_t& widt
         }
     }
 
-    height = header.height;
-    width = header.width;
-    pixels = std::move(block);
-    return 1;
+    // Still a successful read, as the format has it, but the user learns the picture is not whole.
+    if (s.ended)
+        m_report(FormatText("'%s' ends before its pixels do (the missing pixels repeat the last one)", path.c_str()));
+
+    return HandOver(header.height, header.width, std::move(block), image);
 }
 
 }  // namespace vx

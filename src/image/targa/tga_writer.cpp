@@ -9,19 +9,19 @@ namespace vx {
 
 using namespace tga;
 
-int CTgaFormat::Write(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t,
-                      int showErrors) {
-    m_showErrors = showErrors;
+bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t,
+              int showErrors) {
+    const ErrorReport report{showErrors};
     try {
         if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension) {
-            Report(FormatText("Can't write '%s': a TGA image holds at most 65535 x 65535 pixels, not %d x %d",
+            report(FormatText("Can't write '%s': a TGA image holds at most 65535 x 65535 pixels, not %d x %d",
                               path.c_str(), width, height));
-            return 1;
+            return false;
         }
         platform::SafeFileWriter out;
         if (!out.Open(path)) {
-            Report(FormatText("while Creating '%s'", path.c_str()));
-            return 1;
+            report(FormatText("while Creating '%s'", path.c_str()));
+            return false;
         }
         TgaHeader header;
         header.imageType = kTypeTrueColour;
@@ -35,12 +35,12 @@ int CTgaFormat::Write(const std::string& path, int32_t height, int32_t width, co
         // The pixel bytes of each row, top row first, without the block's padding.
         const RowLayout rows{pixels, RowStride(width), int64_t{3} * width, height, false};
         if (!WriteHeaderAndRows(out, raw, kHeaderSize, rows)) {
-            Report(FormatText("Error writing '%s'", path.c_str()));
-            return 1;
+            report(FormatText("Error writing '%s'", path.c_str()));
+            return false;
         }
-        return 0;
+        return true;
     } catch (...) {
-        return 1;
+        return false;
     }
 }
 

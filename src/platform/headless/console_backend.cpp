@@ -25,10 +25,12 @@ QuestionAnswer ReadAnswer(FILE* in) {
     return QuestionAnswer::Cancel;
 }
 
-ConsoleBackend::ConsoleBackend() : ConsoleBackend(stdin, stdout, stderr, isatty(fileno(stderr)) == 1) {}
+ConsoleBackend::ConsoleBackend(const DialogTemplates& templates)
+    : ConsoleBackend(templates, stdin, stdout, stderr, isatty(fileno(stderr)) == 1) {}
 
-ConsoleBackend::ConsoleBackend(FILE* in, FILE* out, FILE* err, bool statusLine)
-    : m_in(in), m_out(out), m_err(err), m_statusLine(statusLine), m_sink(*this) {
+ConsoleBackend::ConsoleBackend(const DialogTemplates& templates, FILE* in, FILE* out, FILE* err, bool statusLine)
+    : HeadlessBackend(templates),
+      m_in(in), m_out(out), m_err(err), m_statusLine(statusLine), m_sink(*this) {
     readsFilesForDisplay = false;
     dialog.keepHistory = false;
     SetErrorBoxSink(&m_sink);

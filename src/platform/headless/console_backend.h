@@ -14,8 +14,9 @@ namespace vx::platform {
 
 class ConsoleBackend : public HeadlessBackend {
 public:
-    ConsoleBackend();  // the standard streams; the status line only when stderr is a terminal
-    ConsoleBackend(FILE* in, FILE* out, FILE* err, bool statusLine);
+    // The standard streams; the status line only when stderr is a terminal.
+    explicit ConsoleBackend(const DialogTemplates& templates);
+    ConsoleBackend(const DialogTemplates& templates, FILE* in, FILE* out, FILE* err, bool statusLine);
     ~ConsoleBackend() override;
 
     QuestionAnswer AskQuestion(const std::string& text) override;

@@ -1,7 +1,5 @@
 #include "platform/headless/headless_backend.h"
 
-#include "ui/control_ids.h"
-
 namespace vx::platform {
 namespace {
 
@@ -20,13 +18,17 @@ bool IsButtonKind(ControlKind kind) {
 
 }  // namespace
 
-HeadlessDialog::HeadlessDialog() : outer(OuterAtOrigin(MainDialogTemplate())) {
-    const DialogTemplate& t = MainDialogTemplate();
+HeadlessDialog::HeadlessDialog(const DialogTemplate& t) : outer(OuterAtOrigin(t)) {
+    // A group runs from a control with the Group flag to the next one; radio buttons of one group
+    // exclude each other.
+    int group = 0;
     for (size_t i = 0; i < t.controlCount; ++i) {
         const ControlTemplate& c = t.controls[i];
+        if (c.flags & control_flags::Group) ++group;
         if (c.id < 0) continue;
         Control& control = controls[c.id];
         control.kind = c.kind;
+        control.radioGroup = group;
         if (c.kind != ControlKind::Edit) control.text = c.text;
     }
     title = t.caption;
@@ -100,8 +102,20 @@ void HeadlessDialog::Type(int id, const std::string& text) {
                   : text;
 }
 
-HeadlessDisplay::HeadlessDisplay() : outer(OuterAtOrigin(FrameDisplayTemplate())) {
-    title = FrameDisplayTemplate().caption;
+HeadlessDisplay::HeadlessDisplay(const DialogTemplate& t, DisplayWindowHandler& h) : handler(h), outer(OuterAtOrigin(t)) {
+    title = t.caption;
+}
+
+void HeadlessDisplay::Move(int x, int y, int width, int height) {
+    const Rect next{x, y, x + width, y + height};
+    Rect& target = minimized ? restoredOuter : outer;
+    const bool resized = next.width() != target.width() || next.height() != target.height();
+    target = next;
+    if (!resized) return;
+    if (minimized)
+        DeliverSize(SizeKind::Minimized, 0, 0);
+    else
+        DeliverSize(SizeKind::Restored, width - kFrameLeft - kFrameRight, height - kFrameTop - kFrameBottom);
 }
 
 void HeadlessDisplay::SetImage(const uint8_t* pixels, int32_t width, int32_t height) {
@@ -112,10 +126,95 @@ void HeadlessDisplay::SetImage(const uint8_t* pixels, int32_t width, int32_t hei
     ++imagesInstalled;
 }
 
-HeadlessBackend::HeadlessBackend() = default;
+void HeadlessDisplay::SetScrollInfo(ScrollBar bar, const ScrollInfo& info, bool) {
+    Bar(bar).info = ClampScrollInfo(info);
+}
 
-DisplayWindow& HeadlessBackend::CreateDisplayWindow() {
-    displays.push_back(std::make_unique<HeadlessDisplay>());
+void HeadlessDisplay::SetScrollPos(ScrollBar bar, int pos, bool) {
+    ScrollInfo& info = Bar(bar).info;
+    info.pos = pos;
+    info = ClampScrollInfo(info);
+}
+
+void HeadlessDisplay::ShowScrollBar(ScrollBar bar, bool show) {
+    Bar(bar).shown = show;
+    barCalls.push_back({bar, show});
+}
+
+void HeadlessDisplay::ScrollPicture(int dx, int dy) {
+    pictureX += dx;
+    pictureY += dy;
+}
+
+void HeadlessDisplay::DeliverSize(SizeKind kind, int cx, int cy) {
+    if (destroyed) return;
+    ++sizeMessages;
+    handler.OnSize(kind, cx, cy);
+}
+
+void HeadlessDisplay::DragBorderTo(int cx, int cy) {
+    if (minimized) return;
+    Move(outer.left, outer.top, cx + kFrameLeft + kFrameRight, cy + kFrameTop + kFrameBottom);
+}
+
+void HeadlessDisplay::Minimize() {
+    if (minimized) return;
+    restoredOuter = outer;
+    minimized = true;
+    outer = {-32000, -32000, -32000 + 160, -32000 + 28};
+    DeliverSize(SizeKind::Minimized, 0, 0);
+}
+
+void HeadlessDisplay::Restore() {
+    if (!minimized) return;
+    minimized = false;
+    outer = restoredOuter;
+    DeliverSize(SizeKind::Restored, outer.width() - kFrameLeft - kFrameRight, outer.height() - kFrameTop - kFrameBottom);
+}
+
+void HeadlessDisplay::Request(ScrollBar bar, int code, int thumb) {
+    if (destroyed) return;
+    if (bar == ScrollBar::Horizontal)
+        handler.OnHScroll(code, thumb);
+    else
+        handler.OnVScroll(code, thumb);
+}
+
+void HeadlessDisplay::ClickLineArrow(ScrollBar bar, bool forward) {
+    if (!Bar(bar).shown) return;
+    Request(bar, forward ? scroll_code::LineForward : scroll_code::LineBack);
+    Request(bar, scroll_code::EndScroll);
+}
+
+void HeadlessDisplay::HoldTrough(ScrollBar bar, bool forward, int repeats) {
+    if (!Bar(bar).shown) return;
+    for (int i = 0; i < repeats; ++i) Request(bar, forward ? scroll_code::PageForward : scroll_code::PageBack);
+    Request(bar, scroll_code::EndScroll);
+}
+
+void HeadlessDisplay::DragThumb(ScrollBar bar, const std::vector<int>& positions) {
+    if (!Bar(bar).shown || positions.empty()) return;
+    auto clamped = [&](int t) {
+        ScrollInfo info = Bar(bar).info;
+        info.pos = t;
+        return ClampScrollInfo(info).pos;
+    };
+    for (int t : positions) Request(bar, scroll_code::ThumbDragged, clamped(t));
+    Request(bar, scroll_code::ThumbReleased, clamped(positions.back()));
+    Request(bar, scroll_code::EndScroll);
+}
+
+void HeadlessDisplay::ScrollToLimit(ScrollBar bar, bool end) {
+    if (!Bar(bar).shown) return;
+    Request(bar, end ? scroll_code::ToEnd : scroll_code::ToStart);
+    Request(bar, scroll_code::EndScroll);
+}
+
+HeadlessBackend::HeadlessBackend(const DialogTemplates& templates)
+    : dialog(*templates.main), m_templates(templates) {}
+
+DisplayWindow& HeadlessBackend::CreateDisplayWindow(DisplayWindowHandler& handler) {
+    displays.push_back(std::make_unique<HeadlessDisplay>(*m_templates.display, handler));
     return *displays.back();
 }
 
@@ -162,7 +261,8 @@ void HeadlessBackend::Click(int id) {
     HeadlessDialog::Control& c = it->second;
     if (c.kind == ControlKind::PushCheck) c.checked = !c.checked;
     if (c.kind == ControlKind::Radio) {
-        for (int r = ctl::kFuncNone; r <= ctl::kFuncOverwrite; ++r) dialog.controls[r].checked = false;
+        for (auto& [other, control] : dialog.controls)
+            if (control.kind == ControlKind::Radio && control.radioGroup == c.radioGroup) control.checked = false;
         c.checked = true;
     }
     if (m_handler) m_handler->OnCommand(id);

@@ -22,9 +22,10 @@ public:
         bool checked = false;
         bool enabled = true;
         int textLimit = 0;  // 0: none set
+        int radioGroup = 0;  // radio buttons of one group (from the template's Group flags) exclude each other
     };
 
-    HeadlessDialog();
+    explicit HeadlessDialog(const DialogTemplate& t);
 
     std::string ControlText(int id) override;
     void SetControlText(int id, const std::string& text) override;
@@ -79,37 +80,91 @@ private:
 
 class HeadlessDisplay : public DisplayWindow {
 public:
-    HeadlessDisplay();
+    HeadlessDisplay(const DialogTemplate& t, DisplayWindowHandler& handler);
 
     void SetTitle(const std::string& text) override { title = text; }
     std::string Title() override { return title; }
     void Show(bool on) override { visible = on; }
     bool IsVisible() override { return visible; }
     Rect OuterRect() override { return outer; }
-    void Move(int x, int y, int width, int height) override { outer = {x, y, x + width, y + height}; }
+    void Move(int x, int y, int width, int height) override;
     void MoveTo(int x, int y) override { Move(x, y, outer.width(), outer.height()); }
     // Only the size is kept: the tests need no pixels, and jobs show images of many megabytes.
     void SetImage(const uint8_t* pixels, int32_t width, int32_t height) override;
     void SetCursor(Cursor c) override { cursor = c; }
+    ScrollInfo GetScrollInfo(ScrollBar bar) override { return Bar(bar).info; }
+    void SetScrollInfo(ScrollBar bar, const ScrollInfo& info, bool redraw) override;
+    int ScrollPos(ScrollBar bar) override { return Bar(bar).info.pos; }
+    void SetScrollPos(ScrollBar bar, int pos, bool redraw) override;
+    void ShowScrollBar(ScrollBar bar, bool show) override;
+    void ScrollPicture(int dx, int dy) override;
 
+    // --- The user's actions, delivered to the handler as the platform delivers them. The scroll
+    // actions need the bar shown (nobody can click a hidden bar) and end with the end-of-scrolling
+    // code 8, as the mouse button's release does.
+    // Drags the border until the client area is cx × cy.
+    void DragBorderTo(int cx, int cy);
+    // Minimised, the window reports the small rectangle of an icon; restored, its former one.
+    void Minimize();
+    void Restore();
+    // A click on a line arrow (code 0 or 1).
+    void ClickLineArrow(ScrollBar bar, bool forward);
+    // The mouse held on the trough for repeats request repeats (codes 2 or 3).
+    void HoldTrough(ScrollBar bar, bool forward, int repeats);
+    // The thumb dragged through the positions (code 5 each, clamped like the bar), released at the
+    // last one (code 4).
+    void DragThumb(ScrollBar bar, const std::vector<int>& positions);
+    // To the start or the end (code 6 or 7).
+    void ScrollToLimit(ScrollBar bar, bool end);
+    // The close box, Esc or Enter.
+    void PressClose() {
+        if (!destroyed) handler.OnClose();
+    }
+
+    struct BarState {
+        ScrollInfo info;
+        bool shown = true;  // the template's bars exist from creation
+    };
+    BarState& Bar(ScrollBar bar) { return bar == ScrollBar::Horizontal ? hbar : vbar; }
+    // A show or hide of a bar, in call order.
+    struct BarCall {
+        ScrollBar bar;
+        bool show;
+        bool operator==(const BarCall&) const = default;
+    };
+
+    DisplayWindowHandler& handler;
     std::string title;
     bool visible = false;
     Rect outer;
-    bool hasImage = false;
+    bool minimized = false;
+    Rect restoredOuter;  // while minimised
+    bool hasImage = false;  // the picture is shown from the first image on
     bool imageHasPixels = false;
     int32_t imageWidth = 0;
     int32_t imageHeight = 0;
     int imagesInstalled = 0;
+    int pictureX = 0;  // the picture's offset in the client area
+    int pictureY = 0;
+    BarState hbar;
+    BarState vbar;
+    std::vector<BarCall> barCalls;
+    int sizeMessages = 0;  // OnSize calls delivered
     Cursor cursor = Cursor::Arrow;
     bool destroyed = false;
+
+private:
+    void DeliverSize(SizeKind kind, int cx, int cy);
+    void Request(ScrollBar bar, int code, int thumb = 0);
 };
 
 class HeadlessBackend : public Backend {
 public:
-    HeadlessBackend();
+    // The windows are built from the program's templates.
+    explicit HeadlessBackend(const DialogTemplates& templates);
 
     DialogWindow& MainWindow() override { return dialog; }
-    DisplayWindow& CreateDisplayWindow() override;
+    DisplayWindow& CreateDisplayWindow(DisplayWindowHandler& handler) override;
     // The record stays readable: it is hidden and marked destroyed.
     void DestroyDisplayWindow(DisplayWindow& window) override;
     // OnInitDialog; then, unless the dialog closed itself, whileOpen (the test's user) runs; a
@@ -130,6 +185,8 @@ public:
     void PressEsc();
     // Where Click and PressEsc deliver outside a modal run (a test's ready-made dialog).
     void SetHandler(DialogHandler* handler) { m_handler = handler; }
+    // Where they are delivered now: the modal run's handler while it runs.
+    DialogHandler* Handler() const { return m_handler; }
 
     HeadlessDialog dialog;
     std::vector<std::unique_ptr<HeadlessDisplay>> displays;  // in creation order
@@ -144,6 +201,7 @@ public:
     std::function<void()> whileOpen;
 
 private:
+    DialogTemplates m_templates;
     DialogHandler* m_handler = nullptr;
 };
 

@@ -1,0 +1,31 @@
+#include "batch/run_host.h"
+
+namespace vx {
+
+std::string& RunHost::Name(FrameSlot slot) {
+    switch (slot) {
+        case kSlotImage1: return image1Name;
+        case kSlotImage2: return image2Name;
+        default: return compositeName;
+    }
+}
+
+FunctionMode RunHost::function() {
+    for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id)
+        if (IsButtonChecked(id)) return static_cast<FunctionMode>(id - ctl::kFuncNone);
+    return kFunctionUnselected;
+}
+
+JobRequest RunHost::Request(std::string composite, std::string image1, std::string image2, int function) {
+    return {std::move(composite), std::move(image1), std::move(image2), function,
+            deleteSource(), warnOverwrite(), verifySave()};
+}
+
+void RunHost::PutJobNames(const std::string& composite, const std::string& image1, const std::string& image2) {
+    compositeName = composite;
+    image1Name = image1;
+    image2Name = image2;
+    ShowNames();
+}
+
+}  // namespace vx

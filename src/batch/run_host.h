@@ -1,0 +1,67 @@
+#pragma once
+// The state a run works from and what the Execute driver and the option language ask of the
+// dialog: the names, the buttons, the fields, the About box. The main dialog provides it; nothing
+// below this interface knows how it reaches the screen or the console.
+#include <cstdint>
+#include <string>
+
+#include "batch/control_ids.h"
+#include "ops/job_context.h"
+#include "platform/geometry.h"
+
+namespace vx {
+
+using Rect = platform::Rect;
+
+// The program's run state, one object made by the start-up and shared by the dialog and its runs.
+struct RunState {
+    bool showErrors = false;  // g_showErrors: error boxes are shown only while set
+    int32_t exitCode = 0;     // g_exitCode: 6 after a drop of several files; gates the option r
+    Rect workArea;            // g_workArea: desktop work area, bottom raised by 17 pixels
+    int runNesting = 0;       // Execute levels in progress (a run that runs itself is stopped)
+};
+
+class RunHost : public JobContext {
+public:
+    explicit RunHost(RunState& state) : m_state(state) {}
+
+    RunState& State() { return m_state; }
+    bool ShowErrors() override { return m_state.showErrors; }
+
+    // --- JobSettings: the names are members, switches and function live in the buttons.
+    std::string compositeName;
+    std::string image1Name;
+    std::string image2Name;
+    std::string& Name(FrameSlot slot);
+
+    bool deleteSource() { return IsButtonChecked(ctl::kDeleteSrc); }
+    bool warnOverwrite() { return IsButtonChecked(ctl::kWarnOverwrite); }
+    bool verifySave() { return IsButtonChecked(ctl::kVerifySave); }
+    // The first selected of the function buttons gives 0 to 4; none gives 5.
+    FunctionMode function();
+    // A job on the given names with the current save policy.
+    JobRequest Request(std::string composite, std::string image1, std::string image2, int function);
+
+    void PutJobNames(const std::string& composite, const std::string& image1, const std::string& image2) override;
+
+    // Copies the three name fields into the names, each held to 256 characters; false when a field
+    // was too long (the taking stopped there).
+    virtual bool TakeFields() = 0;
+    // Puts the three names into the fields.
+    virtual void ShowNames() = 0;
+    virtual bool IsButtonChecked(int id) = 0;
+    // Sets a button's state directly: no click handling, no radio exclusivity.
+    virtual void SetButton(int id, bool on) = 0;
+    virtual void EnableControl(int id, bool enable) = 0;
+    virtual void SetWaitCursor(bool wait) = 0;
+    // Takes the fields and, if that succeeds, closes the dialog with OK.
+    virtual void DialogOK() = 0;
+    virtual void ShowAboutBox() = 0;
+    // Shows the named file of the slot (or the placeholder) in the slot's display.
+    virtual void LoadSlotImage(FrameSlot slot) = 0;
+
+private:
+    RunState& m_state;
+};
+
+}  // namespace vx

@@ -1,0 +1,298 @@
+#include "image/bmp/bmp_decode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "image/bmp/bmp_structs.h"
+#include "image/image_buffer.h"
+#include "image/image_format.h"
+
+namespace vx::bmp {
+namespace {
+
+constexpr int64_t kBandBytes = int64_t{4} << 20;
+
+const char* OutputMessage(unsigned bits) {
+    switch (bits) {
+        case 1: return "Insufficient memory for bmp1 image";
+        case 4: return "Insufficient memory for bmp4 image";
+        case 8: return "Insufficient memory for bmp8 image";
+        case 16: return "Insufficient memory for bmp16 image";
+        default: return "Insufficient memory for bmp32 image";
+    }
+}
+
+// One mask of a 16- or 32-bit pixel: where its bits lie and what each value widens to.
+class Channel {
+public:
+    explicit Channel(uint32_t mask) : m_mask(mask), m_shift(__builtin_ctz(mask)) {
+        const int w = __builtin_popcount(mask);
+        m_drop = w > 8 ? w - 8 : 0;
+        const int kept = w - m_drop;
+        for (uint32_t v = 0; v < (1u << kept); ++v) m_widened[v] = WidenChannel(v, kept);
+    }
+    uint8_t operator()(uint32_t pixel) const { return m_widened[((pixel & m_mask) >> m_shift) >> m_drop]; }
+
+private:
+    uint32_t m_mask;
+    int m_shift;
+    int m_drop = 0;
+    uint8_t m_widened[256] = {};
+};
+
+PixelBlock DecodeMasked(const BmpPixelArea& area, int64_t fileRow, const BmpReport& report) {
+    const BmpPixelFormat& f = area.format;
+    const int64_t width = area.width;
+    if (f.bits == 32 && f.masks[0] == 0xFF0000 && f.masks[1] == 0xFF00 && f.masks[2] == 0xFF) {
+        return ReadBands(area, fileRow, OutputMessage(32), [width](const uint8_t* in, uint8_t* out) {
+            for (int64_t x = 0; x < width; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
+        }, report);
+    }
+    const Channel red(f.masks[0]), green(f.masks[1]), blue(f.masks[2]);
+    const bool wide = f.bits == 32;
+    return ReadBands(area, fileRow, OutputMessage(f.bits), [&](const uint8_t* in, uint8_t* out) {
+        for (int64_t x = 0; x < width; ++x, out += 3) {
+            const uint32_t pixel = wide ? Le32(in + 4 * x) : Le16(in + 2 * x);
+            out[0] = blue(pixel);
+            out[1] = green(pixel);
+            out[2] = red(pixel);
+        }
+    }, report);
+}
+
+PixelBlock DecodeIndexed(const BmpPixelArea& area, int64_t fileRow, const BmpReport& report) {
+    const Palette palette(area.colourMap, area.colours);
+    const int64_t width = area.width;
+    const unsigned bits = area.format.bits;
+    if (bits == 8) {
+        return ReadBands(area, fileRow, OutputMessage(8), [&](const uint8_t* in, uint8_t* out) {
+            for (int64_t x = 0; x < width; ++x, out += 3) std::memcpy(out, palette[in[x]], 3);
+        }, report);
+    }
+    // Several indexes to a byte, the leftmost pixel in the high bits.
+    const unsigned perByte = 8 / bits;
+    const unsigned mask = (1u << bits) - 1;
+    return ReadBands(area, fileRow, OutputMessage(bits), [&](const uint8_t* in, uint8_t* out) {
+        for (int64_t x = 0; x < width; ++x, out += 3) {
+            const unsigned shift = 8 - bits * (static_cast<unsigned>(x % perByte) + 1);
+            std::memcpy(out, palette[static_cast<uint8_t>((in[x / perByte] >> shift) & mask)], 3);
+        }
+    }, report);
+}
+
+// RLE8 and RLE4: pairs of a count and a value (count pixels of that index; in RLE4 the value's
+// two nibbles alternate), or a 0 followed by an escape: 0 end of line, 1 end of bitmap, 2 a
+// delta (right, up), 3 and above that many indexes stored as they are, padded to an even number
+// of bytes. Runs past the end of a row are cut there, rows past the last one end the decoding,
+// and nothing is written outside the block.
+PixelBlock DecodeRle(const BmpPixelArea& area, const BmpReport& report, bool& endedEarly) {
+    const BmpPixelFormat& f = area.format;
+    const bool four = f.compression == kRle4;
+    const int64_t width = area.width;
+    const int64_t height = area.height;
+    int64_t bytes = 0;
+    if (!PixelBlockBytes(width, height, bytes)) return PixelBlock();
+    PixelBlock out = PixelBlock::Allocate(bytes);
+    if (!out) {
+        report(OutputMessage(four ? 4 : 8));
+        return PixelBlock();
+    }
+    if (bytes == 0) return out;
+
+    // Pixels the data never sets take the colour of index 0.
+    const Palette palette(area.colourMap, area.colours);
+    const int64_t stride = RowStride(width);
+    uint8_t* first = out.data();
+    for (int64_t x = 0; x < width; ++x) std::memcpy(first + 3 * x, palette[0], 3);
+    std::memset(first + 3 * width, 0, static_cast<size_t>(stride - 3 * width));
+    for (int64_t r = 1; r < height; ++r) std::memcpy(first + r * stride, first, static_cast<size_t>(stride));
+
+    FILE* file = area.file;
+    int64_t x = 0;
+    int64_t y = 0;  // rows counted in file order
+    const auto rowAt = [&](int64_t fileRow) { return out.data() + (f.topDown ? fileRow : height - 1 - fileRow) * stride; };
+    const auto put = [&](uint8_t* row, uint8_t index) {
+        std::memcpy(row + 3 * x, palette[index], 3);
+        ++x;
+    };
+    for (;;) {
+        if (y >= height) return out;
+        const int count = getc_unlocked(file);
+        const int value = count == EOF ? EOF : getc_unlocked(file);
+        if (value == EOF) break;
+        if (count > 0) {
+            uint8_t* row = rowAt(y);
+            for (int i = 0; i < count && x < width; ++i)
+                put(row, static_cast<uint8_t>(four ? ((i & 1) ? value & 0xF : value >> 4) : value));
+            continue;
+        }
+        if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            return out;
+        } else if (value == 2) {
+            const int dx = getc_unlocked(file);
+            const int dy = dx == EOF ? EOF : getc_unlocked(file);
+            if (dy == EOF) break;
+            x = std::min(x + dx, width);
+            y += dy;
+        } else {
+            const size_t stored = static_cast<size_t>(four ? (value + 1) / 2 : value);
+            uint8_t run[256];
+            const size_t got = std::fread(run, 1, stored + (stored & 1), file);
+            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(value), four ? 2 * got : got));
+            uint8_t* row = rowAt(y);
+            for (int i = 0; i < n && x < width; ++i)
+                put(row, four ? static_cast<uint8_t>((i & 1) ? run[i / 2] & 0xF : run[i / 2] >> 4) : run[i]);
+            if (got < stored) break;
+        }
+    }
+    // The data ended without an end of bitmap: only a file cut short leaves pixels unset here.
+    endedEarly = y < height - 1 || x < width;
+    return out;
+}
+
+}  // namespace
+
+Palette::Palette(const uint8_t* rgbMap, int colours) {
+    const int n = std::clamp(colours, 0, kMaxColours);
+    for (int i = 0; i < n; ++i) {
+        m_bgr[i][0] = rgbMap[3 * i + 2];
+        m_bgr[i][1] = rgbMap[3 * i + 1];
+        m_bgr[i][2] = rgbMap[3 * i];
+    }
+}
+
+const char* CheckPixelFormat(int headerSize, unsigned bits, unsigned planes, uint32_t compression) {
+    // The OS/2 headers know no 16- or 32-bit pixels, and their codes from 3 on mean other things.
+    const bool os2 = headerSize == kCoreHeaderSize || headerSize == kOs2InfoHeaderSize;
+    const bool depth = bits == 1 || bits == 4 || bits == 8 || bits == 24 || (!os2 && (bits == 16 || bits == 32));
+    if (!depth) return "JERR_BMP_BADDEPTH";
+    if (planes != 1) return "JERR_BMP_BADPLANES";
+    const bool known = compression == kRgb || (compression == kRle8 && bits == 8) ||
+                       (compression == kRle4 && bits == 4) ||
+                       (compression == kBitFields && !os2 && (bits == 16 || bits == 32));
+    return known ? nullptr : "JERR_BMP_COMPRESSED";
+}
+
+void SetDefaultMasks(BmpPixelFormat& format) {
+    if (format.bits == 16) {
+        format.masks[0] = 0x7C00;
+        format.masks[1] = 0x03E0;
+        format.masks[2] = 0x001F;
+    } else {
+        format.masks[0] = 0xFF0000;
+        format.masks[1] = 0x00FF00;
+        format.masks[2] = 0x0000FF;
+    }
+}
+
+bool ReadMasks(FILE* file, int headerSize, const uint8_t* infoHeader, BmpPixelFormat& format, int64_t& gap,
+               const BmpReport& report) {
+    if (format.bits != 16 && format.bits != 32) return true;
+    if (format.compression != kBitFields) {
+        SetDefaultMasks(format);
+        return true;
+    }
+    const uint8_t* stored = infoHeader + info::kMasks;
+    uint8_t after[kMaskBytes];
+    if (headerSize == kInfoHeaderSize) {
+        if (std::fread(after, 1, sizeof after, file) != sizeof after) {
+            report("JERR_INPUT_EOF");
+            return false;
+        }
+        gap -= kMaskBytes;
+        stored = after;
+    }
+    for (int i = 0; i < 3; ++i) format.masks[i] = Le32(stored + 4 * i);
+    if (MasksUsable(format)) return true;
+    report(FormatText("Invalid BMP colour masks (red 0x%08X, green 0x%08X, blue 0x%08X)", format.masks[0],
+                      format.masks[1], format.masks[2]));
+    return false;
+}
+
+bool MasksUsable(const BmpPixelFormat& format) {
+    const uint64_t pixelBits = format.bits == 16 ? 0xFFFF : 0xFFFFFFFF;
+    uint64_t seen = 0;
+    for (const uint32_t mask : format.masks) {
+        if (mask == 0 || (mask & ~pixelBits) != 0 || (mask & seen) != 0) return false;
+        const uint64_t run = uint64_t{mask} >> __builtin_ctz(mask);
+        if ((run & (run + 1)) != 0) return false;  // a gap inside the mask
+        seen |= mask;
+    }
+    return true;
+}
+
+uint8_t WidenChannel(uint32_t value, int w) {
+    if (w >= 8) return static_cast<uint8_t>(value >> (w - 8));
+    uint32_t out = 0;
+    for (int filled = 0; filled < 8; filled += w) out |= (value << (8 - w)) >> filled;
+    return static_cast<uint8_t>(out);
+}
+
+void ReportShortRead(const BmpReport& report, int64_t got, int64_t expected) {
+    report(FormatText("Read %lld of %lld", static_cast<long long>(got), static_cast<long long>(expected)));
+}
+
+PixelBlock ReadBands(const BmpPixelArea& area, int64_t fileRow, const char* outputMessage,
+                     const RowConverter& convert, const BmpReport& report) {
+    const int64_t width = area.width;
+    const int64_t height = area.height;
+    const int64_t areaBytes = fileRow * height;
+    const int64_t bandRows =
+        fileRow > 0 ? std::clamp<int64_t>(kBandBytes / fileRow, 1, std::max<int64_t>(height, 1)) : 1;
+    PixelBlock band = PixelBlock::Allocate(std::min(areaBytes, bandRows * fileRow));
+    if (!band) {
+        report("Insufficient memory for bmp image");
+        return PixelBlock();
+    }
+    int64_t got = 0;
+    const auto readBand = [&](int64_t rows) {
+        const size_t want = static_cast<size_t>(rows * fileRow);
+        const size_t n = want ? std::fread(band.data(), 1, want, area.file) : 0;
+        got += static_cast<int64_t>(n);
+        if (n == want) return true;
+        ReportShortRead(report, got, areaBytes);
+        return false;
+    };
+    // The first band before the block: a file far shorter than its header claims fails without
+    // the block's memory.
+    int64_t rows = std::min(bandRows, height);
+    if (!readBand(rows)) return PixelBlock();
+    int64_t outputBytes = 0;
+    if (!PixelBlockBytes(width, height, outputBytes)) return PixelBlock();
+    PixelBlock out = PixelBlock::Allocate(outputBytes);
+    if (!out) {
+        report(outputMessage);
+        return PixelBlock();
+    }
+    // No columns, no bytes: a height of two billion must not cost a loop over empty rows.
+    if (outputBytes == 0) return out;
+
+    const int64_t stride = RowStride(width);
+    const bool topDown = area.format.topDown;
+    for (int64_t r = 0;;) {
+        for (int64_t i = 0; i < rows; ++i, ++r) {
+            uint8_t* dst = out.data() + (topDown ? r : height - 1 - r) * stride;
+            convert(band.data() + i * fileRow, dst);
+            std::memset(dst + 3 * width, 0, static_cast<size_t>(stride - 3 * width));
+        }
+        if (r >= height) break;
+        rows = std::min(bandRows, height - r);
+        if (!readBand(rows)) return PixelBlock();
+    }
+    return out;
+}
+
+PixelBlock DecodePixels(const BmpPixelArea& area, const BmpReport& report, bool& endedEarly) {
+    endedEarly = false;
+    const BmpPixelFormat& f = area.format;
+    if (f.compression == kRle8 || f.compression == kRle4) return DecodeRle(area, report, endedEarly);
+    const int64_t fileRow = (int64_t{area.width} * f.bits + 31) / 32 * 4;
+    if (f.bits <= 8) return DecodeIndexed(area, fileRow, report);
+    return DecodeMasked(area, fileRow, report);
+}
+
+}  // namespace vx::bmp

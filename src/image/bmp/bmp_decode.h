@@ -1,0 +1,65 @@
+#pragma once
+// Decoding the bitmaps that today's tools write beyond uncompressed 8- and 24-bit files: 1-, 4-
+// and 8-bit colour maps, run-length encoded 8- and 4-bit files, and 16- and 32-bit pixels whose
+// channels are given by masks. Everything a call needs is passed in; nothing is kept between calls.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+
+#include "image/bmp/bmp_row_converter.h"
+#include "platform/pixel_block.h"
+
+namespace vx::bmp {
+
+// The colour map as the decoders see it: 256 entries in buffer order (blue, green, red). Entries
+// past the file's map are black, so every index byte has an entry and none reads past the map.
+class Palette {
+public:
+    Palette(const uint8_t* rgbMap, int colours);
+    const uint8_t* operator[](uint8_t index) const { return m_bgr[index]; }
+
+private:
+    uint8_t m_bgr[256][3] = {};
+};
+
+// The message for a depth, plane count and compression that the reader does not take, in that
+// order of checks; nullptr when it takes them.
+const char* CheckPixelFormat(int headerSize, unsigned bits, unsigned planes, uint32_t compression);
+
+// The masks an uncompressed 16-bit (5-5-5) or 32-bit (8-8-8, the top byte unused) file implies.
+void SetDefaultMasks(BmpPixelFormat& format);
+
+// Completes the masks of a 16- or 32-bit file (nothing to do for other depths): the defaults for
+// an uncompressed one; for bit fields those of a 108- or 124-byte header, or the 12 bytes after a
+// 40-byte one, which come out of the gap before the pixel data. False after reporting an
+// unusable set or a file that ends inside them.
+bool ReadMasks(FILE* file, int headerSize, const uint8_t* infoHeader, BmpPixelFormat& format, int64_t& gap,
+               const BmpReport& report);
+
+// True when each of the three masks is non-zero, one run of bits, inside the pixel, and shares
+// no bit with the others.
+bool MasksUsable(const BmpPixelFormat& format);
+
+// A channel of w bits widened to 8 by repeating its bits (5 bits: (v << 3) | (v >> 2)); wider
+// channels keep their top 8 bits.
+uint8_t WidenChannel(uint32_t value, int w);
+
+// Converts one file row into one buffer row (width pixels, blue-green-red).
+using RowConverter = std::function<void(const uint8_t* fileRow, uint8_t* bufferRow)>;
+
+// Reads an uncompressed pixel area of fileRowBytes per row a band of rows at a time (never the
+// whole area beside the output block) and converts each row into its place in a new block: the
+// bottom row first unless the format is top-down. A short area reports "Read %d of %d"; the
+// band's allocation "Insufficient memory for bmp image", the block's outputMessage.
+PixelBlock ReadBands(const BmpPixelArea& area, int64_t fileRowBytes, const char* outputMessage,
+                     const RowConverter& convert, const BmpReport& report);
+
+// Decodes the pixel area of a file no row converter takes: 1- and 4-bit maps, RLE8 and RLE4,
+// 16 and 32 bits. endedEarly is set when run-length data ended before every pixel was set; the
+// pixels left take the colour of index 0, as do those that a delta or an early end of line or of
+// the bitmap passes over.
+PixelBlock DecodePixels(const BmpPixelArea& area, const BmpReport& report, bool& endedEarly);
+
+void ReportShortRead(const BmpReport& report, int64_t got, int64_t expected);
+
+}  // namespace vx::bmp

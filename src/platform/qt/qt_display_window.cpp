@@ -1,0 +1,358 @@
+#include "platform/qt/qt_display_window.h"
+
+#include <QCloseEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "platform/dialog_template.h"
+#include "platform/qt/qt_units.h"
+
+namespace vx::platform::qt {
+namespace {
+
+constexpr int kBarThickness = 17;  // device pixels
+
+int Index(ScrollBar bar) { return bar == ScrollBar::Horizontal ? 0 : 1; }
+
+// A bar that reports the user's actions as scroll codes and leaves its position to the logic.
+class CodeBar : public QScrollBar {
+public:
+    CodeBar(Qt::Orientation o, QWidget* parent) : QScrollBar(o, parent) {
+        setFocusPolicy(Qt::NoFocus);
+        setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    std::function<void()> onRelease;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        m_pressed = true;
+        QScrollBar::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QScrollBar::mouseReleaseEvent(e);
+        if (m_pressed && !(e->buttons() & (Qt::LeftButton | Qt::MiddleButton))) {
+            m_pressed = false;
+            if (onRelease) onRelease();
+        }
+    }
+    // The wheel is not one of the window's scroll requests.
+    void wheelEvent(QWheelEvent* e) override { e->ignore(); }
+
+private:
+    bool m_pressed = false;
+};
+
+}  // namespace
+
+// The picture: the installed image drawn at the logic's offset, whole device pixels only.
+class Picture : public QWidget {
+public:
+    explicit Picture(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+    QImage image;            // B, G, R rows as installed; null for the placeholder
+    bool shown = false;      // from the first image on
+    QPoint offset;           // device pixels
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+class DisplayFrame : public QWidget {
+public:
+    DisplayFrame(const DialogTemplate& t, DisplayWindowHandler& handler);
+
+    void Apply();
+    void Layout();
+    void ApplyBar(ScrollBar bar);
+    void OnBarAction(ScrollBar bar, int action);
+    void Deliver(ScrollBar bar, int code, int thumb);
+
+    DisplayWindowHandler& handler;
+    std::string title;
+    Picture* picture;
+    CodeBar* bars[2];
+    ScrollInfo info[2];
+    bool barShown[2] = {true, true};
+    QRect client;  // device pixels, screen coordinates
+    bool applying = false;
+    bool minimized = false;
+    QSize lastImposed;  // a size the window system kept against the logic's request
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void moveEvent(QMoveEvent*) override;
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+void Picture::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    const double r = devicePixelRatio();
+    const QColor background = palette().color(QPalette::Window);
+    if (!shown || image.isNull()) {
+        p.fillRect(e->rect(), background);
+        return;
+    }
+    // The image's device rectangle, and the exposed part of it.
+    const QRect imageDev(offset, image.size());
+    const QRect exposed = e->rect();
+    const QRect exposedDev(QPoint(static_cast<int>(std::floor(exposed.left() * r)), static_cast<int>(std::floor(exposed.top() * r))),
+                           QPoint(static_cast<int>(std::ceil((exposed.right() + 1) * r)) - 1,
+                                  static_cast<int>(std::ceil((exposed.bottom() + 1) * r)) - 1));
+    const QRect draw = exposedDev & imageDev;
+    // Background where the image does not reach (the image is drawn over the shared edge).
+    const QRect inner(QPoint(static_cast<int>(std::ceil(imageDev.left() / r)), static_cast<int>(std::ceil(imageDev.top() / r))),
+                      QPoint(static_cast<int>(std::floor((imageDev.right() + 1) / r)) - 1,
+                             static_cast<int>(std::floor((imageDev.bottom() + 1) / r)) - 1));
+    for (const QRect& part : e->region() - QRegion(inner)) p.fillRect(part, background);
+    // Source and target of the same device size: one image pixel on one device pixel, at any ratio.
+    if (!draw.isEmpty())
+        p.drawImage(QRectF(draw.x() / r, draw.y() / r, draw.width() / r, draw.height() / r), image,
+                    QRectF(draw.translated(-offset)));
+}
+
+DisplayFrame::DisplayFrame(const DialogTemplate& t, DisplayWindowHandler& h) : QWidget(nullptr, Qt::Window), handler(h) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAutoFillBackground(true);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    picture = new Picture(this);
+    picture->hide();
+    bars[0] = new CodeBar(Qt::Horizontal, this);
+    bars[1] = new CodeBar(Qt::Vertical, this);
+    for (ScrollBar bar : {ScrollBar::Horizontal, ScrollBar::Vertical}) {
+        CodeBar* b = bars[Index(bar)];
+        QObject::connect(b, &QAbstractSlider::actionTriggered, this, [this, bar](int action) { OnBarAction(bar, action); });
+        QObject::connect(b, &QAbstractSlider::sliderReleased, this, [this, bar, b] {
+            Deliver(bar, scroll_code::ThumbReleased, b->sliderPosition());
+        });
+        b->onRelease = [this, bar] { Deliver(bar, scroll_code::EndScroll, 0); };
+        ApplyBar(bar);
+    }
+    title = t.caption;
+    setWindowTitle(QString::fromUtf8(title.c_str()));
+    client = QRect(kFrameLeft, kFrameTop, DialogUnitsToPixelsX(t.width), DialogUnitsToPixelsY(t.height));
+    Apply();
+}
+
+void DisplayFrame::Apply() {
+    const double r = PixelRatio(this);
+    applying = true;
+    setGeometry(ToLogicalPos(client.x(), r), ToLogicalPos(client.y(), r), ToLogicalSize(client.width(), r),
+                ToLogicalSize(client.height(), r));
+    Layout();
+    applying = false;
+}
+
+void DisplayFrame::Layout() {
+    const double r = PixelRatio(this);
+    // Whole logical pixels no thicker than 17 device pixels, so the viewport is never smaller
+    // than the logic counts on.
+    const int t = std::max(1, static_cast<int>(std::floor(kBarThickness / r + 1e-9)));
+    const bool h = barShown[0], v = barShown[1];
+    const int w = width(), ht = height();
+    bars[0]->setGeometry(0, ht - t, w - (v ? t : 0), t);
+    bars[1]->setGeometry(w - t, 0, t, ht - (h ? t : 0));
+    bars[0]->setVisible(h);
+    bars[1]->setVisible(v);
+    picture->setGeometry(0, 0, w - (v ? t : 0), ht - (h ? t : 0));
+}
+
+void DisplayFrame::ApplyBar(ScrollBar bar) {
+    const ScrollInfo& i = info[Index(bar)];
+    CodeBar* b = bars[Index(bar)];
+    b->setRange(i.min, i.max - std::max(i.page - 1, 0));
+    b->setPageStep(std::max(i.page, 1));
+    b->setSingleStep(1);
+    b->setValue(i.pos);
+}
+
+void DisplayFrame::OnBarAction(ScrollBar bar, int action) {
+    CodeBar* b = bars[Index(bar)];
+    int code = -1, thumb = 0;
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: code = scroll_code::LineBack; break;
+        case QAbstractSlider::SliderSingleStepAdd: code = scroll_code::LineForward; break;
+        case QAbstractSlider::SliderPageStepSub: code = scroll_code::PageBack; break;
+        case QAbstractSlider::SliderPageStepAdd: code = scroll_code::PageForward; break;
+        case QAbstractSlider::SliderToMinimum: code = scroll_code::ToStart; break;
+        case QAbstractSlider::SliderToMaximum: code = scroll_code::ToEnd; break;
+        case QAbstractSlider::SliderMove:
+            code = scroll_code::ThumbDragged;
+            thumb = b->sliderPosition();
+            break;
+        default: break;
+    }
+    if (code >= 0) Deliver(bar, code, thumb);
+    // The toolkit has already stepped the slider: put it where the logic has it.
+    b->setSliderPosition(info[Index(bar)].pos);
+}
+
+void DisplayFrame::Deliver(ScrollBar bar, int code, int thumb) {
+    if (bar == ScrollBar::Horizontal)
+        handler.OnHScroll(code, thumb);
+    else
+        handler.OnVScroll(code, thumb);
+    CodeBar* b = bars[Index(bar)];
+    if (b->value() != info[Index(bar)].pos) b->setValue(info[Index(bar)].pos);
+}
+
+void DisplayFrame::resizeEvent(QResizeEvent*) {
+    const double r = PixelRatio(this);
+    const QSize asked(ToLogicalSize(client.width(), r), ToLogicalSize(client.height(), r));
+    Layout();
+    if (applying || size() == asked) return;
+    // The user's drag, or the window system's own size.
+    const QSize device(ToDeviceSize(width(), r), ToDeviceSize(height(), r));
+    client.setSize(device);
+    if (size() == lastImposed) return;  // kept against the logic's request once already: accept it
+    lastImposed = size();
+    handler.OnSize(minimized ? SizeKind::Minimized : SizeKind::Restored, device.width(), device.height());
+}
+
+void DisplayFrame::moveEvent(QMoveEvent*) {
+    if (applying || minimized) return;
+    const double r = PixelRatio(this);
+    const QPoint at = geometry().topLeft();
+    if (at.x() != ToLogicalPos(client.x(), r)) client.moveLeft(ToDevicePos(at.x(), r));
+    if (at.y() != ToLogicalPos(client.y(), r)) client.moveTop(ToDevicePos(at.y(), r));
+}
+
+void DisplayFrame::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange) return;
+    const bool now = windowState() & Qt::WindowMinimized;
+    if (now == minimized) return;
+    minimized = now;
+    if (now)
+        handler.OnSize(SizeKind::Minimized, 0, 0);
+    else
+        handler.OnSize(SizeKind::Restored, client.width(), client.height());
+}
+
+void DisplayFrame::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    handler.OnClose();
+}
+
+void DisplayFrame::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: handler.OnClose(); break;
+        default: QWidget::keyPressEvent(e); break;
+    }
+}
+
+// --- QtDisplayWindow.
+
+QtDisplayWindow::QtDisplayWindow(const DialogTemplate& t, DisplayWindowHandler& handler)
+    : m_frame(std::make_unique<DisplayFrame>(t, handler)) {}
+
+QtDisplayWindow::~QtDisplayWindow() = default;
+
+void QtDisplayWindow::SetTitle(const std::string& title) {
+    m_frame->title = title;
+    m_frame->setWindowTitle(QString::fromUtf8(title.c_str()));
+}
+
+std::string QtDisplayWindow::Title() { return m_frame->title; }
+
+void QtDisplayWindow::Show(bool visible) { m_frame->setVisible(visible); }
+
+bool QtDisplayWindow::IsVisible() { return m_frame->isVisible(); }
+
+Rect QtDisplayWindow::OuterRect() {
+    const QRect& c = m_frame->client;
+    return {c.x() - kFrameLeft, c.y() - kFrameTop, c.x() + c.width() + kFrameRight, c.y() + c.height() + kFrameBottom};
+}
+
+void QtDisplayWindow::Move(int x, int y, int width, int height) {
+    const QRect next(x + kFrameLeft, y + kFrameTop, std::max(0, width - kFrameLeft - kFrameRight),
+                     std::max(0, height - kFrameTop - kFrameBottom));
+    const bool resized = next.size() != m_frame->client.size();
+    m_frame->client = next;
+    m_frame->lastImposed = QSize();
+    m_frame->Apply();
+    if (resized)
+        m_frame->handler.OnSize(m_frame->minimized ? SizeKind::Minimized : SizeKind::Restored, next.width(), next.height());
+}
+
+void QtDisplayWindow::MoveTo(int x, int y) {
+    const Rect r = OuterRect();
+    Move(x, y, r.width(), r.height());
+}
+
+void QtDisplayWindow::SetImage(const uint8_t* pixels, int32_t width, int32_t height) {
+    Picture& p = *m_frame->picture;
+    p.image = QImage();  // the old copy goes first
+    if (pixels && width > 0 && height > 0) {
+        // The block's rows are B, G, R padded to 4 bytes: QImage's own layout for this format.
+        QImage copy(width, height, QImage::Format_BGR888);
+        if (!copy.isNull()) {
+            const qsizetype stride = (qsizetype{width} * 3 + 3) & ~qsizetype{3};
+            if (copy.bytesPerLine() == stride) {
+                std::memcpy(copy.bits(), pixels, static_cast<size_t>(stride) * height);
+            } else {
+                for (int y = 0; y < height; ++y) std::memcpy(copy.scanLine(y), pixels + y * stride, size_t(width) * 3);
+            }
+            p.image = std::move(copy);
+        }
+    }
+    p.shown = true;
+    p.show();
+    p.update();
+}
+
+void QtDisplayWindow::SetCursor(Cursor cursor) {
+    m_frame->setCursor(cursor == Cursor::Wait ? Qt::WaitCursor : Qt::ArrowCursor);
+}
+
+ScrollInfo QtDisplayWindow::GetScrollInfo(ScrollBar bar) { return m_frame->info[Index(bar)]; }
+
+void QtDisplayWindow::SetScrollInfo(ScrollBar bar, const ScrollInfo& info, bool) {
+    m_frame->info[Index(bar)] = ClampScrollInfo(info);
+    m_frame->ApplyBar(bar);
+}
+
+int QtDisplayWindow::ScrollPos(ScrollBar bar) { return m_frame->info[Index(bar)].pos; }
+
+void QtDisplayWindow::SetScrollPos(ScrollBar bar, int pos, bool redraw) {
+    ScrollInfo info = m_frame->info[Index(bar)];
+    info.pos = pos;
+    SetScrollInfo(bar, info, redraw);
+}
+
+void QtDisplayWindow::ShowScrollBar(ScrollBar bar, bool show) {
+    if (m_frame->barShown[Index(bar)] == show) return;
+    m_frame->barShown[Index(bar)] = show;
+    m_frame->Layout();
+}
+
+void QtDisplayWindow::ScrollPicture(int dx, int dy) {
+    Picture& p = *m_frame->picture;
+    p.offset += QPoint(dx, dy);
+    if (!p.isVisible()) return;
+    // The backing store is shifted in whole logical pixels; a shift that is not one is drawn anew.
+    const double r = PixelRatio(&p);
+    const long lx = std::lround(dx / r), ly = std::lround(dy / r);
+    if (lx * r == dx && ly * r == dy)
+        p.scroll(static_cast<int>(lx), static_cast<int>(ly));
+    else
+        p.update();
+}
+
+QWidget* QtDisplayWindow::widget() { return m_frame.get(); }
+QWidget* QtDisplayWindow::picture() { return m_frame->picture; }
+QWidget* QtDisplayWindow::scrollBar(ScrollBar bar) { return m_frame->bars[Index(bar)]; }
+
+}  // namespace vx::platform::qt

@@ -1,0 +1,28 @@
+#pragma once
+// The unit the logic works in on the Qt backend: device (physical) pixels, so that one image pixel
+// is one screen pixel at any device pixel ratio. Window sizes and positions, scroll ranges and the
+// work area are all device pixels; Qt's widget geometry is logical pixels (device ÷ ratio).
+#include <QRect>
+
+#include "platform/geometry.h"
+
+class QWidget;
+
+namespace vx::platform::qt {
+
+// The ratio of device to logical pixels for a widget (its screen's, before it is shown).
+double PixelRatio(const QWidget* widget);
+
+// A device length as logical pixels covering it (rounded up), at least 1.
+int ToLogicalSize(int device, double ratio);
+// A logical length as device pixels (rounded down, so no partial pixel is counted).
+int ToDeviceSize(int logical, double ratio);
+// Positions, rounded to the nearest pixel.
+int ToLogicalPos(int device, double ratio);
+int ToDevicePos(int logical, double ratio);
+
+// The primary screen's available geometry in device pixels, as left, top, right = left + width,
+// bottom = top + height; false without a screen.
+bool QueryWorkAreaDevice(Rect& rect);
+
+}  // namespace vx::platform::qt

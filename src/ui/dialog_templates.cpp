@@ -1,0 +1,43 @@
+#include "ui/dialog_templates.h"
+
+#include <iterator>
+
+namespace vx {
+namespace {
+using platform::ControlKind;
+using platform::ControlTemplate;
+using platform::DialogTemplate;
+using namespace platform::control_flags;
+
+#define VX_DIALOG(id, caption, w, h)
+#define VX_CONTROL(id, kind, text, x, y, w, h, flags) {id, ControlKind::kind, text, x, y, w, h, flags},
+const ControlTemplate kMainControls[] = {
+#include "res/dialog102.def"
+};
+#undef VX_DIALOG
+#undef VX_CONTROL
+
+#define VX_CONTROL(id, kind, text, x, y, w, h, flags)
+#define VX_DIALOG(id, caption, w, h) const DialogTemplate kDialog##id = {id, caption, w, h, nullptr, 0};
+#include "res/dialog102.def"
+#include "res/dialog129.def"
+#undef VX_DIALOG
+#undef VX_CONTROL
+
+}  // namespace
+
+const DialogTemplate& MainDialogTemplate() {
+    static const DialogTemplate t = [] {
+        DialogTemplate d = kDialog102;
+        d.controls = kMainControls;
+        d.controlCount = std::size(kMainControls);
+        return d;
+    }();
+    return t;
+}
+
+const DialogTemplate& FrameDisplayTemplate() { return kDialog129; }
+
+platform::DialogTemplates ProgramTemplates() { return {&MainDialogTemplate(), &FrameDisplayTemplate()}; }
+
+}  // namespace vx

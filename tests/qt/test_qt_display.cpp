@@ -1,0 +1,309 @@
+// The Qt display window with the real window logic, on the offscreen platform at the device pixel
+// ratio of QT_SCALE_FACTOR: the picture must be the image's pixels one to one, before and after
+// scrolling with the bars' own mouse actions.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBackingStore>
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_backend.h"
+#include "platform/qt/qt_display_window.h"
+#include "platform/qt/qt_units.h"
+#include "ui/frame_display.h"
+#include "batch/run_host.h"
+#include "ui/dialog_templates.h"
+
+namespace vx {
+namespace {
+
+using platform::ScrollBar;
+using platform::qt::QtDisplayWindow;
+
+// The headless backend but for the display windows, which are Qt's.
+class QtDisplayBackend : public platform::HeadlessBackend {
+public:
+    QtDisplayBackend() : HeadlessBackend(ProgramTemplates()) {}
+    platform::DisplayWindow& CreateDisplayWindow(platform::DisplayWindowHandler& handler) override {
+        windows.push_back(std::make_unique<QtDisplayWindow>(vx::FrameDisplayTemplate(), handler));
+        return *windows.back();
+    }
+    void DestroyDisplayWindow(platform::DisplayWindow& window) override {
+        std::erase_if(windows, [&](const auto& w) { return w.get() == &window; });
+    }
+    bool QueryWorkArea(Rect& rect) override { return platform::qt::QueryWorkAreaDevice(rect); }
+    std::vector<std::unique_ptr<QtDisplayWindow>> windows;
+};
+
+// Distinct values in every row and column, so a row taken from the neighbour, a blend or a shift
+// by one shows.
+std::vector<uint8_t> Pattern(int width, int height) {
+    const int stride = (width * 3 + 3) & ~3;
+    std::vector<uint8_t> block(size_t(stride) * height, 0xEE);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &block[size_t(y) * stride + size_t(x) * 3];
+            p[0] = uint8_t(x * 7 + y * 13);         // blue
+            p[1] = uint8_t((y & 1) ? 255 - y : y);  // green: alternate rows far apart
+            p[2] = uint8_t(x ^ (y * 3));            // red
+        }
+    return block;
+}
+
+QRgb PatternAt(const std::vector<uint8_t>& block, int width, int x, int y) {
+    const int stride = (width * 3 + 3) & ~3;
+    const uint8_t* p = &block[size_t(y) * stride + size_t(x) * 3];
+    return qRgb(p[2], p[1], p[0]);
+}
+
+class QtDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Rect area;
+        ASSERT_TRUE(platform::qt::QueryWorkAreaDevice(area));
+        area.bottom -= 17;
+        state.workArea = area;
+        dlg = std::make_unique<CFrameDisplayDlg>(backend, shared);
+        dlg->m_runState = &state;
+        dlg->Window().MoveTo(10, 0);
+    }
+    void TearDown() override { dlg.reset(); }
+
+    QtDisplayWindow& win() { return *backend.windows.back(); }
+    QScrollBar& bar(ScrollBar b) { return *static_cast<QScrollBar*>(win().scrollBar(b)); }
+    double ratio() { return win().widget()->devicePixelRatio(); }
+
+    void ShowImage(int width, int height) {
+        pixels = Pattern(width, height);
+        imageWidth = width;
+        dlg->m_imageWidth = width;
+        dlg->m_imageHeight = height;
+        dlg->SetFrameImage(pixels.data(), "Composite (" + std::to_string(width) + ")");
+        win().Show(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win().widget()));
+        QApplication::processEvents();
+    }
+
+    // What the window's backing store holds, in device pixels (after the scrolls it did).
+    QImage Screen() {
+        QBackingStore* store = win().widget()->backingStore();
+        if (!store || !store->paintDevice() || store->paintDevice()->devType() != QInternal::Image) {
+            ADD_FAILURE() << "no image backing store";
+            return {};
+        }
+        return static_cast<QImage*>(store->paintDevice())->convertToFormat(QImage::Format_RGB32);
+    }
+    // The picture freshly drawn.
+    QImage Drawn() { return win().picture()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    // Every device pixel of the viewport that the image covers is the image's pixel at the scroll
+    // position; returns the number of pixels compared.
+    long ExpectPicture(const QImage& shot, const char* what) {
+        const int sx = dlg->m_scrollX - 1, sy = dlg->m_scrollY - 1;
+        const double r = ratio();
+        const int vw = platform::qt::ToDeviceSize(win().picture()->width(), r);
+        const int vh = platform::qt::ToDeviceSize(win().picture()->height(), r);
+        const int w = std::min({vw, imageWidth - sx, shot.width()});
+        const int h = std::min({vh, dlg->m_imageHeight - sy, shot.height()});
+        long compared = 0, wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                ++compared;
+                const QRgb want = PatternAt(pixels, imageWidth, x + sx, y + sy);
+                if ((shot.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF) && wrong++ < 5)
+                    ADD_FAILURE() << what << ": pixel " << x << "," << y << " is " << std::hex << shot.pixel(x, y)
+                                  << ", want " << want << std::dec << " (scroll " << sx + 1 << "," << sy + 1 << ")";
+            }
+        EXPECT_EQ(wrong, 0) << what;
+        return compared;
+    }
+
+    // A point of the bar's control, in its logical coordinates.
+    QPoint PointOf(ScrollBar b, QStyle::SubControl part, bool farEnd = false) {
+        QScrollBar& s = bar(b);
+        QStyleOptionSlider opt;
+        opt.initFrom(&s);
+        opt.orientation = s.orientation();
+        opt.minimum = s.minimum();
+        opt.maximum = s.maximum();
+        opt.sliderPosition = s.sliderPosition();
+        opt.sliderValue = s.value();
+        opt.singleStep = s.singleStep();
+        opt.pageStep = s.pageStep();
+        opt.subControls = QStyle::SC_All;
+        const QRect rect = s.style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, &s);
+        return farEnd ? rect.bottomRight() - QPoint(1, 1) : rect.center();
+    }
+    void Click(ScrollBar b, QStyle::SubControl part) { QTest::mouseClick(&bar(b), Qt::LeftButton, {}, PointOf(b, part)); }
+
+    RunState state;
+    QtDisplayBackend backend;
+    DisplayWindowsShared shared;
+    std::unique_ptr<CFrameDisplayDlg> dlg;
+    std::vector<uint8_t> pixels;
+    int imageWidth = 0;
+};
+
+TEST_F(QtDisplayTest, RunsAtTheConfiguredRatio) {
+    const char* expected = std::getenv("VX_EXPECTED_RATIO");
+    ASSERT_NE(expected, nullptr);
+    EXPECT_DOUBLE_EQ(qApp->devicePixelRatio(), std::atof(expected));
+}
+
+TEST_F(QtDisplayTest, AnImageThatFitsIsShownAtTrueSizeWithoutBars) {
+    ShowImage(300, 200);
+    const Rect outer = win().OuterRect();
+    EXPECT_EQ(outer.width(), 308);
+    EXPECT_EQ(outer.height(), 227);
+    EXPECT_FALSE(bar(ScrollBar::Horizontal).isVisible());
+    EXPECT_FALSE(bar(ScrollBar::Vertical).isVisible());
+    EXPECT_EQ(win().Title(), "Composite (300)");
+    EXPECT_EQ(win().widget()->windowTitle().toStdString(), "Composite (300)");
+    const QImage drawn = Drawn();
+    EXPECT_GE(drawn.width(), 300);
+    EXPECT_GE(drawn.height(), 200);
+    EXPECT_EQ(ExpectPicture(drawn, "drawn"), 300 * 200);
+    EXPECT_EQ(ExpectPicture(Screen(), "on screen"), 300 * 200);
+}
+
+TEST_F(QtDisplayTest, TheBarsMouseActionsScrollThePictureExactly) {
+    ShowImage(900, 700);
+    dlg->ResizeToClient(320, 240);
+    QApplication::processEvents();
+    ASSERT_TRUE(bar(ScrollBar::Horizontal).isVisible());
+    ASSERT_TRUE(bar(ScrollBar::Vertical).isVisible());
+
+    // The line arrows: one pixel per click; at the start nothing moves.
+    Click(ScrollBar::Vertical, QStyle::SC_ScrollBarSubLine);
+    EXPECT_EQ(dlg->m_scrollY, 1);
+    for (int i = 0; i < 3; ++i) Click(ScrollBar::Horizontal, QStyle::SC_ScrollBarAddLine);
+    Click(ScrollBar::Vertical, QStyle::SC_ScrollBarAddLine);
+    EXPECT_EQ(dlg->m_scrollX, 4);
+    EXPECT_EQ(dlg->m_scrollY, 2);
+    QApplication::processEvents();
+    ExpectPicture(Screen(), "after line steps");
+
+    // The trough: the page moves on the release, and the toolkit's own step is undone.
+    const int page = win().GetScrollInfo(ScrollBar::Horizontal).page;
+    QTest::mousePress(&bar(ScrollBar::Horizontal), Qt::LeftButton, {}, PointOf(ScrollBar::Horizontal, QStyle::SC_ScrollBarAddPage));
+    EXPECT_EQ(dlg->m_scrollX, 4);
+    EXPECT_EQ(bar(ScrollBar::Horizontal).value(), 4);
+    QTest::mouseRelease(&bar(ScrollBar::Horizontal), Qt::LeftButton, {}, PointOf(ScrollBar::Horizontal, QStyle::SC_ScrollBarAddPage));
+    EXPECT_EQ(dlg->m_scrollX, 4 + page - 1);
+    EXPECT_EQ(bar(ScrollBar::Horizontal).value(), 4 + page - 1);
+    QApplication::processEvents();
+    ExpectPicture(Screen(), "after a page");
+    ExpectPicture(Drawn(), "drawn after a page");
+
+    // The thumb dragged: the picture follows; the release leaves it there.
+    QScrollBar& v = bar(ScrollBar::Vertical);
+    const QPoint grip = PointOf(ScrollBar::Vertical, QStyle::SC_ScrollBarSlider);
+    QTest::mousePress(&v, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&v, grip + QPoint(0, 37));
+    EXPECT_GT(dlg->m_scrollY, 2);
+    QTest::mouseMove(&v, grip + QPoint(0, 61));
+    const int dragged = dlg->m_scrollY;
+    QTest::mouseRelease(&v, Qt::LeftButton, {}, grip + QPoint(0, 61));
+    EXPECT_EQ(dlg->m_scrollY, dragged);
+    EXPECT_EQ(v.value(), dragged);
+    QApplication::processEvents();
+    ExpectPicture(Screen(), "after a drag");
+    ExpectPicture(Drawn(), "drawn after a drag");
+
+    // Far right, then a line further does nothing.
+    for (int i = 0; i < 10; ++i) Click(ScrollBar::Horizontal, QStyle::SC_ScrollBarAddPage);
+    const platform::ScrollInfo h = win().GetScrollInfo(ScrollBar::Horizontal);
+    EXPECT_EQ(dlg->m_scrollX, h.max - h.page + 1);
+    Click(ScrollBar::Horizontal, QStyle::SC_ScrollBarAddLine);
+    EXPECT_EQ(dlg->m_scrollX, h.max - h.page + 1);
+    QApplication::processEvents();
+    ExpectPicture(Screen(), "at the right end");
+}
+
+TEST_F(QtDisplayTest, AMoveThatResizesCallsTheSizeHandlerOnceInsideTheCallAlsoWhileHidden) {
+    struct Counter : platform::DisplayWindowHandler {
+        void OnSize(platform::SizeKind, int cx, int cy) override { sizes.push_back({cx, cy}); }
+        void OnHScroll(int, int) override {}
+        void OnVScroll(int, int) override {}
+        void OnClose() override {}
+        std::vector<std::pair<int, int>> sizes;
+    } counter;
+    QtDisplayWindow w(FrameDisplayTemplate(), counter);
+    w.Move(5, 5, 108, 127);
+    ASSERT_EQ(counter.sizes.size(), 1u);
+    EXPECT_EQ(counter.sizes[0], (std::pair<int, int>{100, 100}));
+    w.Move(50, 60, 108, 127);  // moved, not resized
+    EXPECT_EQ(counter.sizes.size(), 1u);
+    w.Show(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget()));
+    QApplication::processEvents();
+    EXPECT_EQ(counter.sizes.size(), 1u);  // the toolkit's deferred resize is not a second one
+    EXPECT_EQ(w.OuterRect().left, 50);
+    EXPECT_EQ(w.OuterRect().width(), 108);
+    w.Move(50, 60, 209, 228);
+    EXPECT_EQ(counter.sizes.size(), 2u);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.sizes.size(), 2u);
+}
+
+TEST_F(QtDisplayTest, MinimiseAndRestoreKeepTheClientSize) {
+    ShowImage(900, 700);
+    dlg->ResizeToClient(333, 222);
+    const Rect before = win().OuterRect();
+    win().widget()->setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg->m_minimized);
+    win().widget()->setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_FALSE(dlg->m_minimized);
+    const Rect after = win().OuterRect();
+    EXPECT_EQ(after.width(), before.width());
+    EXPECT_EQ(after.height(), before.height());
+}
+
+TEST_F(QtDisplayTest, CloseBoxEscAndEnterHideTheWindowWithItsImage) {
+    ShowImage(120, 80);
+    win().widget()->close();
+    EXPECT_FALSE(win().IsVisible());
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        win().Show(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win().widget()));
+        QTest::keyClick(win().widget(), key);
+        EXPECT_FALSE(win().IsVisible()) << key;
+    }
+    win().Show(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win().widget()));
+    QApplication::processEvents();
+    ExpectPicture(Drawn(), "shown again");
+}
+
+TEST_F(QtDisplayTest, TheWaitCursorCoversTheWindow) {
+    win().SetCursor(platform::Cursor::Wait);
+    EXPECT_EQ(win().widget()->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(win().picture()->cursor().shape(), Qt::WaitCursor);
+    win().SetCursor(platform::Cursor::Arrow);
+    EXPECT_EQ(win().widget()->cursor().shape(), Qt::ArrowCursor);
+}
+
+}  // namespace
+}  // namespace vx
+
+int main(int argc, char** argv) {
+    // A private runtime folder, as Qt wants one.
+    char runtime[] = "/tmp/vx-qt-XXXXXX";
+    if (mkdtemp(runtime)) setenv("XDG_RUNTIME_DIR", runtime, 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    rmdir(runtime);
+    return result;
+}

@@ -1,0 +1,292 @@
+// The display windows on the in-memory backend: fitting to the image, the bars, scrolling by line,
+// page and thumb, minimise and restore, closing.
+#include <gtest/gtest.h>
+
+#include "support/headless_app.h"
+#include "support/images.h"
+#include "batch/run_host.h"
+
+namespace vx {
+namespace {
+
+using platform::HeadlessDisplay;
+using platform::ScrollBar;
+using platform::ScrollInfo;
+using test::HeadlessApp;
+
+constexpr ScrollBar kH = ScrollBar::Horizontal;
+constexpr ScrollBar kV = ScrollBar::Vertical;
+
+// The logic needs only the size: no pixel block.
+ImageBuffer Sized(int32_t width, int32_t height) {
+    ImageBuffer image;
+    image.width = width;
+    image.height = height;
+    return image;
+}
+
+int ClientWidth(const Rect& outer) { return outer.width() - 8; }
+int ClientHeight(const Rect& outer) { return outer.height() - 27; }
+
+// The Image 1 window (corner (1, 0)) with an image in it, shown.
+class DisplayWindowTest : public ::testing::Test {
+protected:
+    void Show(int32_t width, int32_t height) {
+        app.dlg().SetButton(ctl::kDisplayFrame1, true);
+        app.services().ShowSlotImage(kSlotImage1, Sized(width, height));
+    }
+    CFrameDisplayDlg& dlg() { return *app.dlg().DisplayWindow(kSlotImage1); }
+    HeadlessDisplay& win() { return static_cast<HeadlessDisplay&>(dlg().Window()); }
+    ScrollInfo bar(ScrollBar b) { return win().Bar(b).info; }
+
+    // The picture sits where the positions say, and the bars show them.
+    void ExpectConsistent() {
+        EXPECT_EQ(win().pictureX, 1 - dlg().m_scrollX);
+        EXPECT_EQ(win().pictureY, 1 - dlg().m_scrollY);
+        EXPECT_EQ(bar(kH).pos, dlg().m_scrollX);
+        EXPECT_EQ(bar(kV).pos, dlg().m_scrollY);
+    }
+
+    HeadlessApp app;
+};
+
+TEST_F(DisplayWindowTest, AnImageThatFitsGetsItsOwnSizeAndNoBars) {
+    Show(300, 200);
+    EXPECT_EQ(win().outer.left, 1);
+    EXPECT_EQ(win().outer.width(), 308);
+    EXPECT_EQ(win().outer.height(), 227);
+    EXPECT_TRUE(win().visible);
+    EXPECT_TRUE(win().hasImage);
+    EXPECT_FALSE(win().Bar(kH).shown);
+    EXPECT_FALSE(win().Bar(kV).shown);
+    EXPECT_EQ(bar(kH), (ScrollInfo{1, 317, 300, 1}));
+    EXPECT_EQ(bar(kV), (ScrollInfo{1, 217, 200, 1}));
+    // Always the vertical bar first, then the horizontal.
+    ASSERT_GE(win().barCalls.size(), 2u);
+    EXPECT_EQ(win().barCalls.end()[-2], (HeadlessDisplay::BarCall{kV, false}));
+    EXPECT_EQ(win().barCalls.end()[-1], (HeadlessDisplay::BarCall{kH, false}));
+    ExpectConsistent();
+}
+
+TEST_F(DisplayWindowTest, AnImageWiderThanTheWorkAreaGetsBarsWithThePageOfTheArea) {
+    Show(3000, 100);
+    const int page = app.state().workArea.right - 1 + 1;
+    EXPECT_EQ(win().outer.width(), app.state().workArea.right - 1 + 9);
+    EXPECT_EQ(bar(kH), (ScrollInfo{1, 3017, page, 1}));
+    EXPECT_EQ(bar(kV), (ScrollInfo{1, 117, 100, 1}));
+    EXPECT_TRUE(win().Bar(kH).shown);
+    EXPECT_TRUE(win().Bar(kV).shown);
+    EXPECT_EQ(win().barCalls.end()[-2], (HeadlessDisplay::BarCall{kV, true}));
+    EXPECT_EQ(win().barCalls.end()[-1], (HeadlessDisplay::BarCall{kH, true}));
+}
+
+TEST_F(DisplayWindowTest, DraggingTheBorderSnapsBackToTheImageOrShowsBothBars) {
+    struct Case {
+        int dragX, dragY;
+        int clientX, clientY;
+        bool bars;
+    };
+    const Case cases[] = {
+        {400, 300, 300, 200, false},  // larger both ways: back to the image size
+        {500, 150, 300, 150, true},   // wider, lower: width back, both bars for the height
+        {250, 300, 250, 200, true},   // narrower, higher: height back, both bars for the width
+        {100, 100, 100, 100, true},
+        {300, 200, 300, 200, false},
+        {299, 200, 299, 200, true},   // one column short: the bars, so it can be reached
+    };
+    Show(300, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.dragX << " x " << c.dragY);
+        win().DragBorderTo(c.dragX, c.dragY);
+        EXPECT_EQ(ClientWidth(win().outer), c.clientX);
+        EXPECT_EQ(ClientHeight(win().outer), c.clientY);
+        EXPECT_EQ(win().Bar(kH).shown, c.bars);
+        EXPECT_EQ(win().Bar(kV).shown, c.bars);
+        EXPECT_FALSE(app.dlg().DisplayShared().resizing);
+        ExpectConsistent();
+    }
+}
+
+// An image of 1000 × 800 in a 300 × 200 client: pages 300 and 200, horizontal positions 1 … 718.
+class ScrollTest : public DisplayWindowTest {
+protected:
+    void SetUp() override {
+        Show(1000, 800);
+        win().DragBorderTo(300, 200);
+        ASSERT_EQ(bar(kH), (ScrollInfo{1, 1017, 300, 1}));
+        ASSERT_EQ(bar(kV), (ScrollInfo{1, 817, 200, 1}));
+    }
+    void ThumbTo(ScrollBar b, int t) { win().DragThumb(b, {t}); }
+};
+
+TEST_F(ScrollTest, ThePageMovesOnceOnReleaseHoweverLongTheTroughWasHeld) {
+    for (int i = 0; i < 5; ++i) dlg().OnHScroll(platform::scroll_code::PageForward, 0);
+    EXPECT_EQ(win().pictureX, 0);  // nothing yet
+    EXPECT_EQ(bar(kH).pos, 1);
+    dlg().OnHScroll(platform::scroll_code::EndScroll, 0);
+    EXPECT_EQ(bar(kH).pos, 300);  // one page: page − 1 pixels
+    ExpectConsistent();
+
+    struct Case {
+        ScrollBar bar;
+        bool forward;
+        int repeats;
+        int from, to;
+    };
+    const Case cases[] = {
+        {kH, true, 3, 300, 599},
+        {kH, true, 1, 599, 718},   // cut at the bar's limit 1000 + 18 − 300
+        {kH, true, 2, 718, 718},
+        {kH, false, 4, 718, 419},
+        {kH, false, 1, 200, 1},    // cut at 1
+        {kH, false, 1, 1, 1},
+        {kV, true, 2, 1, 200},
+        {kV, true, 1, 500, 618},   // 800 + 18 − 200
+        {kV, false, 1, 618, 419},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.bar == kH ? "H " : "V ") << c.forward << " from " << c.from);
+        if (bar(c.bar).pos != c.from) ThumbTo(c.bar, c.from);
+        win().HoldTrough(c.bar, c.forward, c.repeats);
+        EXPECT_EQ(bar(c.bar).pos, c.to);
+        ExpectConsistent();
+    }
+}
+
+TEST_F(ScrollTest, LineArrowsStepOnePixelAndStopAtBothEnds) {
+    win().ClickLineArrow(kH, false);
+    EXPECT_EQ(bar(kH).pos, 1);
+    EXPECT_EQ(win().pictureX, 0);
+    win().ClickLineArrow(kH, true);
+    win().ClickLineArrow(kH, true);
+    EXPECT_EQ(bar(kH).pos, 3);
+    ExpectConsistent();
+
+    ThumbTo(kV, 616);
+    for (int i = 0; i < 4; ++i) win().ClickLineArrow(kV, true);
+    EXPECT_EQ(bar(kV).pos, 618);  // the image extent + 18 − page
+    ExpectConsistent();
+    win().ClickLineArrow(kV, false);
+    EXPECT_EQ(bar(kV).pos, 617);
+    ExpectConsistent();
+}
+
+TEST_F(ScrollTest, TheThumbDraggedMovesThePictureAlongAndIsHeldToTheBar) {
+    win().DragThumb(kH, {50, 120, 80});
+    EXPECT_EQ(bar(kH).pos, 80);
+    ExpectConsistent();
+    win().DragThumb(kH, {5000});
+    EXPECT_EQ(bar(kH).pos, 718);
+    ExpectConsistent();
+    win().DragThumb(kV, {-4});
+    EXPECT_EQ(bar(kV).pos, 1);
+    ExpectConsistent();
+}
+
+TEST_F(ScrollTest, TheThumbReleasedAloneMovesOnlyTheBarUntilTheEndOfScrolling) {
+    dlg().OnHScroll(platform::scroll_code::ThumbReleased, 90);
+    EXPECT_EQ(bar(kH).pos, 90);
+    EXPECT_EQ(dlg().m_scrollX, 1);
+    EXPECT_EQ(win().pictureX, 0);
+    dlg().OnHScroll(platform::scroll_code::EndScroll, 0);
+    ExpectConsistent();
+    EXPECT_EQ(dlg().m_scrollX, 90);
+}
+
+TEST_F(ScrollTest, RequestsThatMoveNothing) {
+    ThumbTo(kH, 100);
+    ThumbTo(kV, 50);
+    win().ScrollToLimit(kH, true);
+    win().ScrollToLimit(kH, false);
+    win().ScrollToLimit(kV, true);
+    for (int code : {9, 10, 1000, -1}) {
+        dlg().OnHScroll(code, 500);
+        dlg().OnVScroll(code, 500);
+    }
+    EXPECT_EQ(bar(kH).pos, 100);
+    EXPECT_EQ(bar(kV).pos, 50);
+    ExpectConsistent();
+}
+
+TEST_F(ScrollTest, ResizingPastTheImagesEndPullsThePositionBack) {
+    ThumbTo(kH, 718);
+    ThumbTo(kV, 618);
+    win().DragBorderTo(600, 500);
+    // Pages 600 and 500: the last positions are 1000 − 600 + 1 and 800 − 500 + 1.
+    EXPECT_EQ(bar(kH).pos, 401);
+    EXPECT_EQ(bar(kV).pos, 301);
+    ExpectConsistent();
+    // A new, smaller image pulls them back as well.
+    app.services().ShowSlotImage(kSlotImage1, Sized(350, 250));
+    EXPECT_EQ(bar(kH).pos, 1);
+    EXPECT_EQ(bar(kV).pos, 1);
+    ExpectConsistent();
+}
+
+TEST_F(ScrollTest, MinimiseAndRestoreKeepTheClientSizeAndTheView) {
+    win().DragBorderTo(420, 310);
+    ThumbTo(kH, 333);
+    const Rect outer = win().outer;
+    const ScrollInfo h = bar(kH), v = bar(kV);
+    win().Minimize();
+    EXPECT_TRUE(dlg().m_minimized);
+    win().Restore();
+    EXPECT_FALSE(dlg().m_minimized);
+    EXPECT_EQ(win().outer.left, outer.left);
+    EXPECT_EQ(win().outer.width(), outer.width());
+    EXPECT_EQ(win().outer.height(), outer.height());
+    EXPECT_EQ(bar(kH), h);
+    EXPECT_EQ(bar(kV), v);
+    EXPECT_TRUE(win().Bar(kH).shown);
+    ExpectConsistent();
+
+    // An image installed while minimised shows at its size after the restore.
+    win().Minimize();
+    app.services().ShowSlotImage(kSlotImage1, Sized(300, 200));
+    win().Restore();
+    EXPECT_EQ(win().outer.width(), 308);
+    EXPECT_EQ(win().outer.height(), 227);
+    EXPECT_FALSE(win().Bar(kH).shown);
+    ExpectConsistent();
+}
+
+TEST_F(DisplayWindowTest, CloseHidesTheWindowWithItsImageAndTheSwitchShowsItAgain) {
+    test::TempDir dir;
+    const std::string name = dir.path() + "/A.BMP";
+    test::WriteImageFile(name, test::AllocateImage(64, 32));
+    app.TypeField(ctl::kEditImage1, name);
+    app.backend().Click(ctl::kDisplayFrame1);  // on: reads the file
+    ASSERT_TRUE(win().visible);
+    ASSERT_EQ(win().title, "Image 1 (64x32x24)");
+    const int installed = win().imagesInstalled;
+
+    win().PressClose();
+    EXPECT_FALSE(win().visible);
+    EXPECT_TRUE(app.checked(ctl::kDisplayFrame1));  // the switch keeps its state
+    EXPECT_EQ(win().title, "Image 1 (64x32x24)");
+    EXPECT_EQ(win().imagesInstalled, installed);
+
+    app.backend().Click(ctl::kDisplayFrame1);
+    EXPECT_FALSE(win().visible);
+    app.backend().Click(ctl::kDisplayFrame1);
+    EXPECT_TRUE(win().visible);
+    EXPECT_EQ(win().imagesInstalled, installed + 1);  // the file read again
+    EXPECT_EQ(win().title, "Image 1 (64x32x24)");
+}
+
+TEST_F(DisplayWindowTest, WithoutAnyWorkAreaTheWindowIsHeldTo800By600) {
+    app.state().workArea = Rect{0, 0, 0, -17};  // the start-up's query failed too
+    app.backend().workAreaFails = true;
+    Show(3000, 2000);
+    EXPECT_EQ(app.errors().back(), "Getting screen size");
+    EXPECT_EQ(ClientWidth(win().outer), 800 - 1 + 1);
+    EXPECT_EQ(ClientHeight(win().outer), 583 + 1);
+    EXPECT_GT(bar(kH).page, 0);
+    EXPECT_GT(bar(kV).page, 0);
+    win().DragBorderTo(200, 100);
+    EXPECT_EQ(ClientWidth(win().outer), 200);
+    ExpectConsistent();
+}
+
+}  // namespace
+}  // namespace vx
