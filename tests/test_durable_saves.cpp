@@ -103,11 +103,16 @@ TEST(LookUp, ProcessesSharingAFolderSeeEachOthersFiles) {
     }
 }
 
-// A child saves a large file over an old one and is ended at some moment of it; afterwards the
-// target holds one whole version and the folder holds nothing else.
+// A child saves a large file, over an old one or as a new one, and is ended at some moment of it;
+// afterwards the target holds one whole version (or, for a new file, nothing) and the folder holds
+// nothing else. One moment is an exception by design: replacing an existing file links the
+// finished file under a temporary name and renames that over the target, and a SIGKILL between
+// those two calls leaves the temporary name. It then holds the whole new content, never a part;
+// the kill may or may not land there, so such a file is checked and removed, not counted.
 struct KillCase {
     int sig;
-    bool named;  // the named temporary file, as on a file system without unnamed ones
+    bool named;           // the named temporary file, as on a file system without unnamed ones
+    bool replacing = true;  // an old file is there before each save
 };
 
 void SaveKilledAtManyPoints(const KillCase& kc) {
@@ -115,9 +120,13 @@ void SaveKilledAtManyPoints(const KillCase& kc) {
     const std::string target = dir / "big.bmp";
     const std::string oldText(100000, 'o');
     const std::string newText(24 << 20, 'n');
+    const bool windowLeftover = kc.sig == SIGKILL && kc.replacing;
     int finished = 0, interrupted = 0;
     for (int trial = 0; trial < 24; ++trial) {
-        test::WriteText(target, oldText);
+        if (kc.replacing)
+            test::WriteText(target, oldText);
+        else
+            unlink(target.c_str());
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         const pid_t child = fork();
@@ -128,7 +137,7 @@ void SaveKilledAtManyPoints(const KillCase& kc) {
             close(ready[0]);
             if (write(ready[1], "r", 1) != 1) _exit(3);
             SafeFileWriter writer;
-            if (!writer.Open(dir / "BIG.BMP")) _exit(4);
+            if (!writer.Open(kc.replacing ? dir / "BIG.BMP" : target)) _exit(4);
             for (size_t at = 0; at < newText.size(); at += 1 << 16)
                 std::fwrite(newText.data() + at, 1, 1 << 16, writer.File());
             _exit(writer.Commit() ? 0 : 5);
@@ -150,15 +159,25 @@ void SaveKilledAtManyPoints(const KillCase& kc) {
             else
                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + kc.sig) << status;
         }
-        const std::string now = test::ReadText(target);
-        EXPECT_TRUE(now == oldText || now == newText) << "trial " << trial << ": " << now.size() << " bytes";
-        EXPECT_EQ(test::ListDir(dir.path()), Names{"big.bmp"}) << "trial " << trial;
+        if (kc.replacing || test::PathExists(target)) {
+            const std::string now = test::ReadText(target);
+            EXPECT_TRUE(now == newText || (kc.replacing && now == oldText))
+                << "trial " << trial << ": " << now.size() << " bytes";
+        }
+        for (const std::string& name : test::ListDir(dir.path())) {
+            if (name == "big.bmp") continue;
+            const bool allowed = windowLeftover && name.rfind(".big.bmp.vx-", 0) == 0 && name.size() == 18 &&
+                                 test::ReadText(dir / name) == newText;
+            EXPECT_TRUE(allowed) << "trial " << trial << " left " << name;
+            unlink((dir / name).c_str());
+        }
     }
     EXPECT_GT(interrupted, 0);
     ::testing::Test::RecordProperty("finished", finished);
 }
 
-TEST(KilledSave, UnnamedFileSigkill) { SaveKilledAtManyPoints({SIGKILL, false}); }
+TEST(KilledSave, UnnamedFileSigkillOverAnOldFile) { SaveKilledAtManyPoints({SIGKILL, false}); }
+TEST(KilledSave, UnnamedFileSigkillAsANewFile) { SaveKilledAtManyPoints({SIGKILL, false, false}); }
 TEST(KilledSave, UnnamedFileSigterm) { SaveKilledAtManyPoints({SIGTERM, false}); }
 TEST(KilledSave, NamedTemporarySigint) { SaveKilledAtManyPoints({SIGINT, true}); }
 TEST(KilledSave, NamedTemporarySigterm) { SaveKilledAtManyPoints({SIGTERM, true}); }
