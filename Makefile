@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libgtest-dev desktop-file-utils appstream groff-base \
                  qt6-base-dev libgl-dev
 
-.PHONY: deps build test test-plain test-asan demo clean fuzz bench bench-display bench-display-run
+.PHONY: deps build test test-plain test-asan demo clean fuzz bench bench-scale bench-display bench-display-run
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
@@ -49,14 +49,23 @@ test: test-plain test-asan
 # Benchmark: generates the data set, measures the jobs, their floors and the peers side by side,
 # and writes bench/RESULTS.md. BENCH_ROUNDS sets the rounds of process runs (default 7).
 BENCH_BUILD ?= build-bench
-BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev ffmpeg imagemagick python3
+BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev ffmpeg imagemagick python3 strace
 
 bench:
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_BENCH=ON -DVX_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run_bench.py --build $(BENCH_BUILD)
+	python3 bench/scale_bench.py --build $(BENCH_BUILD)
 	@$(MAKE) --no-print-directory bench-display-run
+
+# Large folders only: wildcard compose and split runs over 200 and 20 000 files in one folder, and
+# the cost of Delete Src's flush on a disk folder; writes bench/SCALE.md (a few minutes).
+bench-scale:
+	@scripts/install-deps.sh $(BUILD_PACKAGES) python3 strace
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_BENCH=ON -DVX_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli
+	python3 bench/scale_bench.py --build $(BENCH_BUILD)
 
 # The display window alone (a quick step): install and scroll on the offscreen platform.
 DISPLAY_SCREENS = $(abspath tests/qt/offscreen_screens.json)

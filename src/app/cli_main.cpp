@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/headless/console_backend.h"
+#include "platform/interrupt.h"
 #include "ui/dialog_templates.h"
 #include "ui/startup.h"
 #include "vx/version.h"
@@ -34,13 +35,16 @@ const char kUsage[] =
     "Example: vellamorix-cli f1A_1.JPG f2A_2.JPG ti r    writes A_1_C.JPG\n"
     "\n"
     "Exit status: 0 when everything asked was done; 2 when a run failed or was cancelled or\n"
-    "any error was reported; 1 when the settings folder can't be used.\n"
+    "any error was reported; 1 when the settings folder can't be used; 128 + the signal's\n"
+    "number when ended by SIGINT, SIGTERM or SIGHUP (no temporary file is left, no source\n"
+    "deleted).\n"
     "Settings: $VELLAMORIX_CONFIG_DIR, else $XDG_CONFIG_HOME/vellamorix, else\n"
     "~/.config/vellamorix (Vellamorix.ini).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    vx::platform::InstallInterruptCleanup();
     const vx::ProgramArguments args = vx::ParseProgramArguments(argc, argv);
     switch (args.kind) {
         case vx::ProgramArguments::Kind::Help:

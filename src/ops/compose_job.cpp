@@ -127,6 +127,7 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     composite.pixels.reset();
 
     if (request.deleteSource) {
+        bool flushed = !written;
         const FrameSlot sources[] = {kSlotImage1, kSlotImage2};
         for (FrameSlot slot : sources) {
             if (!ctx.m_keepRunning) break;
@@ -136,6 +137,13 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
             ctx.SetMessageLine("Deleting '" + name + "'");
             AskDeleteConsent(ctx, name, consent);
             if (consent) {
+                // The Composite reaches the disk before the first source goes, so a power loss
+                // cannot take both.
+                if (!flushed && !platform::FlushToDisk(compositeName)) {
+                    FailJob(ctx, "Error writing '" + compositeName + "'", true);
+                    return;
+                }
+                flushed = true;
                 platform::DeleteFileByName(name);
                 ctx.ShowSlotImage(slot, ImageBuffer::Placeholder());
             }

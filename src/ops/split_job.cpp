@@ -163,6 +163,13 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
         ctx.SetMessageLine("Deleting '" + compositeName + "'");
         AskDeleteConsent(ctx, compositeName, consent);
         if (consent) {
+            // Both frames reach the disk before the Composite goes.
+            for (int k = 0; k < 2; ++k) {
+                if (written[k] && !platform::FlushToDisk(*names[k])) {
+                    FailJob(ctx, "Error writing '" + *names[k] + "'", true);
+                    return;
+                }
+            }
             platform::DeleteFileByName(compositeName);
             ctx.ShowSlotImage(kSlotComposite, ImageBuffer::Placeholder());
         }

@@ -37,10 +37,15 @@ bool DeleteFileByName(const std::string& name);
 // True when both names lead to the same file on disk (same device and inode).
 bool SameFile(const std::string& a, const std::string& b);
 
-// Writes a file so that a failure never damages what was there before: the data goes to a
-// temporary file in the target's folder, which replaces the target only when everything was
-// written and closed. An existing target keeps its permission bits; a symbolic link is written
-// through to the file it points at.
+// Writes a file so that a failure never damages what was there before, and so that a process
+// killed at any moment (SIGKILL included) leaves the target with its old content or the complete
+// new one. The data goes to an unnamed file (O_TMPFILE) in the target's folder, which takes the
+// target's name only when everything was written: a new target is linked in one step; an existing
+// one is replaced by linking the new file under a temporary name and renaming that over it, a
+// window of two system calls. Where the file system has no unnamed files, a named temporary file
+// ".NAME.vx-XXXXXX" is used as before; the command-line program removes it when interrupted.
+// An existing target keeps its permission bits; a symbolic link is written through to the file
+// it points at. Nothing is flushed to stable storage here (see FlushToDisk).
 class SafeFileWriter {
 public:
     SafeFileWriter() = default;
@@ -48,24 +53,39 @@ public:
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
-    // Creates the temporary file for the named target. False when it cannot be created.
+    // Creates the new, still nameless file for the named target. False when it cannot be created.
     bool Open(const std::string& name);
     FILE* File() { return m_file; }
-    // Flushes and closes the temporary file and renames it over the target. False (and the
-    // temporary file removed) when any write, the close or the rename failed.
+    // Flushes and closes the new file and gives it the target's name. False (and nothing left
+    // behind) when any write, the close or the naming failed.
     bool Commit();
-    // Removes the temporary file; the target is untouched. Keeps errno as it was, and takes it as
-    // the reason of the failure when none was recorded yet.
+    // Drops the new file; the target is untouched. Keeps errno as it was, and takes it as the
+    // reason of the failure when none was recorded yet.
     void Abandon();
     // Why Open or Commit failed, or the write that came before Abandon: the system's text for it.
     const char* Reason() const;
 
 private:
+    bool Name(int fd);
+
     FILE* m_file = nullptr;
-    std::string m_tempPath;
+    std::string m_tempPath;  // the named temporary file, when there is one
     std::string m_targetPath;
     int m_error = 0;
+    bool m_unnamed = false;
+    bool m_replacing = false;
 };
+
+// Puts the named file and then its folder's entry for it on stable storage (fsync of both), so
+// the file survives a power loss. For a file just written by SafeFileWriter: before its sources
+// are deleted. False when the file cannot be opened or either flush fails.
+bool FlushToDisk(const std::string& name);
+
+// Test hooks. The first makes SafeFileWriter use named temporary files as on a file system
+// without unnamed ones; the second records, in order, "fsync file PATH", "fsync dir PATH" and
+// "unlink PATH" for FlushToDisk and DeleteFileByName (nullptr stops the recording).
+void UseNamedTemporaryFilesForTesting(bool on);
+void RecordFileEventsForTesting(std::vector<std::string>* events);
 
 // Directory search: '*' and '?' in the last component only, matched ignoring ASCII case; the
 // folder part is resolved as above; "." and ".." are never returned; a pattern with a wildcard
