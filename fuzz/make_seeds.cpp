@@ -4,28 +4,25 @@
 //   make_seeds <folder>   writes <folder>/<target>/<case> for every target
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
+#include "testdata/file_builders.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+namespace test = vx::test;
+using test::ByteBuilder;
+using test::Bytes;
+using test::Cut;
+using test::WithFrameSize;
 
-struct Builder {
-    Bytes b;
-    Builder& u8(unsigned v) { b.push_back(static_cast<uint8_t>(v)); return *this; }
-    Builder& le16(unsigned v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
-    Builder& le32(uint32_t v) { return le16(v & 0xFFFF).le16(v >> 16); }
-    Builder& fill(size_t n, uint8_t v) { b.insert(b.end(), n, v); return *this; }
-    Builder& append(const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); return *this; }
-};
+// The seeds' pictures: 2 × 2 bitmaps and 3 × 2 Targa files, both bottom-up.
+test::BmpFile SeedBmp() { return {.width = 2, .height = 2}; }
+test::TgaFile SeedTga() { return {.width = 3, .height = 2, .descriptor = 0, .mapBits = 24}; }
 
 std::string g_root;
 int g_written = 0;
@@ -56,347 +53,137 @@ void PutText(const std::string& target, const std::string& name, const std::stri
     Put(target, name, Bytes(text.begin(), text.end()));
 }
 
-Bytes Cut(Bytes bytes, size_t keep) {
-    if (bytes.size() > keep) bytes.resize(keep);
-    return bytes;
-}
-
-uint8_t Pattern(int x, int y, int c) { return static_cast<uint8_t>(x * 37 + y * 101 + c * 59); }
-
 // ---- BMP
-
-struct BmpFile {
-    int32_t width = 2, height = 2;
-    int bits = 24;
-    uint32_t headerSize = 40;
-    int32_t colorsUsed = 0;
-    uint32_t compression = 0;
-    unsigned planes = 1;
-    int32_t extraGap = 0;     // bytes between the colour map and the pixels
-    int32_t mapEntries = -1;  // entries actually written; -1: as the header implies
-    std::vector<uint32_t> masks;  // bit fields: after a 40-byte header, inside a larger one
-    const Bytes* data = nullptr;  // the pixel data as given (run-length files); else a pattern
-};
-
-Bytes Bmp(const BmpFile& s) {
-    const bool mapped = s.bits <= 8;
-    const int entrySize = s.headerSize == 12 ? 3 : 4;
-    int entries = 0;
-    if (mapped) entries = s.headerSize == 12 || s.colorsUsed <= 0 ? 1 << s.bits : s.colorsUsed;
-    if (s.mapEntries >= 0) entries = s.mapEntries;
-    const int64_t w = s.width < 0 ? -int64_t{s.width} : s.width;
-    const int64_t h = s.height < 0 ? -int64_t{s.height} : s.height;
-    const int64_t rowBytes = (w * s.bits + 31) / 32 * 4;
-    const bool masksAfter = s.headerSize == 40 && !s.masks.empty();
-    const uint32_t offset =
-        14 + s.headerSize + (masksAfter ? 4 * s.masks.size() : 0) + entries * entrySize + s.extraGap;
-    Builder b;
-    b.u8('B').u8('M').le32(static_cast<uint32_t>(offset + rowBytes * h)).le16(0).le16(0).le32(offset);
-    b.le32(s.headerSize);
-    if (s.headerSize == 12) {
-        b.le16(static_cast<unsigned>(s.width)).le16(static_cast<unsigned>(s.height)).le16(s.planes).le16(s.bits);
-    } else {
-        b.le32(static_cast<uint32_t>(s.width)).le32(static_cast<uint32_t>(s.height)).le16(s.planes).le16(s.bits);
-        b.le32(s.compression).le32(0).le32(2835).le32(2835).le32(static_cast<uint32_t>(s.colorsUsed)).le32(0);
-        size_t extra = s.headerSize > 40 ? s.headerSize - 40 : 0;
-        if (s.headerSize >= 108 && !s.masks.empty()) {
-            for (uint32_t m : s.masks) b.le32(m);
-            extra -= 4 * s.masks.size();
-        }
-        b.fill(extra, 0);
-    }
-    if (masksAfter)
-        for (uint32_t m : s.masks) b.le32(m);
-    for (int i = 0; i < entries; ++i) {
-        b.u8(i).u8(255 - i).u8(i * 7);
-        if (entrySize == 4) b.u8(0);
-    }
-    if (s.extraGap > 0) b.fill(static_cast<size_t>(s.extraGap), 0xEE);
-    if (s.data) {
-        b.append(*s.data);
-    } else if (s.bits != 8 && s.bits != 24) {
-        for (int64_t i = 0; w * h <= 4096 && i < rowBytes * h; ++i) b.u8(Pattern(static_cast<int>(i), 0, 1));
-    } else if (w * h <= 4096) {
-        for (int64_t y = 0; y < h; ++y) {
-            int64_t x = 0;
-            for (; x < w; ++x) {
-                if (mapped)
-                    b.u8(static_cast<uint8_t>(x * 16 + y));
-                else
-                    b.u8(Pattern(x, y, 0)).u8(Pattern(x, y, 1)).u8(Pattern(x, y, 2));
-            }
-            b.fill(static_cast<size_t>(rowBytes - (mapped ? w : 3 * w)), 0);
-        }
-    }
-    return b.b;
-}
 
 void BmpSeeds() {
     const char* t = "bmp";
-    Put(t, "rgb24_2x2.bmp", Bmp({}));
-    { BmpFile s; s.width = 1; s.height = 1; Put(t, "rgb24_1x1.bmp", Bmp(s)); }
-    { BmpFile s; s.width = 5; s.height = 3; Put(t, "rgb24_5x3_padded.bmp", Bmp(s)); }
-    { BmpFile s; s.width = 3; s.height = -2; Put(t, "rgb24_topdown.bmp", Bmp(s)); }
-    { BmpFile s; s.width = -3; s.height = 2; Put(t, "rgb24_negative_width.bmp", Bmp(s)); }
-    { BmpFile s; s.width = 0; s.height = 0; Put(t, "rgb24_empty.bmp", Bmp(s)); }
-    { BmpFile s; s.width = 0; s.height = 7; Put(t, "rgb24_no_columns.bmp", Bmp(s)); }
-    { BmpFile s; s.headerSize = 64; s.width = 4; s.height = 3; Put(t, "rgb24_header64.bmp", Bmp(s)); }
-    { BmpFile s; s.headerSize = 12; s.width = 3; s.height = 3; Put(t, "rgb24_os2.bmp", Bmp(s)); }
-    { BmpFile s; s.headerSize = 12; s.bits = 8; s.width = 3; s.height = 2; Put(t, "pal8_os2.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 8; s.width = 3; s.height = 4; Put(t, "pal8_256.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 8; s.width = 9; s.height = 2; s.colorsUsed = 2; Put(t, "pal8_short_map.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 8; s.width = 2; s.height = 2; s.colorsUsed = -5; Put(t, "pal8_negative_colours.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 8; s.colorsUsed = 300; s.mapEntries = 4; Put(t, "pal8_too_many_colours.bmp", Bmp(s)); }
-    { BmpFile s; s.extraGap = 10; Put(t, "rgb24_gap.bmp", Bmp(s)); }
-    { BmpFile s; s.extraGap = -20; Put(t, "rgb24_offset_too_small.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 2; s.planes = 2; Put(t, "bad_depth.bmp", Bmp(s)); }
-    { BmpFile s; s.planes = 3; Put(t, "bad_planes.bmp", Bmp(s)); }
-    { BmpFile s; s.headerSize = 108; Put(t, "header108.bmp", Bmp(s)); }
-    { BmpFile s; s.headerSize = 124; s.width = 5; s.height = -3; Put(t, "header124_topdown.bmp", Bmp(s)); }
-    { BmpFile s; s.headerSize = 128; Put(t, "header128.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 1; s.width = 13; s.height = 3; Put(t, "pal1.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 1; s.headerSize = 12; s.width = 9; s.height = 2; Put(t, "pal1_os2.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 4; s.width = 7; s.height = 3; Put(t, "pal4.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 4; s.width = 7; s.height = 3; s.colorsUsed = 3; Put(t, "pal4_short_map.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 8; s.headerSize = 124; s.width = 3; s.height = -4; Put(t, "pal8_header124_topdown.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 16; s.width = 5; s.height = 3; Put(t, "rgb16_555.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 16; s.compression = 3; s.masks = {0xF800, 0x07E0, 0x001F}; s.width = 5; s.height = 3;
-      Put(t, "rgb16_565.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 16; s.compression = 3; s.headerSize = 124; s.masks = {0xF800, 0x07E0, 0x001F};
-      Put(t, "rgb16_565_header124.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 32; s.width = 5; s.height = 3; Put(t, "rgb32.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 32; s.width = 4; s.height = -3; s.headerSize = 124; Put(t, "rgb32_header124_topdown.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 32; s.compression = 3; s.masks = {0xFF00, 0xFF0000, 0xFF000000}; Put(t, "rgb32_bgra.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 32; s.compression = 3; s.headerSize = 108; s.masks = {0x3FF00000, 0xFFC00, 0x3FF};
-      Put(t, "rgb32_101010.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 16; s.compression = 3; s.masks = {0xF0F0, 0x0F00, 0x000F}; Put(t, "bad_masks.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 32; s.compression = 3; s.masks = {0xFF, 0xFF, 0xFF00}; Put(t, "overlapping_masks.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 16; s.compression = 3; Put(t, "masks_missing.bmp", Cut(Bmp(s), 14 + 40 + 4)); }
-    { BmpFile s; s.compression = 4; Put(t, "jpeg_compressed.bmp", Bmp(s)); }
-    { BmpFile s; s.compression = 5; Put(t, "png_compressed.bmp", Bmp(s)); }
+    Put(t, "rgb24_2x2.bmp", PatternBmp(SeedBmp()));
+    { test::BmpFile s = SeedBmp(); s.width = 1; s.height = 1; Put(t, "rgb24_1x1.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.width = 5; s.height = 3; Put(t, "rgb24_5x3_padded.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.width = 3; s.height = -2; Put(t, "rgb24_topdown.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.width = -3; s.height = 2; Put(t, "rgb24_negative_width.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.width = 0; s.height = 0; Put(t, "rgb24_empty.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.width = 0; s.height = 7; Put(t, "rgb24_no_columns.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.headerSize = 64; s.width = 4; s.height = 3; Put(t, "rgb24_header64.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.headerSize = 12; s.width = 3; s.height = 3; Put(t, "rgb24_os2.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.headerSize = 12; s.bits = 8; s.width = 3; s.height = 2; Put(t, "pal8_os2.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 8; s.width = 3; s.height = 4; Put(t, "pal8_256.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 8; s.width = 9; s.height = 2; s.coloursUsed = 2; Put(t, "pal8_short_map.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 8; s.width = 2; s.height = 2; s.coloursUsed = -5; Put(t, "pal8_negative_colours.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 8; s.coloursUsed = 300; Put(t, "pal8_too_many_colours.bmp", PatternBmp(s, 4)); }
+    { test::BmpFile s = SeedBmp(); Put(t, "rgb24_gap.bmp", PatternBmp(s, -1, 10)); }
+    { test::BmpFile s = SeedBmp(); Put(t, "rgb24_offset_too_small.bmp", PatternBmp(s, -1, -20)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 2; s.planes = 2; Put(t, "bad_depth.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.planes = 3; Put(t, "bad_planes.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.headerSize = 108; Put(t, "header108.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.headerSize = 124; s.width = 5; s.height = -3; Put(t, "header124_topdown.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.headerSize = 128; Put(t, "header128.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 1; s.width = 13; s.height = 3; Put(t, "pal1.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 1; s.headerSize = 12; s.width = 9; s.height = 2; Put(t, "pal1_os2.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 4; s.width = 7; s.height = 3; Put(t, "pal4.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 4; s.width = 7; s.height = 3; s.coloursUsed = 3; Put(t, "pal4_short_map.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 8; s.headerSize = 124; s.width = 3; s.height = -4; Put(t, "pal8_header124_topdown.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 16; s.width = 5; s.height = 3; Put(t, "rgb16_555.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 16; s.compression = 3; s.masks = {0xF800, 0x07E0, 0x001F}; s.width = 5; s.height = 3;
+      Put(t, "rgb16_565.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 16; s.compression = 3; s.headerSize = 124; s.masks = {0xF800, 0x07E0, 0x001F};
+      Put(t, "rgb16_565_header124.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 32; s.width = 5; s.height = 3; Put(t, "rgb32.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 32; s.width = 4; s.height = -3; s.headerSize = 124; Put(t, "rgb32_header124_topdown.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 32; s.compression = 3; s.masks = {0xFF00, 0xFF0000, 0xFF000000}; Put(t, "rgb32_bgra.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 32; s.compression = 3; s.headerSize = 108; s.masks = {0x3FF00000, 0xFFC00, 0x3FF};
+      Put(t, "rgb32_101010.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 16; s.compression = 3; s.masks = {0xF0F0, 0x0F00, 0x000F}; Put(t, "bad_masks.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 32; s.compression = 3; s.masks = {0xFF, 0xFF, 0xFF00}; Put(t, "overlapping_masks.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 16; s.compression = 3; Put(t, "masks_missing.bmp", Cut(PatternBmp(s), 14 + 40 + 4)); }
+    { test::BmpFile s = SeedBmp(); s.compression = 4; Put(t, "jpeg_compressed.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.compression = 5; Put(t, "png_compressed.bmp", PatternBmp(s)); }
     // Run-length data: runs, absolute runs with padding, deltas, early ends, overruns, a cut file.
     const Bytes rle8 = {3, 1, 0, 3, 4, 5, 6, 0, 0, 0, 0, 2, 1, 1, 2, 7, 0, 0, 9, 3, 0, 1};
     const Bytes rle8Overrun = {255, 1, 0, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 2, 200, 200, 5, 5};
     const Bytes rle4 = {4, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 2, 1, 0, 2, 0x99, 0, 1};
     const Bytes rleCut = {4, 1, 0, 6, 1, 2};
-    { BmpFile s; s.bits = 8; s.compression = 1; s.width = 4; s.height = 3; s.data = &rle8; Put(t, "rle8.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 8; s.compression = 1; s.width = 4; s.height = -3; s.data = &rle8; Put(t, "rle8_topdown.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 8; s.compression = 1; s.width = 4; s.height = 3; s.data = &rle8Overrun; Put(t, "rle8_overrun.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 8; s.compression = 1; s.width = 4; s.height = 3; s.data = &rleCut; Put(t, "rle8_cut.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 4; s.compression = 2; s.width = 5; s.height = 3; s.data = &rle4; Put(t, "rle4.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 4; s.compression = 2; s.headerSize = 124; s.width = 5; s.height = 3; s.data = &rle4;
-      Put(t, "rle4_header124.bmp", Bmp(s)); }
-    { BmpFile s; s.bits = 8; s.compression = 1; s.width = 6000; s.height = 4000; s.data = &rle8; Put(t, "rle8_large_claim.bmp", Bmp(s)); }
-    { BmpFile s; s.headerSize = 16; Put(t, "header16.bmp", Bmp(s)); }
-    Put(t, "truncated_pixels.bmp", Cut(Bmp({}), 54 + 10));
-    Put(t, "truncated_header.bmp", Cut(Bmp({}), 30));
-    Put(t, "only_signature.bmp", Cut(Bmp({}), 13));
-    { BmpFile s; s.bits = 8; Put(t, "truncated_map.bmp", Cut(Bmp(s), 54 + 100)); }
-    { BmpFile s; s.width = 30000; s.height = 30000; Put(t, "huge_claim.bmp", Bmp(s)); }
-    { BmpFile s; s.width = 0x7FFFFFFF; s.height = 0x7FFFFFFF; Put(t, "overflow_claim.bmp", Bmp(s)); }
-    Bytes notBmp = Bmp({});
+    { test::BmpFile s = SeedBmp(); s.bits = 8; s.compression = 1; s.width = 4; s.height = 3; s.pixels = rle8; Put(t, "rle8.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 8; s.compression = 1; s.width = 4; s.height = -3; s.pixels = rle8; Put(t, "rle8_topdown.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 8; s.compression = 1; s.width = 4; s.height = 3; s.pixels = rle8Overrun; Put(t, "rle8_overrun.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 8; s.compression = 1; s.width = 4; s.height = 3; s.pixels = rleCut; Put(t, "rle8_cut.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 4; s.compression = 2; s.width = 5; s.height = 3; s.pixels = rle4; Put(t, "rle4.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 4; s.compression = 2; s.headerSize = 124; s.width = 5; s.height = 3; s.pixels = rle4;
+      Put(t, "rle4_header124.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.bits = 8; s.compression = 1; s.width = 6000; s.height = 4000; s.pixels = rle8; Put(t, "rle8_large_claim.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.headerSize = 16; Put(t, "header16.bmp", PatternBmp(s)); }
+    Put(t, "truncated_pixels.bmp", Cut(PatternBmp(SeedBmp()), 54 + 10));
+    Put(t, "truncated_header.bmp", Cut(PatternBmp(SeedBmp()), 30));
+    Put(t, "only_signature.bmp", Cut(PatternBmp(SeedBmp()), 13));
+    { test::BmpFile s = SeedBmp(); s.bits = 8; Put(t, "truncated_map.bmp", Cut(PatternBmp(s), 54 + 100)); }
+    { test::BmpFile s = SeedBmp(); s.width = 30000; s.height = 30000; Put(t, "huge_claim.bmp", PatternBmp(s)); }
+    { test::BmpFile s = SeedBmp(); s.width = 0x7FFFFFFF; s.height = 0x7FFFFFFF; Put(t, "overflow_claim.bmp", PatternBmp(s)); }
+    Bytes notBmp = PatternBmp(SeedBmp());
     notBmp[1] = 'A';
     Put(t, "not_bmp.bmp", notBmp);
 }
 
 // ---- Targa
 
-struct TgaImage {
-    int type = 2;
-    int bits = 24;
-    int mapType = 0;
-    int mapFirst = 0, mapLength = 0, mapEntryBits = 24;
-    int width = 3, height = 2;
-    int descriptor = 0;
-    int idLength = 0;
-};
-
-Bytes TgaHeader(const TgaImage& s) {
-    Builder b;
-    b.u8(s.idLength).u8(s.mapType).u8(s.type).le16(s.mapFirst).le16(s.mapLength).u8(s.mapEntryBits);
-    b.le16(0).le16(0).le16(s.width).le16(s.height).u8(s.bits).u8(s.descriptor);
-    for (int i = 0; i < s.idLength; ++i) b.u8('A' + i % 26);
-    for (int i = 0; i < s.mapLength * ((s.mapEntryBits + 7) / 8); ++i) b.u8(i * 3);
-    return b.b;
-}
-
-Bytes TgaPixel(int bytesPerPixel, int x, int y) {
-    Bytes p;
-    for (int c = 0; c < bytesPerPixel; ++c) p.push_back(Pattern(x, y, c));
-    return p;
-}
-
-// Uncompressed pixel data for s.
-Bytes Tga(const TgaImage& s) {
-    Builder b;
-    b.append(TgaHeader(s));
-    const int bpp = (s.bits == 15 ? 16 : s.bits) / 8;
-    for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x) b.append(TgaPixel(bpp, x, y));
-    return b.b;
-}
-
-// Run-length data: alternating runs and literals that cross row ends.
-Bytes TgaRle(const TgaImage& s) {
-    Builder b;
-    b.append(TgaHeader(s));
-    const int bpp = (s.bits == 15 ? 16 : s.bits) / 8;
-    int left = s.width * s.height;
-    bool run = true;
-    int n = 0;
-    while (left > 0) {
-        const int count = std::min(left, run ? 4 : 3);
-        if (run) {
-            b.u8(0x80 | (count - 1)).append(TgaPixel(bpp, n, n));
-        } else {
-            b.u8(count - 1);
-            for (int i = 0; i < count; ++i) b.append(TgaPixel(bpp, n + i, 1));
-        }
-        left -= count;
-        n += count;
-        run = !run;
-    }
-    return b.b;
-}
-
 void TgaSeeds() {
     const char* t = "tga";
-    Put(t, "rgb24.tga", Tga({}));
-    { TgaImage s; s.descriptor = 0x20; Put(t, "rgb24_topdown.tga", Tga(s)); }
-    { TgaImage s; s.bits = 32; s.descriptor = 0x28; Put(t, "rgb32.tga", Tga(s)); }
-    { TgaImage s; s.bits = 16; Put(t, "rgb16.tga", Tga(s)); }
-    { TgaImage s; s.bits = 15; s.width = 4; Put(t, "rgb15.tga", Tga(s)); }
-    { TgaImage s; s.type = 3; s.bits = 8; Put(t, "grey8.tga", Tga(s)); }
-    { TgaImage s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 256; Put(t, "mapped256.tga", Tga(s)); }
-    { TgaImage s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 3; s.width = 16; Put(t, "mapped_short_map.tga", Tga(s)); }
-    { TgaImage s; s.type = 2; s.mapType = 1; s.mapLength = 4; Put(t, "rgb24_with_map.tga", Tga(s)); }
-    { TgaImage s; s.idLength = 20; Put(t, "rgb24_with_id.tga", Tga(s)); }
-    { TgaImage s; s.type = 10; s.width = 5; s.height = 3; Put(t, "rle_rgb24.tga", TgaRle(s)); }
-    { TgaImage s; s.type = 10; s.bits = 32; s.width = 6; s.height = 2; s.descriptor = 0x20; Put(t, "rle_rgb32.tga", TgaRle(s)); }
-    { TgaImage s; s.type = 10; s.bits = 16; s.width = 7; s.height = 2; Put(t, "rle_rgb16.tga", TgaRle(s)); }
-    { TgaImage s; s.type = 11; s.bits = 8; s.width = 9; s.height = 3; Put(t, "rle_grey.tga", TgaRle(s)); }
-    { TgaImage s; s.type = 9; s.bits = 8; s.mapType = 1; s.mapLength = 16; s.width = 8; s.height = 2; Put(t, "rle_mapped.tga", TgaRle(s)); }
-    { TgaImage s; s.type = 10; s.width = 40; s.height = 40; Put(t, "rle_truncated.tga", Cut(TgaRle(s), 18 + 30)); }
-    { TgaImage s; s.width = 20; s.height = 20; Put(t, "raw_truncated.tga", Cut(Tga(s), 18 + 25)); }
-    { TgaImage s; s.width = 1000; s.height = 1000; Put(t, "small_file_big_image.tga", TgaHeader(s)); }
-    { TgaImage s; s.type = 10; s.width = 2000; s.height = 500; Builder b; b.append(TgaHeader(s)).u8(0xFF).u8(1).u8(2).u8(3); Put(t, "one_run_big_image.tga", b.b); }
-    { TgaImage s; s.width = 0; s.height = 0; Put(t, "empty.tga", Tga(s)); }
-    { TgaImage s; s.width = 0; s.height = 5; Put(t, "no_columns.tga", Tga(s)); }
-    { TgaImage s; s.type = 0; Put(t, "type0.tga", Tga(s)); }
-    { TgaImage s; s.type = 32; Put(t, "type32.tga", Tga(s)); }
-    { TgaImage s; s.bits = 12; Put(t, "bits12.tga", Tga(s)); }
-    { TgaImage s; s.bits = 40; Put(t, "bits40.tga", Tga(s)); }
-    { TgaImage s; s.descriptor = 0x40; Put(t, "interleaved.tga", Tga(s)); }
-    { TgaImage s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 257; Put(t, "map257.tga", Tga(s)); }
-    { TgaImage s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 4; s.mapFirst = 1; Put(t, "map_first1.tga", Tga(s)); }
-    { TgaImage s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 4; s.mapEntryBits = 16; Put(t, "map16.tga", Tga(s)); }
-    { TgaImage s; s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 0; Put(t, "mapped_no_map.tga", Tga(s)); }
-    { TgaImage s; s.mapType = 2; Put(t, "maptype2.tga", Tga(s)); }
-    Put(t, "short_header.tga", Cut(Tga({}), 17));
+    Put(t, "rgb24.tga", TgaRaw(SeedTga()));
+    { test::TgaFile s = SeedTga(); s.descriptor = 0x20; Put(t, "rgb24_topdown.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.bits = 32; s.descriptor = 0x28; Put(t, "rgb32.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.bits = 16; Put(t, "rgb16.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.bits = 15; s.width = 4; Put(t, "rgb15.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 3; s.bits = 8; Put(t, "grey8.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 256; Put(t, "mapped256.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 3; s.width = 16; Put(t, "mapped_short_map.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 2; s.mapType = 1; s.mapLength = 4; Put(t, "rgb24_with_map.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.idLength = 20; Put(t, "rgb24_with_id.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 10; s.width = 5; s.height = 3; Put(t, "rle_rgb24.tga", TgaRle(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 10; s.bits = 32; s.width = 6; s.height = 2; s.descriptor = 0x20; Put(t, "rle_rgb32.tga", TgaRle(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 10; s.bits = 16; s.width = 7; s.height = 2; Put(t, "rle_rgb16.tga", TgaRle(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 11; s.bits = 8; s.width = 9; s.height = 3; Put(t, "rle_grey.tga", TgaRle(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 9; s.bits = 8; s.mapType = 1; s.mapLength = 16; s.width = 8; s.height = 2; Put(t, "rle_mapped.tga", TgaRle(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 10; s.width = 40; s.height = 40; Put(t, "rle_truncated.tga", Cut(TgaRle(s), 18 + 30)); }
+    { test::TgaFile s = SeedTga(); s.width = 20; s.height = 20; Put(t, "raw_truncated.tga", Cut(TgaRaw(s), 18 + 25)); }
+    { test::TgaFile s = SeedTga(); s.width = 1000; s.height = 1000; Put(t, "small_file_big_image.tga", TgaPrefix(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 10; s.width = 2000; s.height = 500; ByteBuilder b; b.append(TgaPrefix(s)).u8(0xFF).u8(1).u8(2).u8(3); Put(t, "one_run_big_image.tga", b.bytes); }
+    { test::TgaFile s = SeedTga(); s.width = 0; s.height = 0; Put(t, "empty.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.width = 0; s.height = 5; Put(t, "no_columns.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 0; Put(t, "type0.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 32; Put(t, "type32.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.bits = 12; Put(t, "bits12.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.bits = 40; Put(t, "bits40.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.descriptor = 0x40; Put(t, "interleaved.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 257; Put(t, "map257.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 4; s.firstEntry = 1; Put(t, "map_first1.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 4; s.mapBits = 16; Put(t, "map16.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.type = 1; s.bits = 8; s.mapType = 1; s.mapLength = 0; Put(t, "mapped_no_map.tga", TgaRaw(s)); }
+    { test::TgaFile s = SeedTga(); s.mapType = 2; Put(t, "maptype2.tga", TgaRaw(s)); }
+    Put(t, "short_header.tga", Cut(TgaRaw(SeedTga()), 17));
 }
 
 // ---- JPEG
 
-struct JpegError {
-    jpeg_error_mgr mgr;
-    jmp_buf jump;
-};
-
-void OnJpegError(j_common_ptr cinfo) {
-    longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
-
-struct JpegCase {
-    int width = 8, height = 8;
-    int components = 3;
-    J_COLOR_SPACE space = JCS_RGB;
-    int quality = 75;
-    bool progressive = false;
-    bool optimize = false;
-    int restart = 0;
-    int hSamp = 2, vSamp = 2;  // of the first component (colour files)
-    bool arithmetic = false;
-};
-
-Bytes Jpeg(const JpegCase& s) {
-    jpeg_compress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = OnJpegError;
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        std::free(out);
-        return {};
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = static_cast<JDIMENSION>(s.width);
-    cinfo.image_height = static_cast<JDIMENSION>(s.height);
-    cinfo.input_components = s.components;
-    cinfo.in_color_space = s.space;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, s.quality, TRUE);
-    if (s.components == 3) {
-        cinfo.comp_info[0].h_samp_factor = s.hSamp;
-        cinfo.comp_info[0].v_samp_factor = s.vSamp;
-    }
-    if (s.progressive) jpeg_simple_progression(&cinfo);
-    cinfo.optimize_coding = s.optimize ? TRUE : FALSE;
-    cinfo.restart_interval = static_cast<unsigned>(s.restart);
-    cinfo.arith_code = s.arithmetic ? TRUE : FALSE;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(s.width) * s.components);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = static_cast<int>(cinfo.next_scanline);
-        for (int x = 0; x < s.width; ++x)
-            for (int c = 0; c < s.components; ++c) row[static_cast<size_t>(x) * s.components + c] = Pattern(x, y, c);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes bytes(out, out + outSize);
-    std::free(out);
-    return bytes;
-}
-
-// Replaces the frame size in the SOF marker of a JPEG stream.
-Bytes WithFrameSize(Bytes b, unsigned width, unsigned height) {
-    for (size_t i = 0; i + 8 < b.size(); ++i) {
-        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC1 || b[i + 1] == 0xC2)) {
-            b[i + 5] = static_cast<uint8_t>(height >> 8);
-            b[i + 6] = static_cast<uint8_t>(height);
-            b[i + 7] = static_cast<uint8_t>(width >> 8);
-            b[i + 8] = static_cast<uint8_t>(width);
-            break;
-        }
-    }
-    return b;
-}
-
 void JpegSeeds() {
     const char* t = "jpeg";
-    Put(t, "rgb_8x8.jpg", Jpeg({}));
-    { JpegCase s; s.width = 1; s.height = 1; Put(t, "rgb_1x1.jpg", Jpeg(s)); }
-    { JpegCase s; s.width = 17; s.height = 9; Put(t, "rgb_17x9_420.jpg", Jpeg(s)); }
-    { JpegCase s; s.width = 13; s.height = 5; s.hSamp = 1; s.vSamp = 1; Put(t, "rgb_444.jpg", Jpeg(s)); }
-    { JpegCase s; s.width = 10; s.height = 6; s.hSamp = 2; s.vSamp = 1; Put(t, "rgb_422.jpg", Jpeg(s)); }
-    { JpegCase s; s.width = 16; s.height = 16; s.components = 1; s.space = JCS_GRAYSCALE; Put(t, "grey_16x16.jpg", Jpeg(s)); }
-    { JpegCase s; s.width = 24; s.height = 20; s.progressive = true; Put(t, "progressive.jpg", Jpeg(s)); }
-    { JpegCase s; s.width = 20; s.height = 20; s.components = 1; s.space = JCS_GRAYSCALE; s.progressive = true; Put(t, "grey_progressive.jpg", Jpeg(s)); }
-    { JpegCase s; s.width = 40; s.height = 16; s.restart = 1; Put(t, "restart.jpg", Jpeg(s)); }
-    { JpegCase s; s.width = 12; s.height = 12; s.optimize = true; s.quality = 100; Put(t, "optimized_q100.jpg", Jpeg(s)); }
-    { JpegCase s; s.width = 8; s.height = 8; s.quality = 1; Put(t, "q1.jpg", Jpeg(s)); }
-    { JpegCase s; s.width = 8; s.height = 8; s.components = 4; s.space = JCS_CMYK; Put(t, "cmyk.jpg", Jpeg(s)); }
-    { JpegCase s; s.width = 16; s.height = 8; s.arithmetic = true; Bytes b = Jpeg(s); if (!b.empty()) Put(t, "arithmetic.jpg", b); }
-    { JpegCase s; s.width = 32; s.height = 32; Put(t, "truncated_scan.jpg", Cut(Jpeg(s), Jpeg(s).size() / 2)); }
-    Put(t, "truncated_header.jpg", Cut(Jpeg({}), 40));
-    { JpegCase s; s.width = 16; s.height = 16; Put(t, "claims_4000x4000.jpg", WithFrameSize(Jpeg(s), 4000, 4000)); }
-    { JpegCase s; s.width = 16; s.height = 16; Put(t, "claims_65500x65500.jpg", WithFrameSize(Jpeg(s), 65500, 65500)); }
-    { JpegCase s; s.width = 16; s.height = 16; Put(t, "claims_zero_height.jpg", WithFrameSize(Jpeg(s), 16, 0)); }
-    { JpegCase s; s.width = 16; s.height = 16; s.progressive = true; Put(t, "progressive_claims_big.jpg", WithFrameSize(Jpeg(s), 30000, 30000)); }
+    Put(t, "rgb_8x8.jpg", Jpeg(test::JpegCase{}));
+    { test::JpegCase s; s.width = 1; s.height = 1; Put(t, "rgb_1x1.jpg", Jpeg(s)); }
+    { test::JpegCase s; s.width = 17; s.height = 9; Put(t, "rgb_17x9_420.jpg", Jpeg(s)); }
+    { test::JpegCase s; s.width = 13; s.height = 5; s.hSamp = 1; s.vSamp = 1; Put(t, "rgb_444.jpg", Jpeg(s)); }
+    { test::JpegCase s; s.width = 10; s.height = 6; s.hSamp = 2; s.vSamp = 1; Put(t, "rgb_422.jpg", Jpeg(s)); }
+    { test::JpegCase s; s.width = 16; s.height = 16; s.components = 1; s.space = JCS_GRAYSCALE; Put(t, "grey_16x16.jpg", Jpeg(s)); }
+    { test::JpegCase s; s.width = 24; s.height = 20; s.progressive = true; Put(t, "progressive.jpg", Jpeg(s)); }
+    { test::JpegCase s; s.width = 20; s.height = 20; s.components = 1; s.space = JCS_GRAYSCALE; s.progressive = true; Put(t, "grey_progressive.jpg", Jpeg(s)); }
+    { test::JpegCase s; s.width = 40; s.height = 16; s.restart = 1; Put(t, "restart.jpg", Jpeg(s)); }
+    { test::JpegCase s; s.width = 12; s.height = 12; s.optimize = true; s.quality = 100; Put(t, "optimized_q100.jpg", Jpeg(s)); }
+    { test::JpegCase s; s.width = 8; s.height = 8; s.quality = 1; Put(t, "q1.jpg", Jpeg(s)); }
+    { test::JpegCase s; s.width = 8; s.height = 8; s.components = 4; s.space = JCS_CMYK; Put(t, "cmyk.jpg", Jpeg(s)); }
+    { test::JpegCase s; s.width = 16; s.height = 8; s.arithmetic = true; Bytes b = Jpeg(s); if (!b.empty()) Put(t, "arithmetic.jpg", b); }
+    { test::JpegCase s; s.width = 32; s.height = 32; Put(t, "truncated_scan.jpg", Cut(Jpeg(s), Jpeg(s).size() / 2)); }
+    Put(t, "truncated_header.jpg", Cut(Jpeg(test::JpegCase{}), 40));
+    { test::JpegCase s; s.width = 16; s.height = 16; Put(t, "claims_4000x4000.jpg", WithFrameSize(Jpeg(s), 4000, 4000)); }
+    { test::JpegCase s; s.width = 16; s.height = 16; Put(t, "claims_65500x65500.jpg", WithFrameSize(Jpeg(s), 65500, 65500)); }
+    { test::JpegCase s; s.width = 16; s.height = 16; Put(t, "claims_zero_height.jpg", WithFrameSize(Jpeg(s), 16, 0)); }
+    { test::JpegCase s; s.width = 16; s.height = 16; s.progressive = true; Put(t, "progressive_claims_big.jpg", WithFrameSize(Jpeg(s), 30000, 30000)); }
     Put(t, "soi_only.jpg", Bytes{0xFF, 0xD8});
     Put(t, "not_jpeg.jpg", Bytes{'B', 'M', 0, 0});
 }
@@ -405,9 +192,9 @@ void JpegSeeds() {
 
 void ProbeSeeds() {
     const char* t = "probe";
-    const Bytes bmp = Bmp({});
-    const Bytes tga = Tga({});
-    JpegCase small;
+    const Bytes bmp = PatternBmp(SeedBmp());
+    const Bytes tga = TgaRaw(SeedTga());
+    test::JpegCase small;
     small.width = 4;
     small.height = 4;
     const Bytes jpg = Jpeg(small);
@@ -415,9 +202,9 @@ void ProbeSeeds() {
     const char* kinds[] = {"bmp", "tga", "jpg"};
     for (int name = 0; name < 14; ++name)
         for (int k = 0; k < 3; ++k) {
-            Builder b;
+            ByteBuilder b;
             b.u8(name).append(*contents[k]);
-            Put(t, "name" + std::to_string(name) + "_" + kinds[k], b.b);
+            Put(t, "name" + std::to_string(name) + "_" + kinds[k], b.bytes);
         }
     Put(t, "empty_file", Bytes{1});
     Put(t, "one_B", Bytes{0, 'B'});

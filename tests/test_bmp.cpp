@@ -17,42 +17,11 @@
 namespace vx {
 namespace {
 
+using test::Bmp;
+using test::BmpFile;
 using test::ByteBuilder;
 using test::Bytes;
 using test::TempDir;
-
-// A bitmap made field by field, so that each fixture shows the fault it carries.
-struct BmpFile {
-    uint32_t headerSize = 40;
-    int32_t width = 1;
-    int32_t height = 1;
-    unsigned planes = 1;
-    unsigned bits = 24;
-    uint32_t compression = 0;
-    int32_t coloursUsed = 0;
-    Bytes map;               // as stored in the file
-    int64_t dataOffset = -1;  // -1: right after the header and the map
-    Bytes pixels;
-};
-
-Bytes Build(const BmpFile& s) {
-    ByteBuilder info;  // the info header after its size field
-    if (s.headerSize == 12) {
-        info.le16(s.width).le16(s.height).le16(s.planes).le16(s.bits);
-    } else {
-        info.le32(s.width).le32(s.height).le16(s.planes).le16(s.bits).le32(s.compression).le32(0).le32(0).le32(0);
-        info.le32(s.coloursUsed).le32(0);
-    }
-    info.bytes.resize(s.headerSize >= 4 ? s.headerSize - 4 : 0, 0);
-    const int64_t natural = 14 + s.headerSize + s.map.size();
-    const int64_t offset = s.dataOffset >= 0 ? s.dataOffset : natural;
-    ByteBuilder b;
-    b.u8('B').u8('M').le32(0).le16(0).le16(0).le32(static_cast<uint32_t>(offset)).le32(s.headerSize);
-    b.append(info.bytes).append(s.map);
-    if (offset > natural) b.fill(offset - natural, 0xEE);
-    b.append(s.pixels);
-    return b.bytes;
-}
 
 struct ReadResult {
     bool ok = false;
@@ -123,7 +92,7 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
         s.bits = bits;
         s.compression = compression;
         s.headerSize = headerSize;
-        return Build(s);
+        return Bmp(s);
     };
     BmpFile core16;
     core16.headerSize = 12;
@@ -153,7 +122,7 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
     shortMap.dataOffset = 0;  // the file ends inside the map
     BmpFile gap;
     gap.dataOffset = 200;
-    Bytes shortGap = Build(gap);
+    Bytes shortGap = Bmp(gap);
     shortGap.resize(120);  // the file ends inside the gap
     BmpFile short24;
     short24.width = 2;
@@ -168,17 +137,17 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
     short8.pixels = Bytes(13, 0);
 
     const Bytes tooShort = Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0};
-    Bytes notBm = Build(BmpFile{});
+    Bytes notBm = Bmp(BmpFile{});
     notBm[1] = 'A';
-    Bytes noSize = Build(BmpFile{});
+    Bytes noSize = Bmp(BmpFile{});
     noSize.resize(16);
-    Bytes halfHeader = Build(BmpFile{});
+    Bytes halfHeader = Bmp(BmpFile{});
     halfHeader.resize(30);
 
     auto withSize = [](uint32_t size, bool whole) {
         BmpFile s;
         s.headerSize = size;
-        Bytes b = Build(s);
+        Bytes b = Bmp(s);
         if (!whole) b.resize(14 + 4 + 2);
         return b;
     };
@@ -201,8 +170,8 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
         {"header size 52", withSize(52, true), "JERR_BMP_BADHEADER"},
         {"header size 56", withSize(56, true), "JERR_BMP_BADHEADER"},
         {"header size 16 cut short", size16Short, "JERR_INPUT_EOF"},
-        {"2 bits, 2 planes", Build(depth2planes2), "JERR_BMP_BADDEPTH"},
-        {"2 planes", Build(planes2), "JERR_BMP_BADPLANES"},
+        {"2 bits, 2 planes", Bmp(depth2planes2), "JERR_BMP_BADDEPTH"},
+        {"2 planes", Bmp(planes2), "JERR_BMP_BADPLANES"},
         {"JPEG data", compressed(24, 4), "JERR_BMP_COMPRESSED"},
         {"PNG data", compressed(32, 5), "JERR_BMP_COMPRESSED"},
         {"RLE8 codes, 24 bits", compressed(24, 1), "JERR_BMP_COMPRESSED"},
@@ -210,16 +179,16 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
         {"bit fields, 24 bits", compressed(24, 3), "JERR_BMP_COMPRESSED"},
         {"bit fields, 8 bits, 124-byte header", compressed(8, 3, 124), "JERR_BMP_COMPRESSED"},
         {"OS/2 Huffman code 3, 1 bit", compressed(1, 3, 64), "JERR_BMP_COMPRESSED"},
-        {"12-byte header, 16 bits, 3 planes", Build(core16), "JERR_BMP_BADDEPTH"},
-        {"64-byte header, 32 bits", Build(os2Bits32), "JERR_BMP_BADDEPTH"},
-        {"12-byte header, 0 planes", Build(corePlanes), "JERR_BMP_BADPLANES"},
-        {"300 colours", Build(cmap300), "JERR_BMP_BADCMAP"},
-        {"offset inside the 12-byte map", Build(coreOffsetLow), "JERR_BMP_BADHEADER"},
-        {"offset inside the header", Build(offsetInHeader), "JERR_BMP_BADHEADER"},
-        {"file ends in the map", Build(shortMap), "JERR_INPUT_EOF"},
+        {"12-byte header, 16 bits, 3 planes", Bmp(core16), "JERR_BMP_BADDEPTH"},
+        {"64-byte header, 32 bits", Bmp(os2Bits32), "JERR_BMP_BADDEPTH"},
+        {"12-byte header, 0 planes", Bmp(corePlanes), "JERR_BMP_BADPLANES"},
+        {"300 colours", Bmp(cmap300), "JERR_BMP_BADCMAP"},
+        {"offset inside the 12-byte map", Bmp(coreOffsetLow), "JERR_BMP_BADHEADER"},
+        {"offset inside the header", Bmp(offsetInHeader), "JERR_BMP_BADHEADER"},
+        {"file ends in the map", Bmp(shortMap), "JERR_INPUT_EOF"},
         {"file ends in the gap", shortGap, "JERR_INPUT_EOF"},
-        {"24-bit area short", Build(short24), "Read 10 of 16"},
-        {"8-bit area short", Build(short8), "Read 13 of 16"},
+        {"24-bit area short", Bmp(short24), "Read 10 of 16"},
+        {"8-bit area short", Bmp(short8), "Read 13 of 16"},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -231,7 +200,7 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
         EXPECT_EQ(r.messages[0].rfind(c.message, 0), 0u) << r.messages[0];
     }
     // A refused pixel format names the file and what its header says.
-    const ReadResult r = ReadBytes(dir, Build(depth2planes2));
+    const ReadResult r = ReadBytes(dir, Bmp(depth2planes2));
     EXPECT_EQ(r.messages, Messages{"JERR_BMP_BADDEPTH: '" + (dir / "in.bmp") + "' has 2 bits per pixel, 2 planes, compression 0"});
 }
 
@@ -275,7 +244,7 @@ TEST(BmpRead, AllocationFailuresNameTheirBlock) {
     };
     TempDir dir;
     for (const auto& c : cases) {
-        test::WriteFile(dir / "in.bmp", Build(c.spec));
+        test::WriteFile(dir / "in.bmp", Bmp(c.spec));
         FailPixelAllocationForTest(c.failing);
         const ReadResult r = ReadBmpFile(dir / "in.bmp");
         FailPixelAllocationForTest(0);
@@ -306,7 +275,7 @@ TEST(BmpRead, SizesThatCannotBeHeldAreRefusedBeforeAllocating) {
         s.height = c.height;
         s.bits = c.bits;
         if (c.bits == 8) s.map = Bytes(c.headerSize == 12 ? 768 : 1024, 0);
-        test::WriteFile(dir / "in.bmp", Build(s));
+        test::WriteFile(dir / "in.bmp", Bmp(s));
         FailPixelAllocationForTest(1);  // any allocation would report a memory message instead
         const ReadResult r = ReadBmpFile(dir / "in.bmp");
         FailPixelAllocationForTest(0);
@@ -323,7 +292,7 @@ TEST(BmpRead, ZeroWidthOrHeightIsAnEmptyImage) {
         s.height = h;
         s.bits = bits;
         if (bits == 8) s.map = Bytes(1024, 0);
-        const ReadResult r = ReadBytes(dir, Build(s));
+        const ReadResult r = ReadBytes(dir, Bmp(s));
         EXPECT_TRUE(r.ok) << w << "x" << h;
         EXPECT_TRUE(r.messages.empty());
         EXPECT_EQ(r.image.width, w);
@@ -487,7 +456,7 @@ TEST(BmpRead8, ColourMapsOfEachHeader) {
         s.width = 3;
         s.height = 2;
         s.pixels = indexes;
-        const ReadResult r = ReadBytes(dir, Build(s));
+        const ReadResult r = ReadBytes(dir, Bmp(s));
         ASSERT_TRUE(r.ok);
         EXPECT_TRUE(r.messages.empty());
         EXPECT_EQ(r.image.bitsPerPixel, 24);
@@ -508,7 +477,7 @@ TEST(BmpRead8, IndexesBeyondTheMapAreBlack) {
     s.map = {1, 2, 3, 0, 4, 5, 6, 0};
     s.pixels = {0, 1, 2, 255};
     TempDir dir;
-    const ReadResult r = ReadBytes(dir, Build(s));
+    const ReadResult r = ReadBytes(dir, Bmp(s));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(PixelAt(r.image, 0, 0), Rgb(1, 2, 3));
     EXPECT_EQ(PixelAt(r.image, 0, 1), Rgb(4, 5, 6));
@@ -522,7 +491,7 @@ TEST(BmpRead24, FirstFileRowBecomesLastBufferRowAndPaddingIsKept) {
     s.height = 3;
     s.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     TempDir dir;
-    const ReadResult r = ReadBytes(dir, Build(s));
+    const ReadResult r = ReadBytes(dir, Bmp(s));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(Block(r.image), (Bytes{9, 10, 11, 12, 5, 6, 7, 8, 1, 2, 3, 4}));
 }

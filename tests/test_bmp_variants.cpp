@@ -79,30 +79,23 @@ using RowEncoder = std::function<Bytes(const Picture&, int y)>;
 
 Bytes BuildFile(const Picture& p, const Layout& l, const Bytes& pixelData) {
     const bool core = l.headerSize == 12;
-    ByteBuilder info;
-    if (core) {
-        info.le16(p.width).le16(p.height).le16(1).le16(l.bits);
-    } else {
-        info.le32(p.width).le32(static_cast<uint32_t>(l.topDown ? -p.height : p.height)).le16(1).le16(l.bits);
-        info.le32(l.compression).le32(0).le32(2835).le32(2835).le32(l.coloursUsed).le32(0);
-        if (l.headerSize >= 108) info.le32(l.masks[0]).le32(l.masks[1]).le32(l.masks[2]).le32(0xFF000000);
-        info.bytes.resize(l.headerSize - 4, 0);
-    }
-    ByteBuilder extra;
-    if (l.headerSize == 40 && l.compression == 3) extra.le32(l.masks[0]).le32(l.masks[1]).le32(l.masks[2]);
+    test::BmpFile f{.headerSize = l.headerSize, .width = p.width, .height = l.topDown && !core ? -p.height : p.height,
+                    .bits = l.bits, .compression = l.compression, .coloursUsed = l.coloursUsed, .resolution = 2835};
+    if (l.headerSize >= 108) f.masks = {l.masks[0], l.masks[1], l.masks[2], 0xFF000000};
+    if (l.headerSize == 40 && l.compression == 3) f.masks = {l.masks[0], l.masks[1], l.masks[2]};
     if (l.bits <= 8) {
         const int entries = l.coloursUsed ? l.coloursUsed : 1 << l.bits;
+        ByteBuilder map;
         for (int i = 0; i < entries; ++i) {
             const auto c = Colour(i);
-            extra.u8(c[0]).u8(c[1]).u8(c[2]);
-            if (!core) extra.u8(0);
+            map.u8(c[0]).u8(c[1]).u8(c[2]);
+            if (!core) map.u8(0);
         }
+        f.map = std::move(map.bytes);
     }
-    const uint32_t offset = static_cast<uint32_t>(14 + l.headerSize + extra.bytes.size());
-    ByteBuilder b;
-    b.u8('B').u8('M').le32(static_cast<uint32_t>(offset + pixelData.size())).le32(0).le32(offset);
-    b.le32(l.headerSize).append(info.bytes).append(extra.bytes).append(pixelData);
-    return b.bytes;
+    f.pixels = pixelData;
+    f.fileSize = static_cast<uint32_t>(test::BmpNaturalOffset(f) + pixelData.size());
+    return test::Bmp(f);
 }
 
 Bytes Rows(const Picture& p, const Layout& l, const RowEncoder& encode) {

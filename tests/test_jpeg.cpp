@@ -52,48 +52,17 @@ ImageBuffer MakeImage(int width, int height, const PixelFn& pixel, uint8_t paddi
     return image;
 }
 
-// Files made with the library directly, the way other programs make them.
-struct Encoding {
-    int components = 3;
-    J_COLOR_SPACE inSpace = JCS_RGB;
-    J_COLOR_SPACE fileSpace = JCS_UNKNOWN;  // JCS_UNKNOWN: the library's default for inSpace
-    bool progressive = false;
-    std::vector<jpeg_scan_info> scans;    // a scan script of its own, when not empty
-};
-
-// samples(x, y, c) gives component c of pixel (x, y) in the input colour space.
-void EncodeDirect(const std::string& path, int width, int height, const Encoding& e,
+// Files made with the library directly, the way other programs make them. samples(x, y, c)
+// gives component c of pixel (x, y) in the input colour space.
+using Encoding = test::JpegCase;
+void EncodeDirect(const std::string& path, int width, int height, Encoding e,
                   const std::function<uint8_t(int, int, int)>& samples) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    jpeg_stdio_dest(&cinfo, file);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = e.components;
-    cinfo.in_color_space = e.inSpace;
-    jpeg_set_defaults(&cinfo);
-    if (e.fileSpace != JCS_UNKNOWN) jpeg_set_colorspace(&cinfo, e.fileSpace);
-    if (e.progressive) jpeg_simple_progression(&cinfo);
-    if (!e.scans.empty()) {
-        cinfo.scan_info = e.scans.data();
-        cinfo.num_scans = static_cast<int>(e.scans.size());
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(width * e.components));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = static_cast<int>(cinfo.next_scanline);
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < e.components; ++c) row[static_cast<size_t>(x * e.components + c)] = samples(x, y, c);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(file);
+    e.width = width;
+    e.height = height;
+    e.samples = samples;
+    const Bytes bytes = test::Jpeg(e);
+    ASSERT_FALSE(bytes.empty()) << path;
+    test::WriteFile(path, bytes);
 }
 
 // The plain red-green-blue encoding of an ImageBuffer: one swapped row at a time.
@@ -157,22 +126,10 @@ bool Near(const uint8_t* pixel, Bgr expected, int tolerance) {
            std::abs(pixel[2] - expected.r) <= tolerance;
 }
 
-// Offset of the frame header (SOF0 or SOF2) in a JPEG file.
-size_t FindFrameHeader(const Bytes& file) {
-    for (size_t i = 0; i + 9 < file.size(); ++i)
-        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) return i;
-    ADD_FAILURE() << "no frame header";
-    return 0;
-}
-
 void PatchSize(const std::string& path, unsigned width, unsigned height) {
-    Bytes file = test::ReadFile(path);
-    const size_t sof = FindFrameHeader(file);
-    file[sof + 5] = static_cast<uint8_t>(height >> 8);
-    file[sof + 6] = static_cast<uint8_t>(height);
-    file[sof + 7] = static_cast<uint8_t>(width >> 8);
-    file[sof + 8] = static_cast<uint8_t>(width);
-    test::WriteFile(path, file);
+    const Bytes file = test::ReadFile(path);
+    ASSERT_NE(test::JpegFrameHeader(file), std::string::npos) << "no frame header";
+    test::WriteFile(path, test::WithFrameSize(file, width, height));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -227,7 +184,7 @@ TEST(JpegFormat, ReadMatchesLibraryDecoding) {
     };
     Encoding greyscale;
     greyscale.components = 1;
-    greyscale.inSpace = JCS_GRAYSCALE;
+    greyscale.space = JCS_GRAYSCALE;
     Encoding progressive;
     progressive.progressive = true;
     Encoding rgbFile;
@@ -261,7 +218,7 @@ TEST(JpegFormat, GreyscaleFileGivesEqualChannels) {
     TempDir dir;
     Encoding greyscale;
     greyscale.components = 1;
-    greyscale.inSpace = JCS_GRAYSCALE;
+    greyscale.space = JCS_GRAYSCALE;
     EncodeDirect(dir / "GREY.JPG", 21, 7, greyscale, [](int x, int y, int) { return static_cast<uint8_t>(x * 12 + y); });
     ImageBuffer image;
     ASSERT_TRUE(ReadJpegFile(dir / "GREY.JPG", image));
@@ -332,7 +289,7 @@ TEST(JpegFormat, RefusedFilesReportAndFail) {
     const auto cmyk = [](int x, int y, int c) { return static_cast<uint8_t>(x * 9 + y * 3 + c * 40); };
     Encoding cmykFile;
     cmykFile.components = 4;
-    cmykFile.inSpace = JCS_CMYK;
+    cmykFile.space = JCS_CMYK;
     Encoding ycckFile = cmykFile;
     ycckFile.fileSpace = JCS_YCCK;
     EncodeDirect(dir / "CMYK.JPG", 8, 8, cmykFile, cmyk);
@@ -350,7 +307,7 @@ TEST(JpegFormat, RefusedFilesReportAndFail) {
     // One coefficient per scan, each refined bit by bit: 1 + 63 × 11 scans of an 8 × 8 picture.
     Encoding manyScans;
     manyScans.components = 1;
-    manyScans.inSpace = JCS_GRAYSCALE;
+    manyScans.space = JCS_GRAYSCALE;
     manyScans.scans.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
     for (int k = 1; k < 64; ++k) {
         manyScans.scans.push_back({1, {0, 0, 0, 0}, k, k, 0, 10});

@@ -24,6 +24,7 @@ namespace {
 using test::Bytes;
 using test::ByteBuilder;
 using test::TempDir;
+using test::TgaHeader;
 
 // The fixtures whose names end in one of the extensions, in name order.
 std::vector<std::filesystem::path> Fixtures(std::initializer_list<const char*> extensions) {
@@ -68,12 +69,6 @@ TEST(Regressions, EveryFixtureReadsOrFailsCleanly) {
     }
 }
 
-Bytes TgaHeader(int type, int bits, unsigned width, unsigned height, int descriptor) {
-    ByteBuilder b;
-    b.u8(0).u8(0).u8(type).le16(0).le16(0).u8(0).le16(0).le16(0).le16(width).le16(height).u8(bits).u8(descriptor);
-    return b.bytes;
-}
-
 // A few bytes that claim a large image: decoded as the format says (the pixels after the end of
 // the data repeat the last one read), without a pass per missing pixel.
 TEST(Regressions, ShortTargaClaimingALargeImageRepeatsTheLastPixel) {
@@ -83,9 +78,9 @@ TEST(Regressions, ShortTargaClaimingALargeImageRepeatsTheLastPixel) {
     };
     const unsigned w = 3000, h = 2000;
     Case cases[] = {
-        {"raw, top-down", ByteBuilder().append(TgaHeader(2, 24, w, h, 0x20)).u8(1).u8(2).u8(3).u8(7).u8(8).u8(9).bytes},
+        {"raw, top-down", ByteBuilder().append(TgaHeader({.type = 2, .width = w, .height = h}).bytes).u8(1).u8(2).u8(3).u8(7).u8(8).u8(9).bytes},
         {"run-length, bottom-up",
-         ByteBuilder().append(TgaHeader(10, 24, w, h, 0)).u8(0x81).u8(4).u8(5).u8(6).u8(0x00).u8(7).u8(8).u8(9).bytes},
+         ByteBuilder().append(TgaHeader({.type = 10, .width = w, .height = h, .descriptor = 0}).bytes).u8(0x81).u8(4).u8(5).u8(6).u8(0x00).u8(7).u8(8).u8(9).bytes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,7 +108,7 @@ TEST(Regressions, TargaAtThePixelBlockLimit) {
     const unsigned rowsAtLimit = static_cast<unsigned>(kMaxPixelBlockBytes / RowStride(w));
     {
         ImageBuffer image;
-        ASSERT_EQ(ReadClean("LIMIT.TGA", ByteBuilder().append(TgaHeader(10, 24, w, rowsAtLimit, 0)).u8(0xFF).u8(1).u8(2).u8(3).bytes,
+        ASSERT_EQ(ReadClean("LIMIT.TGA", ByteBuilder().append(TgaHeader({.type = 10, .width = w, .height = rowsAtLimit, .descriptor = 0}).bytes).u8(0xFF).u8(1).u8(2).u8(3).bytes,
                             image),
                   1);
         EXPECT_EQ(image.height, static_cast<int>(rowsAtLimit));
@@ -122,7 +117,7 @@ TEST(Regressions, TargaAtThePixelBlockLimit) {
         EXPECT_EQ(image.row(0)[2], 3);
     }
     ImageBuffer image;
-    EXPECT_EQ(ReadClean("OVER.TGA", TgaHeader(2, 24, w, rowsAtLimit + 1, 0), image), 0);
+    EXPECT_EQ(ReadClean("OVER.TGA", TgaHeader({.type = 2, .width = w, .height = rowsAtLimit + 1, .descriptor = 0}).bytes, image), 0);
 }
 
 
@@ -135,58 +130,6 @@ struct JpegJump {
 
 [[noreturn]] void JumpBack(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegJump*>(cinfo->err)->jump, 1); }
 void Silent(j_common_ptr, int) {}
-
-// A small sequential JPEG of noise, made by the library itself.
-Bytes MakeJpeg(int width, int height, int components, int hSamp, int vSamp, unsigned restart) {
-    jpeg_compress_struct cinfo;
-    JpegJump err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JumpBack;
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        std::free(out);
-        return {};
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = components;
-    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    if (components == 3) {
-        cinfo.comp_info[0].h_samp_factor = hSamp;
-        cinfo.comp_info[0].v_samp_factor = vSamp;
-    }
-    cinfo.restart_interval = restart;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(width) * components);
-    uint32_t state = 12345;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (auto& b : row) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes bytes(out, out + size);
-    std::free(out);
-    return bytes;
-}
-
-void SetFrameSize(Bytes& b, unsigned width, unsigned height) {
-    for (size_t i = 0; i + 8 < b.size(); ++i)
-        if (b[i] == 0xFF && b[i + 1] == 0xC0) {
-            b[i + 5] = static_cast<uint8_t>(height >> 8);
-            b[i + 6] = static_cast<uint8_t>(height);
-            b[i + 7] = static_cast<uint8_t>(width >> 8);
-            b[i + 8] = static_cast<uint8_t>(width);
-            return;
-        }
-    ADD_FAILURE() << "no baseline frame header";
-}
 
 // Every row exactly as the library hands it out when asked for all of them, as blue-green-red.
 bool DecodeAllRows(const Bytes& bytes, ImageBuffer& image) {
@@ -235,13 +178,21 @@ TEST(Regressions, ShortJpegClaimingALargeImageDecodesAsTheLibraryDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Bytes bytes = MakeJpeg(48, 40, c.components, c.hSamp, c.vSamp, c.restart);
+        // A small sequential JPEG of noise, made by the library itself.
+        uint32_t state = 12345;
+        Bytes bytes = test::Jpeg({.width = 48, .height = 40, .components = c.components,
+                                  .space = c.components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+                                  .restart = static_cast<int>(c.restart), .hSamp = c.hSamp, .vSamp = c.vSamp,
+                                  .samples = [&state](int, int, int) {
+                                      return static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+                                  }});
         ASSERT_FALSE(bytes.empty());
         size_t keep = static_cast<size_t>(static_cast<double>(bytes.size()) * c.keep);
         for (size_t i = 0; keep == 0 && i + 1 < bytes.size(); ++i)
             if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) keep = i + 2 + (bytes[i + 2] << 8 | bytes[i + 3]) + 40;
         bytes.resize(keep);
-        SetFrameSize(bytes, 700, 900);
+        ASSERT_NE(test::JpegFrameHeader(bytes), std::string::npos);
+        bytes = test::WithFrameSize(bytes, 700, 900);
         ImageBuffer expected;
         ASSERT_TRUE(DecodeAllRows(bytes, expected));
         ImageBuffer image;
@@ -292,17 +243,14 @@ TEST(Regressions, SettingsPositionsAtTheEndsOfTheIntRange) {
 
 Bytes Bmp8(int width, int height, size_t keepPixelBytes) {
     const uint32_t rowBytes = (static_cast<uint32_t>(width) + 3) & ~3u;
-    ByteBuilder b;
-    b.u8('B').u8('M').le32(0).le16(0).le16(0).le32(14 + 40 + 1024);
-    b.le32(40).le32(static_cast<uint32_t>(width)).le32(static_cast<uint32_t>(height)).le16(1).le16(8);
-    b.le32(0).le32(0).le32(0).le32(0).le32(0).le32(0);
-    for (int i = 0; i < 256; ++i) b.u8(i).u8(255 - i).u8(i / 2).u8(0);
+    ByteBuilder map;
+    for (int i = 0; i < 256; ++i) map.u8(i).u8(255 - i).u8(i / 2).u8(0);
     Bytes pixels;
     pixels.reserve(static_cast<size_t>(rowBytes) * height);
     for (int r = 0; r < height; ++r)
         for (uint32_t x = 0; x < rowBytes; ++x) pixels.push_back(static_cast<uint8_t>(x * 7 + r));
     pixels.resize(std::min(pixels.size(), keepPixelBytes));
-    return b.append(pixels).bytes;
+    return test::Bmp({.width = width, .height = height, .bits = 8, .map = map.bytes, .pixels = std::move(pixels)});
 }
 
 TEST(Regressions, Bmp8ReadInBandsGivesEveryRow) {

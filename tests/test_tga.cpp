@@ -20,27 +20,9 @@ namespace {
 using test::ByteBuilder;
 using test::Bytes;
 using test::TempDir;
+using test::TgaFile;
+using test::TgaHeader;
 using Pixel = std::array<uint8_t, 3>;  // blue, green, red as the buffer holds them
-
-struct Header {
-    unsigned type = 2;
-    unsigned bits = 24;
-    unsigned width = 1;
-    unsigned height = 1;
-    unsigned descriptor = 0x20;
-    unsigned mapType = 0;
-    unsigned mapLength = 0;
-    unsigned mapBits = 0;
-    unsigned firstEntry = 0;
-    unsigned idLength = 0;
-};
-
-ByteBuilder Tga(const Header& h) {
-    ByteBuilder b;
-    b.u8(h.idLength).u8(h.mapType).u8(h.type).le16(h.firstEntry).le16(h.mapLength).u8(h.mapBits);
-    b.le16(0).le16(0).le16(h.width).le16(h.height).u8(h.bits).u8(h.descriptor);
-    return b;
-}
 
 struct ReadResult {
     bool ok = false;
@@ -119,7 +101,7 @@ TEST(TgaRead, EveryRefusalReportsItsOneMessage) {
         Bytes file;
         const char* message;
     };
-    auto mapped = [](Header h) {
+    auto mapped = [](TgaFile h) {
         h.type = 1;
         h.bits = 8;
         h.mapType = 1;
@@ -127,41 +109,41 @@ TEST(TgaRead, EveryRefusalReportsItsOneMessage) {
         if (!h.mapBits) h.mapBits = 24;
         return h;
     };
-    Header longMap = mapped({});
+    TgaFile longMap = mapped({});
     longMap.mapLength = 257;
-    Header firstOne = mapped({});
+    TgaFile firstOne = mapped({});
     firstOne.firstEntry = 1;
-    Header map16 = mapped({});
+    TgaFile map16 = mapped({});
     map16.mapBits = 16;
-    Header map32 = mapped({});
+    TgaFile map32 = mapped({});
     map32.mapBits = 32;
-    Header trueColourBadMap;
+    TgaFile trueColourBadMap;
     trueColourBadMap.mapLength = 2;
     trueColourBadMap.mapBits = 16;
     const Case cases[] = {
         {"17 header bytes", Bytes(17, 0), "JERR_INPUT_EOF while reading TGA header"},
         {"empty file", Bytes{}, "JERR_INPUT_EOF while reading TGA header"},
-        {"colour-map type 2", Tga({.mapType = 2}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
-        {"pixel size 40", Tga({.bits = 40}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
-        {"pixel size 12", Tga({.bits = 12}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
-        {"pixel size 0", Tga({.bits = 0}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
-        {"descriptor bit 6", Tga({.descriptor = 0x60}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
-        {"descriptor bit 7", Tga({.descriptor = 0x80}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
-        {"type 0", Tga({.type = 0}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
-        {"type 32", Tga({.type = 32}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
-        {"type 8", Tga({.type = 8}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
-        {"true colour, 8 bits", Tga({.bits = 8}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
-        {"grey, 24 bits", Tga({.type = 3}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
-        {"mapped, 16 bits", Tga({.type = 1, .bits = 16, .mapType = 1, .mapLength = 1, .mapBits = 24}).bytes,
+        {"colour-map type 2", TgaHeader({.mapType = 2}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"pixel size 40", TgaHeader({.bits = 40}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"pixel size 12", TgaHeader({.bits = 12}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"pixel size 0", TgaHeader({.bits = 0}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"descriptor bit 6", TgaHeader({.descriptor = 0x60}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"descriptor bit 7", TgaHeader({.descriptor = 0x80}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"type 0", TgaHeader({.type = 0}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"type 32", TgaHeader({.type = 32}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"type 8", TgaHeader({.type = 8}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"true colour, 8 bits", TgaHeader({.bits = 8}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"grey, 24 bits", TgaHeader({.type = 3}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"mapped, 16 bits", TgaHeader({.type = 1, .bits = 16, .mapType = 1, .mapLength = 1, .mapBits = 24}).bytes,
          "JERR_TGA_BADPARMS"},
-        {"mapped without colour-map type 1", Tga({.type = 1, .bits = 8, .mapLength = 1, .mapBits = 24}).bytes,
+        {"mapped without colour-map type 1", TgaHeader({.type = 1, .bits = 8, .mapLength = 1, .mapBits = 24}).bytes,
          "JERR_TGA_BADPARMS"},
-        {"colour-map type 1, map length 0", Tga({.mapType = 1}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
-        {"257 map entries", Tga(longMap).fill(257 * 3, 0).u8(0).bytes, "JERR_TGA_BADCMAP"},
-        {"first map entry 1", Tga(firstOne).fill(6, 0).u8(0).bytes, "JERR_TGA_BADCMAP"},
-        {"16-bit map entries", Tga(map16).fill(4, 0).u8(0).bytes, "JERR_TGA_BADCMAP"},
-        {"32-bit map entries", Tga(map32).fill(8, 0).u8(0).bytes, "JERR_TGA_BADCMAP"},
-        {"true colour, 16-bit map", Tga(trueColourBadMap).fill(4, 0).append(pixel).bytes, "JERR_TGA_BADCMAP"},
+        {"colour-map type 1, map length 0", TgaHeader({.mapType = 1}).append(pixel).bytes, "JERR_TGA_BADPARMS"},
+        {"257 map entries", TgaHeader(longMap).fill(257 * 3, 0).u8(0).bytes, "JERR_TGA_BADCMAP"},
+        {"first map entry 1", TgaHeader(firstOne).fill(6, 0).u8(0).bytes, "JERR_TGA_BADCMAP"},
+        {"16-bit map entries", TgaHeader(map16).fill(4, 0).u8(0).bytes, "JERR_TGA_BADCMAP"},
+        {"32-bit map entries", TgaHeader(map32).fill(8, 0).u8(0).bytes, "JERR_TGA_BADCMAP"},
+        {"true colour, 16-bit map", TgaHeader(trueColourBadMap).fill(4, 0).append(pixel).bytes, "JERR_TGA_BADCMAP"},
     };
     for (const Case& c : cases) {
         const ReadResult r = ReadBytes(c.file);
@@ -183,7 +165,7 @@ TEST(TgaRead, BlockOverTheSizeLimitIsRefusedBeforeAllocating) {
     // 65535 pixels make a 196608-byte row; 10923 rows pass 2^31 - 1 bytes.
     TempDir dir;
     const std::string path = dir / "HUGE.TGA";
-    test::WriteFile(path, Tga({.width = 65535, .height = 10923}).append({1, 2, 3}).bytes);
+    test::WriteFile(path, TgaHeader({.width = 65535, .height = 10923}).append({1, 2, 3}).bytes);
     FailPixelAllocationForTest(1);  // would turn a refused size into the allocation message
     const ReadResult r = ReadPath(path);
     FailPixelAllocationForTest(0);
@@ -194,7 +176,7 @@ TEST(TgaRead, BlockOverTheSizeLimitIsRefusedBeforeAllocating) {
 TEST(TgaRead, AllocationFailureIsReported) {
     TempDir dir;
     const std::string path = dir / "A.TGA";
-    test::WriteFile(path, Tga({}).append({1, 2, 3}).bytes);
+    test::WriteFile(path, TgaHeader({}).append({1, 2, 3}).bytes);
     FailPixelAllocationForTest(1);
     const ReadResult r = ReadPath(path);
     FailPixelAllocationForTest(0);
@@ -216,10 +198,10 @@ TEST(TgaRead, SilentWhenErrorsAreOff) {
 TEST(TgaRead, RowOrderFollowsDescriptorBit5) {
     const Pixel a{1, 2, 3}, b{4, 5, 6};
     const Bytes rows = {1, 2, 3, 4, 5, 6};
-    ExpectPixels(Tga({.height = 2, .descriptor = 0x20}).append(rows).bytes, 1, 2, {a, b});
-    ExpectPixels(Tga({.height = 2, .descriptor = 0x00}).append(rows).bytes, 1, 2, {b, a});
+    ExpectPixels(TgaHeader({.height = 2, .descriptor = 0x20}).append(rows).bytes, 1, 2, {a, b});
+    ExpectPixels(TgaHeader({.height = 2, .descriptor = 0x00}).append(rows).bytes, 1, 2, {b, a});
     // Bits 0 to 4 carry no meaning here.
-    ExpectPixels(Tga({.height = 2, .descriptor = 0x3F}).append(rows).bytes, 1, 2, {a, b});
+    ExpectPixels(TgaHeader({.height = 2, .descriptor = 0x3F}).append(rows).bytes, 1, 2, {a, b});
 }
 
 TEST(TgaRead, SixteenBitWordsWidenEachChannel) {
@@ -231,7 +213,7 @@ TEST(TgaRead, SixteenBitWordsWidenEachChannel) {
         {0xFFFF, {255, 255, 255}}, {0x8000, {0, 0, 0}}, {0x801F, {255, 0, 0}}, {0x0421, {8, 8, 8}},
     };
     for (unsigned bits : {15u, 16u}) {
-        ByteBuilder file = Tga({.bits = bits, .width = static_cast<unsigned>(std::size(cases))});
+        ByteBuilder file = TgaHeader({.bits = bits, .width = static_cast<unsigned>(std::size(cases))});
         std::vector<Pixel> expected;
         for (const Case& c : cases) {
             file.le16(c.word);
@@ -240,7 +222,7 @@ TEST(TgaRead, SixteenBitWordsWidenEachChannel) {
         ExpectPixels(file.bytes, static_cast<int>(std::size(cases)), 1, expected);
     }
     // Every 5-bit value: (v * 255 + 15) / 31.
-    ByteBuilder ramp = Tga({.bits = 16, .width = 32});
+    ByteBuilder ramp = TgaHeader({.bits = 16, .width = 32});
     std::vector<Pixel> expected;
     for (unsigned v = 0; v < 32; ++v) {
         ramp.le16(v | (v << 5) | (v << 10));
@@ -254,12 +236,12 @@ TEST(TgaRead, SixteenBitWordsWidenEachChannel) {
 }
 
 TEST(TgaRead, ThirtyTwoBitPixelsDropTheFourthByte) {
-    ExpectPixels(Tga({.bits = 32, .width = 2}).append({1, 2, 3, 99, 4, 5, 6, 77}).bytes, 2, 1,
+    ExpectPixels(TgaHeader({.bits = 32, .width = 2}).append({1, 2, 3, 99, 4, 5, 6, 77}).bytes, 2, 1,
                  {{1, 2, 3}, {4, 5, 6}});
 }
 
 TEST(TgaRead, GreyByteFillsAllThreeChannels) {
-    ExpectPixels(Tga({.type = 3, .bits = 8, .width = 3}).append({0, 0x80, 0xFF}).bytes, 3, 1,
+    ExpectPixels(TgaHeader({.type = 3, .bits = 8, .width = 3}).append({0, 0x80, 0xFF}).bytes, 3, 1,
                  {{0, 0, 0}, {0x80, 0x80, 0x80}, {0xFF, 0xFF, 0xFF}});
 }
 
@@ -267,7 +249,7 @@ TEST(TgaRead, MappedPixelsLookUpTheMapAndIndexesPastItAreBlack) {
     // Entries are stored blue, green, red.
     const Bytes map = Map24({{10, 20, 30}, {40, 50, 60}});
     const Bytes file =
-        Tga({.type = 1, .bits = 8, .width = 4, .mapType = 1, .mapLength = 2, .mapBits = 24, .idLength = 3})
+        TgaHeader({.type = 1, .bits = 8, .width = 4, .mapType = 1, .mapLength = 2, .mapBits = 24, .idLength = 3})
             .append({'I', 'D', '!'})
             .append(map)
             .append({1, 0, 2, 255})
@@ -276,7 +258,7 @@ TEST(TgaRead, MappedPixelsLookUpTheMapAndIndexesPastItAreBlack) {
 }
 
 TEST(TgaRead, TrueColourFileWithAColourMapSkipsIt) {
-    const Bytes file = Tga({.width = 2, .mapType = 1, .mapLength = 2, .mapBits = 24})
+    const Bytes file = TgaHeader({.width = 2, .mapType = 1, .mapLength = 2, .mapBits = 24})
                            .append(Map24({{9, 9, 9}, {8, 8, 8}}))
                            .append({1, 2, 3, 4, 5, 6})
                            .bytes;
@@ -284,7 +266,7 @@ TEST(TgaRead, TrueColourFileWithAColourMapSkipsIt) {
 }
 
 TEST(TgaRead, PaddingBytesAreCleared) {
-    const ReadResult r = ReadBytes(Tga({.height = 2}).append({1, 2, 3, 4, 5, 6}).bytes);
+    const ReadResult r = ReadBytes(TgaHeader({.height = 2}).append({1, 2, 3, 4, 5, 6}).bytes);
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.pixels.size(), 8u);
     EXPECT_EQ(Bytes(r.pixels.data(), r.pixels.data() + 8), (Bytes{1, 2, 3, 0, 4, 5, 6, 0}));
@@ -294,7 +276,7 @@ TEST(TgaRead, PaddingBytesAreCleared) {
 
 TEST(TgaRead, RunAndLiteralPackets) {
     const Pixel a{1, 2, 3}, b{4, 5, 6}, c{7, 8, 9}, d{10, 11, 12};
-    ExpectPixels(Tga({.type = 10, .width = 7}).u8(0x83).append({1, 2, 3}).u8(0x02).append({4, 5, 6, 7, 8, 9, 10, 11, 12}).bytes,
+    ExpectPixels(TgaHeader({.type = 10, .width = 7}).u8(0x83).append({1, 2, 3}).u8(0x02).append({4, 5, 6, 7, 8, 9, 10, 11, 12}).bytes,
                  7, 1, {a, a, a, a, b, c, d});
 }
 
@@ -302,7 +284,7 @@ TEST(TgaRead, PacketsCarryAcrossRows) {
     const Pixel a{1, 2, 3}, b{4, 5, 6}, c{7, 8, 9}, d{10, 11, 12};
     // A run that starts two pixels before the end of row 0, and a literal packet split by the
     // row boundary.
-    const Bytes file = Tga({.type = 10, .width = 3, .height = 3})
+    const Bytes file = TgaHeader({.type = 10, .width = 3, .height = 3})
                            .u8(0x00).append({1, 2, 3})
                            .u8(0x83).append({4, 5, 6})
                            .u8(0x03).append({7, 8, 9, 10, 11, 12, 7, 8, 9, 7, 8, 9})
@@ -312,16 +294,16 @@ TEST(TgaRead, PacketsCarryAcrossRows) {
 
 TEST(TgaRead, RunLengthEncodingOfEveryKind) {
     // Mapped, 16-bit and grey images run-length encoded; the repeated pixel is decoded the same way.
-    ExpectPixels(Tga({.type = 9, .bits = 8, .width = 4, .mapType = 1, .mapLength = 2, .mapBits = 24})
+    ExpectPixels(TgaHeader({.type = 9, .bits = 8, .width = 4, .mapType = 1, .mapLength = 2, .mapBits = 24})
                      .append(Map24({{10, 20, 30}, {40, 50, 60}}))
                      .u8(0x82).u8(1).u8(0x00).u8(0)
                      .bytes,
                  4, 1, {{40, 50, 60}, {40, 50, 60}, {40, 50, 60}, {10, 20, 30}});
-    ExpectPixels(Tga({.type = 10, .bits = 16, .width = 3}).u8(0x81).le16(0x001F).u8(0x00).le16(0x7C00).bytes, 3, 1,
+    ExpectPixels(TgaHeader({.type = 10, .bits = 16, .width = 3}).u8(0x81).le16(0x001F).u8(0x00).le16(0x7C00).bytes, 3, 1,
                  {{255, 0, 0}, {255, 0, 0}, {0, 0, 255}});
-    ExpectPixels(Tga({.type = 11, .bits = 8, .width = 3}).u8(0x01).u8(7).u8(9).u8(0x80).u8(5).bytes, 3, 1,
+    ExpectPixels(TgaHeader({.type = 11, .bits = 8, .width = 3}).u8(0x01).u8(7).u8(9).u8(0x80).u8(5).bytes, 3, 1,
                  {{7, 7, 7}, {9, 9, 9}, {5, 5, 5}});
-    ExpectPixels(Tga({.type = 10, .bits = 32, .width = 3}).u8(0x82).append({1, 2, 3, 4}).bytes, 3, 1,
+    ExpectPixels(TgaHeader({.type = 10, .bits = 32, .width = 3}).u8(0x82).append({1, 2, 3, 4}).bytes, 3, 1,
                  {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}});
 }
 
@@ -335,33 +317,33 @@ TEST(TgaRead, DataEndingEarlyRepeatsTheLastPixel) {
         Bytes file;
         std::vector<Pixel> expected;
     } cases[] = {
-        {"raw, whole pixels", 2, Tga({.width = 2, .height = 2}).append({1, 2, 3, 4, 5, 6}).bytes, {a, b, b, b}},
+        {"raw, whole pixels", 2, TgaHeader({.width = 2, .height = 2}).append({1, 2, 3, 4, 5, 6}).bytes, {a, b, b, b}},
         // A pixel cut short at the very end is dropped.
-        {"raw, partial pixel", 2, Tga({.width = 2, .height = 2}).append({1, 2, 3, 4, 5, 6, 7, 8}).bytes, {a, b, b, b}},
-        {"raw, no data", 2, Tga({.width = 2, .height = 2}).bytes, {zero, zero, zero, zero}},
+        {"raw, partial pixel", 2, TgaHeader({.width = 2, .height = 2}).append({1, 2, 3, 4, 5, 6, 7, 8}).bytes, {a, b, b, b}},
+        {"raw, no data", 2, TgaHeader({.width = 2, .height = 2}).bytes, {zero, zero, zero, zero}},
         {"RLE, literal cut short", 2,
-         Tga({.type = 10, .width = 2, .height = 2}).u8(0x03).append({1, 2, 3, 4, 5, 6, 9}).bytes,
+         TgaHeader({.type = 10, .width = 2, .height = 2}).u8(0x03).append({1, 2, 3, 4, 5, 6, 9}).bytes,
          {a, b, b, b}},
-        {"RLE, packet header missing", 2, Tga({.type = 10, .width = 2, .height = 2}).u8(0x00).append({1, 2, 3}).bytes,
+        {"RLE, packet header missing", 2, TgaHeader({.type = 10, .width = 2, .height = 2}).u8(0x00).append({1, 2, 3}).bytes,
          {a, a, a, a}},
         {"RLE, run pixel missing", 2,
-         Tga({.type = 10, .width = 2, .height = 2}).u8(0x00).append({4, 5, 6}).u8(0x85).bytes,
+         TgaHeader({.type = 10, .width = 2, .height = 2}).u8(0x00).append({4, 5, 6}).u8(0x85).bytes,
          {b, b, b, b}},
-        {"16-bit, odd byte at the end", 3, Tga({.bits = 16, .width = 3}).le16(0x001F).u8(0xFF).bytes,
+        {"16-bit, odd byte at the end", 3, TgaHeader({.bits = 16, .width = 3}).le16(0x001F).u8(0xFF).bytes,
          {{255, 0, 0}, {255, 0, 0}, {255, 0, 0}}},
         // The zero pixel is index 0: its map entry, not black.
         {"mapped, no data", 2,
-         Tga({.type = 1, .bits = 8, .width = 2, .mapType = 1, .mapLength = 1, .mapBits = 24}).append({7, 8, 9}).bytes,
+         TgaHeader({.type = 1, .bits = 8, .width = 2, .mapType = 1, .mapLength = 1, .mapBits = 24}).append({7, 8, 9}).bytes,
          {{7, 8, 9}, {7, 8, 9}}},
-        {"file ends inside the image ID", 2, Tga({.width = 2, .idLength = 10}).append({1, 2, 3}).bytes, {zero, zero}},
+        {"file ends inside the image ID", 2, TgaHeader({.width = 2, .idLength = 10}).append({1, 2, 3}).bytes, {zero, zero}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ExpectPixels(c.file, c.width, static_cast<int>(c.expected.size()) / c.width, c.expected, true);
     }
     // Data that ends exactly with the last pixel is whole: nothing to report.
-    ExpectPixels(Tga({.width = 2, .height = 1}).append({1, 2, 3, 4, 5, 6}).bytes, 2, 1, {a, b});
-    ExpectPixels(Tga({.type = 10, .width = 2, .height = 1}).u8(0x81).append({1, 2, 3}).bytes, 2, 1, {a, a});
+    ExpectPixels(TgaHeader({.width = 2, .height = 1}).append({1, 2, 3, 4, 5, 6}).bytes, 2, 1, {a, b});
+    ExpectPixels(TgaHeader({.type = 10, .width = 2, .height = 1}).u8(0x81).append({1, 2, 3}).bytes, 2, 1, {a, a});
 }
 
 TEST(TgaRead, TinyFileClaimingTheLargestImageDecodes) {
@@ -369,7 +351,7 @@ TEST(TgaRead, TinyFileClaimingTheLargestImageDecodes) {
     // data ends every remaining pixel repeats the last one read.
     TempDir dir;
     const std::string path = dir / "BIG.TGA";
-    test::WriteFile(path, Tga({.type = 10, .width = 65535, .height = 10922, .descriptor = 0})
+    test::WriteFile(path, TgaHeader({.type = 10, .width = 65535, .height = 10922, .descriptor = 0})
                               .u8(0x01).append({1, 2, 3, 4, 5, 6})
                               .u8(0x81).append({7, 8, 9})
                               .bytes);
@@ -503,7 +485,7 @@ TEST(TgaWrite, RoundTripsAndWritesTheFixedHeader) {
 
     const Bytes file = test::ReadFile(path);
     ASSERT_EQ(file.size(), 18u + 3 * width * height);
-    EXPECT_EQ(Bytes(file.begin(), file.begin() + 18), Tga({.width = 3, .height = 2}).bytes);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 18), TgaHeader({.width = 3, .height = 2}).bytes);
     EXPECT_EQ(Bytes(file.begin() + 18, file.begin() + 27), (Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8}));
 
     const ReadResult r = ReadPath(path);
@@ -518,7 +500,7 @@ TEST(TgaWrite, OnePixelIsTwentyOneBytes) {
     TempDir dir;
     const uint8_t block[4] = {7, 8, 9, 0xAA};
     ASSERT_TRUE(WriteTga(dir / "ONE.TGA", 1, 1, block, 24, 1));
-    EXPECT_EQ(test::ReadFile(dir / "ONE.TGA"), Tga({}).append({7, 8, 9}).bytes);
+    EXPECT_EQ(test::ReadFile(dir / "ONE.TGA"), TgaHeader({}).append({7, 8, 9}).bytes);
 }
 
 TEST(TgaWrite, RefusesSizesTheHeaderCannotHold) {
