@@ -234,7 +234,7 @@ TEST(BmpRead, AllocationFailuresNameTheirBlock) {
     bmp8.pixels = Bytes(4, 0);
     // The 24-bit reader has one block only, the final image, so its failure names that block.
     struct Case {
-        BmpFile spec;
+        BmpFile file;
         int failing;
         const char* message;
     } cases[] = {
@@ -244,7 +244,7 @@ TEST(BmpRead, AllocationFailuresNameTheirBlock) {
     };
     TempDir dir;
     for (const auto& c : cases) {
-        test::WriteFile(dir / "in.bmp", Bmp(c.spec));
+        test::WriteFile(dir / "in.bmp", Bmp(c.file));
         FailPixelAllocationForTest(c.failing);
         const ReadResult r = ReadBmpFile(dir / "in.bmp");
         FailPixelAllocationForTest(0);
