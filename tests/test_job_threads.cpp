@@ -130,5 +130,31 @@ TEST(JobThreads, SameOutcomeForEveryBudget) {
     SetJobThreadBudget(saved);
 }
 
+// A BMP or Targa file made from JPEG-read rows holds the same bytes whatever the memory under
+// the rows held before: the rows' padding (45 pixels: one byte) is never left to chance.
+TEST(JobThreads, FilesFromJpegRowsDoNotDependOnOldMemory) {
+    const Case cases[] = {
+        {"compose Insert JPEG to BMP", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.bmp", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
+        {"compose Overwrite JPEG to TGA", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.tga", "a_1.jpg", "a_2.jpg"}, kFunctionOverwrite, 0, {}, 0},
+        {"split Average JPEG to BMP", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.bmp", "f_2.bmp"}, kFunctionAverage, 0, {}, 0},
+    };
+    const int saved = JobThreadBudget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int budget : {1, 2}) {
+            SCOPED_TRACE(budget);
+            FillNewPixelBlocksForTest(0x00);
+            const Outcome zeros = RunWithBudget(c, budget);
+            FillNewPixelBlocksForTest(0xFF);
+            const Outcome ones = RunWithBudget(c, budget);
+            FillNewPixelBlocksForTest(-1);
+            EXPECT_EQ(zeros.errors, std::vector<std::string>{});
+            EXPECT_EQ(zeros.files.size(), 3u);
+            EXPECT_TRUE(ones.files == zeros.files);
+        }
+    }
+    SetJobThreadBudget(saved);
+}
+
 }  // namespace
 }  // namespace vx

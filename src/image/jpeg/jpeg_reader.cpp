@@ -41,12 +41,17 @@ void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride) {
                               cinfo->comps_in_scan == cinfo->num_components;
     const JDIMENSION iMcuRows = static_cast<JDIMENSION>(cinfo->max_v_samp_factor * DCTSIZE);
     const size_t rowBytes = size_t{3} * cinfo->output_width;
+    const size_t padding = static_cast<size_t>(stride) - rowBytes;
     JDIMENSION endedAt = 0;
     bool ended = false;
     while (cinfo->output_scanline < cinfo->output_height) {
         const int n = static_cast<int>(std::min<JDIMENSION>(batch, cinfo->output_height - cinfo->output_scanline));
         for (int i = 0; i < n; ++i) rows[i] = block + (cinfo->output_scanline + i) * stride;
-        if (jpeg_read_scanlines(cinfo, rows, n) == 0) break;  // only a suspending source returns 0
+        const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, n);
+        if (got == 0) break;  // only a suspending source returns 0
+        // The library writes the pixels only; the padding is cleared while the rows are in cache.
+        if (padding)
+            for (JDIMENSION i = 0; i < got; ++i) std::memset(rows[i] + rowBytes, 0, padding);
         if (!zeroAfterEnd || !err->dataEnded) continue;
         const JDIMENSION done = cinfo->output_scanline;
         if (!ended) {
@@ -59,7 +64,8 @@ void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride) {
         for (JDIMENSION r = done - iMcuRows; r + 1 < done && same; ++r)
             same = std::memcmp(block + r * stride, last, rowBytes) == 0;
         if (!same) continue;
-        for (JDIMENSION r = done; r < cinfo->output_height; ++r) std::memcpy(block + r * stride, last, rowBytes);
+        for (JDIMENSION r = done; r < cinfo->output_height; ++r)
+            std::memcpy(block + r * stride, last, static_cast<size_t>(stride));
         jpeg_abort_decompress(cinfo);
         return;
     }
