@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libgtest-dev desktop-file-utils appstream groff-base \
                  qt6-base-dev libgl-dev
 
-.PHONY: deps build test test-plain test-asan demo clean fuzz bench bench-scale bench-display bench-display-run
+.PHONY: deps build test test-plain test-asan demo clean fuzz bench bench-scale bench-threads bench-display bench-display-run
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
@@ -66,6 +66,14 @@ bench-scale:
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_BENCH=ON -DVX_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
+
+# The parallel jobs alone (a quick step): each job with one thread and with the default budget
+# against the one-thread floor; rewrites that section of bench/RESULTS.md.
+bench-threads:
+	@scripts/install-deps.sh $(BENCH_PACKAGES)
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_BENCH=ON -DVX_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli vx-benchgen vx-floor vx-job vx-run
+	python3 bench/run_bench.py --build $(BENCH_BUILD) --threads-only
 
 # The display window alone (a quick step): install and scroll on the offscreen platform.
 DISPLAY_SCREENS = $(abspath tests/qt/offscreen_screens.json)

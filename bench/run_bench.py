@@ -6,7 +6,9 @@ Side by side in one run, as medians of several rounds:
     and the streamed floors of each;
   * as whole processes: vellamorix-cli for each job, the floor program vx-floor for the same job,
     and ffmpeg and ImageMagick doing Insert and None on the same files;
-  * a wildcard run over 200 small pairs against 200 single jobs.
+  * a wildcard run over 200 small pairs against 200 single jobs;
+  * the parallel jobs: vx-job with VELLAMORIX_THREADS=1 and with the default budget against the
+    one-thread floor (also alone, with --threads-only, which rewrites that section of the table).
 Peak memory is each child's ru_maxrss (from wait4).
 """
 import argparse
@@ -160,6 +162,80 @@ def same_files(data, a, b):
         return False
 
 
+# Goals of the parallel jobs at 4000 × 3000: the default budget against the one-thread floor for
+# JPEG; BMP and Targa no slower with the default budget than with one thread.
+THREAD_GOALS = {"insert": 0.65, "none": 0.65, "duplicate": 0.75, "average": 0.75}
+THREAD_SECTION = "## Parallel jobs"
+
+
+def thread_commands(case, tools, env):
+    """The parallel-jobs runners of one case: name -> (argv, env)."""
+    argv = commands(case, tools)
+    one = dict(env, VELLAMORIX_THREADS="1")
+    many = {k: v for k, v in env.items() if k != "VELLAMORIX_THREADS"}
+    return {"floor": (argv["floor"], env), "job1": (argv["job"], one), "job": (argv["job"], many)}
+
+
+def run_threads_round(cases, tools, data, env, rnd):
+    for case in cases:
+        runners = list(thread_commands(case, tools, env).items())
+        if rnd % 2:  # budget 1 and the default take turns at running first
+            runners[1], runners[2] = runners[2], runners[1]
+        for name, (argv, e) in runners:
+            case.add(name, run(tools, argv, data, e))
+        remove_outputs(data)
+
+
+def threads_report(cases, base_rss):
+    threads = len(os.sched_getaffinity(0))
+    L = [THREAD_SECTION, ""]
+    L.append(f"Whole processes, `vx-job` with `VELLAMORIX_THREADS=1` (budget 1) and with the default budget "
+             f"({threads} threads: the processors of the affinity mask), against the one-thread floor process "
+             "`vx-floor` (for JPEG libjpeg alone: each input decoded and each output encoded once, in one "
+             "thread). Medians over the rounds, the three runs of a case one after the other in each round (budget 1 and the default taking turns at going first). "
+             "Goals at 4000 × 3000: JPEG Insert and None ≤ 0.65× the floor, Duplicate and Average ≤ 0.75×; "
+             "BMP and Targa: default ÷ budget 1 ≤ 1.03× (no slower, within the noise). Peak: the process's "
+             "ru_maxrss less the start-up peak, over the job's pixel blocks.")
+    L.append("")
+    L.append("| Size | Format | Job | Floor s | Budget 1 s | Default s | Budget 1 ×floor | Default ×floor "
+             "| Default ÷ budget 1 | Peak ÷ blocks, budget 1 | Peak ÷ blocks, default |")
+    L.append("|---|---|---|---|---|---|---|---|---|---|---|")
+    for c in cases:
+        floor, one, many = c.median("floor"), c.median("job1"), c.median("job")
+        r1 = one / floor if one and floor else None
+        rm = many / floor if many and floor else None
+        rr = many / one if many and one else None
+        goal = THREAD_GOALS.get(c.job) if c.fmt == "JPG" and c.width == 4000 else None
+        peaks = []
+        for name in ("job1", "job"):
+            peak = c.peak(name)
+            peaks.append(fmt_x(((peak - base_rss) * 1024) / job_blocks(c.job, c.width, c.height)) if peak else "—")
+        L.append(f"| {c.width}×{c.height} | {c.fmt} | {c.job} | {fmt_s(floor)} | {fmt_s(one)} | {fmt_s(many)} | "
+                 f"{fmt_x(r1)} | {fmt_x(rm)}{mark(rm, goal) if goal else ''} | "
+                 f"{fmt_x(rr)}{mark(rr, 1.03) if c.fmt != 'JPG' else ''} | {peaks[0]} | {peaks[1]} |")
+    L.append("")
+    return L
+
+
+def replace_section(path, section):
+    """Puts the section in place of the file's section of the same title (or at its end)."""
+    try:
+        with open(path) as f:
+            text = f.read()
+    except OSError:
+        text = "# Benchmark results\n"
+    title = section[0]
+    start = text.find(title + "\n")
+    if start < 0:
+        text = text.rstrip("\n") + "\n\n" + "\n".join(section) + "\n"
+    else:
+        end = text.find("\n## ", start + len(title))
+        rest = text[end + 1:] if end >= 0 else ""
+        text = text[:start] + "\n".join(section) + "\n" + rest
+    with open(path, "w") as f:
+        f.write(text)
+
+
 def remove_outputs(data):
     for name in os.listdir(data):
         if name[0] in "OFXJ" and "." in name:
@@ -213,6 +289,8 @@ def main():
     parser.add_argument("--min-time", default=os.environ.get("BENCH_MIN_TIME", "0.3"))
     parser.add_argument("--out", default=os.path.join(here, "RESULTS.md"))
     parser.add_argument("--skip-inproc", action="store_true")
+    parser.add_argument("--threads-only", action="store_true",
+                        help="only the parallel jobs; rewrites that section of the results file")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
@@ -246,6 +324,24 @@ def main():
             f.write(f"f1SMALL/S{k:03d}_1.BMP f2SMALL/S{k:03d}_2.BMP fcSMALL/S{k:03d}_1_C.BMP r\n")
     config = tempfile.mkdtemp(prefix="vx-bench-config-")
     env = dict(os.environ, VELLAMORIX_CONFIG_DIR=config)
+
+    thread_cases = [Case("threads", job, fmt, w, h) for (w, h) in SIZES for fmt in ["JPG", "BMP", "TGA"] for job in JOBS]
+    if args.threads_only:
+        base = Case("startup", "", "", 0, 0)
+        print(f"parallel jobs: {args.rounds} rounds ...", flush=True)
+        for rnd in range(args.rounds):
+            if tools["cli"]:
+                base.add("cli", run(tools, [tools["cli"], "--version"], data, env))
+            run_threads_round(thread_cases, tools, data, env, rnd)
+            print(f"  round {rnd + 1} done", flush=True)
+        shutil.rmtree(config, ignore_errors=True)
+        section = threads_report(thread_cases, base.peak("cli") or 0)
+        errors = [f"{c.width} {c.fmt} {c.job}: {e}" for c in thread_cases for e in c.errors]
+        section += [f"- failure: {e}" for e in sorted(set(errors))] + ([""] if errors else [])
+        replace_section(args.out, section)
+        print("\n".join(section))
+        print(f"written to {os.path.relpath(args.out)}")
+        return 0
 
     inproc, inproc_faults = ({}, {})
     if not args.skip_inproc:
@@ -285,10 +381,12 @@ def main():
             if rnd == 0 and "cli" in case.times:
                 case.same = all(same_files(data, a, b) for a, b in zip(outputs(case, "O"), outputs(case, "F")))
             remove_outputs(data)
+        run_threads_round(thread_cases, tools, data, env, rnd)
         print(f"  round {rnd + 1} done", flush=True)
     shutil.rmtree(config, ignore_errors=True)
 
     lines = report(cases, startup, wildcard, inproc, inproc_faults, args.rounds, tools, fs_type)
+    lines += threads_report(thread_cases, startup.peak("cli") or 0)
     text = "\n".join(lines) + "\n"
     with open(args.out, "w") as f:
         f.write(text)

@@ -70,6 +70,13 @@ Bytes Block(const ImageBuffer& image) {
     return Bytes(image.pixels.data(), image.pixels.data() + n);
 }
 
+// The block as a reader leaves it: the pixels, with zero padding.
+Bytes ClearedBlock(const ImageBuffer& image) {
+    Bytes bytes = Block(image);
+    ClearRowPadding(bytes.data(), image.width, image.height);
+    return bytes;
+}
+
 Bytes Rgb(uint8_t b, uint8_t g, uint8_t r) { return {b, g, r}; }
 Bytes PixelAt(const ImageBuffer& image, int row, int x) {
     const uint8_t* p = image.row(row) + 3 * x;
@@ -325,7 +332,7 @@ TEST(BmpRoundTrip, KeepsSizeBytesAndRowOrder) {
         EXPECT_EQ(r.image.height, h);
         EXPECT_EQ(r.image.planes, 1);
         EXPECT_EQ(r.image.bitsPerPixel, 24);
-        EXPECT_EQ(Block(r.image), Block(image));
+        EXPECT_EQ(Block(r.image), ClearedBlock(image));
     };
     for (int w : widths)
         for (int h : heights) check(w, h);
@@ -485,7 +492,7 @@ TEST(BmpRead8, IndexesBeyondTheMapAreBlack) {
     EXPECT_EQ(PixelAt(r.image, 0, 3), Rgb(0, 0, 0));
 }
 
-TEST(BmpRead24, FirstFileRowBecomesLastBufferRowAndPaddingIsKept) {
+TEST(BmpRead24, FirstFileRowBecomesLastBufferRowAndPaddingIsCleared) {
     BmpFile s;
     s.width = 1;
     s.height = 3;
@@ -493,7 +500,7 @@ TEST(BmpRead24, FirstFileRowBecomesLastBufferRowAndPaddingIsKept) {
     TempDir dir;
     const ReadResult r = ReadBytes(dir, Bmp(s));
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(Block(r.image), (Bytes{9, 10, 11, 12, 5, 6, 7, 8, 1, 2, 3, 4}));
+    EXPECT_EQ(Block(r.image), (Bytes{9, 10, 11, 0, 5, 6, 7, 0, 1, 2, 3, 0}));
 }
 
 TEST(BmpRead24, ReadsFromAPipe) {
@@ -507,7 +514,7 @@ TEST(BmpRead24, ReadsFromAPipe) {
     const ReadResult r = ReadBmpFile(fifo);
     writer.join();
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(Block(r.image), Block(image));
+    EXPECT_EQ(Block(r.image), ClearedBlock(image));
 }
 
 }  // namespace

@@ -89,6 +89,10 @@ TEST(JobThreads, SameOutcomeForEveryBudget) {
         {"compose Overwrite JPEG", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionOverwrite, 0, {}, 0},
         {"compose Insert to BMP", true, {"", "a_1.bmp", "a_2.bmp"}, {"c.bmp", "a_1.bmp", "a_2.bmp"}, kFunctionInsert, 0, {}, 0},
         {"compose Insert to TGA", true, {"", "a_1.tga", "a_2.tga"}, {"c.tga", "a_1.tga", "a_2.tga"}, kFunctionInsert, 0, {}, 0},
+        {"compose Insert JPEG and BMP to JPEG", true, {"", "a_1.jpg", "a_2.bmp"}, {"c.jpg", "a_1.jpg", "a_2.bmp"}, kFunctionInsert, 0, {}, 0},
+        {"compose Overwrite BMP and JPEG to JPEG", true, {"", "a_1.bmp", "a_2.jpg"}, {"c.jpg", "a_1.bmp", "a_2.jpg"}, kFunctionOverwrite, 0, {}, 0},
+        {"compose JPEG, sizes differ", true, {"big.jpg", "", "a_2.jpg"}, {"c.jpg", "big.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
+        {"compose Overwrite, one JPEG file as both frames", true, {"", "a_1.jpg", ""}, {"c.jpg", "a_1.jpg", "a_1.jpg"}, kFunctionOverwrite, 0, {}, 0},
         {"compose, Image 1 missing", true, {"", "", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
         {"compose, Image 2 missing", true, {"", "a_1.jpg", ""}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
         {"compose, Image 2 not a JPEG", true, {"", "a_1.jpg", "!a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
@@ -102,6 +106,9 @@ TEST(JobThreads, SameOutcomeForEveryBudget) {
         {"split None JPEG", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, 0, {}, 0},
         {"split Duplicate JPEG", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionDuplicate, 0, {}, 0},
         {"split Average JPEG", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionAverage, 0, {}, 0},
+        {"split Average JPEG to JPEG and BMP", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.bmp", "f_2.jpg"}, kFunctionAverage, 0, {}, 0},
+        {"split Duplicate BMP to JPEG", false, {"c.bmp", "", ""}, {"c.bmp", "f_1.jpg", "f_2.jpg"}, kFunctionDuplicate, 0, {}, 0},
+        {"split JPEG, no function", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionUnselected, 0, {}, 0},
         {"split None to BMP and TGA", false, {"c.bmp", "", ""}, {"c.bmp", "f_1.bmp", "f_2.tga"}, kFunctionNone, 0, {}, 0},
         {"split, Composite unreadable", false, {"!c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, 0, {}, 0},
         {"split, no frame block", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, 0, {}, 3},
@@ -125,6 +132,32 @@ TEST(JobThreads, SameOutcomeForEveryBudget) {
             EXPECT_EQ(many.slots, one.slots);
             EXPECT_EQ(many.keepRunning, one.keepRunning);
             EXPECT_TRUE(many.files == one.files);
+        }
+    }
+    SetJobThreadBudget(saved);
+}
+
+// A BMP or Targa file made from JPEG-read rows holds the same bytes whatever the memory under
+// the rows held before: the rows' padding (45 pixels: one byte) is never left to chance.
+TEST(JobThreads, FilesFromJpegRowsDoNotDependOnOldMemory) {
+    const Case cases[] = {
+        {"compose Insert JPEG to BMP", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.bmp", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
+        {"compose Overwrite JPEG to TGA", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.tga", "a_1.jpg", "a_2.jpg"}, kFunctionOverwrite, 0, {}, 0},
+        {"split Average JPEG to BMP", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.bmp", "f_2.bmp"}, kFunctionAverage, 0, {}, 0},
+    };
+    const int saved = JobThreadBudget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int budget : {1, 2}) {
+            SCOPED_TRACE(budget);
+            FillNewPixelBlocksForTest(0x00);
+            const Outcome zeros = RunWithBudget(c, budget);
+            FillNewPixelBlocksForTest(0xFF);
+            const Outcome ones = RunWithBudget(c, budget);
+            FillNewPixelBlocksForTest(-1);
+            EXPECT_EQ(zeros.errors, std::vector<std::string>{});
+            EXPECT_EQ(zeros.files.size(), 3u);
+            EXPECT_TRUE(ones.files == zeros.files);
         }
     }
     SetJobThreadBudget(saved);

@@ -310,5 +310,24 @@ TEST(ImageFormats, ReadsAndWritesOnTwoThreadsAtOnce) {
     }
 }
 
+// Every reader leaves the padding bytes of its rows zero, whatever the new block held: the files
+// are written from rows whose padding holds other bytes, for each amount of padding.
+TEST(ImageFormats, ReadersLeaveThePaddingZero) {
+    TempDir dir;
+    for (const ImageFormat& format : ImageFormats())
+        for (int width : {1, 2, 3, 5}) {
+            SCOPED_TRACE(testing::Message() << format.name << " width " << width);
+            std::string path = dir / (std::string("PAD") + format.writeName);
+            ASSERT_TRUE(WriteImage(path, test::TaggedImage(width, 19, 1), 1));
+            ImageBuffer back;
+            FillNewPixelBlocksForTest(0xA5);
+            const bool read = ReadImage(path, back, 1);
+            FillNewPixelBlocksForTest(-1);
+            ASSERT_TRUE(read);
+            for (int r = 0; r < back.height; ++r)
+                for (int64_t i = 3 * int64_t{width}; i < back.stride(); ++i) ASSERT_EQ(back.row(r)[i], 0) << "row " << r;
+        }
+}
+
 }  // namespace
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/row_feed.h"
 #include "platform/fs.h"
 
 namespace vx {
@@ -11,7 +12,14 @@ namespace vx {
 bool ReadImage(const std::string& path, ImageBuffer& image, int showErrors, const ImageFormat** chosen) {
     const ImageFormat* format = ProbeFormat(path, showErrors);
     if (chosen) *chosen = format;
-    return format && format->read(path, image, showErrors);
+    const bool read = format && format->read(path, image, showErrors);
+    if (RowFeed* feed = RowFeed::Current()) {
+        if (read)
+            feed->Finish(image.pixels.data(), image.height, image.width);
+        else
+            feed->Fail();
+    }
+    return read;
 }
 
 bool WriteImage(std::string& path, const ImageBuffer& image, int showErrors, const ImageFormat** chosen,

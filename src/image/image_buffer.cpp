@@ -1,5 +1,7 @@
 #include "image/image_buffer.h"
 
+#include <cstring>
+
 namespace vx {
 
 bool PixelBlockBytes(int64_t width, int64_t height, int64_t& bytes) {
@@ -8,6 +10,13 @@ bool PixelBlockBytes(int64_t width, int64_t height, int64_t& bytes) {
     if (height != 0 && stride > kMaxPixelBlockBytes / height) return false;
     bytes = stride * height;
     return true;
+}
+
+void ClearRowPadding(uint8_t* block, int64_t width, int64_t height) {
+    const int64_t stride = RowStride(width);
+    const size_t padding = static_cast<size_t>(stride - 3 * width);
+    if (padding == 0) return;
+    for (int64_t r = 0; r < height; ++r) std::memset(block + r * stride + 3 * width, 0, padding);
 }
 
 ImageBuffer ImageBuffer::Placeholder() {

@@ -1,6 +1,7 @@
 #pragma once
 // An image in memory: 24-bit pixels, blue-green-red, rows top to bottom, each row padded to a
-// multiple of 4 bytes. The padding bytes have no defined content.
+// multiple of 4 bytes. Every reader leaves the padding bytes zero, so that whatever writes whole
+// rows writes the same bytes every time.
 #include <cstdint>
 
 #include "platform/pixel_block.h"
@@ -13,6 +14,9 @@ constexpr int64_t RowStride(int64_t width) { return (width * 3 + 3) & ~int64_t{3
 // The byte count of a width × height block in this layout, when both are non-negative and the
 // count fits a signed 32-bit integer; otherwise false. Every size check goes through here.
 bool PixelBlockBytes(int64_t width, int64_t height, int64_t& bytes);
+
+// Sets the padding bytes of each of the height rows of a block in this layout to zero.
+void ClearRowPadding(uint8_t* block, int64_t width, int64_t height);
 
 struct ImageBuffer {
     int32_t height = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "image/format_registry.h"
+#include "image/row_feed.h"
 #include "ops/job_support.h"
 #include "ops/job_threads.h"
 #include "ops/row_routines.h"
@@ -35,21 +36,59 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
         }
     }
 
-    // With threads to spare, Image 2 is read on a worker while Image 1 is read here; its reports
-    // wait until Image 1 has been shown.
+    // With threads to spare, a JPEG Image 2 is read on a worker while Image 1 is read here; its
+    // reports wait until Image 1 has been shown (BMP and Targa reads gain nothing from it). A JPEG
+    // Composite is coded on another worker from the frames' rows as they are decoded, while the
+    // job goes on with its own steps.
     const bool threaded = JobThreadBudget() > 1;
+    const bool readOnWorker = threaded && SplitAtLastDot(image2Name).extension == ".JPG";
+    const bool insert = function == kFunctionInsert;
+    const WriteOptions options{.composite = true};
+    RowFeed feeds[2];
+    int32_t codedHeight2 = 0;  // set and used on the coding worker
     ImageBuffer image1;
     ImageBuffer image2;
     BackgroundRead read2;
     BackgroundWrite write;
-    if (threaded) read2.Start(image2Name, ctx.ShowErrors());
-    if (!ReadImage(image1Name, image1, ctx.ShowErrors())) {
+    if (readOnWorker) read2.Start(image2Name, ctx.ShowErrors(), &feeds[1]);
+    if (threaded && (insert || function == kFunctionOverwrite)) {
+        // The frames' sizes pass the checks below, else nothing is coded.
+        const auto size = [&feeds, &codedHeight2, insert](int32_t& height, int32_t& width) {
+            int32_t h1 = 0, w1 = 0, h2 = 0, w2 = 0;
+            if (!feeds[0].Size(h1, w1) || !feeds[1].Size(h2, w2)) return false;
+            if (w1 != w2 || (h1 != h2 && int64_t{h1} != int64_t{h2} + 1)) return false;
+            const int64_t composite = insert ? int64_t{h1} + h2 : h1;
+            if (composite > INT32_MAX) return false;
+            height = static_cast<int32_t>(composite);
+            width = w2;
+            codedHeight2 = h2;
+            return true;
+        };
+        const auto rowAt = [&feeds, &codedHeight2, insert](int64_t i) {
+            if (insert) return i % 2 == 0 ? feeds[0].Row(i / 2) : feeds[1].Row((i - 1) / 2);
+            return i % 2 == 1 && i < codedHeight2 ? feeds[1].Row(i) : feeds[0].Row(i);
+        };
+        write.Start(compositeName, size, rowAt, options, {&feeds[0], &feeds[1]});
+    }
+    bool read1;
+    {
+        const RowFeed::Scope scope(threaded ? &feeds[0] : nullptr);
+        read1 = ReadImage(image1Name, image1, ctx.ShowErrors());
+    }
+    if (!read1) {
         FailJob(ctx, "Error reading '" + image1Name + "'", true);
         return;
     }
     ctx.ShowSlotImage(kSlotImage1, image1);
 
-    if (!(threaded ? read2.Finish(image2) : ReadImage(image2Name, image2, ctx.ShowErrors()))) {
+    bool read2Ok;
+    if (readOnWorker) {
+        read2Ok = read2.Finish(image2);
+    } else {
+        const RowFeed::Scope scope(threaded ? &feeds[1] : nullptr);
+        read2Ok = ReadImage(image2Name, image2, ctx.ShowErrors());
+    }
+    if (!read2Ok) {
         FailJob(ctx, "Error reading '" + image2Name + "'", true);
         return;
     }
@@ -68,20 +107,7 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
         return;
     }
 
-    const bool insert = function == kFunctionInsert;
     const int64_t height = insert ? int64_t{image1.height} + image2.height : image1.height;
-    const WriteOptions options{.composite = true};
-    // The Composite's rows are those of the frames: a JPEG Composite is coded on a worker from
-    // the frames' rows while the rows are copied here and the questions are asked.
-    if (threaded && height <= INT32_MAX) {
-        const uint8_t* rows1 = image1.pixels.data();
-        const uint8_t* rows2 = image2.pixels.data();
-        const int64_t stride = image2.stride();
-        const int64_t height2 = image2.height;
-        write.Start(compositeName, static_cast<int32_t>(height), image2.width, [=](int64_t i) {
-            return insert ? InsertSourceRow(rows1, rows2, stride, i) : OverwriteSourceRow(rows1, rows2, stride, height2, i);
-        }, options);
-    }
     int64_t bytes = 0;
     ImageBuffer composite;
     if (height <= INT32_MAX && PixelBlockBytes(image2.width, height, bytes)) composite.pixels = PixelBlock::Allocate(bytes);

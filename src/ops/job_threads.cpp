@@ -7,9 +7,10 @@
 
 namespace vx {
 
-void BackgroundRead::Start(const std::string& name, bool showErrors) {
-    m_thread = std::thread([this, name, showErrors] {
+void BackgroundRead::Start(const std::string& name, bool showErrors, RowFeed* feed) {
+    m_thread = std::thread([this, name, showErrors, feed] {
         ReportCapture capture;
+        const RowFeed::Scope scope(feed);
         m_read = ReadImage(name, m_image, showErrors);
         m_reports = std::move(capture.reports);
     });
@@ -28,10 +29,20 @@ bool BackgroundRead::Finish(ImageBuffer& image) {
 
 bool BackgroundWrite::Start(const std::string& name, int32_t height, int32_t width, JpegRowSource rowAt,
                             const WriteOptions& options) {
+    return Start(name, [height, width](int32_t& h, int32_t& w) { h = height; w = width; return true; },
+                 std::move(rowAt), options, {});
+}
+
+bool BackgroundWrite::Start(const std::string& name, ImageSize size, JpegRowSource rowAt, const WriteOptions& options,
+                            std::vector<RowFeed*> feeds) {
     const ImageFormat* format = FormatForWriting(platform::UpperAscii(name));
     if (!format || format->write != WriteJpeg) return false;
     m_stop = false;
-    m_thread = std::thread([this, height, width, rowAt = std::move(rowAt), options] {
+    m_feeds = std::move(feeds);
+    m_thread = std::thread([this, size = std::move(size), rowAt = std::move(rowAt), options] {
+        int32_t height = 0;
+        int32_t width = 0;
+        if (!size(height, width)) return;
         m_ok = EncodeJpeg(height, width,
                           [&](int64_t r) -> const uint8_t* { return m_stop.load(std::memory_order_relaxed) ? nullptr : rowAt(r); },
                           options, m_coded);
@@ -41,6 +52,7 @@ bool BackgroundWrite::Start(const std::string& name, int32_t height, int32_t wid
 
 void BackgroundWrite::Stop() {
     m_stop = true;
+    for (RowFeed* feed : m_feeds) feed->Cancel();
     if (m_thread.joinable()) m_thread.join();
     m_coded.reset();
     m_ok = false;

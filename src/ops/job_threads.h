@@ -4,12 +4,14 @@
 // point where the one-thread job makes it, and nothing reaches the job context from a worker.
 // Each object's worker ends before the object does, so no thread outlives its job.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "image/image_format.h"
 #include "image/jpeg/jpeg_format.h"
+#include "image/row_feed.h"
 
 namespace vx {
 
@@ -21,7 +23,8 @@ public:
     BackgroundRead(const BackgroundRead&) = delete;
     BackgroundRead& operator=(const BackgroundRead&) = delete;
 
-    void Start(const std::string& name, bool showErrors);
+    // feed, when given, receives the rows as they are read (it must outlive this object).
+    void Start(const std::string& name, bool showErrors, RowFeed* feed = nullptr);
     // Waits for the read, makes its reports and hands over the image; the result of ReadImage.
     bool Finish(ImageBuffer& image);
 
@@ -46,6 +49,12 @@ public:
     // Write); it is called on the worker. False when the name's format is not coded in memory.
     bool Start(const std::string& name, int32_t height, int32_t width, JpegRowSource rowAt,
                const WriteOptions& options);
+    // The same for an image whose size is known only once its rows start to come: size gives it
+    // on the worker (false: nothing is coded); Stop cancels the feeds rowAt waits on, which must
+    // outlive this object.
+    using ImageSize = std::function<bool(int32_t& height, int32_t& width)>;
+    bool Start(const std::string& name, ImageSize size, JpegRowSource rowAt, const WriteOptions& options,
+               std::vector<RowFeed*> feeds);
     // Writes the image as WriteImage does, with the same file and the same reports: the coded
     // bytes when the coding succeeded, else the ordinary way from image.
     bool Write(std::string& name, const ImageBuffer& image, bool showErrors, const WriteOptions& options);
@@ -55,6 +64,7 @@ public:
 private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::vector<RowFeed*> m_feeds;
     EncodedImage m_coded;
     bool m_ok = false;
 };

@@ -1,8 +1,10 @@
 #include "ops/split_job.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "image/format_registry.h"
+#include "image/row_feed.h"
 #include "ops/job_support.h"
 #include "ops/job_threads.h"
 #include "ops/row_routines.h"
@@ -28,6 +30,21 @@ const SplitMode* ModeOf(int function) {
     };
     if (function < kFunctionNone || function > kFunctionAverage) return nullptr;
     return &kModes[function];
+}
+
+// The Composite rows that make row r of a frame, as the mode's routine makes it: row a, or the
+// mean of rows a and b when b is not negative.
+struct SourceRows {
+    int64_t a;
+    int64_t b;
+};
+
+SourceRows FrameRowSource(RowRoutine routine, int64_t compositeHeight, int whichFrame, int64_t r) {
+    if (routine == SeparateRows) return {2 * r + whichFrame, -1};
+    if (r % 2 == whichFrame) return {r, -1};
+    if (r == 0) return {compositeHeight > 1 ? 1 : 0, -1};
+    if (routine == DuplicateRows || r == compositeHeight - 1) return {r - 1, -1};
+    return {r - 1, r + 1};
 }
 
 }  // namespace
@@ -56,14 +73,49 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
         }
     }
 
+    // With threads to spare, each JPEG frame is coded on a worker from the Composite's rows as
+    // they are decoded, while the job reads, makes the frames and asks the questions; the files
+    // are written in order.
+    const SplitMode* mode = ModeOf(function);
+    const int workers = JobThreadBudget() - 1;
+    RowFeed feed;
+    std::vector<uint8_t> means[2];  // rows averaged on the coding workers
     ImageBuffer composite;
-    if (!ReadImage(compositeName, composite, ctx.ShowErrors())) {
+    BackgroundWrite writes[2];
+    for (int k = 0; mode && k < 2 && k < workers; ++k) {
+        const RowRoutine routine = mode->routine;
+        const auto size = [&feed, &means, routine, k](int32_t& height, int32_t& width) {
+            int32_t h = 0;
+            if (!feed.Size(h, width)) return false;
+            height = static_cast<int32_t>(SplitFrameHeight(routine == SeparateRows, h, k));
+            means[k].assign(size_t{kJpegRowsHeld} * static_cast<size_t>(RowStride(width)), 0);
+            return true;
+        };
+        const auto rowAt = [&feed, &means, routine, k](int64_t r) -> const uint8_t* {
+            int32_t h = 0, width = 0;
+            if (!feed.Size(h, width)) return nullptr;
+            const SourceRows from = FrameRowSource(routine, h, k, r);
+            const uint8_t* a = feed.Row(from.b < 0 ? from.a : from.b);  // the later row comes last
+            if (from.b < 0 || !a) return a;
+            const uint8_t* b = a;
+            a = feed.Row(from.a);
+            uint8_t* mean = means[k].data() + (r % kJpegRowsHeld) * RowStride(width);
+            if (a) AverageBytes(a, b, mean, size_t{3} * static_cast<size_t>(width));
+            return a ? mean : nullptr;
+        };
+        writes[k].Start(k == 0 ? image1Name : image2Name, size, rowAt, {}, {&feed});
+    }
+    bool read;
+    {
+        const RowFeed::Scope scope(workers > 0 ? &feed : nullptr);
+        read = ReadImage(compositeName, composite, ctx.ShowErrors());
+    }
+    if (!read) {
         FailJob(ctx, "ERROR reading Composite file", true);
         return;
     }
     ctx.ShowSlotImage(kSlotComposite, composite);
 
-    const SplitMode* mode = ModeOf(function);
     if (!mode) {
         FailJob(ctx, "No function selected", false);
         return;
@@ -99,20 +151,11 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
     const auto progress = [&ctx](int percent) { ctx.SetProgress(percent); };
     const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
     const char* texts[2] = {mode->first, mode->second};
-    // With threads to spare, a JPEG frame is coded on a worker as soon as its rows are made,
-    // while the next frame is made and the questions are asked; the files are written in order.
-    const int workers = JobThreadBudget() - 1;
-    BackgroundWrite writes[2];
     for (int k = 0; k < 2; ++k) {
         ctx.SetMessageLine(texts[k]);
         mode->routine(composite.pixels.data(), frames[k].pixels.data(), composite.stride(), composite.height, k,
                       progress);
         ctx.ShowSlotImage(slots[k], frames[k]);
-        if (k < workers) {
-            const ImageBuffer& frame = frames[k];
-            writes[k].Start(k == 0 ? image1Name : image2Name, frame.height, frame.width,
-                            [&frame](int64_t r) { return frame.row(r); }, {});
-        }
     }
 
     std::string* names[2] = {&image1Name, &image2Name};

@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace vx {
 namespace {
 std::atomic<int> g_failCountdown{0};  // jobs allocate on worker threads too
+std::atomic<int> g_fillByte{-1};
 // Large blocks come straight from the kernel, with transparent huge pages asked for, which cuts
 // the page faults of a multi-megabyte image by a factor of 512.
 constexpr size_t kMapThreshold = size_t{4} << 20;
@@ -16,6 +18,7 @@ constexpr size_t kHugePage = size_t{2} << 20;
 }  // namespace
 
 void FailPixelAllocationForTest(int n) { g_failCountdown = n; }
+void FillNewPixelBlocksForTest(int byte) { g_fillByte = byte; }
 
 PixelBlock::PixelBlock(PixelBlock&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)),
@@ -59,6 +62,7 @@ PixelBlock PixelBlock::Allocate(int64_t bytes) {
         if (!block.m_data) return block;
     }
     block.m_size = size;
+    if (const int fill = g_fillByte.load(std::memory_order_relaxed); fill >= 0) std::memset(block.m_data, fill, size);
     return block;
 }
 

@@ -37,5 +37,8 @@ private:
 
 // Test hook: the n-th allocation from now (1 = the next) fails; 0 turns it off.
 void FailPixelAllocationForTest(int n);
+// Test hook: every new block is filled with byte (0 to 255), so that bytes nobody sets show;
+// -1 turns it off.
+void FillNewPixelBlocksForTest(int byte);
 
 }  // namespace vx

@@ -64,6 +64,8 @@ PixelBlock CBmp24RowConverter::ConvertRows(const BmpPixelArea& area, const BmpRe
         bmp::ReportShortRead(report, got, bytes);
         return PixelBlock();
     }
+    // The file's rows carry its own padding bytes, which need not be zero.
+    ClearRowPadding(out.data(), area.width, area.height);
     return out;
 }
 

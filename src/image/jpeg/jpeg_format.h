@@ -34,7 +34,9 @@ struct EncodedImage {
 };
 
 // Gives row r of the image being coded (rows are asked for in order), waiting for it while it is
-// still being made; nullptr abandons the coding.
+// still being made; nullptr abandons the coding. A row given is read until kJpegRowsHeld more
+// rows have been asked for.
+inline constexpr int kJpegRowsHeld = 16;
 using JpegRowSource = std::function<const uint8_t*(int64_t r)>;
 
 // Codes a height × width image into out exactly as WriteJpeg codes it into a file: the same

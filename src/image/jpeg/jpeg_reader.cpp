@@ -6,6 +6,7 @@
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
 #include "image/jpeg/jpeg_format.h"
+#include "image/row_feed.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"
 
@@ -29,7 +30,7 @@ constexpr int kRowsPerCall = 16;
 
 // Decodes every scanline into the block, first scanline to row 0. Called under Guarded: plain
 // data only.
-void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride) {
+void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride, RowFeed* feed) {
     JSAMPROW rows[kRowsPerCall];
     // The library converts to blue-green-red itself and writes each row in place.
     const int batch = std::clamp(cinfo->rec_outbuf_height, 1, kRowsPerCall);
@@ -42,12 +43,18 @@ void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride) {
                               cinfo->comps_in_scan == cinfo->num_components;
     const JDIMENSION iMcuRows = static_cast<JDIMENSION>(cinfo->max_v_samp_factor * DCTSIZE);
     const size_t rowBytes = size_t{3} * cinfo->output_width;
+    const size_t padding = static_cast<size_t>(stride) - rowBytes;
     JDIMENSION endedAt = 0;
     bool ended = false;
     while (cinfo->output_scanline < cinfo->output_height) {
         const int n = static_cast<int>(std::min<JDIMENSION>(batch, cinfo->output_height - cinfo->output_scanline));
         for (int i = 0; i < n; ++i) rows[i] = block + (cinfo->output_scanline + i) * stride;
-        if (jpeg_read_scanlines(cinfo, rows, n) == 0) break;  // only a suspending source returns 0
+        const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, n);
+        if (got == 0) break;  // only a suspending source returns 0
+        // The library writes the pixels only; the padding is cleared while the rows are in cache.
+        if (padding)
+            for (JDIMENSION i = 0; i < got; ++i) std::memset(rows[i] + rowBytes, 0, padding);
+        if (feed) feed->Rows(cinfo->output_scanline);
         if (!zeroAfterEnd || !err->dataEnded) continue;
         const JDIMENSION done = cinfo->output_scanline;
         if (!ended) {
@@ -60,7 +67,9 @@ void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride) {
         for (JDIMENSION r = done - iMcuRows; r + 1 < done && same; ++r)
             same = std::memcmp(block + r * stride, last, rowBytes) == 0;
         if (!same) continue;
-        for (JDIMENSION r = done; r < cinfo->output_height; ++r) std::memcpy(block + r * stride, last, rowBytes);
+        for (JDIMENSION r = done; r < cinfo->output_height; ++r)
+            std::memcpy(block + r * stride, last, static_cast<size_t>(stride));
+        if (feed) feed->Rows(cinfo->output_height);
         jpeg_abort_decompress(cinfo);
         return;
     }
@@ -122,7 +131,13 @@ bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors) {
     }
     const int64_t stride = RowStride(cinfo->output_width);
     uint8_t* data = block.data();
-    if (!jpeg::Guarded(d.err, [&] { DecodeRows(cinfo, data, stride); })) return reportStop();
+    // Another thread may take the rows as they come; a failed decoding leaves it the block.
+    RowFeed* feed = RowFeed::Current();
+    if (feed) feed->Begin(data, static_cast<int32_t>(cinfo->output_height), static_cast<int32_t>(cinfo->output_width));
+    if (!jpeg::Guarded(d.err, [&] { DecodeRows(cinfo, data, stride, feed); })) {
+        if (feed) feed->Fail(std::move(block));
+        return reportStop();
+    }
     if (d.err.fileEnded)
         report(FormatText("'%s' ends before its pixels do (the JPEG library fills in the missing part)", path.c_str()));
 

@@ -21,7 +21,7 @@ public:
     jpeg::ErrorManager err;
 };
 
-constexpr int kRowsPerCall = 16;
+constexpr int kRowsPerCall = kJpegRowsHeld;
 
 // Sets up the image and the coding parameters; the destination is the caller's. Called under
 // Guarded: plain data only.
