@@ -39,7 +39,10 @@ const char kUsage[] =
     "number when ended by SIGINT, SIGTERM or SIGHUP (no temporary file is left, no source\n"
     "deleted).\n"
     "Settings: $VELLAMORIX_CONFIG_DIR, else $XDG_CONFIG_HOME/vellamorix, else\n"
-    "~/.config/vellamorix (Vellamorix.ini).\n";
+    "~/.config/vellamorix (Vellamorix.ini).\n"
+    "Threads: $VELLAMORIX_THREADS (1 to 64; default: the processors available) is how many\n"
+    "threads a job may use; 1 runs every step on one thread. The files are the same for every\n"
+    "setting.\n";
 
 }  // namespace
 
