@@ -49,9 +49,7 @@ public:
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint);
         setWindowTitle(Q(t.caption));
-        QFont f = font();
-        f.setPointSize(8);
-        setFont(f);
+        setFont(DialogFont(t));
         setFixedSize(DialogUnitsToPixelsX(t.width), DialogUnitsToPixelsY(t.height));
         setWindowIcon(ProgramIcon());
         for (size_t i = 0; i < t.controlCount; ++i) {

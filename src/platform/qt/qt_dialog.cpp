@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -144,6 +145,28 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QIcon ProgramIcon() { return QIcon(QStringLiteral(":/vellamorix/icon128.png")); }
 
+QFont DialogFont(const DialogTemplate& t) {
+    // The templates are laid out for a narrow 8-point font: narrow families first, then the size
+    // brought down until the texts of the static controls fit their rectangles.
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans Narrow"),
+                   QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("Arial"), QStringLiteral("Sans Serif")});
+    f.setStyleHint(QFont::SansSerif);
+    for (double points = 8.0; points >= 6.0; points -= 0.25) {
+        f.setPointSizeF(points);
+        const QFontMetricsF m(f);
+        bool fits = true;
+        for (size_t i = 0; i < t.controlCount && fits; ++i) {
+            const ControlTemplate& c = t.controls[i];
+            if (c.kind == ControlKind::TextLeft || c.kind == ControlKind::TextRight || c.kind == ControlKind::TextCenter)
+                fits = m.horizontalAdvance(QString::fromUtf8(c.text)) <= ControlPixels(c).width();
+        }
+        if (fits) break;
+    }
+    return f;
+}
+
 ModalBoxScope::ModalBoxScope() { ++InputGuard::Get().boxes; }
 ModalBoxScope::~ModalBoxScope() { --InputGuard::Get().boxes; }
 
@@ -211,9 +234,7 @@ MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t) {
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(Q(t.caption));
     setObjectName(QStringLiteral("vellamorixDialog"));
-    QFont f = font();
-    f.setPointSize(8);
-    setFont(f);
+    setFont(DialogFont(t));
     setFixedSize(DialogUnitsToPixelsX(t.width), DialogUnitsToPixelsY(t.height));
     setAcceptDrops(true);
     setSizeGripEnabled(false);

@@ -10,6 +10,7 @@
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
 
+class QFont;
 class QIcon;
 class QWidget;
 
@@ -62,6 +63,8 @@ private:
 
 // The program's icon (icon resource 128), from the resources built into the backend.
 QIcon ProgramIcon();
+// The font a template's controls are drawn in.
+QFont DialogFont(const DialogTemplate& t);
 
 // While the logic handles a user action, the user's further input and close requests to the
 // program's windows are dropped, not queued, so nothing reaches the logic in the middle of a job
