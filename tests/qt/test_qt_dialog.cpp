@@ -291,6 +291,30 @@ TEST(QtDialog, EnterRunsExecuteAndThePairIsShownInTheThreeWindows) {
     EXPECT_TRUE(test::SameRow(composite, 1, two, 0));
 }
 
+TEST(QtDialog, InputQueuedDuringARunIsDroppedNotDeliveredAfterIt) {
+    test::TempDir dir;
+    test::WriteImageFile(dir / "A_1.BMP", test::TaggedImage(6, 4, 1));
+    test::WriteImageFile(dir / "A_2.BMP", test::TaggedImage(6, 4, 2));
+    QtSession s;
+    s.Run([&] {
+        auto& d = s.backend.dialog();
+        d.SetControlText(1001, dir / "A_1.BMP");
+        d.SetControlText(1002, dir / "A_2.BMP");
+        QTest::mouseClick(Control<QRadioButton>(s.backend, 1015), Qt::LeftButton);
+        // A click on the Composite's C button waits in the queue while Execute runs.
+        QWidget* clear = d.control(1032);
+        const QPointF at(clear->rect().center());
+        QCoreApplication::postEvent(clear, new QMouseEvent(QEvent::MouseButtonPress, at, clear->mapToGlobal(at),
+                                                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(clear, new QMouseEvent(QEvent::MouseButtonRelease, at, clear->mapToGlobal(at),
+                                                           Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QTest::keyClick(Control<QLineEdit>(s.backend, 1001), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(test::PathExists(dir / "A_1_C.BMP"));
+        EXPECT_NE(s.Field(1000), "");  // the Composite's name, not cleared afterwards
+    });
+}
+
 TEST(QtDialog, SaveExitWritesTheSettingsAndEscDoesNot) {
     for (bool save : {false, true}) {
         QtSession s;
