@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -354,6 +355,39 @@ TEST(QtDialog, RightClickOnTheDialogOpensTheWindowMenuWithAbout) {
         QApplication::sendEvent(dialog, &e);
     });
     EXPECT_EQ(aboutVersion, "1.3");
+}
+
+TEST(QtDialog, OuterRectIsTheClientAndTheFixedFrame) {
+    QtBackend backend(ProgramTemplates());
+    backend.dialog().Move(100, 50, 1, 1);  // the size stays
+    EXPECT_EQ(backend.dialog().widget()->geometry(), QRect(104, 73, 524, 284));
+    const Rect r = backend.dialog().OuterRect();
+    EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{100, 50, 632, 361}));
+}
+
+TEST(QtDialog, ErrorAndQuestionBoxes) {
+    QtBackend backend(ProgramTemplates());
+    QObject timers;
+    QString caption;
+    bool onTop = false;
+    WhenOpen<QMessageBox>(timers, "errorBox", [&](QMessageBox* box) {
+        caption = box->windowTitle();
+        onTop = box->windowFlags() & Qt::WindowStaysOnTopHint;
+        EXPECT_EQ(box->text(), "<b>not markup</b>");
+        box->button(QMessageBox::Ok)->click();
+    });
+    platform::ReportError(1, "<b>not markup</b>");
+    EXPECT_EQ(caption, "ERROR");
+    EXPECT_TRUE(onTop);
+    for (auto [button, answer] : {std::pair{QMessageBox::Yes, platform::QuestionAnswer::Yes},
+                                  std::pair{QMessageBox::No, platform::QuestionAnswer::No},
+                                  std::pair{QMessageBox::Cancel, platform::QuestionAnswer::Cancel}}) {
+        WhenOpen<QMessageBox>(timers, "questionBox", [&, button = button](QMessageBox* box) {
+            EXPECT_EQ(box->windowTitle(), "vellamorix");
+            box->button(button)->click();
+        });
+        EXPECT_EQ(backend.AskQuestion("Overwrite?"), answer);
+    }
 }
 
 TEST(QtDialog, HelpPopupTopicAndNotice) {
