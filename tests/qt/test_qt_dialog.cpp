@@ -152,8 +152,7 @@ TEST(QtDialog, BuildsTemplate102) {
     EXPECT_TRUE(dialog->acceptDrops());
     // Tab order is template order over the tab stops.
     EXPECT_EQ(backend.dialog().control(1000)->nextInFocusChain(), backend.dialog().control(1003));
-    EXPECT_FALSE(QApplication::windowIcon().isNull() && backend.dialog().widget()->windowIcon().isNull() &&
-                 platform::qt::ProgramIcon().isNull());
+    // The icon is built into the library.
     EXPECT_FALSE(platform::qt::ProgramIcon().isNull());
 }
 
@@ -314,6 +313,41 @@ TEST(QtDialog, InputQueuedDuringARunIsDroppedNotDeliveredAfterIt) {
         EXPECT_TRUE(test::PathExists(dir / "A_1_C.BMP"));
         EXPECT_NE(s.Field(1000), "");  // the Composite's name, not cleared afterwards
     });
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(QtDialog, AWildcardRunPaintsTheMessageLineAndTheProgressBarAsItGoes) {
+    test::TempDir dir;
+    for (int i = 0; i < 4; ++i) {
+        test::WriteImageFile(dir / ("P" + std::to_string(i) + "_1.BMP"), test::TaggedImage(6, 4, 1));
+        test::WriteImageFile(dir / ("P" + std::to_string(i) + "_2.BMP"), test::TaggedImage(6, 4, 2));
+    }
+    QtSession s;
+    PaintCounter line, bar;
+    s.Run([&] {
+        auto& d = s.backend.dialog();
+        d.SetControlText(1001, dir / "P*_1.BMP");
+        QTest::mouseClick(Control<QRadioButton>(s.backend, 1015), Qt::LeftButton);
+        QApplication::processEvents();
+        d.control(1019)->installEventFilter(&line);
+        d.control(1018)->installEventFilter(&bar);
+        QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kExecute), Qt::LeftButton);
+        d.control(1019)->removeEventFilter(&line);
+        d.control(1018)->removeEventFilter(&bar);
+    });
+    EXPECT_TRUE(test::PathExists(dir / "P3_1_C.BMP"));
+    // Several paints each within the one click: the run does not wait for the event loop.
+    EXPECT_GE(line.paints, 4);
+    EXPECT_GE(bar.paints, 4);
 }
 
 TEST(QtDialog, SaveExitWritesTheSettingsAndEscDoesNot) {
