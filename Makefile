@@ -5,7 +5,8 @@ ASAN_BUILD ?= build-asan
 BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libgtest-dev desktop-file-utils appstream groff-base \
                  qt6-base-dev libgl-dev
 
-.PHONY: deps build test test-plain test-asan demo clean fuzz bench bench-scale bench-threads bench-display bench-display-run
+.PHONY: deps build test test-plain test-asan demo demo-cli demo-desktop screenshot clean fuzz bench bench-scale \
+        bench-threads bench-display bench-display-run
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
@@ -21,13 +22,28 @@ test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(abspath tests/qt/lsan.supp) \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# With a display: generates a stereo pair and opens it in the desktop program, composed with the
+# three display windows on. Without one: the command-line demo below.
+DEMO_DIR ?= $(BUILD)/demo
+DEMO_ENV = VELLAMORIX_CONFIG_DIR="$(abspath $(DEMO_DIR))/config"
+HAVE_DISPLAY = $(or $(QT_QPA_PLATFORM),$(DISPLAY),$(WAYLAND_DISPLAY))
+demo:
+	@$(MAKE) --no-print-directory $(if $(HAVE_DISPLAY),demo-desktop,demo-cli)
+
+demo-desktop: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target vellamorix vellamorix-sample
+	@rm -rf "$(DEMO_DIR)" && mkdir -p "$(DEMO_DIR)/config"
+	@$(BUILD)/vellamorix-sample "$(DEMO_DIR)"
+	@echo "== vellamorix f1$(DEMO_DIR)/SCENE_1.BMP f2$(DEMO_DIR)/SCENE_2.BMP vc+ v1+ v2+ ti r"
+	@$(DEMO_ENV) $(BUILD)/vellamorix f1$(DEMO_DIR)/SCENE_1.BMP f2$(DEMO_DIR)/SCENE_2.BMP vc+ v1+ v2+ ti r
 
 # Generates a stereo pair, composes it with vellamorix-cli and splits the Composite back. The
 # settings file goes into the demo folder, so the demo leaves the user's settings alone.
-DEMO_DIR ?= $(BUILD)/demo
-DEMO_ENV = VELLAMORIX_CONFIG_DIR="$(abspath $(DEMO_DIR))/config"
-demo: deps
+demo-cli: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target vellamorix-cli vellamorix-sample
 	@rm -rf "$(DEMO_DIR)" && mkdir -p "$(DEMO_DIR)/config"
@@ -42,6 +58,12 @@ demo: deps
 	@cmp -s "$(DEMO_DIR)/SCENE_1.BMP" "$(DEMO_DIR)/SCENE_1_C_1.BMP" && \
 	  cmp -s "$(DEMO_DIR)/SCENE_2.BMP" "$(DEMO_DIR)/SCENE_1_C_2.BMP" && \
 	  echo "The split frames equal the generated ones."
+
+# docs/screenshot.png from the desktop program under a private Xvfb screen.
+SHOT_PACKAGES = xvfb xauth imagemagick twm
+screenshot: build
+	@scripts/install-deps.sh $(SHOT_PACKAGES)
+	scripts/desktop-screenshot.sh $(BUILD)
 
 # The plain build and the sanitizer build, one after the other.
 test: test-plain test-asan

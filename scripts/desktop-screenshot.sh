@@ -5,7 +5,8 @@
 #   scripts/desktop-screenshot.sh [BUILD_DIR]        (default: build)
 # SHOT_OUT (default docs/screenshot.png), SHOT_WAIT (seconds before the shot, default 3) and
 # SHOT_SIZE (screen size, default 1280x800) change the defaults. The settings go to a temporary
-# folder, so the user's own are neither read nor written. Needs xvfb and imagemagick.
+# folder, so the user's own are neither read nor written. Needs xvfb and imagemagick; twm, when
+# installed, gives the windows title bars. `make screenshot` installs them and builds first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" 2>/dev/null && pwd) || { echo "desktop-screenshot.sh: no build folder ${1:-$root/build}" >&2; exit 1; }
@@ -23,7 +24,9 @@ command -v import >/dev/null || fail "import is missing (apt-get install imagema
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
+wm_pid=""
 cleanup() {
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
   if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
@@ -43,7 +46,19 @@ done
 [ -s "$work/display" ] || fail "Xvfb did not report a display within 10 seconds"
 display=":$(head -n 1 "$work/display")"
 
+# A plain window manager, where one is installed, gives the windows their title bars; it places
+# each where the program asks.
+if command -v twm >/dev/null; then
+  printf 'UsePPosition "on"\nRandomPlacement\nNoGrabServer\nTitleFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nResizeFont "fixed"\nIconManagerFont "fixed"\n' >"$work/twmrc"
+  DISPLAY=$display twm -f "$work/twmrc" >/dev/null 2>&1 &
+  wm_pid=$!
+  sleep 0.5
+fi
+
 mkdir -m 700 "$work/config"
+# Window places for the shot (outer left and top: dialog, Composite, Image 1, Image 2), so the
+# three display windows lie side by side rather than on the first places, one over the other.
+printf 'Vellamorix version 1.3\n\n\n690 0\n345 0\n0 0\n0 290\n' >"$work/config/Vellamorix.ini"
 DISPLAY=$display VELLAMORIX_CONFIG_DIR="$work/config" QT_QPA_PLATFORM=xcb \
   "$build/vellamorix" "f1$work/SCENE_1.BMP" "f2$work/SCENE_2.BMP" vc+ v1+ v2+ ti r &
 app_pid=$!

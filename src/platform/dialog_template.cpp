@@ -7,4 +7,19 @@ namespace vx::platform {
 int DialogUnitsToPixelsX(int units) { return static_cast<int>(std::lround(units * 1.5)); }
 int DialogUnitsToPixelsY(int units) { return static_cast<int>(std::lround(units * 1.625)); }
 
+Rect ControlPixels(const ControlTemplate& c) {
+    return {DialogUnitsToPixelsX(c.x), DialogUnitsToPixelsY(c.y), DialogUnitsToPixelsX(c.x + c.width),
+            DialogUnitsToPixelsY(c.y + c.height)};
+}
+
+int ControlAtPoint(const DialogTemplate& t, Point client) {
+    for (size_t i = 0; i < t.controlCount; ++i) {
+        const ControlTemplate& c = t.controls[i];
+        const Rect r = ControlPixels(c);
+        if (client.x < r.left || client.x >= r.right || client.y < r.top || client.y >= r.bottom) continue;
+        return (c.id < 0 || c.kind == ControlKind::GroupBox) ? 0 : c.id;
+    }
+    return 0;
+}
+
 }  // namespace vx::platform

@@ -3,6 +3,8 @@
 // them to the backend, so that every backend builds the same controls from them.
 #include <cstddef>
 
+#include "platform/geometry.h"
+
 namespace vx::platform {
 
 enum class ControlKind {
@@ -46,15 +48,24 @@ struct DialogTemplate {
     size_t controlCount;
 };
 
-// What a backend builds its windows from: the main dialog (102) and the frame display (129).
+// What a backend builds its windows from: the main dialog (102), the frame display (129) and the
+// About box (100).
 struct DialogTemplates {
     const DialogTemplate* main;
     const DialogTemplate* display;
+    const DialogTemplate* about = nullptr;
 };
 
 // Dialog units to pixels for the 8-point dialog font at 96 dpi.
 int DialogUnitsToPixelsX(int units);
 int DialogUnitsToPixelsY(int units);
+// A control's rectangle in client pixels: each edge converted on its own, so neighbours meet.
+Rect ControlPixels(const ControlTemplate& c);
+// The numbered control under a client point by the template's geometry: the first control in
+// template order (the stacking order, first on top, so buttons inside a group box come before the
+// box) whose rectangle holds the point; 0 when that is a group box or an unnumbered control, or
+// when there is none.
+int ControlAtPoint(const DialogTemplate& t, Point client);
 
 // Outer rectangle = client rectangle grown by these allowances.
 inline constexpr int kFrameLeft = 4;

@@ -14,6 +14,9 @@ using namespace platform::control_flags;
 const ControlTemplate kMainControls[] = {
 #include "res/dialog102.def"
 };
+const ControlTemplate kAboutControls[] = {
+#include "res/dialog100.def"
+};
 #undef VX_DIALOG
 #undef VX_CONTROL
 
@@ -21,6 +24,7 @@ const ControlTemplate kMainControls[] = {
 #define VX_DIALOG(id, caption, w, h) const DialogTemplate kDialog##id = {id, caption, w, h, nullptr, 0};
 #include "res/dialog102.def"
 #include "res/dialog129.def"
+#include "res/dialog100.def"
 #undef VX_DIALOG
 #undef VX_CONTROL
 
@@ -38,7 +42,19 @@ const DialogTemplate& MainDialogTemplate() {
 
 const DialogTemplate& FrameDisplayTemplate() { return kDialog129; }
 
-platform::DialogTemplates ProgramTemplates() { return {&MainDialogTemplate(), &FrameDisplayTemplate()}; }
+const DialogTemplate& AboutBoxTemplate() {
+    static const DialogTemplate t = [] {
+        DialogTemplate d = kDialog100;
+        d.controls = kAboutControls;
+        d.controlCount = std::size(kAboutControls);
+        return d;
+    }();
+    return t;
+}
+
+platform::DialogTemplates ProgramTemplates() {
+    return {&MainDialogTemplate(), &FrameDisplayTemplate(), &AboutBoxTemplate()};
+}
 
 const char* ProgramString(int id) {
     struct Entry {

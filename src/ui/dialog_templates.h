@@ -6,7 +6,8 @@ namespace vx {
 
 const platform::DialogTemplate& MainDialogTemplate();    // 102
 const platform::DialogTemplate& FrameDisplayTemplate();  // 129
-// Both, as a backend is made with them.
+const platform::DialogTemplate& AboutBoxTemplate();      // 100
+// All three, as a backend is made with them.
 platform::DialogTemplates ProgramTemplates();
 
 // String `id` of the program's string table (res/strings.def); empty when there is none.

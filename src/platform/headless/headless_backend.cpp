@@ -104,20 +104,7 @@ void HeadlessDialog::Type(int id, const std::string& text) {
                   : text;
 }
 
-int HeadlessDialog::ControlAt(Point client) {
-    // Template order is the stacking order, first on top, so the buttons inside a group box are
-    // found before the box.
-    for (size_t i = 0; i < m_template->controlCount; ++i) {
-        const ControlTemplate& c = m_template->controls[i];
-        const int left = DialogUnitsToPixelsX(c.x);
-        const int top = DialogUnitsToPixelsY(c.y);
-        const int right = DialogUnitsToPixelsX(c.x + c.width);
-        const int bottom = DialogUnitsToPixelsY(c.y + c.height);
-        if (client.x < left || client.x >= right || client.y < top || client.y >= bottom) continue;
-        return (c.id < 0 || c.kind == ControlKind::GroupBox) ? 0 : c.id;
-    }
-    return 0;
-}
+int HeadlessDialog::ControlAt(Point client) { return ControlAtPoint(*m_template, client); }
 
 void HeadlessDialog::AppendWindowMenuItem(int command, const std::string& text) {
     windowMenu.emplace_back(0, std::string());

@@ -1,0 +1,57 @@
+// vellamorix: the program on the Qt desktop dialog with its three display windows.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/qt/qt_backend.h"
+#include "ui/dialog_templates.h"
+#include "ui/startup.h"
+#include "vx/version.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: vellamorix [OPTION...]\n"
+    "       vellamorix -h | --help | -V | --version\n"
+    "\n"
+    "Opens the dialog and its three display windows, then applies the option tokens (one\n"
+    "token per argument, no leading dash; see vellamorix-cli --help or vellamorix(1) for the\n"
+    "tokens). Any other argument that starts with '-' is refused (exit status 2).\n"
+    "Without a display, use vellamorix-cli, which takes the same options.\n";
+
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const vx::ProgramArguments args = vx::ParseProgramArguments(argc, argv);
+    switch (args.kind) {
+        case vx::ProgramArguments::Kind::Help:
+            std::fputs(kUsage, stdout);
+            return 0;
+        case vx::ProgramArguments::Kind::Version:
+            std::printf("vellamorix %s\n", vx::kVersion);
+            return 0;
+        case vx::ProgramArguments::Kind::Refused:
+            std::fprintf(stderr, "vellamorix: unknown option '%s'\n", args.refused.c_str());
+            std::fputs(kUsage, stderr);
+            return 2;
+        case vx::ProgramArguments::Kind::Run: break;
+    }
+    // Without a display the toolkit would abort with a message about its plugins; say what to
+    // use instead. A platform named outright (offscreen, vnc, ...) is left to the toolkit.
+    if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+        std::fputs("vellamorix: no display to open (DISPLAY and WAYLAND_DISPLAY are not set); "
+                   "vellamorix-cli runs the same options without one\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vellamorix"));
+    QApplication::setDesktopFileName(QStringLiteral("io.github.vellamorix.Vellamorix"));
+    vx::platform::qt::QtBackend backend(vx::ProgramTemplates());
+    return vx::RunProgram(backend, argc, argv, /*console=*/false);
+}

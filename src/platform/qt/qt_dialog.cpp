@@ -1,0 +1,545 @@
+#include "platform/qt/qt_dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QUrl>
+#include <QValidator>
+#include <functional>
+#include <vector>
+
+#include "platform/qt/qt_units.h"
+
+namespace vx::platform::qt {
+namespace {
+
+// The pause between two rounds of painting while a run reports its progress.
+constexpr qint64 kPaintIntervalMs = 50;
+
+// Drops the user's input and close requests while a handler runs outside a modal box.
+class InputGuard : public QObject {
+public:
+    static InputGuard& Get() {
+        static InputGuard* guard = [] {
+            auto* g = new InputGuard;  // lives as long as the process: the filter may see late events
+            qApp->installEventFilter(g);
+            return g;
+        }();
+        return *guard;
+    }
+
+    int busy = 0;   // handlers running
+    int boxes = 0;  // modal boxes open
+
+    bool Holding() const { return busy > 0 && boxes == 0; }
+
+    // Runs a handler; afterwards the input held back by the toolkit meanwhile is let through the
+    // filter while still busy, so it is dropped rather than delivered as stale clicks.
+    void Run(const std::function<void()>& handler) {
+        ++busy;
+        handler();
+        if (busy == 1) QCoreApplication::processEvents();
+        --busy;
+    }
+
+    // Painting-only event processing at the logic's progress points, at most every interval.
+    void Paint() {
+        if (!Holding()) return;
+        if (m_paintTimer.isValid() && m_paintTimer.elapsed() < kPaintIntervalMs) return;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_paintTimer.restart();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!Holding()) return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+            return true;
+        case QEvent::Close:
+            return event->spontaneous();
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    QElapsedTimer m_paintTimer;
+};
+
+// Static text that reports a click when the template asks for it.
+class ClickLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (onClick && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            onClick();
+        QLabel::mouseReleaseEvent(e);
+    }
+};
+
+// A typing limit in bytes of UTF-8 that, unlike QLineEdit's maximum length, leaves text set by
+// the program whole: input that grows past the limit is refused, shortening is always allowed.
+class LimitValidator : public QValidator {
+public:
+    LimitValidator(QLineEdit* edit, int limit) : QValidator(edit), m_limit(limit), m_size(Size(edit->text())) {
+        // Every accepted change and every text the program sets comes through here.
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_size = Size(text); });
+    }
+    void SetLimit(int limit) { m_limit = limit; }
+    // The toolkit validates the program's own texts too: they are taken whole.
+    void SetText(QLineEdit* edit, const QString& text) {
+        m_programText = true;
+        edit->setText(text);
+        m_programText = false;
+    }
+    State validate(QString& input, int&) const override {
+        const qsizetype size = Size(input);
+        return !m_programText && size > m_limit && size > m_size ? Invalid : Acceptable;
+    }
+
+private:
+    static qsizetype Size(const QString& text) { return text.toUtf8().size(); }
+    int m_limit;
+    bool m_programText = false;
+    qsizetype m_size;  // of the text before the change under validation
+};
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+QIcon ProgramIcon() { return QIcon(QStringLiteral(":/vellamorix/icon128.png")); }
+
+QFont DialogFont(const DialogTemplate& t) {
+    // The templates are laid out for a narrow 8-point font: narrow families first, then the size
+    // brought down until the texts of the static controls fit their rectangles.
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans Narrow"),
+                   QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("Arial"), QStringLiteral("Sans Serif")});
+    f.setStyleHint(QFont::SansSerif);
+    for (double points = 8.0; points >= 6.0; points -= 0.25) {
+        f.setPointSizeF(points);
+        const QFontMetricsF m(f);
+        bool fits = true;
+        for (size_t i = 0; i < t.controlCount && fits; ++i) {
+            const ControlTemplate& c = t.controls[i];
+            if (c.kind == ControlKind::TextLeft || c.kind == ControlKind::TextRight || c.kind == ControlKind::TextCenter)
+                fits = m.horizontalAdvance(QString::fromUtf8(c.text)) <= ControlPixels(c).width();
+        }
+        if (fits) break;
+    }
+    return f;
+}
+
+ModalBoxScope::ModalBoxScope() { ++InputGuard::Get().boxes; }
+ModalBoxScope::~ModalBoxScope() { --InputGuard::Get().boxes; }
+
+class MainFrame : public QDialog {
+public:
+    explicit MainFrame(const DialogTemplate& t);
+
+    struct Item {
+        const ControlTemplate* t;
+        QWidget* w;
+        int radioGroup;  // 0: not a radio button
+    };
+
+    void Deliver(const std::function<void(DialogHandler&)>& action) {
+        if (!handler || closed) return;
+        DialogHandler& h = *handler;
+        InputGuard::Get().Run([&] { action(h); });
+    }
+    void OnClicked(const Item& item);
+    QWidget* Find(int id) const {
+        auto it = byId.find(id);
+        return it == byId.end() ? nullptr : it->second;
+    }
+    void SetButtonText(QPushButton* b, const ControlTemplate& t, const QString& text);
+    void ShowProgress(QWidget* w) {
+        if (w->isVisible()) w->repaint();
+        InputGuard::Get().Paint();
+    }
+
+    const DialogTemplate& tmpl;
+    std::vector<Item> items;
+    std::map<int, QWidget*> byId;
+    std::map<int, QString> buttonTexts;  // the logic's text of buttons whose text is wrapped
+    QMenu* menu;
+    DialogHandler* handler = nullptr;
+    QEventLoop* loop = nullptr;
+    bool closed = false;
+    bool ok = false;
+
+    void reject() override {
+        Deliver([](DialogHandler& h) { h.OnCancel(); });
+    }
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (closed || !handler) {
+            e->accept();
+            return;
+        }
+        e->ignore();
+        Deliver([](DialogHandler& h) { h.OnCancel(); });
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+};
+
+MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(Q(t.caption));
+    setObjectName(QStringLiteral("vellamorixDialog"));
+    setFont(DialogFont(t));
+    setFixedSize(DialogUnitsToPixelsX(t.width), DialogUnitsToPixelsY(t.height));
+    setAcceptDrops(true);
+    setSizeGripEnabled(false);
+    menu = new QMenu(this);
+
+    int group = 0;
+    std::vector<QWidget*> tabOrder;
+    std::vector<QWidget*> boxes;
+    for (size_t i = 0; i < t.controlCount; ++i) {
+        const ControlTemplate& c = t.controls[i];
+        using namespace control_flags;
+        const bool tabStop = c.flags & TabStop;
+        if (c.flags & Group) ++group;
+        QWidget* w = nullptr;
+        int radioGroup = 0;
+        switch (c.kind) {
+        case ControlKind::Edit: {
+            auto* e = new QLineEdit(this);
+            e->setAcceptDrops(false);  // drops go to the dialog, which picks the field by the point
+            e->setFrame(c.flags & Border);
+            w = e;
+            break;
+        }
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton:
+        case ControlKind::PushCheck: {
+            auto* b = new QPushButton(this);
+            if (c.kind == ControlKind::PushCheck) {
+                b->setCheckable(true);
+                b->setAutoDefault(false);  // Enter stays with the default button
+            }
+            if (c.kind == ControlKind::DefPushButton) b->setDefault(true);
+            b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+            w = b;
+            break;
+        }
+        case ControlKind::Radio: {
+            auto* r = new QRadioButton(this);
+            r->setAutoExclusive(false);  // the logic sets them one by one; a click clears the rest here
+            r->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+            radioGroup = group;
+            w = r;
+            break;
+        }
+        case ControlKind::TextLeft:
+        case ControlKind::TextRight:
+        case ControlKind::TextCenter: {
+            auto* l = new ClickLabel(this);
+            l->setTextFormat(Qt::PlainText);  // names and messages are shown as they are
+            l->setAlignment((c.kind == ControlKind::TextLeft    ? Qt::AlignLeft
+                             : c.kind == ControlKind::TextRight ? Qt::AlignRight
+                                                                : Qt::AlignHCenter) |
+                            Qt::AlignTop);
+            w = l;
+            break;
+        }
+        case ControlKind::GroupBox: {
+            auto* g = new QGroupBox(Q(c.text), this);
+            g->setAttribute(Qt::WA_TransparentForMouseEvents);
+            boxes.push_back(g);
+            w = g;
+            break;
+        }
+        case ControlKind::Progress: {
+            auto* p = new QProgressBar(this);
+            p->setRange(0, 100);
+            p->setValue(0);
+            p->setTextVisible(false);
+            w = p;
+            break;
+        }
+        case ControlKind::Icon: {
+            auto* l = new QLabel(this);
+            l->setPixmap(ProgramIcon().pixmap(32, 32));
+            w = l;
+            break;
+        }
+        }
+        const Rect r = ControlPixels(c);
+        w->setGeometry(r.left, r.top, r.width(), r.height());
+        w->setContextMenuPolicy(Qt::NoContextMenu);  // right clicks go to the dialog
+        if (c.id >= 0) {
+            w->setObjectName(QStringLiteral("control%1").arg(c.id));
+            byId[c.id] = w;
+        }
+        if (tabStop) tabOrder.push_back(w);
+        items.push_back({&c, w, radioGroup});
+    }
+    // Group boxes lie under the controls they hold.
+    for (QWidget* b : boxes) b->lower();
+    for (size_t i = 1; i < tabOrder.size(); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    for (Item& item : items) {
+        const ControlTemplate& c = *item.t;
+        if (c.kind != ControlKind::GroupBox) {
+            if (auto* b = qobject_cast<QPushButton*>(item.w))
+                SetButtonText(b, c, Q(c.text));
+            else if (auto* r = qobject_cast<QRadioButton*>(item.w))
+                r->setText(Q(c.text));
+            else if (auto* l = dynamic_cast<ClickLabel*>(item.w))
+                l->setText(Q(c.text));
+        }
+        if (c.id < 0) continue;
+        const Item* it = &item;
+        if (auto* b = qobject_cast<QAbstractButton*>(item.w))
+            QObject::connect(b, &QAbstractButton::clicked, this, [this, it] { OnClicked(*it); });
+        else if (auto* l = dynamic_cast<ClickLabel*>(item.w); l && (c.flags & control_flags::Notify))
+            l->onClick = [this, it] { OnClicked(*it); };
+    }
+}
+
+void MainFrame::SetButtonText(QPushButton* b, const ControlTemplate& t, const QString& text) {
+    if (!(t.flags & control_flags::Multiline)) {
+        b->setText(text);
+        return;
+    }
+    // Text on several lines: broken at the spaces when it does not fit on one.
+    buttonTexts[t.id] = text;
+    const bool fits = b->fontMetrics().horizontalAdvance(text) + 6 <= b->width();
+    b->setText(fits ? text : QString(text).replace(QLatin1Char(' '), QLatin1Char('\n')));
+}
+
+void MainFrame::OnClicked(const Item& item) {
+    if (item.radioGroup != 0) {
+        for (const Item& other : items)
+            if (other.radioGroup == item.radioGroup)
+                static_cast<QRadioButton*>(other.w)->setChecked(other.w == item.w);
+    }
+    const int id = item.t->id;
+    Deliver([id](DialogHandler& h) { h.OnCommand(id); });
+}
+
+void MainFrame::dropEvent(QDropEvent* e) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    if (paths.empty()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    const double ratio = PixelRatio(this);
+    const QPointF p = e->position();
+    const Point client{ToDevicePos(static_cast<int>(p.x()), ratio), ToDevicePos(static_cast<int>(p.y()), ratio)};
+    Deliver([&](DialogHandler& h) { h.OnDropFiles(client, paths); });
+}
+
+void MainFrame::contextMenuEvent(QContextMenuEvent* e) {
+    if (!handler || closed) return;
+    const double ratio = PixelRatio(this);
+    const int id = ControlAtPoint(tmpl, {e->pos().x(), e->pos().y()});
+    const Point screen{ToDevicePos(e->globalPos().x(), ratio), ToDevicePos(e->globalPos().y(), ratio)};
+    bool handled = false;
+    Deliver([&](DialogHandler& h) { handled = h.OnContextMenu(id, screen); });
+    if (handled || closed || menu->actions().isEmpty()) return;
+    QAction* chosen = menu->exec(e->globalPos());
+    if (!chosen) return;
+    const int command = chosen->data().toInt();
+    Deliver([command](DialogHandler& h) { h.OnSysCommand(command); });
+}
+
+// ---- QtDialog
+
+QtDialog::QtDialog(const DialogTemplate& t) : m_frame(std::make_unique<MainFrame>(t)) {}
+QtDialog::~QtDialog() = default;
+
+QWidget* QtDialog::widget() { return m_frame.get(); }
+QWidget* QtDialog::control(int id) { return m_frame->Find(id); }
+QWidget* QtDialog::windowMenu() { return m_frame->menu; }
+bool QtDialog::ClosedOk() const { return m_frame->ok; }
+
+std::string QtDialog::ControlText(int id) {
+    QWidget* w = m_frame->Find(id);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().toStdString();
+    if (auto it = m_frame->buttonTexts.find(id); it != m_frame->buttonTexts.end()) return it->second.toStdString();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text().toStdString();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text().toStdString();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title().toStdString();
+    return {};
+}
+
+void QtDialog::SetControlText(int id, const std::string& text) {
+    QWidget* w = m_frame->Find(id);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (auto* v = dynamic_cast<LimitValidator*>(const_cast<QValidator*>(e->validator())))
+            v->SetText(e, Q(text));  // the typing limit does not cut it
+        else
+            e->setText(Q(text));
+    } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+        for (const MainFrame::Item& item : m_frame->items)
+            if (item.w == w) m_frame->SetButtonText(b, *item.t, Q(text));
+    } else if (auto* r = qobject_cast<QAbstractButton*>(w)) {
+        r->setText(Q(text));
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setText(Q(text));
+        m_frame->ShowProgress(l);
+    }
+}
+
+void QtDialog::SetTextLimit(int id, int limit) {
+    auto* e = qobject_cast<QLineEdit*>(m_frame->Find(id));
+    if (!e) return;
+    if (auto* v = dynamic_cast<LimitValidator*>(const_cast<QValidator*>(e->validator())))
+        v->SetLimit(limit);
+    else
+        e->setValidator(new LimitValidator(e, limit));
+}
+
+bool QtDialog::IsButtonChecked(int id) {
+    auto* b = qobject_cast<QAbstractButton*>(m_frame->Find(id));
+    return b && b->isChecked();
+}
+
+void QtDialog::SetButtonChecked(int id, bool on) {
+    if (auto* b = qobject_cast<QAbstractButton*>(m_frame->Find(id)); b && b->isCheckable()) b->setChecked(on);
+}
+
+void QtDialog::EnableControl(int id, bool enable) {
+    if (QWidget* w = m_frame->Find(id)) w->setEnabled(enable);
+}
+
+bool QtDialog::IsControlEnabled(int id) {
+    QWidget* w = m_frame->Find(id);
+    return w && w->isEnabled();
+}
+
+void QtDialog::SetProgressPos(int position) {
+    for (const MainFrame::Item& item : m_frame->items)
+        if (auto* p = qobject_cast<QProgressBar*>(item.w)) {
+            p->setValue(position < 0 ? 0 : position > 100 ? 100 : position);
+            m_frame->ShowProgress(p);
+        }
+}
+
+void QtDialog::SetFocus(int id) {
+    if (QWidget* w = m_frame->Find(id)) w->setFocus(Qt::OtherFocusReason);
+}
+
+void QtDialog::SetTitle(const std::string& title) { m_frame->setWindowTitle(Q(title)); }
+
+void QtDialog::SetCursor(Cursor cursor) {
+    m_frame->setCursor(cursor == Cursor::Wait ? Qt::WaitCursor : Qt::ArrowCursor);
+}
+
+Rect QtDialog::OuterRect() {
+    const double ratio = PixelRatio(m_frame.get());
+    const QRect g = m_frame->geometry();
+    Rect r;
+    r.left = ToDevicePos(g.x(), ratio) - kFrameLeft;
+    r.top = ToDevicePos(g.y(), ratio) - kFrameTop;
+    r.right = r.left + kFrameLeft + ToDeviceSize(g.width(), ratio) + kFrameRight;
+    r.bottom = r.top + kFrameTop + ToDeviceSize(g.height(), ratio) + kFrameBottom;
+    return r;
+}
+
+void QtDialog::Move(int x, int y, int, int) {
+    const double ratio = PixelRatio(m_frame.get());
+    m_frame->setGeometry(ToLogicalPos(x + kFrameLeft, ratio), ToLogicalPos(y + kFrameTop, ratio), m_frame->width(),
+                         m_frame->height());
+}
+
+void QtDialog::BringToFront() {
+    m_frame->raise();
+    m_frame->activateWindow();
+}
+
+void QtDialog::Close(bool ok) {
+    m_frame->closed = true;
+    m_frame->ok = ok;
+    m_frame->hide();
+    if (m_frame->loop) m_frame->loop->quit();
+}
+
+bool QtDialog::IsClosed() { return m_frame->closed; }
+
+int QtDialog::ControlAt(Point client) {
+    const double ratio = PixelRatio(m_frame.get());
+    return ControlAtPoint(m_frame->tmpl, {ToLogicalPos(client.x, ratio), ToLogicalPos(client.y, ratio)});
+}
+
+void QtDialog::AppendWindowMenuItem(int command, const std::string& text) {
+    m_frame->menu->addSeparator();
+    m_frame->menu->addAction(Q(text))->setData(command);
+}
+
+void QtDialog::SetIcon(int) { m_frame->setWindowIcon(ProgramIcon()); }
+
+void QtDialog::Run(DialogHandler& handler) {
+    MainFrame& f = *m_frame;
+    f.handler = &handler;
+    f.closed = false;
+    f.ok = false;
+    InputGuard::Get().Run([&] { handler.OnInitDialog(); });
+    if (!f.closed) {
+        f.show();
+        f.raise();
+        f.activateWindow();
+        QEventLoop loop;
+        f.loop = &loop;
+        loop.exec();
+        f.loop = nullptr;
+    }
+    f.hide();
+    InputGuard::Get().Run([&] { handler.OnDestroy(); });
+    f.handler = nullptr;
+}
+
+}  // namespace vx::platform::qt

@@ -1,0 +1,459 @@
+// The Qt dialog backend's wiring on the offscreen platform: the template's controls, the user's
+// actions reaching the logic, the file dialog, Enter, Save Exit and Esc, and a composed pair shown
+// in the display windows. The logic's own cases are the headless tests'.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "batch/control_ids.h"
+#include "platform/error_box.h"
+#include "platform/qt/qt_backend.h"
+#include "support/files.h"
+#include "support/images.h"
+#include "ui/dialog_templates.h"
+#include "ui/startup.h"
+
+namespace vx {
+namespace {
+
+using platform::ControlKind;
+using platform::qt::QtBackend;
+
+template <typename T>
+T* Control(QtBackend& b, int id) {
+    return qobject_cast<T*>(b.dialog().control(id));
+}
+
+// A window of the given object name among the top-level widgets, once it is visible.
+template <typename T>
+T* FindWindow(const char* name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            if (auto* t = qobject_cast<T*>(w)) return t;
+    return nullptr;
+}
+
+// Runs action once a window of that name is up (polling, since it opens in a nested loop). The
+// poll ends with owner, so one that found nothing cannot act in a later test.
+template <typename T>
+void WhenOpen(QObject& owner, const char* name, std::function<void(T*)> action) {
+    auto* timer = new QTimer(&owner);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, action] {
+        if (T* w = FindWindow<T>(name)) {
+            timer->stop();
+            timer->deleteLater();
+            action(w);
+        }
+    });
+    timer->start();
+}
+
+// The program's session on the Qt backend with a settings folder of its own; Run runs the main
+// dialog with the actions done from inside its event loop, then closes it if they did not.
+class QtSession {
+public:
+    QtSession() {
+        setenv("VELLAMORIX_CONFIG_DIR", config.path().c_str(), 1);
+        session.dlg().m_programName = "vellamorix";
+    }
+    // The actions start once the dialog is up, after its initialisation.
+    void Run(std::function<void()> actions) {
+        WhenOpen<QWidget>(timers, "vellamorixDialog", [this, actions](QWidget*) {
+            actions();
+            if (!backend.dialog().IsClosed()) backend.dialog().Close(false);
+        });
+        backend.RunModal(session.dlg());
+    }
+    std::string Field(int id) { return backend.dialog().ControlText(id); }
+
+    QObject timers;
+    test::TempDir config;
+    QtBackend backend{ProgramTemplates()};
+    MainSession session{backend};
+};
+
+void Drop(QWidget* dialog, QPoint at, const QStringList& paths) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    mime.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &drop);
+}
+
+QPoint CentreOf(const platform::ControlTemplate& c) {
+    const Rect r = platform::ControlPixels(c);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+const platform::ControlTemplate& TemplateControl(int id) {
+    const platform::DialogTemplate& t = MainDialogTemplate();
+    for (size_t i = 0; i < t.controlCount; ++i)
+        if (t.controls[i].id == id) return t.controls[i];
+    throw std::runtime_error("no control");
+}
+
+TEST(QtDialog, BuildsTemplate102) {
+    QtBackend backend(ProgramTemplates());
+    const platform::DialogTemplate& t = MainDialogTemplate();
+    QWidget* dialog = backend.dialog().widget();
+    EXPECT_EQ(dialog->size(), QSize(524, 284));
+    int boxes = 0;
+    for (size_t i = 0; i < t.controlCount; ++i) {
+        const platform::ControlTemplate& c = t.controls[i];
+        if (c.kind == ControlKind::GroupBox) {
+            ++boxes;
+            continue;
+        }
+        if (c.id < 0) continue;
+        SCOPED_TRACE(c.id);
+        QWidget* w = backend.dialog().control(c.id);
+        ASSERT_NE(w, nullptr);
+        const Rect r = platform::ControlPixels(c);
+        EXPECT_EQ(w->geometry(), QRect(r.left, r.top, r.width(), r.height()));
+        if (c.kind != ControlKind::Edit && c.kind != ControlKind::Progress) {
+            EXPECT_EQ(backend.dialog().ControlText(c.id), c.text);
+        }
+        // The numbered control under its own centre is itself, also inside a group box.
+        const double ratio = dialog->devicePixelRatio();
+        const QPoint centre = CentreOf(c);
+        EXPECT_EQ(backend.dialog().ControlAt({int(centre.x() * ratio), int(centre.y() * ratio)}), c.id);
+    }
+    EXPECT_EQ(boxes, 5);
+    EXPECT_EQ(dialog->findChildren<QGroupBox*>().size(), 5);
+    EXPECT_EQ(backend.dialog().ControlAt({1, 1}), 0);
+    EXPECT_TRUE(Control<QPushButton>(backend, ctl::kExecute)->isDefault());
+    for (int id = 1006; id <= 1011; ++id) {
+        EXPECT_TRUE(Control<QPushButton>(backend, id)->isCheckable());
+        EXPECT_FALSE(Control<QPushButton>(backend, id)->autoDefault());
+    }
+    for (int id = 1000; id <= 1002; ++id) EXPECT_FALSE(Control<QLineEdit>(backend, id)->acceptDrops());
+    EXPECT_TRUE(dialog->acceptDrops());
+    // Tab order is template order over the tab stops.
+    EXPECT_EQ(backend.dialog().control(1000)->nextInFocusChain(), backend.dialog().control(1003));
+    // The icon is built into the library.
+    EXPECT_FALSE(platform::qt::ProgramIcon().isNull());
+}
+
+TEST(QtDialog, RadiosSetDirectlyStayTogetherAndAClickClearsTheOthers) {
+    QtSession s;
+    s.Run([&] {
+        auto& d = s.backend.dialog();
+        d.SetButtonChecked(1012, true);
+        d.SetButtonChecked(1015, true);
+        EXPECT_TRUE(d.IsButtonChecked(1012));
+        EXPECT_TRUE(d.IsButtonChecked(1015));
+        QTest::mouseClick(Control<QRadioButton>(s.backend, 1013), Qt::LeftButton);
+        for (int id = 1012; id <= 1016; ++id) EXPECT_EQ(d.IsButtonChecked(id), id == 1013) << id;
+        // A click on the selected one keeps it.
+        QTest::mouseClick(Control<QRadioButton>(s.backend, 1013), Qt::LeftButton);
+        EXPECT_TRUE(d.IsButtonChecked(1013));
+        // A display switch toggles and reaches the logic, which shows the window.
+        QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kDisplayFrame1), Qt::LeftButton);
+        EXPECT_TRUE(d.IsButtonChecked(ctl::kDisplayFrame1));
+        EXPECT_TRUE(s.backend.displays()[1]->IsVisible());
+        // A clear button reaches its handler.
+        d.SetControlText(1000, "A.BMP");
+        QTest::mouseClick(Control<QPushButton>(s.backend, 1032), Qt::LeftButton);
+        EXPECT_EQ(s.Field(1000), "");
+        // The typing limit refuses growth past it but keeps a longer text the program set.
+        d.SetTextLimit(1001, 4);
+        d.SetControlText(1001, "ABCDEF");
+        QTest::keyClicks(Control<QLineEdit>(s.backend, 1001), "G");
+        EXPECT_EQ(s.Field(1001), "ABCDEF");
+        d.SetControlText(1001, "");
+        QTest::keyClicks(Control<QLineEdit>(s.backend, 1001), "abcdef");
+        EXPECT_EQ(s.Field(1001), "abcd");
+    });
+}
+
+TEST(QtDialog, DropsOfOneAndOfTwoFiles) {
+    test::TempDir dir;
+    const QString a1 = QString::fromStdString(dir / "A_1.BMP");
+    test::WriteImageFile(a1.toStdString(), test::TaggedImage(4, 4, 1));
+    QtSession s;
+    platform::ErrorRecorder errors;
+    s.Run([&] {
+        QWidget* dialog = s.backend.dialog().widget();
+        Drop(dialog, CentreOf(TemplateControl(1001)), {a1});
+        EXPECT_EQ(s.Field(1001), a1.toStdString());
+        EXPECT_EQ(s.Field(1000), "");
+        Drop(dialog, CentreOf(TemplateControl(1002)), {a1, a1});
+        EXPECT_EQ(s.Field(1002), "");
+        EXPECT_EQ(errors.messages, std::vector<std::string>{"Only one name at a time fits here"});
+    });
+}
+
+TEST(QtDialog, BrowseTakesTheChosenFileAndMatchesPatternsIgnoringCase) {
+    test::TempDir dir;
+    test::WriteImageFile(dir / "A_1.JPG", test::TaggedImage(4, 4, 1));
+    QtSession s;
+    bool listed = false;
+    s.Run([&] {
+        WhenOpen<QFileDialog>(s.timers, "openFileDialog", [&](QFileDialog* fd) {
+            EXPECT_EQ(fd->windowTitle(), "Image 1 File");
+            fd->selectNameFilter(fd->nameFilters().value(1));  // "Jpg (jpg)"
+            auto* model = fd->findChild<QFileSystemModel*>();
+            QTRY_VERIFY_WITH_TIMEOUT(model && model->index(QString::fromStdString(dir / "A_1.JPG")).isValid(), 5000);
+            const QModelIndex index = model->index(QString::fromStdString(dir / "A_1.JPG"));
+            listed = model->flags(index) & Qt::ItemIsEnabled;
+            fd->selectFile(QString::fromStdString(dir / "A_1.JPG"));
+            static_cast<QDialog*>(fd)->accept();
+        });
+        QTest::mouseClick(Control<QPushButton>(s.backend, 1004), Qt::LeftButton);
+        EXPECT_EQ(s.Field(1001), dir / "A_1.JPG");
+        // Cancel leaves the name.
+        WhenOpen<QFileDialog>(s.timers, "openFileDialog", [](QFileDialog* fd) { fd->reject(); });
+        QTest::mouseClick(Control<QPushButton>(s.backend, 1004), Qt::LeftButton);
+        EXPECT_EQ(s.Field(1001), dir / "A_1.JPG");
+    });
+    EXPECT_TRUE(listed);
+}
+
+TEST(QtDialog, OpenFileRecordFilterIndexIsOfferedAndWrittenBack) {
+    test::TempDir dir;
+    QtBackend backend(ProgramTemplates());
+    platform::OpenFileRecord record;
+    record.title = "Composite File";
+    record.filters = {{"All Files", "*.*"}, {"Jpg (jpg)", "*.jpg"}, {"Bmp (bmp)", "*.bmp"}};
+    record.filterIndex = 2;
+    record.fileName = dir / "NEW.BMP";
+    QString offered;
+    QObject timers;
+    WhenOpen<QFileDialog>(timers, "openFileDialog", [&](QFileDialog* fd) {
+        offered = fd->selectedNameFilter();
+        fd->selectNameFilter(fd->nameFilters().value(2));
+        static_cast<QDialog*>(fd)->accept();
+    });
+    ASSERT_TRUE(backend.GetOpenFileName(record));
+    EXPECT_EQ(offered, "Jpg (jpg)");
+    EXPECT_EQ(record.filterIndex, 3);
+    EXPECT_EQ(record.fileName, dir / "NEW.BMP");  // a new name may be typed
+}
+
+TEST(QtDialog, EnterRunsExecuteAndThePairIsShownInTheThreeWindows) {
+    test::TempDir dir;
+    const ImageBuffer one = test::TaggedImage(6, 4, 1);
+    const ImageBuffer two = test::TaggedImage(6, 4, 2);
+    test::WriteImageFile(dir / "A_1.BMP", one);
+    test::WriteImageFile(dir / "A_2.BMP", two);
+    QtSession s;
+    s.Run([&] {
+        auto& d = s.backend.dialog();
+        d.SetControlText(1001, dir / "A_1.BMP");
+        d.SetControlText(1002, dir / "A_2.BMP");
+        for (int id : {1006, 1007, 1008}) QTest::mouseClick(Control<QPushButton>(s.backend, id), Qt::LeftButton);
+        QTest::mouseClick(Control<QRadioButton>(s.backend, 1015), Qt::LeftButton);
+        d.SetFocus(1001);
+        QTest::keyClick(Control<QLineEdit>(s.backend, 1001), Qt::Key_Return);
+        EXPECT_EQ(d.widget()->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_EQ(Control<QProgressBar>(s.backend, 1018)->value(), 0);
+        // The three windows show the pair: the Composite's second row is Image 2's first.
+        ASSERT_EQ(s.backend.displays().size(), 3u);
+        for (const auto& w : s.backend.displays()) EXPECT_TRUE(w->IsVisible()) << w->Title();
+        auto& composite = *s.backend.displays()[0];
+        EXPECT_NE(composite.Title().find("6x8"), std::string::npos) << composite.Title();
+        QApplication::processEvents();
+        const QImage shot = composite.picture()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const uint8_t* p = (y == 0 ? one : two).row(0) + x * 3;
+                EXPECT_EQ(shot.pixel(x, y) & 0xFFFFFF, QRgb(p[2] << 16 | p[1] << 8 | p[0])) << x << "," << y;
+            }
+    });
+    ASSERT_TRUE(test::PathExists(dir / "A_1_C.BMP"));
+    const ImageBuffer composite = test::ReadImageFile(dir / "A_1_C.BMP");
+    EXPECT_EQ(composite.height, 8);
+    // The windows were released with the dialog; their titles and pictures are checked while up
+    // in the screenshot script. Here: the rows of the Composite alternate the frames.
+    EXPECT_TRUE(test::SameRow(composite, 0, one, 0));
+    EXPECT_TRUE(test::SameRow(composite, 1, two, 0));
+}
+
+TEST(QtDialog, InputQueuedDuringARunIsDroppedNotDeliveredAfterIt) {
+    test::TempDir dir;
+    test::WriteImageFile(dir / "A_1.BMP", test::TaggedImage(6, 4, 1));
+    test::WriteImageFile(dir / "A_2.BMP", test::TaggedImage(6, 4, 2));
+    QtSession s;
+    s.Run([&] {
+        auto& d = s.backend.dialog();
+        d.SetControlText(1001, dir / "A_1.BMP");
+        d.SetControlText(1002, dir / "A_2.BMP");
+        QTest::mouseClick(Control<QRadioButton>(s.backend, 1015), Qt::LeftButton);
+        // A click on the Composite's C button waits in the queue while Execute runs.
+        QWidget* clear = d.control(1032);
+        const QPointF at(clear->rect().center());
+        QCoreApplication::postEvent(clear, new QMouseEvent(QEvent::MouseButtonPress, at, clear->mapToGlobal(at),
+                                                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(clear, new QMouseEvent(QEvent::MouseButtonRelease, at, clear->mapToGlobal(at),
+                                                           Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QTest::keyClick(Control<QLineEdit>(s.backend, 1001), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(test::PathExists(dir / "A_1_C.BMP"));
+        EXPECT_NE(s.Field(1000), "");  // the Composite's name, not cleared afterwards
+    });
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(QtDialog, AWildcardRunPaintsTheMessageLineAndTheProgressBarAsItGoes) {
+    test::TempDir dir;
+    for (int i = 0; i < 4; ++i) {
+        test::WriteImageFile(dir / ("P" + std::to_string(i) + "_1.BMP"), test::TaggedImage(6, 4, 1));
+        test::WriteImageFile(dir / ("P" + std::to_string(i) + "_2.BMP"), test::TaggedImage(6, 4, 2));
+    }
+    QtSession s;
+    PaintCounter line, bar;
+    s.Run([&] {
+        auto& d = s.backend.dialog();
+        d.SetControlText(1001, dir / "P*_1.BMP");
+        QTest::mouseClick(Control<QRadioButton>(s.backend, 1015), Qt::LeftButton);
+        QApplication::processEvents();
+        d.control(1019)->installEventFilter(&line);
+        d.control(1018)->installEventFilter(&bar);
+        QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kExecute), Qt::LeftButton);
+        d.control(1019)->removeEventFilter(&line);
+        d.control(1018)->removeEventFilter(&bar);
+    });
+    EXPECT_TRUE(test::PathExists(dir / "P3_1_C.BMP"));
+    // Several paints each within the one click: the run does not wait for the event loop.
+    EXPECT_GE(line.paints, 4);
+    EXPECT_GE(bar.paints, 4);
+}
+
+TEST(QtDialog, SaveExitWritesTheSettingsAndEscDoesNot) {
+    for (bool save : {false, true}) {
+        QtSession s;
+        s.Run([&] {
+            QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kVerifySave), Qt::LeftButton);
+            if (save)
+                QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kSaveExit), Qt::LeftButton);
+            else
+                QTest::keyClick(s.backend.dialog().widget(), Qt::Key_Escape);
+        });
+        EXPECT_TRUE(s.backend.dialog().IsClosed());
+        EXPECT_EQ(s.backend.dialog().ClosedOk(), save);
+        const std::string ini = test::ReadText(s.config / "Vellamorix.ini");
+        EXPECT_EQ(ini.find("IDC_VERIFYSAVE") != std::string::npos, save) << ini;
+    }
+}
+
+TEST(QtDialog, RightClickOnTheDialogOpensTheWindowMenuWithAbout) {
+    QtSession s;
+    QString aboutVersion;
+    s.Run([&] {
+        WhenOpen<QWidget>(s.timers, "aboutBox", [&](QWidget* about) {
+            aboutVersion = about->findChild<QLabel*>("control1021")->text();
+            QTest::keyClick(about, Qt::Key_Escape);
+        });
+        QTimer::singleShot(50, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            ASSERT_EQ(menu->actions().size(), 2);  // a separator and the item
+            EXPECT_EQ(menu->actions()[1]->text(), "&About Vellamorix...");
+            menu->setActiveAction(menu->actions()[1]);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QWidget* dialog = s.backend.dialog().widget();
+        const QPoint empty(520, 150);  // right of Execute
+        QContextMenuEvent e(QContextMenuEvent::Mouse, empty, dialog->mapToGlobal(empty));
+        QApplication::sendEvent(dialog, &e);
+    });
+    EXPECT_EQ(aboutVersion, "1.3");
+}
+
+TEST(QtDialog, OuterRectIsTheClientAndTheFixedFrame) {
+    QtBackend backend(ProgramTemplates());
+    backend.dialog().Move(100, 50, 1, 1);  // the size stays
+    EXPECT_EQ(backend.dialog().widget()->geometry(), QRect(104, 73, 524, 284));
+    const Rect r = backend.dialog().OuterRect();
+    EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{100, 50, 632, 361}));
+}
+
+TEST(QtDialog, ErrorAndQuestionBoxes) {
+    QtBackend backend(ProgramTemplates());
+    QObject timers;
+    QString caption;
+    bool onTop = false;
+    WhenOpen<QMessageBox>(timers, "errorBox", [&](QMessageBox* box) {
+        caption = box->windowTitle();
+        onTop = box->windowFlags() & Qt::WindowStaysOnTopHint;
+        EXPECT_EQ(box->text(), "<b>not markup</b>");
+        box->button(QMessageBox::Ok)->click();
+    });
+    platform::ReportError(1, "<b>not markup</b>");
+    EXPECT_EQ(caption, "ERROR");
+    EXPECT_TRUE(onTop);
+    for (auto [button, answer] : {std::pair{QMessageBox::Yes, platform::QuestionAnswer::Yes},
+                                  std::pair{QMessageBox::No, platform::QuestionAnswer::No},
+                                  std::pair{QMessageBox::Cancel, platform::QuestionAnswer::Cancel}}) {
+        WhenOpen<QMessageBox>(timers, "questionBox", [&, button = button](QMessageBox* box) {
+            EXPECT_EQ(box->windowTitle(), "vellamorix");
+            box->button(button)->click();
+        });
+        EXPECT_EQ(backend.AskQuestion("Overwrite?"), answer);
+    }
+}
+
+TEST(QtDialog, HelpPopupTopicAndNotice) {
+    QtBackend backend(ProgramTemplates());
+    const std::string help = std::string(VX_SOURCE_DIR) + "/res/Vellamorix.hlp";
+    backend.ShowHelpPopup(help, 1019, {100, 100});
+    ASSERT_NE(backend.helpPopup(), nullptr);
+    EXPECT_TRUE(backend.helpPopup()->isVisible());
+    backend.ShowHelpTopic(help, 0x20066);
+    ASSERT_NE(backend.helpWindow(), nullptr);
+    EXPECT_TRUE(backend.helpWindow()->isVisible());
+    bool noticed = false;
+    QObject timers;
+    WhenOpen<QWidget>(timers, "helpNotice", [&](QWidget* box) {
+        noticed = true;
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    backend.ShowHelpTopic(help + ".missing", 1);
+    EXPECT_TRUE(noticed);
+    backend.QuitHelp();
+    QApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace vx
+
+int main(int argc, char** argv) {
+    char runtime[] = "/tmp/vx-qt-XXXXXX";
+    if (mkdtemp(runtime)) setenv("XDG_RUNTIME_DIR", runtime, 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    rmdir(runtime);
+    return result;
+}
