@@ -3,9 +3,12 @@
 // new file and nothing else; Delete Src flushes what the job wrote before it deletes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -105,10 +108,10 @@ TEST(LookUp, ProcessesSharingAFolderSeeEachOthersFiles) {
 
 // A child saves a large file, over an old one or as a new one, and is ended at some moment of it;
 // afterwards the target holds one whole version (or, for a new file, nothing) and the folder holds
-// nothing else. One moment is an exception by design: replacing an existing file links the
-// finished file under a temporary name and renames that over the target, and a SIGKILL between
-// those two calls leaves the temporary name. It then holds the whole new content, never a part;
-// the kill may or may not land there, so such a file is checked and removed, not counted.
+// nothing else. A SIGKILL can leave one thing by design: replacing an existing file links the
+// finished file under a temporary name and renames that over the target, and a kill between those
+// two calls leaves the temporary name, with the whole new content; a named temporary file (no
+// unnamed files) is left with a part of it. The next save of the same target removes it.
 struct KillCase {
     int sig;
     bool named;           // the named temporary file, as on a file system without unnamed ones
@@ -120,8 +123,8 @@ void SaveKilledAtManyPoints(const KillCase& kc) {
     const std::string target = dir / "big.bmp";
     const std::string oldText(100000, 'o');
     const std::string newText(24 << 20, 'n');
-    const bool windowLeftover = kc.sig == SIGKILL && kc.replacing;
-    int finished = 0, interrupted = 0;
+    const bool leftoverAllowed = kc.sig == SIGKILL && (kc.replacing || kc.named);
+    int finished = 0, interrupted = 0, leftovers = 0;
     for (int trial = 0; trial < 24; ++trial) {
         if (kc.replacing)
             test::WriteText(target, oldText);
@@ -166,22 +169,100 @@ void SaveKilledAtManyPoints(const KillCase& kc) {
         }
         for (const std::string& name : test::ListDir(dir.path())) {
             if (name == "big.bmp") continue;
-            const bool allowed = windowLeftover && name.rfind(".big.bmp.vx-", 0) == 0 && name.size() == 18 &&
-                                 test::ReadText(dir / name) == newText;
-            EXPECT_TRUE(allowed) << "trial " << trial << " left " << name;
-            unlink((dir / name).c_str());
+            const std::string text = leftoverAllowed ? test::ReadText(dir / name) : std::string();
+            const bool whole = text == newText || (kc.named && newText.compare(0, text.size(), text) == 0);
+            EXPECT_TRUE(leftoverAllowed && name.rfind(".big.bmp.vx-", 0) == 0 && name.size() == 18 && whole)
+                << "trial " << trial << " left " << name;
+            ++leftovers;
         }
+        Save(target, "next");
+        EXPECT_EQ(test::ListDir(dir.path()), Names{"big.bmp"}) << "trial " << trial;
     }
     EXPECT_GT(interrupted, 0);
     ::testing::Test::RecordProperty("finished", finished);
+    ::testing::Test::RecordProperty("leftovers", leftovers);
 }
 
 TEST(KilledSave, UnnamedFileSigkillOverAnOldFile) { SaveKilledAtManyPoints({SIGKILL, false}); }
 TEST(KilledSave, UnnamedFileSigkillAsANewFile) { SaveKilledAtManyPoints({SIGKILL, false, false}); }
 TEST(KilledSave, UnnamedFileSigterm) { SaveKilledAtManyPoints({SIGTERM, false}); }
+TEST(KilledSave, NamedTemporarySigkill) { SaveKilledAtManyPoints({SIGKILL, true}); }
 TEST(KilledSave, NamedTemporarySigint) { SaveKilledAtManyPoints({SIGINT, true}); }
 TEST(KilledSave, NamedTemporarySigterm) { SaveKilledAtManyPoints({SIGTERM, true}); }
 TEST(KilledSave, NamedTemporarySighup) { SaveKilledAtManyPoints({SIGHUP, true}); }
+
+// A child's save is held just before its rename, its finished file under the temporary name;
+// meanwhile this process saves the same target. The child's file is left alone and then takes
+// the target's name.
+int g_holdRelease = -1;
+void HoldUntilReleased() {
+    char c = 0;
+    if (write(g_holdRelease, "h", 1) != 1 || read(g_holdRelease, &c, 1) != 1) _exit(6);
+}
+
+TEST(KilledSave, LiveWritersTemporaryIsLeftAlone) {
+    for (const bool named : {false, true}) {
+        TempDir dir;
+        test::WriteText(dir / "t.bmp", "old");
+        int channel[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, channel), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(channel[0]);
+            g_holdRelease = channel[1];
+            UseNamedTemporaryFilesForTesting(named);
+            BeforeRenameForTesting(HoldUntilReleased);
+            SafeFileWriter writer;
+            if (!writer.Open(dir / "T.BMP")) _exit(4);
+            std::fputs("child", writer.File());
+            _exit(writer.Commit() ? 0 : 5);
+        }
+        close(channel[1]);
+        char c = 0;
+        ASSERT_EQ(read(channel[0], &c, 1), 1);
+        const Names held = test::ListDir(dir.path());
+        ASSERT_EQ(held.size(), 2u) << named;
+        EXPECT_EQ(held[0].rfind(".t.bmp.vx-", 0), 0u) << held[0];
+        Save(dir / "T.BMP", "parent");
+        EXPECT_EQ(test::ListDir(dir.path()), held) << named;
+        EXPECT_EQ(test::ReadText(dir / "t.bmp"), "parent");
+        ASSERT_EQ(write(channel[0], "r", 1), 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(channel[0]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(test::ReadText(dir / "t.bmp"), "child");
+        EXPECT_EQ(test::ListDir(dir.path()), Names{"t.bmp"});
+    }
+}
+
+// Only the dead temporary files of the target itself are removed: regular files of ours under
+// exactly its temporary name.
+TEST(KilledSave, NextSaveRemovesOnlyTheTargetsDeadTemporaries) {
+    TempDir dir;
+    test::WriteText(dir / "t.bmp", "old");
+    EXPECT_EQ(ResolveName(dir / "T.BMP"), dir / "t.bmp");  // the folder's listing is kept from here
+    const Names dead = {".t.bmp.vx-AbC123", ".t.bmp.vx-000000"};
+    Names kept = {".T.BMP.vx-AbC123", ".other.bmp.vx-AbC123", ".t.bmp.vx-AbC12", ".t.bmp.vx-AbC1234",
+                  ".t.bmp.vx-AbC_23", "t.bmp.vx-AbC123", ".t.bmp.vx-Link01", ".t.bmp.vx-Fifo01", ".t.bmp.vx-Dir001"};
+    for (const auto& name : dead) test::WriteText(dir / name, "dead");
+    for (size_t k = 0; k < 6; ++k) test::WriteText(dir / kept[k], "look-alike");
+    ASSERT_EQ(symlink("t.bmp", (dir / ".t.bmp.vx-Link01").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / ".t.bmp.vx-Fifo01").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir / ".t.bmp.vx-Dir001").c_str(), 0700), 0);
+    if (geteuid() == 0) {  // someone else's file under the target's temporary name
+        test::WriteText(dir / ".t.bmp.vx-Other1", "theirs");
+        ASSERT_EQ(chown((dir / ".t.bmp.vx-Other1").c_str(), 4321, 4321), 0);
+        kept.push_back(".t.bmp.vx-Other1");
+    }
+    Save(dir / "T.BMP", "new");
+    kept.push_back("t.bmp");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(test::ListDir(dir.path()), kept);
+    EXPECT_EQ(test::ReadText(dir / "t.bmp"), "new");
+    EXPECT_EQ(test::ReadText(dir / ".t.bmp.vx-AbC12"), "look-alike");
+}
 
 TEST(KilledSave, NamedTemporaryFallbackWritesAndLeavesNothing) {
     TempDir dir;

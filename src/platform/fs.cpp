@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 namespace vx::platform {
@@ -28,6 +30,7 @@ char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 // Test hooks, set by a test while no other thread saves; read by every save.
 std::atomic<bool> g_namedTemporaryFiles{false};
 std::atomic<std::vector<std::string>*> g_fileEvents{nullptr};
+std::atomic<void (*)()> g_beforeRename{nullptr};
 
 void Record(const char* what, const std::string& path) {
     static std::mutex mutex;
@@ -53,6 +56,19 @@ struct ProcName {
     char text[32];
 };
 
+// A save's temporary name: "." NAME ".vx-" and six letters or digits.
+constexpr std::string_view kTemporaryMark = ".vx-";
+constexpr size_t kTemporaryTail = 6;
+
+bool LooksTemporary(std::string_view name) {
+    const size_t tail = kTemporaryMark.size() + kTemporaryTail;
+    if (name.size() < tail + 2 || name[0] != '.') return false;
+    if (name.substr(name.size() - tail, kTemporaryMark.size()) != kTemporaryMark) return false;
+    return std::all_of(name.end() - kTemporaryTail, name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+}
+
 // Listings of folders already searched. Every access by an upper-cased name searches each folder
 // on its way that is not written in upper case, and proving that a new file has no twin in
 // another case takes the whole listing of its folder. Re-reading a folder for every job made a
@@ -68,13 +84,18 @@ struct FolderListing {
     bool heard = false;  // events were applied since the times were taken
     // Every name of the folder under its lower-cased form, sorted: the first is the match.
     std::unordered_map<std::string, std::vector<std::string>> byLowerName;
+    // The names that look like a save's temporary file, so that those of one target are found
+    // without going through the whole folder.
+    std::set<std::string, std::less<>> temporaries;
 
     void Add(std::string_view name) {
+        if (LooksTemporary(name)) temporaries.emplace(name);
         auto& names = byLowerName[LowerAscii(name)];
         const auto at = std::lower_bound(names.begin(), names.end(), name);
         if (at == names.end() || *at != name) names.emplace(at, name);
     }
     void Remove(std::string_view name) {
+        if (const auto temporary = temporaries.find(name); temporary != temporaries.end()) temporaries.erase(temporary);
         const auto it = byLowerName.find(LowerAscii(name));
         if (it == byLowerName.end()) return;
         auto& names = it->second;
@@ -111,6 +132,9 @@ public:
 
     // The entry of the folder (already stat'ed as st) whose name equals want ignoring case.
     bool Find(const std::string& path, const struct stat& st, std::string_view want, std::string& found);
+    // The names in the folder (already stat'ed as st) that start with prefix and then hold
+    // exactly a temporary file's tail.
+    std::vector<std::string> Temporaries(const std::string& path, const struct stat& st, std::string_view prefix);
 
 private:
     static void BeforeFork();
@@ -122,6 +146,10 @@ private:
     void ForgetAll();
     bool Read(const std::string& path, FolderListing& listing, FolderId& id);
     int Inotify();
+    // Calls use with the folder's listing, up to date, under the lock; its result, or false when
+    // the folder cannot be read.
+    template <class Use>
+    bool WithListing(const std::string& path, const struct stat& st, Use use);
 
     std::mutex m_mutex;
     bool m_forkedChild = false;
@@ -229,6 +257,7 @@ bool ListingCache::Read(const std::string& path, FolderListing& listing, FolderI
     listing.changed = st.st_ctim;
     listing.heard = false;
     listing.byLowerName.clear();
+    listing.temporaries.clear();
     if (listing.watch < 0 && Inotify() >= 0) {
         // Watched through the open folder itself, so the watch and the listing are of one folder
         // even if the path is changed meanwhile. Changes from here on arrive as events and are
@@ -252,7 +281,8 @@ bool Lookup(const FolderListing& listing, std::string_view want, std::string& fo
     return true;
 }
 
-bool ListingCache::Find(const std::string& path, const struct stat& st, std::string_view want, std::string& found) {
+template <class Use>
+bool ListingCache::WithListing(const std::string& path, const struct stat& st, Use use) {
     const std::lock_guard<std::mutex> lock(m_mutex);
     Drain();
     const FolderId id{st.st_dev, st.st_ino};
@@ -265,13 +295,13 @@ bool ListingCache::Find(const std::string& path, const struct stat& st, std::str
             l.modified = st.st_mtim;
             l.changed = st.st_ctim;
             l.heard = false;
-            return Lookup(l, want, found);
+            return use(l);
         }
-        if (sameTimes) return Lookup(l, want, found);
+        if (sameTimes) return use(l);
         if (l.watch >= 0) {
             // Changed without a word: read it again under the same watch.
             FolderId readId{};
-            if (Read(path, l, readId) && readId == id) return Lookup(l, want, found);
+            if (Read(path, l, readId) && readId == id) return use(l);
         }
         Forget(m_listings.find(id));
     }
@@ -287,7 +317,7 @@ bool ListingCache::Find(const std::string& path, const struct stat& st, std::str
         dropWatch();
         return false;
     }
-    const bool hit = Lookup(listing, want, found);
+    const bool hit = use(listing);
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const bool settled =
@@ -300,6 +330,23 @@ bool ListingCache::Find(const std::string& path, const struct stat& st, std::str
         dropWatch();
     }
     return hit;
+}
+
+bool ListingCache::Find(const std::string& path, const struct stat& st, std::string_view want, std::string& found) {
+    return WithListing(path, st, [&](const FolderListing& listing) { return Lookup(listing, want, found); });
+}
+
+std::vector<std::string> ListingCache::Temporaries(const std::string& path, const struct stat& st,
+                                                   std::string_view prefix) {
+    std::vector<std::string> names;
+    WithListing(path, st, [&](const FolderListing& listing) {
+        for (auto it = listing.temporaries.lower_bound(prefix);
+             it != listing.temporaries.end() && std::string_view(*it).substr(0, prefix.size()) == prefix; ++it) {
+            if (it->size() == prefix.size() + kTemporaryTail) names.push_back(*it);
+        }
+        return true;
+    });
+    return names;
 }
 
 // The entry of folder whose name equals want ignoring case; the first in byte order.
@@ -434,10 +481,48 @@ std::string BaseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name for a temporary file beside the target, within the name length limit even for a long
-// target name: ".NAME.vx-" and six characters (mkstemp's X's, or a random tail).
+// The start of the target's temporary names, within the name length limit even for a long
+// target name: ".NAME.vx-"; six characters follow (mkstemp's X's, or a random tail).
+std::string TemporaryPrefix(const std::string& target) {
+    return "." + BaseOf(target).substr(0, 200) + std::string(kTemporaryMark);
+}
+
 std::string TemporaryName(const std::string& target) {
-    return Join(FolderOf(target), "." + BaseOf(target).substr(0, 200) + ".vx-XXXXXX");
+    return Join(FolderOf(target), TemporaryPrefix(target) + std::string(kTemporaryTail, 'X'));
+}
+
+// Every new file is locked (flock, exclusive) by its writer for as long as the writer has it, so
+// a temporary name that can be locked belongs to a writer that died between naming and renaming.
+// False when another holds the lock; a file system without locks does not stop the save (nor
+// can its temporary files be taken for dead ones).
+bool HoldLock(int fd) {
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        return errno != EWOULDBLOCK;
+    }
+    return true;
+}
+
+// Removes the temporary files that writers of target left behind when they were killed: in
+// target's folder, the names made for target that no live writer holds, if they are regular
+// files of ours. The folder's kept listing finds them without reading the folder.
+void RemoveDeadTemporaries(const std::string& target) {
+    const std::string folder = FolderOf(target);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    for (const std::string& name : Listings().Temporaries(folder, st, TemporaryPrefix(target))) {
+        const std::string path = Join(folder, name);
+        // Not blocking: a FIFO under such a name must not stop the save.
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat file, now;
+        if (fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &now) == 0 && now.st_dev == file.st_dev &&
+            now.st_ino == file.st_ino) {
+            unlink(path.c_str());
+        }
+        close(fd);
+    }
 }
 
 void RandomTail(std::string& name) {
@@ -468,6 +553,7 @@ bool LinkUnnamed(int fd, const std::string& path) {
 }  // namespace
 
 void UseNamedTemporaryFilesForTesting(bool on) { g_namedTemporaryFiles = on; }
+void BeforeRenameForTesting(void (*hook)()) { g_beforeRename = hook; }
 void RecordFileEventsForTesting(std::vector<std::string>* events) { g_fileEvents = events; }
 
 bool SafeFileWriter::Open(const std::string& name) {
@@ -488,6 +574,7 @@ bool SafeFileWriter::Open(const std::string& name) {
         if (access(m_targetPath.c_str(), W_OK) != 0) return fail(errno);
         mode = st.st_mode & 07777;
     }
+    RemoveDeadTemporaries(m_targetPath);
     int fd = -1;
     if (!g_namedTemporaryFiles) {
         // An unnamed file in the target's folder: until Commit names it, nothing on disk shows
@@ -503,16 +590,30 @@ bool SafeFileWriter::Open(const std::string& name) {
             }
         }
     }
-    if (fd < 0) {
+    if (fd >= 0) HoldLock(fd);  // nobody else can reach a file without a name yet
+    for (int attempt = 0; fd < 0; ++attempt) {
         // The file system has no unnamed files: a named temporary file, which an interrupt of the
-        // command-line program removes (see platform/interrupt.h).
+        // command-line program removes (see platform/interrupt.h). Between its creation and the
+        // lock another save may take it for a dead one: then it is locked by that save, or gone,
+        // and a new one is made.
         std::string temp = TemporaryName(m_targetPath);
         const InterruptsBlocked blocked;
         fd = mkstemp(temp.data());
         if (fd < 0) return fail(errno);
-        m_tempPath = temp;
-        NotePendingFile(m_tempPath.c_str());
+        struct stat mine, named;
+        if (HoldLock(fd) && fstat(fd, &mine) == 0 && lstat(temp.c_str(), &named) == 0 &&
+            mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+            m_tempPath = temp;
+            NotePendingFile(m_tempPath.c_str());
+            break;
+        }
+        close(fd);
+        fd = -1;
+        if (attempt == 100) return fail(EEXIST);
     }
+    // A second descriptor of the same open file keeps the lock after the file is closed, until
+    // the temporary name is gone.
+    m_lockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     m_unnamed = m_tempPath.empty();
     if (fchmod(fd, mode) != 0) { /* keep the private mode rather than fail the write */ }
     m_file = fdopen(fd, "wb");
@@ -533,6 +634,7 @@ bool SafeFileWriter::Commit() {
     ok = (std::fclose(m_file) == 0) && ok;
     m_file = nullptr;
     if (ok && !m_unnamed) {
+        if (auto* hook = g_beforeRename.load()) hook();
         ok = std::rename(m_tempPath.c_str(), m_targetPath.c_str()) == 0;
         if (ok) {
             m_tempPath.clear();
@@ -549,8 +651,9 @@ const char* SafeFileWriter::Reason() const { return std::strerror(m_error != 0 ?
 bool SafeFileWriter::Name(int fd) {
     // A new file takes its name in one step. An existing target is replaced atomically by a
     // rename, which needs the new file under a name of its own first: between that link and the
-    // rename (two system calls) a SIGKILL would leave the temporary name; an interrupt of the
-    // command-line program removes it.
+    // rename (two system calls) a SIGKILL would leave the temporary name. The lock on the file
+    // marks it as live until then; once the process is gone, the next save of the target
+    // removes it, and an interrupt of the command-line program removes it at once.
     if (!m_replacing) {
         if (LinkUnnamed(fd, m_targetPath)) return true;
         if (errno != EEXIST) return false;
@@ -560,6 +663,7 @@ bool SafeFileWriter::Name(int fd) {
         RandomTail(temp);
         NotePendingFile(temp.c_str());
         if (LinkUnnamed(fd, temp)) {
+            if (auto* hook = g_beforeRename.load()) hook();
             const bool renamed = std::rename(temp.c_str(), m_targetPath.c_str()) == 0;
             if (!renamed) {
                 const int error = errno;
@@ -586,6 +690,10 @@ void SafeFileWriter::Abandon() {
         unlink(m_tempPath.c_str());
         m_tempPath.clear();
         NotePendingFile(nullptr);
+    }
+    if (m_lockFd >= 0) {  // the temporary name is gone: the lock can go
+        close(m_lockFd);
+        m_lockFd = -1;
     }
     errno = saved;
 }

@@ -41,9 +41,13 @@ bool SameFile(const std::string& a, const std::string& b);
 // killed at any moment (SIGKILL included) leaves the target with its old content or the complete
 // new one. The data goes to an unnamed file (O_TMPFILE) in the target's folder, which takes the
 // target's name only when everything was written: a new target is linked in one step; an existing
-// one is replaced by linking the new file under a temporary name and renaming that over it, a
-// window of two system calls. Where the file system has no unnamed files, a named temporary file
-// ".NAME.vx-XXXXXX" is used as before; the command-line program removes it when interrupted.
+// one is replaced by linking the new file under a temporary name ".NAME.vx-XXXXXX" and renaming
+// that over it, a window of two system calls. Where the file system has no unnamed files, a named
+// temporary file of that form is written instead. The writer holds an exclusive flock on its new
+// file for as long as it has it, so a kill inside the window (or during a named write) leaves a
+// temporary name that nobody holds: the next Open of the same target removes such names (regular
+// files of the current user, found in the folder's kept listing) and never touches one that a
+// live writer holds. The command-line program also removes its own when interrupted.
 // An existing target keeps its permission bits; a symbolic link is written through to the file
 // it points at. Nothing is flushed to stable storage here (see FlushToDisk).
 class SafeFileWriter {
@@ -72,6 +76,7 @@ private:
     std::string m_tempPath;  // the named temporary file, when there is one
     std::string m_targetPath;
     int m_error = 0;
+    int m_lockFd = -1;  // holds the lock on the new file until its temporary name is gone
     bool m_unnamed = false;
     bool m_replacing = false;
 };
@@ -86,6 +91,9 @@ bool FlushToDisk(const std::string& name);
 // "unlink PATH" for FlushToDisk and DeleteFileByName (nullptr stops the recording).
 void UseNamedTemporaryFilesForTesting(bool on);
 void RecordFileEventsForTesting(std::vector<std::string>* events);
+// Called by a save once the new file is complete under its temporary name, just before it is
+// renamed to the target's (nullptr for none).
+void BeforeRenameForTesting(void (*hook)());
 
 // Directory search: '*' and '?' in the last component only, matched ignoring ASCII case; the
 // folder part is resolved as above; "." and ".." are never returned; a pattern with a wildcard
