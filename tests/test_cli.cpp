@@ -192,7 +192,9 @@ TEST_F(Cli, NoFailureEndsAsASuccess) {
         const Result r = RunIn(dir, cli, c.args);
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-        if (c.unwritten) EXPECT_FALSE(test::PathExists(dir / c.unwritten));
+        if (c.unwritten) {
+            EXPECT_FALSE(test::PathExists(dir / c.unwritten));
+        }
     }
 }
 
