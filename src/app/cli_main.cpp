@@ -6,7 +6,6 @@
 #include "platform/interrupt.h"
 #include "ui/dialog_templates.h"
 #include "ui/startup.h"
-#include "vx/version.h"
 
 namespace {
 
@@ -49,19 +48,7 @@ const char kUsage[] =
 int main(int argc, char** argv) {
     vx::platform::InstallInterruptCleanup();
     const vx::ProgramArguments args = vx::ParseProgramArguments(argc, argv);
-    switch (args.kind) {
-        case vx::ProgramArguments::Kind::Help:
-            std::fputs(kUsage, stdout);
-            return 0;
-        case vx::ProgramArguments::Kind::Version:
-            std::printf("vellamorix-cli %s\n", vx::kVersion);
-            return 0;
-        case vx::ProgramArguments::Kind::Refused:
-            std::fprintf(stderr, "vellamorix-cli: unknown option '%s'\n", args.refused.c_str());
-            std::fputs(kUsage, stderr);
-            return 2;
-        case vx::ProgramArguments::Kind::Run: break;
-    }
+    if (const int code = vx::AnswerProgramArguments(args, "vellamorix-cli", kUsage); code >= 0) return code;
     if (args.tokens.empty()) {
         std::fputs(kUsage, stdout);
         return 0;

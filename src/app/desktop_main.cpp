@@ -6,7 +6,6 @@
 #include "platform/qt/qt_backend.h"
 #include "ui/dialog_templates.h"
 #include "ui/startup.h"
-#include "vx/version.h"
 
 namespace {
 
@@ -28,19 +27,7 @@ bool Set(const char* name) {
 
 int main(int argc, char** argv) {
     const vx::ProgramArguments args = vx::ParseProgramArguments(argc, argv);
-    switch (args.kind) {
-        case vx::ProgramArguments::Kind::Help:
-            std::fputs(kUsage, stdout);
-            return 0;
-        case vx::ProgramArguments::Kind::Version:
-            std::printf("vellamorix %s\n", vx::kVersion);
-            return 0;
-        case vx::ProgramArguments::Kind::Refused:
-            std::fprintf(stderr, "vellamorix: unknown option '%s'\n", args.refused.c_str());
-            std::fputs(kUsage, stderr);
-            return 2;
-        case vx::ProgramArguments::Kind::Run: break;
-    }
+    if (const int code = vx::AnswerProgramArguments(args, "vellamorix", kUsage); code >= 0) return code;
     // Without a display the toolkit would abort with a message about its plugins; say what to
     // use instead. A platform named outright (offscreen, vnc, ...) is left to the toolkit.
     if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {

@@ -8,6 +8,7 @@
 #include "ui/about_dlg.h"
 #include "ui/frame_display.h"
 #include "ui/main_dlg.h"
+#include "vx/version.h"
 
 namespace vx {
 namespace {
@@ -69,6 +70,23 @@ ProgramArguments ParseProgramArguments(int argc, char** argv) {
     }
     if (parsed.kind != ProgramArguments::Kind::Run) parsed.tokens.clear();
     return parsed;
+}
+
+int AnswerProgramArguments(const ProgramArguments& args, const char* program, const char* usage) {
+    switch (args.kind) {
+        case ProgramArguments::Kind::Help:
+            std::fputs(usage, stdout);
+            return 0;
+        case ProgramArguments::Kind::Version:
+            std::printf("%s %s\n", program, kVersion);
+            return 0;
+        case ProgramArguments::Kind::Refused:
+            std::fprintf(stderr, "%s: unknown option '%s'\n", program, args.refused.c_str());
+            std::fputs(usage, stderr);
+            return 2;
+        case ProgramArguments::Kind::Run: break;
+    }
+    return -1;
 }
 
 int RunProgram(platform::Backend& backend, int argc, char** argv, bool console) {

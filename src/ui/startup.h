@@ -69,6 +69,11 @@ struct ProgramArguments {
 };
 ProgramArguments ParseProgramArguments(int argc, char** argv);
 
+// What a program does with -h/--help, -V/--version or a refused argument: the usage or
+// "PROGRAM VERSION" on standard output (exit code 0), or "PROGRAM: unknown option 'ARG'" and the
+// usage on standard error (exit code 2). -1 when the arguments are option tokens to run.
+int AnswerProgramArguments(const ProgramArguments& args, const char* program, const char* usage);
+
 // The option tokens: argv[1..], one token each.
 std::vector<std::string> ArgumentTokens(int argc, char** argv);
 
