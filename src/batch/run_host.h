@@ -19,6 +19,7 @@ struct RunState {
     int32_t exitCode = 0;     // g_exitCode: 6 after a drop of several files; gates the option r
     Rect workArea;            // g_workArea: desktop work area, bottom raised by 17 pixels
     int runNesting = 0;       // Execute levels in progress (a run that runs itself is stopped)
+    bool nestStopped = false; // the nesting limit was reached: every level of that nest refuses to run
 };
 
 class RunHost : public JobContext {
