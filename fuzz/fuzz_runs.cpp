@@ -118,12 +118,17 @@ private:
     int m_home;
 };
 
+// The engine's timer signal can interrupt a copy (EINTR): such a restore is simply tried again.
 void Restore() {
     std::error_code ec;
-    std::vector<fs::path> left;
-    for (const auto& entry : fs::directory_iterator(g_run, ec)) left.push_back(entry.path());
-    for (const fs::path& path : left) fs::remove_all(path, ec);
-    fs::copy(g_pristine, g_run, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ec.clear();
+        std::vector<fs::path> left;
+        for (const auto& entry : fs::directory_iterator(g_run, ec)) left.push_back(entry.path());
+        for (const fs::path& path : left) fs::remove_all(path, ec);
+        if (!ec) fs::copy(g_pristine, g_run, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        if (ec != std::errc::interrupted) break;
+    }
     if (ec) std::fprintf(stderr, "restoring %s: %s\n", g_run.c_str(), ec.message().c_str());
     Require(!ec, "cannot restore the run folder");
 }
