@@ -18,7 +18,11 @@
 // process). A name holding ".CMD" or ".IFL" with more after it is refused, so that no run can
 // write an image under a name that a later line then reads as a command or list file.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +178,29 @@ std::string Absolute(const std::string& name) {
     return path.lexically_normal().string();
 }
 
+// While a run works no file may grow past 256 KiB (a write beyond fails with EFBIG, as on a full
+// disk). A Composite saved over its own source doubles at every level of a nest, which would
+// otherwise take each input to the 2 GiB pixel limit: legitimate work, but it buries the search.
+class FileSizeCap {
+public:
+    FileSizeCap() : m_signal(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit capped = m_saved;
+        capped.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, rlim_t{256} << 10);
+        setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeCap() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+private:
+    void (*m_signal)(int);
+    rlimit m_saved{};
+};
+
 bool InsideRun(const std::string& path) { return path.compare(0, g_run.size() + 1, g_run + "/") == 0; }
 
 // Watches the message line: the job's kind, its names (its fields once it has shown them) and
@@ -267,6 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::map<std::string, std::string> before = Snapshot();
 
     vx::fuzz::FuzzDialog fixture;
+    fixture.backend().dialog.keepHistory = false;  // the recorder reads each message as it comes
     vx::CMainDlg& dlg = fixture.dlg();
     const uint8_t switches = data[0];
     dlg.SetButton(vx::ctl::kDeleteSrc, switches & 1);
@@ -283,7 +311,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     RunRecorder recorder(fixture);
     fixture.backend().dialog.onStatusChanged = [&recorder] { recorder.OnStatus(); };
-    vx::ApplyOptions(dlg, texts[0]);
+    {
+        const FileSizeCap cap;
+        vx::ApplyOptions(dlg, texts[0]);
+    }
     fixture.backend().dialog.onStatusChanged = nullptr;
 
     const std::map<std::string, std::string> after = Snapshot();
@@ -303,7 +334,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (std::getenv("VX_FUZZ_RUNS_TRACE")) {
-        for (const std::string& path : recorder.saved) std::fprintf(stderr, "saved %s\n", path.c_str());
+        for (const std::string& path : recorder.saved) {
+            const auto now = after.find(path);
+            std::fprintf(stderr, "saved %s (%zu bytes)\n", path.c_str(), now == after.end() ? size_t{0} : now->second.size());
+        }
         for (const std::string& path : recorder.deleted) std::fprintf(stderr, "deleted %s\n", path.c_str());
     }
     return 0;
