@@ -178,7 +178,7 @@ std::string Absolute(const std::string& name) {
     return path.lexically_normal().string();
 }
 
-// While a run works no file may grow past 256 KiB (a write beyond fails with EFBIG, as on a full
+// While a run works no file may grow past 64 KiB (a write beyond fails with EFBIG, as on a full
 // disk). A Composite saved over its own source doubles at every level of a nest, which would
 // otherwise take each input to the 2 GiB pixel limit: legitimate work, but it buries the search.
 class FileSizeCap {
@@ -186,7 +186,7 @@ public:
     FileSizeCap() : m_signal(std::signal(SIGXFSZ, SIG_IGN)) {
         getrlimit(RLIMIT_FSIZE, &m_saved);
         rlimit capped = m_saved;
-        capped.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, rlim_t{256} << 10);
+        capped.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, rlim_t{64} << 10);
         setrlimit(RLIMIT_FSIZE, &capped);
     }
     ~FileSizeCap() {
