@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,70 @@ void TextSeeds() {
     PutText(s, "long_header", std::string(600, 'H') + "\n\n\n1 2\n3 4\n5 6\n7 8\nIDC_VERIFYSAVE\n");
 }
 
+
+// ---- Runs: byte 0 = Delete Src (1), Warn Overwrite (2), Verify Save (4), function (bits 3-5; 5 to
+// 7 none), show errors (0x40); bytes 1-4 the answers; then the option line, A.CMD, B.CMD, L0.IFL,
+// L1.IFL and L2.IFL separated by 0x1E.
+
+std::string Run(unsigned switches, unsigned answers, std::initializer_list<std::string> texts) {
+    std::string input;
+    input += static_cast<char>(switches);
+    for (int i = 0; i < 4; ++i) input += static_cast<char>((answers >> (8 * i)) & 0xFF);
+    bool first = true;
+    for (const std::string& text : texts) {
+        if (!first) input += '\x1e';
+        input += text;
+        first = false;
+    }
+    return input;
+}
+
+constexpr unsigned kDel = 1, kWarn = 2, kVerify = 4, kErrors = 0x40;
+constexpr unsigned Fn(unsigned f) { return f << 3; }
+constexpr unsigned kNoFn = 5u << 3;
+
+void RunSeeds() {
+    const char* r = "runs";
+    PutText(r, "split_one", Run(Fn(0), 0, {"fcP.BMP r"}));
+    PutText(r, "split_each_mode", Run(Fn(1), 0, {"fcQ.TGA r ta fcR.JPG r tn fcp.bmp f1X.TGA f2Y.JPG r"}));
+    PutText(r, "compose_insert_delete", Run(Fn(3) | kDel, 0, {"f1P_1.BMP f2P_2.BMP r"}));
+    PutText(r, "compose_overwrite_named", Run(Fn(4) | kDel | kWarn, 0x01, {"fcP.BMP f1P_1.BMP f2P_2.BMP r"}));
+    PutText(r, "compose_lower_case", Run(Fn(3) | kVerify, 0x06, {"f1t_1.bmp f2t_2.bmp r"}));
+    PutText(r, "compose_mismatch", Run(Fn(3), 0, {"f1S_1.BMP f2S_2.TGA r f1N.BMP f2P_2.BMP r"}));
+    PutText(r, "compose_no_function", Run(kNoFn, 0, {"f1P_1.BMP f2P_2.BMP r"}));
+    PutText(r, "wildcard_split", Run(Fn(2) | kDel | kErrors, 0x55, {"fc*.BMP r"}));
+    PutText(r, "wildcard_split_all", Run(Fn(0) | kWarn, 0x1B, {"fc* r"}));
+    PutText(r, "wildcard_split_named", Run(Fn(0), 0, {"fc*.TGA f1X.BMP r"}));
+    PutText(r, "wildcard_compose", Run(Fn(4) | kDel, 0xE4, {"f1*_1.* f2IGNORED.BMP r"}));
+    PutText(r, "wildcard_nothing", Run(Fn(0), 0, {"fc*.XYZ r f1*_9.* ti r"}));
+    PutText(r, "command_file", Run(Fn(0), 0, {"fcA.CMD r", "fcP.BMP r\nti f1Q_1.TGA f2Q_2.TGA fc r\nd+ fcR.JPG tn r\n"}));
+    PutText(r, "command_stops", Run(Fn(0), 0, {"fcA.CMD r", "fcMISSING.BMP r\nfcP.BMP r\n"}));
+    PutText(r, "command_self", Run(Fn(0), 0, {"fcA.CMD r", "fcA.CMD r"}));
+    PutText(r, "command_self_twice", Run(Fn(0), 0, {"fcA.CMD r", "fcA.CMD r r"}));
+    PutText(r, "command_each_other", Run(Fn(0), 0, {"fca.cmd r", "fcB.CMD r\r\n", "fcA.CMD r\r\nfcP.BMP r"}));
+    PutText(r, "command_wildcard", Run(Fn(0), 0, {"fc*.CMD r fc? r", "tn fcP.BMP r"}));
+    PutText(r, "command_missing", Run(Fn(0), 0, {"fcNONE.CMD r"}));
+    PutText(r, "command_quit", Run(Fn(0), 0, {"fcA.CMD r", "q\nfcP.BMP r\n? e- c+ o+\n"}));
+    PutText(r, "list_split", Run(Fn(1) | kDel, 0, {"fcL0.IFL r", "", "", "P.BMP\nQ.TGA\r\nR.JPG"}));
+    PutText(r, "list_split_named", Run(Fn(2), 0, {"fcL0.IFL f1L1.IFL f2L2.IFL r", "", "", "P.BMP\nQ.TGA\n",
+                                                  "A1.BMP\nB1.TGA\n", "A2.JPG\n"}));
+    PutText(r, "list_compose", Run(Fn(3) | kDel | kWarn | kVerify, 0xA5,
+                                   {"f1L1.IFL f2L2.IFL r", "", "", "", "P_1.BMP\nQ_1.TGA\nR_1.JPG\n",
+                                    "P_2.BMP\nQ_2.TGA\n"}));
+    PutText(r, "list_compose_named", Run(Fn(4), 0, {"fcL0.IFL f1L1.IFL f2L2.IFL r", "", "", "P_1.BMP\n\nX.TGA\n",
+                                                    "P_1.BMP\nQ_1.TGA\n", "P_2.BMP\nQ_2.TGA\n"}));
+    PutText(r, "list_missing", Run(Fn(3), 0, {"f1NO1.IFL f2NO2.IFL r fcNO0.IFL tn r"}));
+    PutText(r, "list_mismatch", Run(Fn(3), 0, {"f1L1.IFL f2P_2.BMP r fcL0.IFL f1P_1.BMP tn r"}));
+    PutText(r, "list_long_line", Run(Fn(0), 0, {"fcL0.IFL r", "", "", std::string(300, 'P') + ".BMP\nP.BMP\n"}));
+    PutText(r, "list_nul_names", Run(Fn(0), 0, {"fcL0.IFL r", "", "", std::string("P.BMP\0X\nQ\0.TGA\n", 15)}));
+    // A NUL inside the Composite's name: Delete Src must not remove the file named before the NUL.
+    PutText(r, "nul_in_composite_name", Run(Fn(0) | kDel, 0, {std::string("fcQ.TGA") + '\0' + "X.TGA f1Q_3.TGA f2Q_4.TGA r"}));
+    PutText(r, "folder_as_composite", Run(Fn(0) | kDel, 0, {"fcD.BMP r fc*.BMP r"}));
+    PutText(r, "overwrite_source", Run(Fn(3) | kDel, 0, {"fcP_1.BMP f1P_1.BMP f2P_2.BMP r"}));
+    PutText(r, "split_over_composite", Run(Fn(0) | kDel, 0, {"fcP.BMP f1P.BMP r"}));
+    PutText(r, "empty_names", Run(Fn(0), 0, {"r fc f1 f2 r e- r"}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,6 +326,7 @@ int main(int argc, char** argv) {
     JpegSeeds();
     ProbeSeeds();
     TextSeeds();
+    RunSeeds();
     std::printf("wrote %d seed files under %s\n", g_written, g_root.c_str());
     return 0;
 }

@@ -412,6 +412,9 @@ TEST(Execute, CommandFiles) {
         {"a too long line stops the file", {"ti f1{dir}/A_1.BMP f2{dir}/A_2.BMP r\n" + std::string(300, ' ') + "r\nf1{dir}/B_1.BMP r\n"},
          {"A_1_C.BMP"}, {"Line too long in '{DIR}/1.CMD'"}, false},
         {"a file that runs itself ends", {"fc{dir}/1.cmd r\n"}, {}, {"Too many nested runs"}, false},
+        {"a file that runs itself three times a line ends as soon", {"fc{dir}/1.cmd r r r\n"}, {}, {"Too many nested runs"}, false},
+        {"two files that run each other twice", {"fc{dir}/2.cmd r r\n", "fc{dir}/1.cmd r\nfc{dir}/1.cmd r\n"}, {},
+         {"Too many nested runs"}, false},
         {"a command file's name in a list run", {"tn fc{dir}/c.ifl f1 f2 r\n"}, {}, {"IFL FILE0 NOT Found: '{DIR}/C.IFL': No such file or directory"}, true},
     };
     for (const Case& c : cases) {

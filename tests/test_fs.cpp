@@ -223,6 +223,23 @@ Names NamesOf(const std::vector<FindMatch>& matches) {
     return names;
 }
 
+// A NUL in a name (a command or list file line may hold one) must not reach the system calls,
+// which would take the name as ending there and touch a file the run never named.
+TEST(FileServices, NameWithANulNamesNoFile) {
+    TempDir dir;
+    test::WriteText(dir / "A.BMP", "keep");
+    test::WriteText(dir / "B.BMP", "b");
+    const std::string name = (dir / "A.BMP") + std::string("\0X.BMP", 6);
+    EXPECT_EQ(OpenForRead(name), nullptr);
+    EXPECT_FALSE(FileExists(name));
+    EXPECT_FALSE(SameFile(name, dir / "A.BMP"));
+    EXPECT_FALSE(DeleteFileByName(name));
+    SafeFileWriter writer;
+    EXPECT_FALSE(writer.Open(name));
+    EXPECT_TRUE(FindFiles(dir / std::string("*\0B.BMP", 7)).empty());
+    EXPECT_EQ(test::ReadText(dir / "A.BMP"), "keep");
+}
+
 TEST(FindFiles, WildcardsInTheLastComponentIgnoringCase) {
     TempDir dir;
     for (const char* n : {"A_1.bmp", "b_1.BMP", "c_1.tga", "ab.bmp"}) test::WriteText(dir / n, n);

@@ -303,8 +303,13 @@ void EnableControls(RunHost& dlg, bool enable) {
 }
 
 void OnExecute(RunHost& dlg) {
-    if (dlg.State().runNesting >= kMaxRunNesting) {
-        dlg.ErrorBox("Too many nested runs");
+    RunState& state = dlg.State();
+    if (state.runNesting == 0) state.nestStopped = false;
+    // Once the limit is reached the whole nest winds down: a line with several r, or a wildcard
+    // run over such files, would otherwise start each level again and run for ever.
+    if (state.runNesting >= kMaxRunNesting || (state.runNesting > 0 && state.nestStopped)) {
+        if (!state.nestStopped) dlg.ErrorBox("Too many nested runs");
+        state.nestStopped = true;
         dlg.m_keepRunning = false;
         return;
     }

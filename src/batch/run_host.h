@@ -23,6 +23,7 @@ struct RunState {
     // 0 and 0 outside such runs. A nested run shows its own position while it runs.
     int runIndex = 0;
     int runCount = 0;
+    bool nestStopped = false; // the nesting limit was reached: every level of that nest refuses to run
 };
 
 class RunHost : public JobContext {

@@ -178,6 +178,10 @@ void ListingCache::AfterForkInChild() {
     g_listingCache->m_mutex.unlock();
 }
 
+// A name holding a NUL byte (it can come from a line of a command or list file) names no file:
+// the system calls would act on the shorter name before the NUL, which the run never named.
+bool NamesNoFile(const std::string& name) { return name.empty() || name.find('\0') != std::string::npos; }
+
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 int ListingCache::Inotify() {
@@ -437,7 +441,7 @@ std::string ResolveName(const std::string& name) {
 }
 
 FILE* OpenForRead(const std::string& name, bool text) {
-    if (name.empty()) return nullptr;
+    if (NamesNoFile(name)) return nullptr;
     const std::string path = ResolveName(name);
     FILE* f = std::fopen(path.c_str(), text ? "r" : "rb");
     if (!f) return nullptr;
@@ -459,7 +463,7 @@ bool FileExists(const std::string& name) {
 }
 
 bool DeleteFileByName(const std::string& name) {
-    if (name.empty()) return false;
+    if (NamesNoFile(name)) return false;
     const std::string path = ResolveName(name);
     Record("unlink", path);
     return std::remove(path.c_str()) == 0;
@@ -467,7 +471,7 @@ bool DeleteFileByName(const std::string& name) {
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    if (a.empty() || b.empty()) return false;
+    if (NamesNoFile(a) || NamesNoFile(b)) return false;
     if (stat(ResolveName(a).c_str(), &sa) != 0 || stat(ResolveName(b).c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -563,7 +567,7 @@ bool SafeFileWriter::Open(const std::string& name) {
         m_error = error;
         return false;
     };
-    if (name.empty()) return fail(ENOENT);
+    if (NamesNoFile(name)) return fail(ENOENT);
     m_targetPath = FollowLinks(ResolveName(name));
     mode_t mode = 0666 & ~CurrentUmask();
     struct stat st;
@@ -699,7 +703,7 @@ void SafeFileWriter::Abandon() {
 }
 
 bool FlushToDisk(const std::string& name) {
-    if (name.empty()) return false;
+    if (NamesNoFile(name)) return false;
     const std::string path = FollowLinks(ResolveName(name));
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -739,7 +743,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 
 std::vector<FindMatch> FindFiles(const std::string& pattern) {
     std::vector<FindMatch> matches;
-    if (pattern.empty()) return matches;
+    if (NamesNoFile(pattern)) return matches;
     const size_t slash = pattern.rfind('/');
     const std::string folderPart = slash == std::string::npos ? std::string() : pattern.substr(0, slash == 0 ? 1 : slash);
     const std::string last = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
