@@ -33,9 +33,11 @@ struct Result {
 };
 
 // Runs program with args in folder dir, standard input from input, settings in dir/config.
-Result RunIn(const TempDir& dir, const std::string& program, const Strings& args, const std::string& input = "") {
+// A shell prefix (such as "ulimit -f 8 && ") runs before the program.
+Result RunIn(const TempDir& dir, const std::string& program, const Strings& args, const std::string& input = "",
+             const std::string& prefix = "") {
     test::WriteText(dir / "stdin.txt", input);
-    std::string command = "cd " + Quote(dir.path()) + " && VELLAMORIX_CONFIG_DIR=" + Quote(dir / "config") + " " +
+    std::string command = "cd " + Quote(dir.path()) + " && " + prefix + "VELLAMORIX_CONFIG_DIR=" + Quote(dir / "config") + " " +
                           Quote(program);
     for (const std::string& a : args) command += " " + Quote(a);
     command += " <stdin.txt >stdout.txt 2>stderr.txt";
@@ -196,6 +198,18 @@ TEST_F(Cli, NoFailureEndsAsASuccess) {
             EXPECT_FALSE(test::PathExists(dir / c.unwritten));
         }
     }
+}
+
+// A file-size limit makes the save fail with a message and exit code 2; the process is not
+// killed, the target is not created and the sources are kept.
+TEST_F(Cli, AFileSizeLimitIsAWriteError) {
+    MakePair();
+    const Result r = RunIn(dir, cli, {"f1SCENE_1.BMP", "f2SCENE_2.BMP", "ti", "d+", "r"}, "", "ulimit -f 100 && ");
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("'SCENE_1_C.BMP'"), std::string::npos) << r.err;
+    EXPECT_FALSE(test::PathExists(dir / "SCENE_1_C.BMP"));
+    EXPECT_TRUE(test::PathExists(dir / "SCENE_1.BMP"));
+    EXPECT_TRUE(test::PathExists(dir / "SCENE_2.BMP"));
 }
 
 // Each argument is one token: a name may hold spaces.

@@ -32,6 +32,9 @@ void InstallInterruptCleanup() {
     action.sa_handler = OnInterrupt;
     action.sa_mask = InterruptSet();  // no second interrupt inside the handler
     for (int sig : kSignals) sigaction(sig, &action, nullptr);
+    // Under a file-size limit (ulimit -f) a write past it then fails with EFBIG and the save
+    // reports it, instead of the process being killed in the middle of the save.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 InterruptsBlocked::InterruptsBlocked() {

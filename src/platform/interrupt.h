@@ -9,7 +9,8 @@
 
 namespace vx::platform {
 
-// Installs the handler for SIGINT, SIGTERM and SIGHUP (vellamorix-cli calls it first thing).
+// Installs the handler for SIGINT, SIGTERM and SIGHUP and ignores SIGXFSZ (vellamorix-cli calls
+// it first thing).
 void InstallInterruptCleanup();
 
 // Keeps the three signals blocked while it lives: a temporary file is created and noted as one
