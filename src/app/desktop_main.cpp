@@ -1,5 +1,6 @@
 // vellamorix: the program on the Qt desktop dialog with its three display windows.
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
+    // A file-size limit (ulimit -f) fails a save with "File too large" instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vellamorix"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.vellamorix.Vellamorix"));
