@@ -447,13 +447,3 @@ TEST(QtDialog, HelpPopupTopicAndNotice) {
 
 }  // namespace
 }  // namespace vx
-
-int main(int argc, char** argv) {
-    char runtime[] = "/tmp/vx-qt-XXXXXX";
-    if (mkdtemp(runtime)) setenv("XDG_RUNTIME_DIR", runtime, 1);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    rmdir(runtime);
-    return result;
-}

@@ -296,14 +296,3 @@ TEST_F(QtDisplayTest, TheWaitCursorCoversTheWindow) {
 
 }  // namespace
 }  // namespace vx
-
-int main(int argc, char** argv) {
-    // A private runtime folder, as Qt wants one.
-    char runtime[] = "/tmp/vx-qt-XXXXXX";
-    if (mkdtemp(runtime)) setenv("XDG_RUNTIME_DIR", runtime, 1);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    rmdir(runtime);
-    return result;
-}
