@@ -1,6 +1,6 @@
 #include "ui/dialog_templates.h"
 
-#include <iterator>
+#include <cstddef>
 
 namespace vx {
 namespace {
@@ -28,27 +28,25 @@ const ControlTemplate kAboutControls[] = {
 #undef VX_DIALOG
 #undef VX_CONTROL
 
+// A dialog's header with its controls.
+template <size_t N>
+DialogTemplate WithControls(DialogTemplate dialog, const ControlTemplate (&controls)[N]) {
+    dialog.controls = controls;
+    dialog.controlCount = N;
+    return dialog;
+}
+
 }  // namespace
 
 const DialogTemplate& MainDialogTemplate() {
-    static const DialogTemplate t = [] {
-        DialogTemplate d = kDialog102;
-        d.controls = kMainControls;
-        d.controlCount = std::size(kMainControls);
-        return d;
-    }();
+    static const DialogTemplate t = WithControls(kDialog102, kMainControls);
     return t;
 }
 
 const DialogTemplate& FrameDisplayTemplate() { return kDialog129; }
 
 const DialogTemplate& AboutBoxTemplate() {
-    static const DialogTemplate t = [] {
-        DialogTemplate d = kDialog100;
-        d.controls = kAboutControls;
-        d.controlCount = std::size(kAboutControls);
-        return d;
-    }();
+    static const DialogTemplate t = WithControls(kDialog100, kAboutControls);
     return t;
 }
 
