@@ -12,6 +12,7 @@
 #include "bench_support.h"
 #include "quiet_dialog.h"
 #include "image/format_registry.h"
+#include "platform/ascii.h"
 #include "ops/compose_job.h"
 #include "ops/split_job.h"
 
@@ -43,8 +44,7 @@ void Measure(benchmark::State& state, F&& body) {
 }
 
 std::string JobOutput(const std::string& prefix, const std::string& tag, Job job, Format f, int frame) {
-    std::string name = prefix + tag + "_" + JobName(job);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string name = vx::platform::UpperAscii(prefix + tag + "_" + JobName(job));
     if (frame) name += "_" + std::to_string(frame);
     return name + "." + ExtensionOf(f);
 }

@@ -10,6 +10,8 @@
 
 #include <jpeglib.h>
 
+#include "platform/ascii.h"
+
 namespace vxbench {
 namespace {
 
@@ -319,8 +321,7 @@ bool ForRowsInFileOrder(bool bottomUp, int height, F&& f) {
 }  // namespace
 
 Format FormatOfName(const std::string& name) {
-    std::string ext = name.substr(name.find_last_of('.') + 1);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string ext = vx::platform::UpperAscii(name.substr(name.find_last_of('.') + 1));
     if (ext == "TGA") return Format::Tga;
     if (ext == "JPG") return Format::Jpeg;
     return Format::Bmp;

@@ -40,6 +40,7 @@
 #include "fuzz/dialog_fixture.h"
 #include "fuzz/fuzz_common.h"
 #include "image/format_registry.h"
+#include "platform/ascii.h"
 #include "platform/fs.h"
 
 namespace fs = std::filesystem;

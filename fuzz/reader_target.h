@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_common.h"
 #include "image/format_registry.h"
-#include "platform/fs.h"
+#include "platform/ascii.h"
 
 namespace vx::fuzz {
 

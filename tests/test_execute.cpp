@@ -12,6 +12,7 @@
 #include "batch/execute.h"
 #include "batch/line_reader.h"
 #include "image/format_registry.h"
+#include "platform/ascii.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"
 #include "support/files.h"

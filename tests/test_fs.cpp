@@ -1,3 +1,4 @@
+// Names resolved in any case, the file services by name, and the wildcard search.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,22 +8,15 @@
 #include <cstdlib>
 
 #include "platform/fs.h"
+#include "platform/safe_file_writer.h"
 #include "support/files.h"
-#include "support/limits.h"
 
 namespace vx::platform {
 namespace {
 
+using test::MakeDir;
 using test::TempDir;
 using Names = std::vector<std::string>;
-
-void MakeDir(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << path; }
-
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0);
-    return st.st_mode & 07777;
-}
 
 std::string RealPath(const std::string& path) {
     char* p = realpath(path.c_str(), nullptr);
@@ -69,151 +63,6 @@ TEST(ResolveName, RelativeNamesAndFileServices) {
     EXPECT_FALSE(test::PathExists(dir / "sub/file.txt"));
     EXPECT_EQ(chdir(cwd), 0);
     std::free(cwd);
-}
-
-// Listings of folders that have not changed for a while are kept between look-ups; a later change
-// to such a folder, or a new folder in its place, must still be seen.
-TEST(ResolveName, SettledFoldersThatChangeAreListedAgain) {
-    TempDir dir;
-    MakeDir(dir / "sub");
-    test::WriteText(dir / "sub/abc.txt", "x");
-    sleep(3);  // both folders' times are now old enough for their listings to be kept
-    EXPECT_EQ(ResolveName(dir / "SUB/ABC.TXT"), dir / "sub/abc.txt");
-    EXPECT_EQ(ResolveName(dir / "SUB/ABC.TXT"), dir / "sub/abc.txt");
-    ASSERT_EQ(rename((dir / "sub/abc.txt").c_str(), (dir / "sub/aBc.txt").c_str()), 0);
-    EXPECT_EQ(ResolveName(dir / "SUB/ABC.TXT"), dir / "sub/aBc.txt");
-    ASSERT_EQ(rename((dir / "sub").c_str(), (dir / "Sub").c_str()), 0);
-    EXPECT_EQ(ResolveName(dir / "SUB/ABC.TXT"), dir / "Sub/aBc.txt");
-    ASSERT_EQ(unlink((dir / "Sub/aBc.txt").c_str()), 0);
-    EXPECT_EQ(ResolveName(dir / "SUB/ABC.TXT"), dir / "Sub/ABC.TXT");
-}
-
-TEST(SafeFileWriter, ReplacesOnlyOnCommit) {
-    TempDir dir;
-    const std::string target = dir / "out.bmp";
-    test::WriteText(target, "old");
-    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-    {
-        SafeFileWriter writer;
-        ASSERT_TRUE(writer.Open(dir / "OUT.BMP"));  // resolved to the existing file
-        std::fputs("new content", writer.File());
-        std::fflush(writer.File());
-        EXPECT_EQ(test::ReadText(target), "old");
-        ASSERT_TRUE(writer.Commit());
-    }
-    EXPECT_EQ(test::ReadText(target), "new content");
-    EXPECT_EQ(ModeOf(target), 0640u);
-    EXPECT_EQ(test::ListDir(dir.path()), Names{"out.bmp"});
-}
-
-TEST(SafeFileWriter, NewFileTakesTheUmaskMode) {
-    TempDir dir;
-    const mode_t old = umask(027);
-    {
-        SafeFileWriter writer;
-        ASSERT_TRUE(writer.Open(dir / "NEW.BMP"));
-        std::fputs("x", writer.File());
-        ASSERT_TRUE(writer.Commit());
-    }
-    umask(old);
-    EXPECT_EQ(ModeOf(dir / "NEW.BMP"), 0640u);
-}
-
-TEST(SafeFileWriter, WritesThroughASymbolicLink) {
-    TempDir dir;
-    MakeDir(dir / "real");
-    test::WriteText(dir / "real/target.bmp", "old");
-    ASSERT_EQ(symlink("real/target.bmp", (dir / "link.bmp").c_str()), 0);
-    SafeFileWriter writer;
-    ASSERT_TRUE(writer.Open(dir / "link.bmp"));
-    std::fputs("new", writer.File());
-    ASSERT_TRUE(writer.Commit());
-    struct stat st {};
-    ASSERT_EQ(lstat((dir / "link.bmp").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(test::ReadText(dir / "real/target.bmp"), "new");
-    EXPECT_EQ(test::ListDir(dir / "real"), Names{"target.bmp"});
-}
-
-TEST(SafeFileWriter, AbandonedWriteLeavesOldContentAndNoTemporary) {
-    TempDir dir;
-    const std::string target = dir / "out.bmp";
-    test::WriteText(target, "old");
-    {
-        SafeFileWriter writer;
-        ASSERT_TRUE(writer.Open(target));
-        std::fputs("partial", writer.File());
-    }  // never committed
-    EXPECT_EQ(test::ReadText(target), "old");
-    EXPECT_EQ(test::ListDir(dir.path()), Names{"out.bmp"});
-}
-
-TEST(SafeFileWriter, FailedFlushFailsCommit) {
-    TempDir dir;
-    const std::string target = dir / "out.bmp";
-    test::WriteText(target, "old");
-    bool committed = true;
-    {
-        const test::ScopedFileSizeLimit full(10);
-        ASSERT_TRUE(full.ok());
-        SafeFileWriter writer;
-        if (writer.Open(target)) {
-            std::fputs("more than ten bytes, kept in the stdio buffer until the commit", writer.File());
-            committed = writer.Commit();
-        }
-    }
-    EXPECT_FALSE(committed);
-    EXPECT_EQ(test::ReadText(target), "old");
-    EXPECT_EQ(test::ListDir(dir.path()), Names{"out.bmp"});
-}
-
-TEST(SafeFileWriter, RefusesFolderTargetsAndMissingFolders) {
-    TempDir dir;
-    MakeDir(dir / "sub");
-    SafeFileWriter writer;
-    EXPECT_FALSE(writer.Open(dir / "sub"));
-    EXPECT_FALSE(writer.Open(dir / "none/x.bmp"));
-    EXPECT_FALSE(writer.Open(""));
-    EXPECT_FALSE(writer.Commit());
-    EXPECT_EQ(test::ListDir(dir.path()), Names{"sub"});
-}
-
-TEST(SafeFileWriter, LongTargetNameAndReadOnlyTarget) {
-    TempDir dir;
-    const std::string longName(250, 'n');
-    {
-        SafeFileWriter writer;
-        ASSERT_TRUE(writer.Open(dir / longName));
-        std::fputs("x", writer.File());
-        ASSERT_TRUE(writer.Commit());
-    }
-    EXPECT_EQ(test::ListDir(dir.path()), Names{longName});
-
-    const std::string locked = dir / "locked.bmp";
-    test::WriteText(locked, "old");
-    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);  // the folder itself may be written
-    const auto refused = [&] {
-        SafeFileWriter writer;
-        return !writer.Open(locked);
-    };
-    if (geteuid() == 0) {
-        // The superuser writes anywhere: try it as an unprivileged user in a child process.
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-            _exit(refused() ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    } else {
-        EXPECT_TRUE(refused());
-    }
-    EXPECT_EQ(test::ReadText(locked), "old");
-    EXPECT_EQ(test::ListDir(dir.path()), (Names{"locked.bmp", longName}));
 }
 
 Names NamesOf(const std::vector<FindMatch>& matches) {

@@ -7,7 +7,7 @@
 
 #include "batch/options.h"
 #include "image/format_registry.h"
-#include "platform/fs.h"
+#include "platform/ascii.h"
 #include "support/files.h"
 #include "support/headless_app.h"
 

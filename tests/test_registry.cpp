@@ -7,6 +7,7 @@
 
 #include "image/bmp/bmp_format.h"
 #include "image/format_registry.h"
+#include "platform/ascii.h"
 #include "platform/error_box.h"
 #include "platform/fs.h"
 #include "support/files.h"

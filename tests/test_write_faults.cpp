@@ -18,11 +18,12 @@
 #include "image/format_registry.h"
 #include "ops/compose_job.h"
 #include "ops/split_job.h"
-#include "platform/fs.h"
+#include "platform/ascii.h"
 #include "platform/error_box.h"
 #include "support/files.h"
 #include "support/images.h"
 #include "support/headless_app.h"
+#include "support/unprivileged.h"
 
 namespace vx {
 namespace {
@@ -152,7 +153,7 @@ TEST(WriteFaults, ReadOnlyFolder) {
         ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
         const int status = InChild([&] {
             // Root writes anywhere: drop to an unprivileged user first.
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return kChildSkipped;
+            if (!test::BecomeUnprivileged()) return kChildSkipped;
             if (access(folder.c_str(), W_OK) == 0) return kChildSkipped;
             return FailingWrite(path);
         });
@@ -234,7 +235,7 @@ void RunJobWithFailingSave(const JobCase& c) {
             if (setrlimit(RLIMIT_FSIZE, &small) != 0) return kChildSkipped;
         }
         if (c.fault == Fault::ReadOnlyFolder) {
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return kChildSkipped;
+            if (!test::BecomeUnprivileged()) return kChildSkipped;
             if (access(out.c_str(), W_OK) == 0) return kChildSkipped;
         }
         test::HeadlessApp app;

@@ -12,6 +12,7 @@
 #include "ops/compose_job.h"
 #include "ops/job_support.h"
 #include "ops/split_job.h"
+#include "platform/ascii.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"
 
@@ -61,12 +62,6 @@ private:
     int m_index;
     int m_count;
 };
-
-std::string Upper(const std::string& name) {
-    std::string copy = name;
-    platform::UpperAsciiInPlace(copy);
-    return copy;
-}
 
 void RefuseName(RunHost& dlg, const std::string& name) {
     dlg.ErrorBox("Name too long: '" + name + "'");
@@ -331,7 +326,8 @@ void OnExecute(RunHost& dlg) {
             return;
         }
     }
-    const std::string copy[3] = {Upper(dlg.compositeName), Upper(dlg.image1Name), Upper(dlg.image2Name)};
+    const std::string copy[3] = {platform::UpperAscii(dlg.compositeName), platform::UpperAscii(dlg.image1Name),
+                                   platform::UpperAscii(dlg.image2Name)};
     if (IsCommandFile(copy[0])) {
         RunCommandFile(dlg, copy[0]);
         return;

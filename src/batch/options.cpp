@@ -3,16 +3,15 @@
 #include <string_view>
 
 #include "batch/execute.h"
+#include "platform/ascii.h"
 #include "platform/error_box.h"
 #include "platform/process.h"
 
 namespace vx {
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The character at index, lower-cased; 0 past the end of the token.
-char At(std::string_view token, size_t index) { return index < token.size() ? Lower(token[index]) : '\0'; }
+char At(std::string_view token, size_t index) { return index < token.size() ? platform::LowerAsciiChar(token[index]) : '\0'; }
 
 // '1', '2' or 'c' after f or v.
 bool SlotOf(char c, FrameSlot& slot) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "image/row_feed.h"
+#include "platform/ascii.h"
 #include "platform/fs.h"
 
 namespace vx {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/fs.h"
+#include "platform/safe_file_writer.h"
 
 namespace vx {
 

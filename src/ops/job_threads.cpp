@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "image/format_registry.h"
-#include "platform/fs.h"
+#include "platform/ascii.h"
 
 namespace vx {
 

@@ -10,6 +10,7 @@
 #include "ops/row_routines.h"
 #include "ops/thread_budget.h"
 #include "platform/fs.h"
+#include "platform/safe_file_writer.h"
 
 namespace vx {
 namespace {

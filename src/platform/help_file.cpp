@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/ascii.h"
 #include "platform/file_handle.h"
 
 namespace vx::platform {
@@ -26,7 +27,7 @@ bool ParseHeading(const std::string& line, uint32_t& context) {
         if (std::isdigit(c))
             digit = c - '0';
         else if (base == 16 && std::isxdigit(c))
-            digit = std::tolower(c) - 'a' + 10;
+            digit = LowerAsciiChar(static_cast<char>(c)) - 'a' + 10;
         else
             return false;
         value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);

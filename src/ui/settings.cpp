@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/error_box.h"
-#include "platform/fs.h"
 #include "platform/process.h"
+#include "platform/safe_file_writer.h"
 #include "platform/settings_dir.h"
 #include "ui/about_dlg.h"
 #include "ui/main_dlg.h"

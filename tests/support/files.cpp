@@ -1,5 +1,6 @@
 #include "support/files.h"
 
+#include <gtest/gtest.h>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "platform/safe_file_writer.h"
 
 namespace vx::test {
 
@@ -65,6 +68,15 @@ std::vector<std::string> ListDir(const std::string& path) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void MakeDir(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << path; }
+
+void SaveThroughWriter(const std::string& name, const std::string& text) {
+    platform::SafeFileWriter writer;
+    ASSERT_TRUE(writer.Open(name)) << name;
+    std::fputs(text.c_str(), writer.File());
+    ASSERT_TRUE(writer.Commit()) << name;
 }
 
 }  // namespace vx::test

@@ -29,5 +29,10 @@ std::string ReadText(const std::string& path);
 bool PathExists(const std::string& path);
 // Names in a folder, sorted.
 std::vector<std::string> ListDir(const std::string& path);
+// A folder open to its owner only; a failure fails the test.
+void MakeDir(const std::string& path);
+// Saves text as the program saves its files (through the safe writer, the name resolved); a
+// failure fails the test.
+void SaveThroughWriter(const std::string& name, const std::string& text);
 
 }  // namespace vx::test

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs.h"
+#include "platform/ascii.h"
 #include "support/files.h"
 #include "support/headless_app.h"
 

@@ -7,16 +7,18 @@
 
 namespace vx::test {
 
-void RunAsUnprivileged(const TempDir& dir, const std::function<bool()>& attempt) {
+bool BecomeUnprivileged() { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }
+
+void RunAsUnprivileged(const TempDir& dir, const std::function<bool()>& attempt, unsigned folderMode) {
     if (geteuid() != 0) {
         EXPECT_TRUE(attempt());
         return;
     }
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), static_cast<mode_t>(folderMode)), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        if (!BecomeUnprivileged()) _exit(2);
         _exit(attempt() ? 0 : 1);
     }
     int status = 0;

@@ -7,7 +7,12 @@
 namespace vx::test {
 
 // Runs attempt and expects it to answer true. The superuser writes anywhere, so as root the
-// attempt runs in a forked child as the unprivileged user 65534, with dir opened to that user.
-void RunAsUnprivileged(const TempDir& dir, const std::function<bool()>& attempt);
+// attempt runs in a forked child as the unprivileged user 65534, with dir given folderMode
+// (by default opened to that user for reading).
+// In a child process about to try something an ordinary user may not do: as root, becomes the
+// unprivileged user 65534 for good. False when that fails.
+bool BecomeUnprivileged();
+
+void RunAsUnprivileged(const TempDir& dir, const std::function<bool()>& attempt, unsigned folderMode = 0755);
 
 }  // namespace vx::test

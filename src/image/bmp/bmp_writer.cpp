@@ -4,7 +4,7 @@
 #include "image/bmp/bmp_structs.h"
 #include "image/image_buffer.h"
 #include "image/row_io.h"
-#include "platform/fs.h"
+#include "platform/safe_file_writer.h"
 
 namespace vx {
 

@@ -5,7 +5,7 @@
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
 #include "image/jpeg/jpeg_format.h"
-#include "platform/fs.h"
+#include "platform/safe_file_writer.h"
 
 namespace vx {
 namespace {

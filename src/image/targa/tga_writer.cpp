@@ -3,7 +3,7 @@
 #include "image/row_io.h"
 #include "image/targa/tga_format.h"
 #include "image/targa/tga_header.h"
-#include "platform/fs.h"
+#include "platform/safe_file_writer.h"
 
 namespace vx {
 

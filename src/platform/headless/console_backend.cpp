@@ -1,10 +1,10 @@
 #include "platform/headless/console_backend.h"
+#include "platform/ascii.h"
 
 #include <unistd.h>
 
 #include <string>
 
-#include "platform/fs.h"
 
 namespace vx::platform {
 

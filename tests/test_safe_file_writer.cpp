@@ -1,6 +1,6 @@
-// The file services under load and faults: the case-blind look-up stays exact while other
-// processes change the folder between jobs; a save killed at any moment leaves the old or the
-// new file and nothing else; Delete Src flushes what the job wrote before it deletes.
+// The safe writer: a save replaces its target only when complete, keeps its mode, writes through
+// links, refuses what it must not replace, and a save killed at any moment leaves the old or the
+// new file and nothing else.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -13,97 +13,141 @@
 #include <string>
 #include <vector>
 
-#include "ops/compose_job.h"
-#include "ops/split_job.h"
+#include "platform/ascii.h"
 #include "platform/fs.h"
+#include "platform/fs_test_hooks.h"
 #include "platform/interrupt.h"
+#include "platform/safe_file_writer.h"
 #include "support/files.h"
-#include "support/images.h"
-#include "support/job_run.h"
+#include "support/limits.h"
+#include "support/unprivileged.h"
 
 namespace vx::platform {
 namespace {
 
+using test::MakeDir;
 using test::TempDir;
 using Names = std::vector<std::string>;
 
-// Runs change in a child process: another program working in the same folder.
-void ByAnotherProcess(const std::function<void()>& change) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        change();
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+void Save(const std::string& name, const std::string& text) { test::SaveThroughWriter(name, text); }
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
 }
 
-void Save(const std::string& name, const std::string& text) {
+TEST(SafeFileWriter, ReplacesOnlyOnCommit) {
+    TempDir dir;
+    const std::string target = dir / "out.bmp";
+    test::WriteText(target, "old");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    {
+        SafeFileWriter writer;
+        ASSERT_TRUE(writer.Open(dir / "OUT.BMP"));  // resolved to the existing file
+        std::fputs("new content", writer.File());
+        std::fflush(writer.File());
+        EXPECT_EQ(test::ReadText(target), "old");
+        ASSERT_TRUE(writer.Commit());
+    }
+    EXPECT_EQ(test::ReadText(target), "new content");
+    EXPECT_EQ(ModeOf(target), 0640u);
+    EXPECT_EQ(test::ListDir(dir.path()), Names{"out.bmp"});
+}
+
+TEST(SafeFileWriter, NewFileTakesTheUmaskMode) {
+    TempDir dir;
+    const mode_t old = umask(027);
+    {
+        SafeFileWriter writer;
+        ASSERT_TRUE(writer.Open(dir / "NEW.BMP"));
+        std::fputs("x", writer.File());
+        ASSERT_TRUE(writer.Commit());
+    }
+    umask(old);
+    EXPECT_EQ(ModeOf(dir / "NEW.BMP"), 0640u);
+}
+
+TEST(SafeFileWriter, WritesThroughASymbolicLink) {
+    TempDir dir;
+    MakeDir(dir / "real");
+    test::WriteText(dir / "real/target.bmp", "old");
+    ASSERT_EQ(symlink("real/target.bmp", (dir / "link.bmp").c_str()), 0);
     SafeFileWriter writer;
-    ASSERT_TRUE(writer.Open(name));
-    std::fputs(text.c_str(), writer.File());
+    ASSERT_TRUE(writer.Open(dir / "link.bmp"));
+    std::fputs("new", writer.File());
     ASSERT_TRUE(writer.Commit());
+    struct stat st {};
+    ASSERT_EQ(lstat((dir / "link.bmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(test::ReadText(dir / "real/target.bmp"), "new");
+    EXPECT_EQ(test::ListDir(dir / "real"), Names{"target.bmp"});
 }
 
-// Each step follows the one before at once, well within one tick of the folder's clock, the way
-// jobs of a run follow each other while another program works in the folder.
-TEST(LookUp, StaysExactWhileOthersChangeTheFolder) {
+TEST(SafeFileWriter, AbandonedWriteLeavesOldContentAndNoTemporary) {
     TempDir dir;
-    const std::string d = dir.path() + "/";
-    test::WriteText(d + "abc.bmp", "a");
-    struct Step {
-        const char* what;
-        std::function<void()> change;  // by another process; nullptr: our own save below
-        const char* ownSave;           // saved by us through the look-up, or nullptr
-        const char* name;              // then looked up
-        const char* expected;
-    } steps[] = {
-        {"existing file in another case", nullptr, nullptr, "ABC.BMP", "abc.bmp"},
-        {"our own new file", nullptr, "NEW_C.BMP", "new_c.bmp", "NEW_C.BMP"},
-        {"created by another", [&] { test::WriteText(d + "x_1.bmp", "x"); }, nullptr, "X_1.BMP", "x_1.bmp"},
-        {"renamed to another case", [&] { rename((d + "abc.bmp").c_str(), (d + "aBc.bmp").c_str()); }, nullptr,
-         "ABC.BMP", "aBc.bmp"},
-        {"deleted by another", [&] { unlink((d + "aBc.bmp").c_str()); }, nullptr, "ABC.BMP", "ABC.BMP"},
-        {"twins differing in case: first in byte order",
-         [&] {
-             test::WriteText(d + "twin.bmp", "t");
-             test::WriteText(d + "Twin.bmp", "T");
-         },
-         nullptr, "TWIN.BMP", "Twin.bmp"},
-        {"the first twin deleted", [&] { unlink((d + "Twin.bmp").c_str()); }, nullptr, "TWIN.BMP", "twin.bmp"},
-        {"our save over a twin another made just before", [&] { test::WriteText(d + "out_c.bmp", "old"); },
-         "OUT_C.BMP", "OUT_C.BMP", "out_c.bmp"},
-        {"our file renamed by another", [&] { rename((d + "NEW_C.BMP").c_str(), (d + "New_c.bmp").c_str()); },
-         nullptr, "NEW_C.BMP", "New_c.bmp"},
+    const std::string target = dir / "out.bmp";
+    test::WriteText(target, "old");
+    {
+        SafeFileWriter writer;
+        ASSERT_TRUE(writer.Open(target));
+        std::fputs("partial", writer.File());
+    }  // never committed
+    EXPECT_EQ(test::ReadText(target), "old");
+    EXPECT_EQ(test::ListDir(dir.path()), Names{"out.bmp"});
+}
+
+TEST(SafeFileWriter, FailedFlushFailsCommit) {
+    TempDir dir;
+    const std::string target = dir / "out.bmp";
+    test::WriteText(target, "old");
+    bool committed = true;
+    {
+        const test::ScopedFileSizeLimit full(10);
+        ASSERT_TRUE(full.ok());
+        SafeFileWriter writer;
+        if (writer.Open(target)) {
+            std::fputs("more than ten bytes, kept in the stdio buffer until the commit", writer.File());
+            committed = writer.Commit();
+        }
+    }
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(test::ReadText(target), "old");
+    EXPECT_EQ(test::ListDir(dir.path()), Names{"out.bmp"});
+}
+
+TEST(SafeFileWriter, RefusesFolderTargetsAndMissingFolders) {
+    TempDir dir;
+    MakeDir(dir / "sub");
+    SafeFileWriter writer;
+    EXPECT_FALSE(writer.Open(dir / "sub"));
+    EXPECT_FALSE(writer.Open(dir / "none/x.bmp"));
+    EXPECT_FALSE(writer.Open(""));
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_EQ(test::ListDir(dir.path()), Names{"sub"});
+}
+
+TEST(SafeFileWriter, LongTargetNameAndReadOnlyTarget) {
+    TempDir dir;
+    const std::string longName(250, 'n');
+    {
+        SafeFileWriter writer;
+        ASSERT_TRUE(writer.Open(dir / longName));
+        std::fputs("x", writer.File());
+        ASSERT_TRUE(writer.Commit());
+    }
+    EXPECT_EQ(test::ListDir(dir.path()), Names{longName});
+
+    const std::string locked = dir / "locked.bmp";
+    test::WriteText(locked, "old");
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    const auto refused = [&] {
+        SafeFileWriter writer;
+        return !writer.Open(locked);
     };
-    for (const Step& step : steps) {
-        if (step.change) ByAnotherProcess(step.change);
-        if (step.ownSave) Save(d + step.ownSave, "ours");
-        EXPECT_EQ(ResolveName(d + step.name), d + step.expected) << step.what;
-    }
-    EXPECT_EQ(test::ReadText(d + "out_c.bmp"), "ours");
-    EXPECT_EQ(test::ListDir(dir.path()), (Names{"New_c.bmp", "out_c.bmp", "twin.bmp", "x_1.bmp"}));
-}
-
-// Several processes writing new files into one folder at once (a sharded run): each new name is
-// seen by every other process at once, and a twin made by another is used, not doubled.
-TEST(LookUp, ProcessesSharingAFolderSeeEachOthersFiles) {
-    TempDir dir;
-    const std::string d = dir.path() + "/";
-    EXPECT_EQ(ResolveName(d + "A.BMP"), d + "A.BMP");  // the folder is listed and kept
-    for (int k = 0; k < 20; ++k) {
-        const std::string lower = "f" + std::to_string(k) + ".bmp";
-        ByAnotherProcess([&] { Save(d + lower, "theirs"); });
-        Save(d + UpperAscii(lower), "ours");
-    }
-    const Names names = test::ListDir(dir.path());
-    ASSERT_EQ(names.size(), 20u);
-    for (const std::string& n : names) {
-        EXPECT_EQ(n, LowerAscii(n));
-        EXPECT_EQ(test::ReadText(d + n), "ours");
-    }
+    test::RunAsUnprivileged(dir, refused, 0777);  // the folder itself may be written
+    EXPECT_EQ(test::ReadText(locked), "old");
+    EXPECT_EQ(test::ListDir(dir.path()), (Names{"locked.bmp", longName}));
 }
 
 // A child saves a large file, over an old one or as a new one, and is ended at some moment of it;
@@ -283,64 +327,3 @@ TEST(KilledSave, NamedTemporaryFallbackWritesAndLeavesNothing) {
 
 }  // namespace
 }  // namespace vx::platform
-
-namespace vx {
-namespace {
-
-using namespace test::job_options;
-using test::TaggedImage;
-using test::WriteImageFile;
-using Events = std::vector<std::string>;
-
-struct Recording {
-    Recording() { platform::RecordFileEventsForTesting(&events); }
-    ~Recording() { platform::RecordFileEventsForTesting(nullptr); }
-    Events events;
-};
-
-TEST(DeleteSrc, WrittenFilesReachTheDiskBeforeAnySourceIsDeleted) {
-    test::JobRun run;
-    const std::string d = run.dir.path();
-    WriteImageFile(run.dir / "a_1.bmp", TaggedImage(3, 4, 1));
-    WriteImageFile(run.dir / "a_2.bmp", TaggedImage(3, 4, 2));
-    SetOptions(run.app.services(), kDelete);
-    {
-        Recording r;
-        RunComposeJob(run.app.services(),
-                      run.app.services().Request("", run.Name("a_1.bmp"), run.Name("a_2.bmp"), kFunctionInsert));
-        EXPECT_EQ(r.events, (Events{"fsync file " + d + "/A_1_C.BMP", "fsync dir " + d, "unlink " + d + "/a_1.bmp",
-                                    "unlink " + d + "/a_2.bmp"}));
-    }
-    {
-        Recording r;
-        RunSplitJob(run.app.services(), run.app.services().Request(run.Name("A_1_C.BMP"), "", "", kFunctionNone));
-        EXPECT_EQ(r.events, (Events{"fsync file " + d + "/A_1_C_1.BMP", "fsync dir " + d,
-                                    "fsync file " + d + "/A_1_C_2.BMP", "fsync dir " + d, "unlink " + d + "/A_1_C.BMP"}));
-    }
-    EXPECT_EQ(test::ListDir(d), (Events{"A_1_C_1.BMP", "A_1_C_2.BMP"}));
-}
-
-TEST(DeleteSrc, NoFlushWithoutADeletion) {
-    test::JobRun run;
-    WriteImageFile(run.dir / "a_1.bmp", TaggedImage(3, 4, 1));
-    WriteImageFile(run.dir / "a_2.bmp", TaggedImage(3, 4, 2));
-    struct Case {
-        int options;
-        std::vector<Answer> answers;
-    } cases[] = {
-        {0, {}},                      // Delete Src off
-        {kDelete | kVerify, {N, N, N}},  // nothing saved, each source kept
-    };
-    for (const Case& c : cases) {
-        SetOptions(run.app.services(), c.options);
-        run.Script(c.answers);
-        Recording r;
-        RunComposeJob(run.app.services(),
-                      run.app.services().Request("", run.Name("a_1.bmp"), run.Name("a_2.bmp"), kFunctionInsert));
-        EXPECT_EQ(r.events, Events{}) << c.options;
-        EXPECT_TRUE(run.AllAnswersUsed());
-    }
-}
-
-}  // namespace
-}  // namespace vx
