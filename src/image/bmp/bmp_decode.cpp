@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "image/bmp/bmp_structs.h"
+#include "image/bmp/bmp_file.h"
 #include "image/image_buffer.h"
 #include "image/image_format.h"
 

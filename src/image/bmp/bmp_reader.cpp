@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "image/bmp/bmp_decode.h"
+#include "image/bmp/bmp_file.h"
 #include "image/bmp/bmp_format.h"
 #include "image/bmp/bmp_row_converter.h"
-#include "image/bmp/bmp_structs.h"
 #include "image/image_buffer.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"

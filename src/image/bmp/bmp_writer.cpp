@@ -1,7 +1,7 @@
 // BMP writer: an uncompressed bottom-up 24-bit file with the 40-byte info header, written through
 // a temporary file so that a failed write leaves any earlier file of that name as it was.
+#include "image/bmp/bmp_file.h"
 #include "image/bmp/bmp_format.h"
-#include "image/bmp/bmp_structs.h"
 #include "image/image_buffer.h"
 #include "image/row_io.h"
 #include "platform/safe_file_writer.h"

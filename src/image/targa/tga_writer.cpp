@@ -2,7 +2,7 @@
 #include "image/image_buffer.h"
 #include "image/row_io.h"
 #include "image/targa/tga_format.h"
-#include "image/targa/tga_header.h"
+#include "image/targa/tga_file.h"
 #include "platform/safe_file_writer.h"
 
 namespace vx {

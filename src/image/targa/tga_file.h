@@ -1,5 +1,5 @@
 #pragma once
-// The 18-byte Targa file header. Private to the Targa format.
+// The layout of a Targa file: the 18-byte header. Private to the Targa format.
 #include <cstdint>
 
 namespace vx::tga {

@@ -6,7 +6,7 @@
 
 #include "image/image_buffer.h"
 #include "image/targa/tga_decode.h"
-#include "image/targa/tga_header.h"
+#include "image/targa/tga_file.h"
 #include "platform/fs.h"
 
 namespace vx {
