@@ -10,8 +10,6 @@
 
 #include <jpeglib.h>
 
-#include "platform/ascii.h"
-
 namespace vxbench {
 namespace {
 
@@ -321,7 +319,8 @@ bool ForRowsInFileOrder(bool bottomUp, int height, F&& f) {
 }  // namespace
 
 Format FormatOfName(const std::string& name) {
-    const std::string ext = vx::platform::UpperAscii(name.substr(name.find_last_of('.') + 1));
+    std::string ext = name.substr(name.find_last_of('.') + 1);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (ext == "TGA") return Format::Tga;
     if (ext == "JPG") return Format::Jpeg;
     return Format::Bmp;

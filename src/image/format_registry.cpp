@@ -13,7 +13,7 @@ namespace vx {
 bool ReadImage(const std::string& path, ImageBuffer& image, int showErrors, const ImageFormat** chosen) {
     const ImageFormat* format = ProbeFormat(path, showErrors);
     if (chosen) *chosen = format;
-    const bool read = format && format->read(path, image, showErrors);
+    const bool read = format && RunFormat([&] { return format->read(path, image, showErrors); });
     if (RowFeed* feed = RowFeed::Current()) {
         if (read)
             feed->Finish(image.pixels.data(), image.height, image.width);
@@ -28,8 +28,10 @@ bool WriteImage(std::string& path, const ImageBuffer& image, int showErrors, con
     platform::UpperAsciiInPlace(path);
     const ImageFormat* format = FormatForWriting(path);
     if (chosen) *chosen = format;
-    return format && format->write(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel, showErrors,
-                                    options);
+    return format && RunFormat([&] {
+               return format->write(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel,
+                                    showErrors, options);
+           });
 }
 
 const ImageFormat* FormatForWriting(const std::string& upperPath) {

@@ -3,6 +3,7 @@
 // read and write has its working state in the call, so any number of them may run at once on
 // different threads. Height comes before width in both operations.
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,20 @@ struct ImageFormat {
     static std::string_view FileName(std::string_view path) { return platform::FileNameOf(path); }
     bool ReadsFirstByte(int byte) const { return firstByte >= 0 && byte == firstByte; }
 };
+
+// The one exception policy of the formats: a reader or writer reports each failure it meets and
+// answers false, and catches nothing. The only exception that can leave one is std::bad_alloc (a
+// message or a name that could not be made; pixel blocks report their own allocation failures);
+// the calls that run a format (ReadImage, WriteImage, the job's coded JPEG write) run it through
+// RunFormat, which turns that into a failed read or write, so that a run goes on with its next job.
+template <class Call>
+bool RunFormat(const Call& call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 // How a read or write reports why it failed: counted always, shown in the error box while
 // showErrors is set.

@@ -64,7 +64,7 @@ bool BackgroundWrite::Write(std::string& name, const ImageBuffer& image, bool sh
     bool written;
     if (m_ok) {
         platform::UpperAsciiInPlace(name);
-        written = WriteEncodedJpeg(name, m_coded, showErrors);
+        written = RunFormat([&] { return WriteEncodedJpeg(name, m_coded, showErrors); });
     } else {
         written = WriteImage(name, image, showErrors, nullptr, options);
     }

@@ -1,12 +1,14 @@
 #include "image/bmp/bmp_decode.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "image/bmp/bmp_file.h"
 #include "image/image_buffer.h"
 #include "image/image_format.h"
+#include "image/row_io.h"
 
 namespace vx::bmp {
 namespace {
@@ -62,7 +64,7 @@ PixelBlock DecodeMasked(const BmpPixelArea& area, int64_t fileRow, const BmpRepo
 }
 
 PixelBlock DecodeIndexed(const BmpPixelArea& area, int64_t fileRow, const BmpReport& report) {
-    const Palette palette(area.colourMap, area.colours);
+    const Palette& palette = area.palette;
     const int64_t width = area.width;
     const unsigned bits = area.format.bits;
     if (bits == 8) {
@@ -101,7 +103,7 @@ PixelBlock DecodeRle(const BmpPixelArea& area, const BmpReport& report, bool& en
     if (bytes == 0) return out;
 
     // Pixels the data never sets take the colour of index 0.
-    const Palette palette(area.colourMap, area.colours);
+    const Palette& palette = area.palette;
     const int64_t stride = RowStride(width);
     uint8_t* first = out.data();
     for (int64_t x = 0; x < width; ++x) std::memcpy(first + 3 * x, palette[0], 3);
@@ -154,16 +156,54 @@ PixelBlock DecodeRle(const BmpPixelArea& area, const BmpReport& report, bool& en
     return out;
 }
 
-}  // namespace
-
-Palette::Palette(const uint8_t* rgbMap, int colours) {
-    const int n = std::clamp(colours, 0, kMaxColours);
-    for (int i = 0; i < n; ++i) {
-        m_bgr[i][0] = rgbMap[3 * i + 2];
-        m_bgr[i][1] = rgbMap[3 * i + 1];
-        m_bgr[i][2] = rgbMap[3 * i];
+// Reads rows × rowBytes bytes so that file row r lands at block row rows - 1 - r (or r, top-down).
+// Returns the number of bytes read, short only at the end of the file or on a read error.
+int64_t ReadRows(FILE* file, uint8_t* block, int64_t rowBytes, int64_t rows, bool topDown) {
+    const int64_t total = rowBytes * rows;
+    int64_t done = 0;
+    if (total == 0) return 0;
+    const int fd = fileno(file);
+    const off_t start = ftello(file);  // stdio has buffered ahead; this is the logical position
+    if (start >= 0) {
+        const RowLayout layout{block, rowBytes, rowBytes, rows, !topDown};
+        iovec iov[kRowsPerCall];
+        while (done < total) {
+            const ssize_t n = preadv(fd, iov, RowSpans(layout, done, iov), start + done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == ESPIPE && done == 0) break;  // not seekable: read through stdio
+            if (n <= 0) return done;
+            done += n;
+        }
+        if (done == total) return done;
     }
+    for (int64_t row = 0; row < rows; ++row) {
+        const size_t got = std::fread(block + (topDown ? row : rows - 1 - row) * rowBytes, 1, static_cast<size_t>(rowBytes), file);
+        done += static_cast<int64_t>(got);
+        if (got != static_cast<size_t>(rowBytes)) break;
+    }
+    return done;
 }
+
+// 24 bits per pixel, uncompressed: file rows and buffer rows are the same bytes.
+PixelBlock DecodeStraight(const BmpPixelArea& area, const BmpReport& report) {
+    int64_t bytes = 0;
+    if (!PixelBlockBytes(area.width, area.height, bytes)) return PixelBlock();
+    PixelBlock out = PixelBlock::Allocate(bytes);
+    if (!out) {
+        report("Insufficient memory for bmp24 image");
+        return PixelBlock();
+    }
+    const int64_t got = ReadRows(area.file, out.data(), RowStride(area.width), area.height, area.format.topDown);
+    if (got != bytes) {
+        ReportShortRead(report, got, bytes);
+        return PixelBlock();
+    }
+    // The file's rows carry its own padding bytes, which need not be zero.
+    ClearRowPadding(out.data(), area.width, area.height);
+    return out;
+}
+
+}  // namespace
 
 const char* CheckPixelFormat(int headerSize, unsigned bits, unsigned planes, uint32_t compression) {
     // The OS/2 headers know no 16- or 32-bit pixels, and their codes from 3 on mean other things.
@@ -290,6 +330,7 @@ PixelBlock DecodePixels(const BmpPixelArea& area, const BmpReport& report, bool&
     endedEarly = false;
     const BmpPixelFormat& f = area.format;
     if (f.compression == kRle8 || f.compression == kRle4) return DecodeRle(area, report, endedEarly);
+    if (f.bits == 24) return DecodeStraight(area, report);
     const int64_t fileRow = (int64_t{area.width} * f.bits + 31) / 32 * 4;
     if (f.bits <= 8) return DecodeIndexed(area, fileRow, report);
     return DecodeMasked(area, fileRow, report);

@@ -1,26 +1,39 @@
 #pragma once
-// Decoding the bitmaps that today's tools write beyond uncompressed 8- and 24-bit files: 1-, 4-
-// and 8-bit colour maps, run-length encoded 8- and 4-bit files, and 16- and 32-bit pixels whose
-// channels are given by masks. Everything a call needs is passed in; nothing is kept between calls.
+// The one decoder of a bitmap's pixel area: it takes the area from the file and builds the
+// ImageBuffer block (rows top-down, blue-green-red, rows padded to 4 bytes), for every depth and
+// compression the reader takes. Everything a call needs is passed in; nothing is kept between
+// calls.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 
-#include "image/bmp/bmp_row_converter.h"
+#include "image/palette.h"
 #include "platform/pixel_block.h"
 
-namespace vx::bmp {
+namespace vx {
 
-// The colour map as the decoders see it: 256 entries in buffer order (blue, green, red). Entries
-// past the file's map are black, so every index byte has an entry and none reads past the map.
-class Palette {
-public:
-    Palette(const uint8_t* rgbMap, int colours);
-    const uint8_t* operator[](uint8_t index) const { return m_bgr[index]; }
-
-private:
-    uint8_t m_bgr[256][3] = {};
+// How the pixel area stores its pixels, as the headers give it.
+struct BmpPixelFormat {
+    unsigned bits = 24;         // 1, 4, 8, 16, 24 or 32
+    uint32_t compression = 0;   // bmp::kRgb, kRle8, kRle4 or kBitFields
+    uint32_t masks[3] = {};     // red, green, blue bits of a 16- or 32-bit pixel
+    bool topDown = false;       // first row stored is the top row (negative height in the file)
 };
+
+struct BmpPixelArea {
+    FILE* file = nullptr;  // positioned at the first byte of the pixel area
+    int32_t width = 0;     // checked by the caller: not negative, block sizes fit 32 bits
+    int32_t height = 0;
+    Palette palette;       // of a colour-mapped file
+    BmpPixelFormat format;
+};
+
+using BmpReport = std::function<void(const std::string&)>;
+
+}  // namespace vx
+
+namespace vx::bmp {
 
 // The message for a depth, plane count and compression that the reader does not take, in that
 // order of checks; nullptr when it takes them.
@@ -54,10 +67,12 @@ using RowConverter = std::function<void(const uint8_t* fileRow, uint8_t* bufferR
 PixelBlock ReadBands(const BmpPixelArea& area, int64_t fileRowBytes, const char* outputMessage,
                      const RowConverter& convert, const BmpReport& report);
 
-// Decodes the pixel area of a file no row converter takes: 1- and 4-bit maps, RLE8 and RLE4,
-// 16 and 32 bits. endedEarly is set when run-length data ended before every pixel was set; the
-// pixels left take the colour of index 0, as do those that a delta or an early end of line or of
-// the bitmap passes over.
+// Decodes the pixel area. Uncompressed 24-bit rows are the buffer's own bytes: they are read
+// straight into the final block, each row landing in its place, with no copy and no per-pixel
+// work. The other uncompressed depths go through ReadBands; RLE8 and RLE4 are decoded as they
+// come. endedEarly is set when run-length data ended before every pixel was set; the pixels left
+// take the colour of index 0, as do those that a delta or an early end of line or of the bitmap
+// passes over.
 PixelBlock DecodePixels(const BmpPixelArea& area, const BmpReport& report, bool& endedEarly);
 
 void ReportShortRead(const BmpReport& report, int64_t got, int64_t expected);

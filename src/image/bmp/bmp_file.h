@@ -2,6 +2,8 @@
 // On-disk layout of a Windows bitmap. Every number is little-endian.
 #include <cstdint>
 
+#include "image/little_endian.h"
+
 namespace vx::bmp {
 
 // File header: "BM", file size, two reserved words, offset of the pixel data.
@@ -54,22 +56,6 @@ inline constexpr int kWrittenDataOffset = kFileHeaderSize + kInfoHeaderSize;
 inline constexpr int kMaxColours = 256;
 inline constexpr int kCoreMapEntrySize = 3;
 inline constexpr int kInfoMapEntrySize = 4;
-
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-inline int32_t Le32Signed(const uint8_t* p) { return static_cast<int32_t>(Le32(p)); }
-
-inline void PutLe16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void PutLe32(uint8_t* p, uint32_t v) {
-    PutLe16(p, v & 0xFFFF);
-    PutLe16(p + 2, v >> 16);
-}
 
 // Bytes per row of an 8-bit file: one index per pixel, padded to a multiple of 4.
 constexpr int64_t IndexRowLength(int64_t width) { return (width + 3) & ~int64_t{3}; }

@@ -1,5 +1,4 @@
-// BMP reader: headers and colour map through stdio, the pixel area through a row converter or,
-// for the depths and compressions none takes, bmp::DecodePixels.
+// BMP reader: headers and colour map through stdio, the pixel area through bmp::DecodePixels.
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -7,7 +6,6 @@
 #include "image/bmp/bmp_decode.h"
 #include "image/bmp/bmp_file.h"
 #include "image/bmp/bmp_format.h"
-#include "image/bmp/bmp_row_converter.h"
 #include "image/image_buffer.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"
@@ -39,13 +37,9 @@ private:
     int32_t m_coloursUsed = 0;
     int m_mapEntrySize = 0;
     int64_t m_gap = 0;
-    std::array<uint8_t, 256 * 3> m_colourMap{};  // red, green, blue per entry
+    Palette m_palette;
     BmpPixelFormat m_format;
-    const CBmpRowConverter* m_converter = nullptr;  // none: bmp::DecodePixels
 };
-
-const CBmp8RowConverter kBmp8{};
-const CBmp24RowConverter kBmp24{};
 
 }  // namespace
 
@@ -81,11 +75,10 @@ bool BmpReader::Read(const std::string& path, ImageBuffer& image) {
     area.file = file;
     area.width = m_width;
     area.height = m_height;
-    area.colourMap = m_colourMap.data();
-    area.colours = m_mapEntrySize ? m_coloursUsed : 0;
+    area.palette = m_palette;
     area.format = m_format;
     bool endedEarly = false;
-    PixelBlock block = m_converter ? m_converter->ConvertRows(area, m_report) : bmp::DecodePixels(area, m_report, endedEarly);
+    PixelBlock block = bmp::DecodePixels(area, m_report, endedEarly);
     if (!block) return false;
     if (endedEarly)
         m_report(FormatText("'%s' ends before its pixels do (the missing pixels take the colour of index 0)", path.c_str()));
@@ -102,13 +95,13 @@ bool BmpReader::ReadHeaders(FILE* file) {
         m_report("JERR_BMP_NOT");
         return false;
     }
-    m_dataOffset = bmp::Le32Signed(&m_fileHeader[bmp::kDataOffsetOffset]);
+    m_dataOffset = Le32Signed(&m_fileHeader[bmp::kDataOffsetOffset]);
 
     if (std::fread(m_infoHeader.data(), 1, 4, file) != 4) {
         m_report("JERR_INPUT_EOF");
         return false;
     }
-    m_headerSize = bmp::Le32Signed(m_infoHeader.data());
+    m_headerSize = Le32Signed(m_infoHeader.data());
     if (m_headerSize < bmp::kCoreHeaderSize || m_headerSize > bmp::kMaxHeaderSize) {
         m_report("JERR_BMP_BADHEADER");
         return false;
@@ -126,19 +119,19 @@ bool BmpReader::ParseInfoHeader(const std::string& path) {
     unsigned planes = 0;
     unsigned bits = 0;
     if (m_headerSize == bmp::kCoreHeaderSize) {
-        m_width = bmp::Le16(h + bmp::core::kWidth);
-        m_height = bmp::Le16(h + bmp::core::kHeight);
-        planes = bmp::Le16(h + bmp::core::kPlanes);
-        bits = bmp::Le16(h + bmp::core::kBitsPerPixel);
+        m_width = Le16(h + bmp::core::kWidth);
+        m_height = Le16(h + bmp::core::kHeight);
+        planes = Le16(h + bmp::core::kPlanes);
+        bits = Le16(h + bmp::core::kBitsPerPixel);
         m_compression = 0;
     } else if (m_headerSize == bmp::kInfoHeaderSize || m_headerSize == bmp::kOs2InfoHeaderSize ||
                m_headerSize == bmp::kV4HeaderSize || m_headerSize == bmp::kV5HeaderSize) {
-        m_width = bmp::Le32Signed(h + bmp::info::kWidth);
-        m_height = bmp::Le32Signed(h + bmp::info::kHeight);
-        planes = bmp::Le16(h + bmp::info::kPlanes);
-        bits = bmp::Le16(h + bmp::info::kBitsPerPixel);
-        m_compression = bmp::Le32(h + bmp::info::kCompression);
-        m_coloursUsed = bmp::Le32Signed(h + bmp::info::kColoursUsed);
+        m_width = Le32Signed(h + bmp::info::kWidth);
+        m_height = Le32Signed(h + bmp::info::kHeight);
+        planes = Le16(h + bmp::info::kPlanes);
+        bits = Le16(h + bmp::info::kBitsPerPixel);
+        m_compression = Le32(h + bmp::info::kCompression);
+        m_coloursUsed = Le32Signed(h + bmp::info::kColoursUsed);
     } else {
         m_report("JERR_BMP_BADHEADER");
         return false;
@@ -156,9 +149,6 @@ bool BmpReader::ParseInfoHeader(const std::string& path) {
     }
     m_mapEntrySize = bits > 8 ? 0 : m_headerSize == bmp::kCoreHeaderSize ? bmp::kCoreMapEntrySize : bmp::kInfoMapEntrySize;
     if (m_headerSize == bmp::kCoreHeaderSize && m_mapEntrySize) m_coloursUsed = 1 << bits;  // always the whole map
-    m_converter = nullptr;
-    if (m_compression == bmp::kRgb && bits == 24) m_converter = &kBmp24;
-    if (m_compression == bmp::kRgb && bits == 8) m_converter = &kBmp8;
     return true;
 }
 
@@ -172,17 +162,14 @@ bool BmpReader::ReadColourMapAndGap(FILE* file) {
             m_report("JERR_BMP_BADCMAP");
             return false;
         }
-        uint8_t entry[bmp::kInfoMapEntrySize];
-        for (int i = 0; i < m_coloursUsed; ++i) {
-            if (std::fread(entry, 1, static_cast<size_t>(m_mapEntrySize), file) != static_cast<size_t>(m_mapEntrySize)) {
-                m_report("JERR_INPUT_EOF");
-                return false;
-            }
-            // Stored blue, green, red (, unused); kept red, green, blue.
-            m_colourMap[3 * i] = entry[2];
-            m_colourMap[3 * i + 1] = entry[1];
-            m_colourMap[3 * i + 2] = entry[0];
+        // Stored blue, green, red (, unused), as the palette takes them.
+        uint8_t entries[bmp::kMaxColours * bmp::kInfoMapEntrySize];
+        const size_t mapBytes = static_cast<size_t>(m_coloursUsed) * static_cast<size_t>(m_mapEntrySize);
+        if (std::fread(entries, 1, mapBytes, file) != mapBytes) {
+            m_report("JERR_INPUT_EOF");
+            return false;
         }
+        m_palette = Palette(entries, m_coloursUsed, m_mapEntrySize);
         m_gap -= int64_t{m_coloursUsed} * m_mapEntrySize;
     }
     if (m_gap < 0) {

@@ -31,15 +31,15 @@ bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint
     uint8_t* fileHeader = header;
     fileHeader[0] = 'B';
     fileHeader[1] = 'M';
-    bmp::PutLe32(fileHeader + bmp::kFileSizeOffset, static_cast<uint32_t>(bmp::kWrittenDataOffset + bytes));
-    bmp::PutLe32(fileHeader + bmp::kDataOffsetOffset, bmp::kWrittenDataOffset);
+    PutLe32(fileHeader + bmp::kFileSizeOffset, static_cast<uint32_t>(bmp::kWrittenDataOffset + bytes));
+    PutLe32(fileHeader + bmp::kDataOffsetOffset, bmp::kWrittenDataOffset);
 
     uint8_t* infoHeader = header + bmp::kFileHeaderSize;
-    bmp::PutLe32(infoHeader, bmp::kInfoHeaderSize);
-    bmp::PutLe32(infoHeader + bmp::info::kWidth, static_cast<uint32_t>(width));
-    bmp::PutLe32(infoHeader + bmp::info::kHeight, static_cast<uint32_t>(height));  // positive: bottom-up
-    bmp::PutLe16(infoHeader + bmp::info::kPlanes, 1);
-    bmp::PutLe16(infoHeader + bmp::info::kBitsPerPixel, static_cast<uint32_t>(bitsPerPixel));
+    PutLe32(infoHeader, bmp::kInfoHeaderSize);
+    PutLe32(infoHeader + bmp::info::kWidth, static_cast<uint32_t>(width));
+    PutLe32(infoHeader + bmp::info::kHeight, static_cast<uint32_t>(height));  // positive: bottom-up
+    PutLe16(infoHeader + bmp::info::kPlanes, 1);
+    PutLe16(infoHeader + bmp::info::kBitsPerPixel, static_cast<uint32_t>(bitsPerPixel));
 
     // Whole rows, padding included, from the last to the first.
     if (!WriteHeaderAndRows(out, header, sizeof header, {pixels, stride, stride, height, true})) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "image/little_endian.h"
+
 namespace vx {
 
 void FillPixelsDoubling(uint8_t* out, const uint8_t* px, int64_t count) {
@@ -124,9 +126,9 @@ constexpr std::array<uint8_t, 32> kWiden5 = [] {
 }  // namespace
 
 void CTgaMappedRowDecoder::DecodeRow(uint8_t* row) {
-    const auto& map = m_state.colourMap;
-    DecodeSpans<1>(m_state, row, [&map](const uint8_t* in, uint8_t* out) {
-        const uint8_t* e = map[in[0]];
+    const Palette& palette = m_state.palette;
+    DecodeSpans<1>(m_state, row, [&palette](const uint8_t* in, uint8_t* out) {
+        const uint8_t* e = palette[in[0]];
         out[0] = e[0];
         out[1] = e[1];
         out[2] = e[2];
@@ -135,7 +137,7 @@ void CTgaMappedRowDecoder::DecodeRow(uint8_t* row) {
 
 void CTga16RowDecoder::DecodeRow(uint8_t* row) {
     DecodeSpans<2>(m_state, row, [](const uint8_t* in, uint8_t* out) {
-        const unsigned word = in[0] | (in[1] << 8);
+        const unsigned word = Le16(in);
         out[0] = kWiden5[word & 0x1F];
         out[1] = kWiden5[(word >> 5) & 0x1F];
         out[2] = kWiden5[(word >> 10) & 0x1F];

@@ -4,6 +4,7 @@
 // blue-green-red buffer pixels.
 #include <cstdint>
 
+#include "image/palette.h"
 #include "image/targa/tga_byte_reader.h"
 
 namespace vx {
@@ -15,9 +16,7 @@ struct TgaReadState {
     TgaByteReader reader;
     int32_t width = 0;
     int32_t bytesPerPixel = 0;
-    // Colour map in buffer order (blue, green, red). Entries past the file's map stay zero, so an
-    // index beyond it gives black and no index can leave the table.
-    uint8_t colourMap[256][3] = {};
+    Palette palette;  // of a colour-mapped file
     int32_t repeatCount = 0;   // pixels still to come from the current run packet
     int32_t literalCount = 0;  // pixels still to be read for the current literal packet
     uint8_t pixel[4] = {};     // the last pixel fetched; carried across rows
@@ -66,7 +65,7 @@ public:
     virtual ~CTgaRowDecoder() = default;
     // Writes the state's width pixels (3 bytes each) from row on, fetching them from the
     // state's pixel source.
-    virtual void DecodeRow(uint8_t* /*row*/) {}
+    virtual void DecodeRow(uint8_t* row) = 0;
 
 protected:
     TgaReadState& m_state;

@@ -2,6 +2,8 @@
 // The layout of a Targa file: the 18-byte header. Private to the Targa format.
 #include <cstdint>
 
+#include "image/little_endian.h"
+
 namespace vx::tga {
 
 inline constexpr int kHeaderSize = 18;
@@ -31,13 +33,6 @@ struct TgaHeader {
     uint8_t pixelBits = 0;
     uint8_t descriptor = 0;
 };
-
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-inline void PutLe16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v & 0xFF);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 inline TgaHeader ParseHeader(const uint8_t (&b)[kHeaderSize]) {
     TgaHeader h;

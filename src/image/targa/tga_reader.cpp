@@ -43,12 +43,7 @@ private:
 }  // namespace
 
 bool ReadTga(const std::string& path, ImageBuffer& image, int showErrors) {
-    try {
-        return TgaReader(showErrors).ReadFile(path, image);
-    } catch (...) {
-        // Only a failing string allocation can get here.
-        return false;
-    }
+    return TgaReader(showErrors).ReadFile(path, image);
 }
 
 bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
@@ -112,10 +107,11 @@ bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
             m_report(kBadMap);
             return false;
         }
-        // Read for every image type; true-colour and grey images just pass over it.
-        // Entries are stored blue, green, red, the buffer's own order; a map cut short by the end
-        // of the file keeps black for the entries that are missing.
-        s.reader.Read(&s.colourMap[0][0], size_t{3} * header.mapLength);
+        // Read for every image type; true-colour and grey images just pass over it. A map cut
+        // short by the end of the file keeps black for the bytes that are missing.
+        uint8_t map[kMaxMapLength * 3] = {};
+        s.reader.Read(map, size_t{3} * header.mapLength);
+        s.palette = Palette(map, header.mapLength, 3);
     }
 
     int64_t bytes = 0;

@@ -12,36 +12,32 @@ using namespace tga;
 bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t,
               int showErrors, const WriteOptions&) {
     const ErrorReport report{showErrors};
-    try {
-        if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension) {
-            report(FormatText("Can't write '%s': a TGA image holds at most 65535 x 65535 pixels, not %d x %d",
-                              path.c_str(), width, height));
-            return false;
-        }
-        platform::SafeFileWriter out;
-        if (!out.Open(path)) {
-            report(FormatText("while Creating '%s': %s", path.c_str(), out.Reason()));
-            return false;
-        }
-        TgaHeader header;
-        header.imageType = kTypeTrueColour;
-        header.width = static_cast<uint16_t>(width);
-        header.height = static_cast<uint16_t>(height);
-        header.pixelBits = 24;
-        header.descriptor = kDescriptorTopDown;
-        uint8_t raw[kHeaderSize];
-        SerializeHeader(header, raw);
-
-        // The pixel bytes of each row, top row first, without the block's padding.
-        const RowLayout rows{pixels, RowStride(width), int64_t{3} * width, height, false};
-        if (!WriteHeaderAndRows(out, raw, kHeaderSize, rows)) {
-            report(FormatText("Error writing '%s': %s", path.c_str(), out.Reason()));
-            return false;
-        }
-        return true;
-    } catch (...) {
+    if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension) {
+        report(FormatText("Can't write '%s': a TGA image holds at most 65535 x 65535 pixels, not %d x %d",
+                          path.c_str(), width, height));
         return false;
     }
+    platform::SafeFileWriter out;
+    if (!out.Open(path)) {
+        report(FormatText("while Creating '%s': %s", path.c_str(), out.Reason()));
+        return false;
+    }
+    TgaHeader header;
+    header.imageType = kTypeTrueColour;
+    header.width = static_cast<uint16_t>(width);
+    header.height = static_cast<uint16_t>(height);
+    header.pixelBits = 24;
+    header.descriptor = kDescriptorTopDown;
+    uint8_t raw[kHeaderSize];
+    SerializeHeader(header, raw);
+
+    // The pixel bytes of each row, top row first, without the block's padding.
+    const RowLayout rows{pixels, RowStride(width), int64_t{3} * width, height, false};
+    if (!WriteHeaderAndRows(out, raw, kHeaderSize, rows)) {
+        report(FormatText("Error writing '%s': %s", path.c_str(), out.Reason()));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vx
