@@ -127,11 +127,8 @@ bool LoadProgramImage(const std::string& path, vx::ImageBuffer& image) {
     HeldImage held;
     std::string error;
     if (!LoadHeld(path, held, error)) return false;
-    image.width = held.width;
-    image.height = held.height;
-    int64_t bytes = 0;
-    if (!vx::PixelBlockBytes(image.width, image.height, bytes)) return false;
-    image.pixels = vx::PixelBlock::Allocate(bytes);
+    image = vx::ImageBuffer::Allocate(held.width, held.height);
+    if (!image.pixels) return false;
     const Format f = FormatOfName(path);
     for (int r = 0; r < image.height; ++r) {
         const uint8_t* src = held.pixels.data() + held.stride * r;

@@ -61,12 +61,7 @@ std::string ReadWhole(const fs::path& path) {
 
 // An image of width × height whose rows differ, so a wrong row shows up in a Composite.
 vx::ImageBuffer TestImage(int32_t width, int32_t height, int seed) {
-    vx::ImageBuffer image;
-    image.width = width;
-    image.height = height;
-    int64_t bytes = 0;
-    Require(vx::PixelBlockBytes(width, height, bytes), "test image size");
-    image.pixels = vx::PixelBlock::Allocate(bytes);
+    vx::ImageBuffer image = vx::ImageBuffer::Allocate(width, height);
     Require(static_cast<bool>(image.pixels), "test image allocation");
     for (int32_t r = 0; r < height; ++r)
         for (int64_t i = 0; i < 3 * int64_t{width}; ++i)

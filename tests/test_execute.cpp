@@ -17,6 +17,7 @@
 #include "platform/fs.h"
 #include "support/files.h"
 #include "support/headless_app.h"
+#include "support/images.h"
 
 namespace vx {
 namespace {
@@ -27,15 +28,8 @@ using Strings = std::vector<std::string>;
 
 // A width × height 24-bit BMP whose bytes depend on seed.
 void WriteBmp(const std::string& path, int width, int height, int seed = 1) {
-    ImageBuffer image;
-    image.width = width;
-    image.height = height;
-    int64_t bytes = 0;
-    ASSERT_TRUE(PixelBlockBytes(width, height, bytes));
-    image.pixels = PixelBlock::Allocate(bytes);
-    for (int64_t i = 0; i < bytes; ++i) image.pixels.data()[i] = static_cast<uint8_t>(seed * 31 + i * 7);
     std::string name = path;
-    ASSERT_TRUE(WriteImage(name, image, 1)) << path;
+    ASSERT_TRUE(WriteImage(name, test::TaggedImage(width, height, seed), 1)) << path;
 }
 
 // The files each job saved, from the message line, in order.

@@ -10,6 +10,7 @@
 #include "platform/ascii.h"
 #include "support/files.h"
 #include "support/headless_app.h"
+#include "support/images.h"
 
 namespace vx {
 namespace {
@@ -21,15 +22,8 @@ using Strings = std::vector<std::string>;
 const int kButtons[] = {1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016};
 
 void WriteBmp(const std::string& path, int width, int height) {
-    ImageBuffer image;
-    image.width = width;
-    image.height = height;
-    int64_t bytes = 0;
-    ASSERT_TRUE(PixelBlockBytes(width, height, bytes));
-    image.pixels = PixelBlock::Allocate(bytes);
-    for (int64_t i = 0; i < bytes; ++i) image.pixels.data()[i] = static_cast<uint8_t>(i);
     std::string name = path;
-    ASSERT_TRUE(WriteImage(name, image, 1));
+    ASSERT_TRUE(WriteImage(name, test::TaggedImage(width, height, 0), 1));
 }
 
 void Apply(HeadlessApp& app, std::string line) { ApplyOptions(app.services(), line); }

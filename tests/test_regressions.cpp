@@ -147,11 +147,7 @@ bool DecodeAllRows(const Bytes& bytes, ImageBuffer& image) {
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);
-    image.width = static_cast<int32_t>(cinfo.output_width);
-    image.height = static_cast<int32_t>(cinfo.output_height);
-    int64_t size = 0;
-    PixelBlockBytes(image.width, image.height, size);
-    image.pixels = PixelBlock::Allocate(size);
+    image = ImageBuffer::Allocate(cinfo.output_width, cinfo.output_height);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW rows[1] = {image.row(cinfo.output_scanline)};
         jpeg_read_scanlines(&cinfo, rows, 1);

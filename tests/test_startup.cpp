@@ -77,10 +77,7 @@ TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
 TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCommandLine) {
     test::TempDir dir;
     std::string name = dir / "PIC.BMP";
-    ImageBuffer image;
-    image.width = 12;
-    image.height = 8;
-    image.pixels = PixelBlock::Allocate(RowStride(12) * 8);
+    const ImageBuffer image = ImageBuffer::Allocate(12, 8);
     ASSERT_TRUE(WriteImage(name, image, 1));
     test::WriteText(Ini(), "h1\nh2\nh3\n100 100\n300 40\n2 3\n4 5\nIDC_DISPLAYCOMPOSITE\nIDC_FUNCNONE\n");
 

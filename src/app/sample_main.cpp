@@ -26,11 +26,7 @@ const Disc kDiscs[] = {
 
 // shift: the viewpoint's offset in pixels for the nearest object.
 bool MakeFrame(vx::ImageBuffer& image, int width, int height, double shift) {
-    int64_t bytes = 0;
-    if (!vx::PixelBlockBytes(width, height, bytes)) return false;
-    image.width = width;
-    image.height = height;
-    image.pixels = vx::PixelBlock::Allocate(bytes);
+    image = vx::ImageBuffer::Allocate(width, height);
     if (!image.pixels) return false;
     for (int y = 0; y < height; ++y) {
         uint8_t* row = image.row(y);

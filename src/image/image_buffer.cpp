@@ -19,6 +19,17 @@ void ClearRowPadding(uint8_t* block, int64_t width, int64_t height) {
     for (int64_t r = 0; r < height; ++r) std::memset(block + r * stride + 3 * width, 0, padding);
 }
 
+ImageBuffer ImageBuffer::Allocate(int64_t width, int64_t height) {
+    ImageBuffer image;
+    int64_t bytes = 0;
+    if (!PixelBlockBytes(width, height, bytes)) return image;
+    image.pixels = PixelBlock::Allocate(bytes);
+    if (!image.pixels) return image;
+    image.width = static_cast<int32_t>(width);
+    image.height = static_cast<int32_t>(height);
+    return image;
+}
+
 ImageBuffer ImageBuffer::Placeholder() {
     ImageBuffer image;
     image.height = 10;

@@ -29,6 +29,11 @@ struct ImageBuffer {
     uint8_t* row(int64_t r) { return pixels.data() + r * stride(); }
     const uint8_t* row(int64_t r) const { return pixels.data() + r * stride(); }
 
+    // A new width × height image (1 plane, 24 bits) whose block's content is undefined. When the
+    // size cannot be held (see PixelBlockBytes) or the memory cannot be had, the image is empty
+    // and has no block: `if (!image.pixels)` is the one check.
+    static ImageBuffer Allocate(int64_t width, int64_t height);
+
     // The 10 × 10 image without pixels that a slot shows when it has no image.
     static ImageBuffer Placeholder();
 };

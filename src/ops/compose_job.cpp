@@ -6,6 +6,7 @@
 #include "image/row_feed.h"
 #include "ops/job_support.h"
 #include "ops/job_threads.h"
+#include "ops/row_mapping.h"
 #include "ops/row_routines.h"
 #include "ops/thread_budget.h"
 #include "platform/fs.h"
@@ -66,8 +67,8 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
             return true;
         };
         const auto rowAt = [&feeds, &codedHeight2, insert](int64_t i) {
-            if (insert) return i % 2 == 0 ? feeds[0].Row(i / 2) : feeds[1].Row((i - 1) / 2);
-            return i % 2 == 1 && i < codedHeight2 ? feeds[1].Row(i) : feeds[0].Row(i);
+            const FrameRowRef from = CompositeRowSource(insert, codedHeight2, i);
+            return feeds[from.frame].Row(from.row);
         };
         write.Start(compositeName, size, rowAt, options, {&feeds[0], &feeds[1]});
     }
@@ -109,15 +110,11 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     }
 
     const int64_t height = insert ? int64_t{image1.height} + image2.height : image1.height;
-    int64_t bytes = 0;
-    ImageBuffer composite;
-    if (height <= INT32_MAX && PixelBlockBytes(image2.width, height, bytes)) composite.pixels = PixelBlock::Allocate(bytes);
+    ImageBuffer composite = ImageBuffer::Allocate(image2.width, height);
     if (!composite.pixels) {
         FailJob(ctx, "memory allocation error", true);
         return;
     }
-    composite.height = static_cast<int32_t>(height);
-    composite.width = image2.width;
     composite.bitsPerPixel = image2.bitsPerPixel;
 
     ctx.SetMessageLine("Compositing with overwrite");

@@ -35,64 +35,37 @@ void AverageBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n) {
     for (; i < n; ++i) out[i] = static_cast<uint8_t>((a[i] & b[i]) + ((a[i] ^ b[i]) >> 1));
 }
 
-int64_t SplitFrameHeight(bool separate, int64_t compositeHeight, int whichFrame) {
-    if (!separate) return compositeHeight;
-    return whichFrame == 0 ? (compositeHeight + 1) / 2 : compositeHeight / 2;
+void SplitRows(SplitKind kind, const uint8_t* source, uint8_t* target, int64_t stride, int64_t height,
+               int whichFrame, const RowProgress& progress) {
+    const int which = whichFrame == 0 ? 0 : 1;
+    const bool separate = kind == SplitKind::Separate;
+    const int64_t rows = SplitFrameHeight(separate, height, which);
+    Report(progress, 0);
+    for (int64_t r = 0; r < rows; ++r) {
+        Report(progress, ProgressPercent(separate ? 2 * r + which : r, height));  // the Composite row handled
+        const CompositeRows from = FrameRowSource(kind, height, which, r);
+        if (from.b < 0)
+            CopyRow(source, target, stride, from.a, r);
+        else
+            AverageBytes(source + from.a * stride, source + from.b * stride, target + r * stride,
+                         static_cast<size_t>(stride));
+    }
+    Report(progress, 0);
 }
 
 void SeparateRows(const uint8_t* source, uint8_t* target, int64_t stride, int64_t height, int whichFrame,
                   const RowProgress& progress) {
-    Report(progress, 0);
-    int64_t out = 0;
-    for (int64_t i = whichFrame == 0 ? 0 : 1; i < height; i += 2) {
-        Report(progress, ProgressPercent(i, height));
-        CopyRow(source, target, stride, i, out++);
-    }
-    Report(progress, 0);
+    SplitRows(SplitKind::Separate, source, target, stride, height, whichFrame, progress);
 }
 
 void DuplicateRows(const uint8_t* source, uint8_t* target, int64_t stride, int64_t height, int whichFrame,
                    const RowProgress& progress) {
-    const int64_t owned = whichFrame == 0 ? 0 : 1;
-    Report(progress, 0);
-    for (int64_t r = 0; r < height; ++r) {
-        Report(progress, ProgressPercent(r, height));
-        if (r % 2 == owned)
-            CopyRow(source, target, stride, r, r);
-        else if (r > 0)
-            CopyRow(source, target, stride, r - 1, r);
-        else  // Image 2's row 0 has no row above it: it takes row 1, or the only row there is
-            CopyRow(source, target, stride, height > 1 ? 1 : 0, 0);
-    }
-    Report(progress, 0);
+    SplitRows(SplitKind::Duplicate, source, target, stride, height, whichFrame, progress);
 }
 
 void AverageRows(const uint8_t* source, uint8_t* target, int64_t stride, int64_t height, int whichFrame,
                  const RowProgress& progress) {
-    const int64_t owned = whichFrame == 0 ? 0 : 1;
-    const size_t bytes = static_cast<size_t>(stride);
-    Report(progress, 0);
-    for (int64_t r = 0; r < height; ++r) {
-        Report(progress, ProgressPercent(r, height));
-        if (r % 2 == owned)
-            CopyRow(source, target, stride, r, r);
-        else if (r == 0)
-            CopyRow(source, target, stride, height > 1 ? 1 : 0, 0);
-        else if (r == height - 1)
-            CopyRow(source, target, stride, r - 1, r);
-        else
-            AverageBytes(source + (r - 1) * stride, source + (r + 1) * stride, target + r * stride, bytes);
-    }
-    Report(progress, 0);
-}
-
-const uint8_t* InsertSourceRow(const uint8_t* image1, const uint8_t* image2, int64_t stride, int64_t i) {
-    return i % 2 == 0 ? image1 + (i / 2) * stride : image2 + ((i - 1) / 2) * stride;
-}
-
-const uint8_t* OverwriteSourceRow(const uint8_t* image1, const uint8_t* image2, int64_t stride,
-                                  int64_t image2Height, int64_t i) {
-    return (i % 2 == 1 && i < image2Height) ? image2 + i * stride : image1 + i * stride;
+    SplitRows(SplitKind::Average, source, target, stride, height, whichFrame, progress);
 }
 
 void ComposeRows(const uint8_t* image1, const uint8_t* image2, uint8_t* target, int64_t stride,
@@ -100,9 +73,8 @@ void ComposeRows(const uint8_t* image1, const uint8_t* image2, uint8_t* target, 
     Report(progress, 0);
     for (int64_t i = 0; i < compositeHeight; ++i) {
         Report(progress, ProgressPercent(i, compositeHeight));
-        const uint8_t* row = insert ? InsertSourceRow(image1, image2, stride, i)
-                                    : OverwriteSourceRow(image1, image2, stride, image2Height, i);
-        std::memcpy(target + i * stride, row, static_cast<size_t>(stride));
+        const FrameRowRef from = CompositeRowSource(insert, image2Height, i);
+        CopyRow(from.frame == 0 ? image1 : image2, target, stride, from.row, i);
     }
 }
 

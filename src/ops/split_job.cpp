@@ -7,6 +7,7 @@
 #include "image/row_feed.h"
 #include "ops/job_support.h"
 #include "ops/job_threads.h"
+#include "ops/row_mapping.h"
 #include "ops/row_routines.h"
 #include "ops/thread_budget.h"
 #include "platform/fs.h"
@@ -15,37 +16,20 @@
 namespace vx {
 namespace {
 
-using RowRoutine = void (*)(const uint8_t*, uint8_t*, int64_t, int64_t, int, const RowProgress&);
-
 struct SplitMode {
-    RowRoutine routine;
+    SplitKind kind;
     const char* first;
     const char* second;
 };
 
 const SplitMode* ModeOf(int function) {
     static const SplitMode kModes[] = {
-        {SeparateRows, "Separating Image 1", "Separating Image 2"},
-        {DuplicateRows, "Duplicating Image 1", "Duplicating Image 2"},
-        {AverageRows, "Averaging Image 1", "Averaging Image 2"},
+        {SplitKind::Separate, "Separating Image 1", "Separating Image 2"},
+        {SplitKind::Duplicate, "Duplicating Image 1", "Duplicating Image 2"},
+        {SplitKind::Average, "Averaging Image 1", "Averaging Image 2"},
     };
     if (function < kFunctionNone || function > kFunctionAverage) return nullptr;
     return &kModes[function];
-}
-
-// The Composite rows that make row r of a frame, as the mode's routine makes it: row a, or the
-// mean of rows a and b when b is not negative.
-struct SourceRows {
-    int64_t a;
-    int64_t b;
-};
-
-SourceRows FrameRowSource(RowRoutine routine, int64_t compositeHeight, int whichFrame, int64_t r) {
-    if (routine == SeparateRows) return {2 * r + whichFrame, -1};
-    if (r % 2 == whichFrame) return {r, -1};
-    if (r == 0) return {compositeHeight > 1 ? 1 : 0, -1};
-    if (routine == DuplicateRows || r == compositeHeight - 1) return {r - 1, -1};
-    return {r - 1, r + 1};
 }
 
 }  // namespace
@@ -84,18 +68,18 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
     ImageBuffer composite;
     BackgroundWrite writes[2];
     for (int k = 0; mode && k < 2 && k < workers; ++k) {
-        const RowRoutine routine = mode->routine;
-        const auto size = [&feed, &means, routine, k](int32_t& height, int32_t& width) {
+        const SplitKind kind = mode->kind;
+        const auto size = [&feed, &means, kind, k](int32_t& height, int32_t& width) {
             int32_t h = 0;
             if (!feed.Size(h, width)) return false;
-            height = static_cast<int32_t>(SplitFrameHeight(routine == SeparateRows, h, k));
+            height = static_cast<int32_t>(SplitFrameHeight(kind == SplitKind::Separate, h, k));
             means[k].assign(size_t{kJpegRowsHeld} * static_cast<size_t>(RowStride(width)), 0);
             return true;
         };
-        const auto rowAt = [&feed, &means, routine, k](int64_t r) -> const uint8_t* {
+        const auto rowAt = [&feed, &means, kind, k](int64_t r) -> const uint8_t* {
             int32_t h = 0, width = 0;
             if (!feed.Size(h, width)) return nullptr;
-            const SourceRows from = FrameRowSource(routine, h, k, r);
+            const CompositeRows from = FrameRowSource(kind, h, k, r);
             const uint8_t* a = feed.Row(from.b < 0 ? from.a : from.b);  // the later row comes last
             if (from.b < 0 || !a) return a;
             const uint8_t* b = a;
@@ -137,15 +121,11 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
 
     ImageBuffer frames[2];
     for (int k = 0; k < 2; ++k) {
-        const int64_t height = SplitFrameHeight(function == kFunctionNone, composite.height, k);
-        int64_t bytes = 0;
-        if (PixelBlockBytes(composite.width, height, bytes)) frames[k].pixels = PixelBlock::Allocate(bytes);
+        frames[k] = ImageBuffer::Allocate(composite.width, SplitFrameHeight(function == kFunctionNone, composite.height, k));
         if (!frames[k].pixels) {
             FailJob(ctx, "memory allocation error", true);
             return;
         }
-        frames[k].height = static_cast<int32_t>(height);
-        frames[k].width = composite.width;
         frames[k].bitsPerPixel = composite.bitsPerPixel;
     }
 
@@ -154,8 +134,8 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
     const char* texts[2] = {mode->first, mode->second};
     for (int k = 0; k < 2; ++k) {
         ctx.SetMessageLine(texts[k]);
-        mode->routine(composite.pixels.data(), frames[k].pixels.data(), composite.stride(), composite.height, k,
-                      progress);
+        SplitRows(mode->kind, composite.pixels.data(), frames[k].pixels.data(), composite.stride(), composite.height,
+                  k, progress);
         ctx.ShowSlotImage(slots[k], frames[k]);
     }
 

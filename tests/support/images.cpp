@@ -11,12 +11,8 @@
 namespace vx::test {
 
 ImageBuffer AllocateImage(int32_t width, int32_t height) {
-    ImageBuffer image;
-    image.width = width;
-    image.height = height;
-    int64_t bytes = 0;
-    EXPECT_TRUE(PixelBlockBytes(width, height, bytes));
-    image.pixels = PixelBlock::Allocate(bytes);
+    ImageBuffer image = ImageBuffer::Allocate(width, height);
+    EXPECT_TRUE(image.pixels) << width << " x " << height;
     return image;
 }
 
