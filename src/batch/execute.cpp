@@ -229,58 +229,48 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
     EnableControls(dlg, true);
 }
 
-void RunListSplit(RunHost& dlg, const std::string (&copy)[3], int function) {
-    for (int k = 1; k <= 2; ++k) {
-        if (!dlg.Name(static_cast<FrameSlot>(k)).empty() && !IsImageList(copy[k])) {
+// A list run: one job for each line of the lists, the names of a job taken from the same line of
+// each. A split is led by the Composite's list, Image 1's and Image 2's being optional; a compose
+// by Image 1's and Image 2's, the Composite's being optional. The names are checked, the lists
+// opened and their lines read in the lead's order.
+void RunList(RunHost& dlg, const std::string (&copy)[3], int function, bool compose) {
+    static constexpr int kSplitOrder[3] = {0, 1, 2};
+    static constexpr int kComposeOrder[3] = {1, 2, 0};
+    static constexpr const char* kNotFound[3] = {"IFL FILE0 NOT Found", "IFL FILE1 NOT Found", "IFL FILE2 NOT Found"};
+    const int(&order)[3] = compose ? kComposeOrder : kSplitOrder;
+    const auto used = [&](int k) {
+        const bool leads = compose ? k != 0 : k == 0;
+        return leads || !dlg.Name(static_cast<FrameSlot>(k)).empty();
+    };
+    for (int k : order) {
+        if (used(k) && !IsImageList(copy[k])) {
             RefuseMixedKinds(dlg, copy[k]);
             return;
         }
     }
     ListFile lists[3];
-    bool opened = OpenList(dlg, lists[0], copy[0], "IFL FILE0 NOT Found");
-    if (!dlg.image1Name.empty()) opened = OpenList(dlg, lists[1], copy[1], "IFL FILE1 NOT Found") && opened;
-    if (!dlg.image2Name.empty()) opened = OpenList(dlg, lists[2], copy[2], "IFL FILE2 NOT Found") && opened;
+    bool opened = true;
+    for (int k : order)
+        if (used(k)) opened = OpenList(dlg, lists[k], copy[k], kNotFound[k]) && opened;
     if (opened) {
         RunPosition position(dlg);
         const long jobs = ListJobCount(lists);
         int index = 0;
         std::string name[3];
+        const auto nextLines = [&] {
+            for (int k : order)
+                if (lists[k].file && !NextListLine(dlg, lists[k], name[k])) return false;
+            return true;
+        };
         do {
-            if (!NextListLine(dlg, lists[0], name[0])) break;
-            if (lists[1].file && !NextListLine(dlg, lists[1], name[1])) break;
-            if (lists[2].file && !NextListLine(dlg, lists[2], name[2])) break;
+            if (!nextLines()) break;
             position.Set(++index, jobs);
             for (std::string& n : name) platform::UpperAsciiInPlace(n);
-            RunSplitJob(dlg, dlg.Request(name[0], name[1], name[2], function));
-        } while (dlg.m_keepRunning);
-    }
-    for (ListFile& list : lists) list.file.Close();
-    EnableControls(dlg, true);
-}
-
-void RunListCompose(RunHost& dlg, const std::string (&copy)[3], int function) {
-    for (int k : {1, 2, 0}) {
-        if ((k != 0 || !dlg.compositeName.empty()) && !IsImageList(copy[k])) {
-            RefuseMixedKinds(dlg, copy[k]);
-            return;
-        }
-    }
-    ListFile lists[3];
-    bool opened = OpenList(dlg, lists[1], copy[1], "IFL FILE1 NOT Found");
-    opened = OpenList(dlg, lists[2], copy[2], "IFL FILE2 NOT Found") && opened;
-    if (!dlg.compositeName.empty()) opened = OpenList(dlg, lists[0], copy[0], "IFL FILE0 NOT Found") && opened;
-    if (opened) {
-        RunPosition position(dlg);
-        const long jobs = ListJobCount(lists);
-        int index = 0;
-        std::string name[3];
-        do {
-            if (!NextListLine(dlg, lists[1], name[1])) break;
-            if (!NextListLine(dlg, lists[2], name[2])) break;
-            if (lists[0].file && !NextListLine(dlg, lists[0], name[0])) break;
-            position.Set(++index, jobs);
-            for (std::string& n : name) platform::UpperAsciiInPlace(n);
-            RunComposeJob(dlg, dlg.Request(name[0], name[1], name[2], function));
+            const JobRequest request = dlg.Request(name[0], name[1], name[2], function);
+            if (compose)
+                RunComposeJob(dlg, request);
+            else
+                RunSplitJob(dlg, request);
         } while (dlg.m_keepRunning);
     }
     for (ListFile& list : lists) list.file.Close();
@@ -338,7 +328,7 @@ void OnExecute(RunHost& dlg) {
         if (Contains(copy[0], "*")) {
             RunWildcardSplit(dlg, copy[0]);
         } else if (IsImageList(copy[0])) {
-            RunListSplit(dlg, copy, function);
+            RunList(dlg, copy, function, /*compose*/ false);
         } else {
             RunSplitJob(dlg, dlg.Request(copy[0], copy[1], copy[2], function));
             EnableControls(dlg, true);
@@ -347,7 +337,7 @@ void OnExecute(RunHost& dlg) {
         if (Contains(copy[1], "*")) {
             RunWildcardCompose(dlg, copy[1]);
         } else if (IsImageList(copy[1]) || IsImageList(copy[2])) {
-            RunListCompose(dlg, copy, function);
+            RunList(dlg, copy, function, /*compose*/ true);
         } else {
             RunComposeJob(dlg, dlg.Request(copy[0], copy[1], copy[2], function));
             EnableControls(dlg, true);
