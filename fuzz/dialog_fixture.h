@@ -3,7 +3,7 @@
 // settings file: as after its initialisation, with display refreshes that read no file.
 #include <memory>
 
-#include "platform/headless/headless_backend.h"
+#include "support/recording_backend.h"
 #include "ui/dialog_templates.h"
 #include "ui/main_dlg.h"
 #include "ui/startup.h"
@@ -18,10 +18,10 @@ public:
     FuzzDialog& operator=(const FuzzDialog&) = delete;
 
     CMainDlg& dlg() { return m_session->dlg(); }
-    platform::HeadlessBackend& backend() { return m_backend; }
+    test::RecordingBackend& backend() { return m_backend; }
 
 private:
-    platform::HeadlessBackend m_backend{ProgramTemplates()};
+    test::RecordingBackend m_backend{ProgramTemplates()};
     std::unique_ptr<MainSession> m_session;
 };
 

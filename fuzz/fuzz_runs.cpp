@@ -205,11 +205,8 @@ class RunRecorder {
 public:
     RunRecorder(vx::fuzz::FuzzDialog& fixture) : m_fixture(fixture) {}
 
-    void OnStatus() {
-        vx::platform::HeadlessDialog& dialog = m_fixture.backend().dialog;
-        if (dialog.messageLine.empty()) return;
-        const std::string& text = dialog.messageLine.back();
-        if (text == m_last) return;  // a progress change
+    void OnMessage(const std::string& text) {
+        if (text == m_last) return;  // the same text again
         m_last = text;
         if (std::getenv("VX_FUZZ_RUNS_TRACE")) std::fprintf(stderr, "message: %s\n", text.c_str());
         if (text == "Executing....") m_kind = Kind::Unknown;
@@ -230,7 +227,7 @@ public:
         }
         if (Quoted(text, "Deleting '", name)) {
             Require(m_kind != Kind::Unknown, "a delete outside a job");
-            Require(dialog.controls[vx::ctl::kDeleteSrc].checked, "a delete with Delete Src off");
+            Require(m_fixture.backend().dialog.controls[vx::ctl::kDeleteSrc].checked, "a delete with Delete Src off");
             const bool source = m_kind == Kind::Compose
                                     ? (name == Field(vx::ctl::kEditImage1) || name == Field(vx::ctl::kEditImage2))
                                     : name == Field(vx::ctl::kEditComposite);
@@ -290,7 +287,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::map<std::string, std::string> before = Snapshot();
 
     vx::fuzz::FuzzDialog fixture;
-    fixture.backend().dialog.keepHistory = false;  // the recorder reads each message as it comes
     vx::CMainDlg& dlg = fixture.dlg();
     const uint8_t switches = data[0];
     dlg.SetButton(vx::ctl::kDeleteSrc, switches & 1);
@@ -306,12 +302,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 16; ++i) fixture.backend().answers.push_back(kAnswers[(data[1 + i / 4] >> (2 * (i % 4))) & 3]);
 
     RunRecorder recorder(fixture);
-    fixture.backend().dialog.onStatusChanged = [&recorder] { recorder.OnStatus(); };
+    // The recorder reads each message as it comes, and nothing is kept: a run may set the
+    // progress bar millions of times.
+    vx::platform::HeadlessDialog& window = fixture.backend().dialog;
+    const auto recordMessages = std::move(window.onMessageLine);
+    const auto recordProgress = std::move(window.onProgress);
+    window.onMessageLine = [&recorder](const std::string& text) { recorder.OnMessage(text); };
+    window.onProgress = nullptr;
     {
         const FileSizeCap cap;
         vx::ApplyOptions(dlg, texts[0]);
     }
-    fixture.backend().dialog.onStatusChanged = nullptr;
+    window.onMessageLine = recordMessages;
+    window.onProgress = recordProgress;
 
     const std::map<std::string, std::string> after = Snapshot();
     for (const auto& [path, bytes] : after) {

@@ -19,7 +19,7 @@
 namespace vx {
 namespace {
 
-using platform::HeadlessBackend;
+using test::RecordingBackend;
 using platform::Point;
 using test::HeadlessApp;
 
@@ -29,7 +29,7 @@ Point At(int x, int y) { return {platform::DialogUnitsToPixelsX(x), platform::Di
 const std::string kHelpFile = std::string(VX_SOURCE_DIR) + "/res/Vellamorix.hlp";
 
 TEST(MainDialog, ControlAtFindsNumberedControlsAndTakesGroupBoxesAsTheDialog) {
-    HeadlessBackend backend(ProgramTemplates());
+    RecordingBackend backend(ProgramTemplates());
     const struct {
         Point at;
         int id;
@@ -146,7 +146,7 @@ TEST(MainDialog, DroppedOrChosenPathsOver255CharactersAreRefused) {
         app.dlg().image1Name = "KEEP";
         app.services().ShowNames();
         app.backend().DropFiles(At(100, 20), {path});
-        app.backend().fileAnswers.push_back(HeadlessBackend::Choose(path, 1));
+        app.backend().fileAnswers.push_back(RecordingBackend::Choose(path, 1));
         app.backend().Click(ctl::kBrowseImage2);
         if (length == 255) {
             EXPECT_EQ(app.dlg().image1Name, path);
@@ -162,12 +162,12 @@ TEST(MainDialog, DroppedOrChosenPathsOver255CharactersAreRefused) {
 
 TEST(MainDialog, BrowseOffersTheTypedNameTheButtonsFiltersAndRemembersTheFilter) {
     HeadlessApp app;
-    HeadlessBackend& b = app.backend();
+    RecordingBackend& b = app.backend();
     app.TypeField(ctl::kEditComposite, "/x/typed.cmd");
-    b.fileAnswers = {HeadlessBackend::Choose("/y/NEW.IFL", 6), HeadlessBackend::CancelFile()};
+    b.fileAnswers = {RecordingBackend::Choose("/y/NEW.IFL", 6), RecordingBackend::CancelFile()};
     b.Click(ctl::kBrowseComposite);
     b.Click(ctl::kBrowseComposite);
-    b.fileAnswers = {HeadlessBackend::Choose("/y/new-name.jpg", 2)};  // need not exist
+    b.fileAnswers = {RecordingBackend::Choose("/y/new-name.jpg", 2)};  // need not exist
     b.Click(ctl::kBrowseImage1);
     b.Click(ctl::kBrowseImage2);  // unscripted: cancelled
     ASSERT_EQ(b.fileDialogs.size(), 4u);
@@ -203,7 +203,7 @@ TEST(MainDialog, BrowseCancelKeepsTheNameAndReloadsTheDisplay) {
     test::WriteImageFile(file, test::TaggedImage(6, 3, 1));
     app.dlg().image1Name = file;
     app.services().ShowNames();
-    app.backend().fileAnswers = {HeadlessBackend::CancelFile()};
+    app.backend().fileAnswers = {RecordingBackend::CancelFile()};
     app.backend().Click(ctl::kBrowseImage1);
     EXPECT_EQ(app.dlg().image1Name, file);
     EXPECT_EQ(app.slot(kSlotImage1).imagesInstalled, 1);
@@ -216,7 +216,7 @@ TEST(MainDialog, AFullLengthNameStartsTheFileDialogCutTo255) {
     const std::string name(256, 'N');
     // Longer than a user may type: only a name the program showed can be this long.
     app.window().SetControlText(ctl::kEditImage2, name);
-    app.backend().fileAnswers = {HeadlessBackend::CancelFile()};
+    app.backend().fileAnswers = {RecordingBackend::CancelFile()};
     app.backend().Click(ctl::kBrowseImage2);
     EXPECT_EQ(app.backend().fileDialogs[0].fileName, name.substr(0, 255));
     EXPECT_EQ(app.dlg().image2Name, name);  // cancelled: the taken name stays whole
@@ -225,7 +225,7 @@ TEST(MainDialog, AFullLengthNameStartsTheFileDialogCutTo255) {
 TEST(MainDialog, RightClickShowsTheControlsTopicAndOnTheDialogTheWindowMenu) {
     HeadlessApp app;
     app.dlg().m_helpPath = kHelpFile;
-    HeadlessBackend& b = app.backend();
+    RecordingBackend& b = app.backend();
     b.RightClick(At(100, 150));
     ASSERT_EQ(b.helpPopups.size(), 1u);
     EXPECT_EQ(b.helpPopups[0].file, kHelpFile);
@@ -286,7 +286,7 @@ protected:
 
 TEST_F(MainDialogRun, EscClosesWithoutSavingSaveExitSavesAndBothQuitHelp) {
     for (bool save : {false, true}) {
-        HeadlessBackend backend(ProgramTemplates());
+        RecordingBackend backend(ProgramTemplates());
         backend.whileOpen = [&] {
             backend.Click(ctl::kVerifySave);
             save ? backend.Click(ctl::kSaveExit) : backend.PressEsc();

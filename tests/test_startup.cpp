@@ -38,7 +38,7 @@ std::string FileText(FILE* f) {
 }
 
 TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
-    platform::HeadlessBackend backend(ProgramTemplates());
+    test::RecordingBackend backend(ProgramTemplates());
     platform::ErrorRecorder errors;
     std::string title;
     bool keepRunning = false;
@@ -54,7 +54,7 @@ TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
     EXPECT_TRUE(keepRunning);
     EXPECT_TRUE(state.showErrors);
     EXPECT_EQ(state.workArea.bottom, 1023);
-    EXPECT_EQ(backend.dialog.messageLine, std::vector<std::string>{""});
+    EXPECT_EQ(backend.messageLines, std::vector<std::string>{""});
     EXPECT_EQ(backend.dialog.cursor, platform::Cursor::Arrow);
     EXPECT_EQ(backend.dialog.focus, ctl::kEditComposite);
     ASSERT_EQ(backend.displays.size(), 3u);
@@ -81,7 +81,7 @@ TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCom
     ASSERT_TRUE(WriteImage(name, image, 1));
     test::WriteText(Ini(), "h1\nh2\nh3\n100 100\n300 40\n2 3\n4 5\nIDC_DISPLAYCOMPOSITE\nIDC_FUNCNONE\n");
 
-    platform::HeadlessBackend backend(ProgramTemplates());
+    test::RecordingBackend backend(ProgramTemplates());
     platform::ErrorRecorder errors;
     bool shown[3] = {};
     std::string composite;
@@ -104,7 +104,7 @@ TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCom
 }
 
 TEST_F(StartupTest, TheProgramFolderAndHelpFile) {
-    platform::HeadlessBackend backend(ProgramTemplates());
+    test::RecordingBackend backend(ProgramTemplates());
     std::string dirSeen, help;
     backend.whileOpen = [&] {
         CMainDlg& dlg = test::RunningDialog(backend);
@@ -120,7 +120,7 @@ TEST_F(StartupTest, TheProgramFolderAndHelpFile) {
 }
 
 TEST_F(StartupTest, AboutOptionShowsTheBoxAndEndsWithZero) {
-    platform::HeadlessBackend backend(ProgramTemplates());
+    test::RecordingBackend backend(ProgramTemplates());
     bool waited = false;
     backend.whileOpen = [&] { waited = true; };
     EXPECT_EQ(test::RunStartup(backend, {"?"}), 0);
@@ -131,7 +131,7 @@ TEST_F(StartupTest, AboutOptionShowsTheBoxAndEndsWithZero) {
 
 TEST_F(StartupTest, AFailedCommandLineRunEndsWithoutShowingTheDialog) {
     test::TempDir dir;
-    platform::HeadlessBackend backend(ProgramTemplates());
+    test::RecordingBackend backend(ProgramTemplates());
     platform::ErrorRecorder errors;
     bool waited = false;
     backend.whileOpen = [&] { waited = true; };
@@ -161,11 +161,13 @@ TEST_F(StartupTest, ConsoleRulesAlwaysEndAfterTheCommandLine) {
         FILE* err = std::tmpfile();
         {
             // Standard error as a terminal: a start that runs no job draws no status line.
-            platform::ConsoleBackend backend(ProgramTemplates(), in, out, err, true);
-            bool waited = false;
-            backend.whileOpen = [&] { waited = true; };
+            struct Console : platform::ConsoleBackend {
+                using ConsoleBackend::ConsoleBackend;
+                void WhileOpen() override { waited = true; }
+                bool waited = false;
+            } backend(ProgramTemplates(), in, out, err, true);
             EXPECT_EQ(test::RunStartup(backend, c.args, true), c.code);
-            EXPECT_FALSE(waited);
+            EXPECT_FALSE(backend.waited);
             EXPECT_FALSE(backend.dialog.closedOk);  // like Esc: settings not written
         }
         EXPECT_EQ(FileText(err), c.errorLine ? "No files to work on!\n" : "");
@@ -235,8 +237,8 @@ TEST(ConsoleBackend, KeepsNoHistoryOfTheStatus) {
         backend.dialog.SetControlText(ctl::kMessages, "Executing....");
         backend.dialog.SetProgressPos(i % 100);
     }
-    EXPECT_EQ(backend.dialog.progress, std::vector<int>{99});
-    EXPECT_EQ(backend.dialog.messageLine.size(), 1u);
+    EXPECT_EQ(backend.dialog.progressPos, 99);
+    EXPECT_EQ(backend.dialog.ControlText(ctl::kMessages), "Executing....");
     EXPECT_EQ(FileText(err), "");
     std::fclose(err);
 }

@@ -37,7 +37,7 @@ HeadlessApp::HeadlessApp() {
 
     m_session = std::make_unique<MainSession>(m_backend);
     dlg().PrepareDialog();
-    m_backend.dialog.messageLine.clear();
+    m_backend.messageLines.clear();
     dlg().m_keepRunning = true;
     m_backend.SetHandler(&dlg());
 }

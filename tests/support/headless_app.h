@@ -31,6 +31,7 @@
 #include "platform/error_box.h"
 #include "platform/headless/headless_backend.h"
 #include "support/files.h"
+#include "support/recording_backend.h"
 #include "ui/dialog_templates.h"
 #include "ui/main_dlg.h"
 #include "ui/startup.h"
@@ -56,7 +57,7 @@ public:
     RunHost& services() { return m_session->dlg(); }
     CMainDlg& dlg() { return m_session->dlg(); }
     RunState& state() { return m_session->state(); }
-    platform::HeadlessBackend& backend() { return m_backend; }
+    RecordingBackend& backend() { return m_backend; }
     platform::HeadlessDialog& window() { return m_backend.dialog; }
 
     // Error boxes shown (only while showErrors was set), in order.
@@ -75,8 +76,8 @@ public:
     int unscriptedQuestions() const { return m_backend.unscriptedQuestions; }
 
     // Every progress position set, and every text put on the message line, in order.
-    const std::vector<int>& progress() const { return m_backend.dialog.progress; }
-    const std::vector<std::string>& messageLines() const { return m_backend.dialog.messageLine; }
+    const std::vector<int>& progress() const { return m_backend.progress; }
+    const std::vector<std::string>& messageLines() const { return m_backend.messageLines; }
     std::string messageLine() { return window().ControlText(ctl::kMessages); }
 
     struct SlotState {
@@ -106,7 +107,7 @@ private:
     platform::ErrorRecorder m_recorder;
     long m_reportsBefore = 0;
     bool m_allowUnscripted = false;
-    platform::HeadlessBackend m_backend{ProgramTemplates()};
+    RecordingBackend m_backend{ProgramTemplates()};
     std::unique_ptr<MainSession> m_session;
 };
 

@@ -1,10 +1,10 @@
 #include "platform/headless/console_backend.h"
-#include "platform/ascii.h"
 
 #include <unistd.h>
 
 #include <string>
 
+#include "platform/ascii.h"
 
 namespace vx::platform {
 
@@ -32,9 +32,11 @@ ConsoleBackend::ConsoleBackend(const DialogTemplates& templates, FILE* in, FILE*
     : HeadlessBackend(templates),
       m_in(in), m_out(out), m_err(err), m_statusLine(statusLine), m_sink(*this) {
     readsFilesForDisplay = false;
-    dialog.keepHistory = false;
     SetErrorBoxSink(&m_sink);
-    if (m_statusLine) dialog.onStatusChanged = [this] { DrawStatusLine(); };
+    if (m_statusLine) {
+        dialog.onMessageLine = [this](const std::string&) { DrawStatusLine(); };
+        dialog.onProgress = [this](int) { DrawStatusLine(); };
+    }
     // The process may end at once right after the dialog closes: no destructor would end the line.
     dialog.onClosed = [this] { EndStatusLine(); };
 }
@@ -55,7 +57,6 @@ void ConsoleBackend::Sink::ShowError(const std::string& text) {
 
 QuestionAnswer ConsoleBackend::AskQuestion(const std::string& text) {
     EndStatusLine();
-    questions.push_back(text);
     std::fprintf(m_err, "%s [y/n/c] ", text.c_str());
     std::fflush(m_err);
     const QuestionAnswer answer = ReadAnswer(m_in);
@@ -70,32 +71,19 @@ QuestionAnswer ConsoleBackend::AskQuestion(const std::string& text) {
 
 void ConsoleBackend::ShowAboutBox(const std::string& version) {
     EndStatusLine();
-    aboutBoxes.push_back(version);
     std::fprintf(m_out, "Vellamorix Version %s\n", version.c_str());
     std::fflush(m_out);
 }
 
 void ConsoleBackend::ShowMessage(const std::string& text) {
     EndStatusLine();
-    notices.push_back(text);
     std::fprintf(m_err, "%s\n", text.c_str());
     std::fflush(m_err);
 }
 
-void ConsoleBackend::ShowHelpPopup(const std::string& helpFile, uint32_t context, Point screen) {
+void ConsoleBackend::ShowHelpText(const std::string&, uint32_t, const Point*, bool found, const std::string& text) {
+    if (!found) return;
     EndStatusLine();
-    HeadlessBackend::ShowHelpPopup(helpFile, context, screen);
-    PrintHelp(helpPopups.back().found, helpPopups.back().text);
-}
-
-void ConsoleBackend::ShowHelpTopic(const std::string& helpFile, uint32_t context) {
-    EndStatusLine();
-    HeadlessBackend::ShowHelpTopic(helpFile, context);
-    PrintHelp(helpTopics.back().found, helpTopics.back().text);
-}
-
-void ConsoleBackend::PrintHelp(bool found, const std::string& text) {
-    if (!found) return;  // the notice went to standard error
     std::fputs(text.c_str(), m_out);
     std::fflush(m_out);
 }
@@ -116,7 +104,7 @@ void ConsoleBackend::DrawStatusLine() {
         message = "[" + std::to_string(m_runIndex) + "/" + std::to_string(m_runCount) + "] " + message;
     else if (m_runIndex > 0)
         message = "[" + std::to_string(m_runIndex) + "] " + message;
-    const int percent = dialog.progress.empty() ? 0 : dialog.progress.back();
+    const int percent = dialog.progressPos;
     // Jobs set the bar once a row; redraw only what a person would see change.
     if (m_statusOpen && message == m_drawnMessage && percent == m_drawnPercent) return;
     m_drawnMessage = message;

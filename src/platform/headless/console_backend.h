@@ -23,13 +23,15 @@ public:
     QuestionAnswer AskQuestion(const std::string& text) override;
     void ShowAboutBox(const std::string& version) override;
     void ShowMessage(const std::string& text) override;
-    // The topic's text on standard output.
-    void ShowHelpPopup(const std::string& helpFile, uint32_t context, Point screen) override;
-    void ShowHelpTopic(const std::string& helpFile, uint32_t context) override;
     void SetRunPosition(int index, int count) override;
 
     // Ends a status line in progress, so that other output starts on a line of its own.
     void EndStatusLine();
+
+protected:
+    // A help topic's text on standard output (a missing one's notice went to standard error).
+    void ShowHelpText(const std::string& helpFile, uint32_t context, const Point* popup, bool found,
+                      const std::string& text) override;
 
 private:
     class Sink : public ErrorBoxSink {
@@ -42,7 +44,6 @@ private:
     };
 
     void DrawStatusLine();
-    void PrintHelp(bool found, const std::string& text);
 
     FILE* m_in;
     FILE* m_out;

@@ -50,10 +50,7 @@ void HeadlessDialog::SetControlText(int id, const std::string& text) {
     Control* c = Find(id);
     if (!c) return;
     c->text = text;
-    if (id == kMessageLine) {
-        Record(messageLine, text);
-        if (onStatusChanged) onStatusChanged();
-    }
+    if (id == kMessageLine && onMessageLine) onMessageLine(text);
 }
 
 void HeadlessDialog::SetTextLimit(int id, int limit) {
@@ -81,8 +78,8 @@ bool HeadlessDialog::IsControlEnabled(int id) {
 
 void HeadlessDialog::SetProgressPos(int position) {
     if (!Find(kProgressBar)) return;
-    Record(progress, position);
-    if (onStatusChanged) onStatusChanged();
+    progressPos = position;
+    if (onProgress) onProgress(position);
 }
 
 void HeadlessDialog::Move(int x, int y, int, int) {
@@ -239,107 +236,29 @@ void HeadlessBackend::RunModal(DialogHandler& handler) {
     DialogHandler* previous = m_handler;
     m_handler = &handler;
     handler.OnInitDialog();
-    if (!dialog.closed && whileOpen) whileOpen();
+    if (!dialog.closed) WhileOpen();
     if (!dialog.closed) handler.OnCancel();
     dialog.Close(false);
     handler.OnDestroy();
     m_handler = previous;
 }
 
-QuestionAnswer HeadlessBackend::AskQuestion(const std::string& text) {
-    questions.push_back(text);
-    if (answers.empty()) {
-        ++unscriptedQuestions;
-        return QuestionAnswer::Cancel;
-    }
-    QuestionAnswer a = answers.front();
-    answers.pop_front();
-    return a;
-}
-
-void HeadlessBackend::ShowAboutBox(const std::string& version) { aboutBoxes.push_back(version); }
-
 bool HeadlessBackend::QueryWorkArea(Rect& rect) {
-    if (workAreaFails) return false;
     rect = workArea;
     return true;
 }
 
-void HeadlessBackend::Click(int id) {
-    auto it = dialog.controls.find(id);
-    if (it == dialog.controls.end() || !it->second.enabled) return;
-    HeadlessDialog::Control& c = it->second;
-    if (c.kind == ControlKind::PushCheck) c.checked = !c.checked;
-    if (c.kind == ControlKind::Radio) {
-        for (auto& [other, control] : dialog.controls)
-            if (control.kind == ControlKind::Radio && control.radioGroup == c.radioGroup) control.checked = false;
-        c.checked = true;
-    }
-    if (m_handler) m_handler->OnCommand(id);
-}
-
-void HeadlessBackend::PressEsc() {
-    if (m_handler) m_handler->OnCancel();
-}
-
-void HeadlessBackend::PressEnter() {
-    constexpr int kDefaultButton = 1017;
-    auto it = dialog.controls.find(kDefaultButton);
-    if (it == dialog.controls.end() || !it->second.enabled) return;
-    if (m_handler) m_handler->OnCommand(kDefaultButton);
-}
-
-void HeadlessBackend::DropFiles(Point client, const std::vector<std::string>& paths) {
-    if (m_handler) m_handler->OnDropFiles(client, paths);
-}
-
-void HeadlessBackend::RightClick(Point client) {
-    if (!m_handler) return;
-    const Rect o = dialog.outer;
-    const Point screen{o.left + kFrameLeft + client.x, o.top + kFrameTop + client.y};
-    if (!m_handler->OnContextMenu(dialog.ControlAt(client), screen)) ++windowMenuOpened;
-}
-
-void HeadlessBackend::ChooseWindowMenu(int command) {
-    if (m_handler) m_handler->OnSysCommand(command);
-}
-
-bool HeadlessBackend::GetOpenFileName(OpenFileRecord& record) {
-    fileDialogs.push_back(record);
-    if (fileAnswers.empty()) {
-        ++unscriptedFileDialogs;
-        return false;
-    }
-    const FileAnswer a = fileAnswers.front();
-    fileAnswers.pop_front();
-    if (!a.chosen) return false;
-    record.fileName = a.path;
-    record.filterIndex = a.filterIndex;
-    return true;
-}
-
-bool HeadlessBackend::LookUpHelp(const std::string& helpFile, uint32_t context, std::string& text) {
-    const HelpLookup result = ReadHelpTopic(helpFile, context, text);
-    if (result == HelpLookup::Found) return true;
-    ShowMessage(HelpNotice(result, helpFile, context));
-    return false;
-}
-
 void HeadlessBackend::ShowHelpPopup(const std::string& helpFile, uint32_t context, Point screen) {
-    HelpPopup popup;
-    popup.file = helpFile;
-    popup.context = context;
-    popup.screen = screen;
-    popup.found = LookUpHelp(helpFile, context, popup.text);
-    helpPopups.push_back(std::move(popup));
+    ShowHelp(helpFile, context, &screen);
 }
 
-void HeadlessBackend::ShowHelpTopic(const std::string& helpFile, uint32_t context) {
-    HelpTopic topic;
-    topic.file = helpFile;
-    topic.context = context;
-    topic.found = LookUpHelp(helpFile, context, topic.text);
-    helpTopics.push_back(std::move(topic));
+void HeadlessBackend::ShowHelpTopic(const std::string& helpFile, uint32_t context) { ShowHelp(helpFile, context, nullptr); }
+
+void HeadlessBackend::ShowHelp(const std::string& helpFile, uint32_t context, const Point* popup) {
+    std::string text;
+    const HelpLookup result = ReadHelpTopic(helpFile, context, text);
+    if (result != HelpLookup::Found) ShowMessage(HelpNotice(result, helpFile, context));
+    ShowHelpText(helpFile, context, popup, result == HelpLookup::Found, text);
 }
 
 }  // namespace vx::platform

@@ -1,8 +1,10 @@
 #pragma once
-// The in-memory backend: every window and control lives in memory and everything the logic does
-// to them is recorded, so tests can read it back. The console flavour (console_backend.h) adds
-// what vellamorix-cli prints and reads.
-#include <deque>
+// The in-memory backend: every window and control lives in memory, holding what the logic last
+// set and nothing more, so a run of any length keeps its memory bounded. Questions are answered
+// Cancel, the open-file dialog is cancelled, notices, About boxes and help topics are shown to
+// nobody. The console backend (console_backend.h) builds on it for vellamorix-cli; the tests'
+// recording backend (tests/support/recording_backend.h) adds scripted answers, records of what
+// was shown and the user's actions.
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,11 +57,7 @@ public:
     bool HasControl(int id) const { return controls.count(id) != 0; }
 
     std::map<int, Control> controls;
-    std::vector<int> progress;             // every position set, in order
-    std::vector<std::string> messageLine;  // every text set on control 1019, in order
-    // With keepHistory clear the two lists hold only the latest value, so a long run keeps
-    // its memory bounded (the console needs no history).
-    bool keepHistory = true;
+    int progressPos = 0;  // the progress bar's position
     std::string title;
     Cursor cursor = Cursor::Arrow;
     Rect outer;
@@ -72,21 +70,16 @@ public:
     std::vector<std::pair<int, std::string>> windowMenu;
     int icon = 0;  // 0: none set
 
-    // Called when the message line or the progress bar changes (the console's status line).
-    std::function<void()> onStatusChanged;
+    // Called each time the message line's text (control 1019) or the progress bar's position is
+    // set, with the new value.
+    std::function<void(const std::string&)> onMessageLine;
+    std::function<void(int)> onProgress;
     // Called when the dialog closes.
     std::function<void()> onClosed;
 
 private:
     const DialogTemplate* m_template;
     Control* Find(int id);
-    template <typename T>
-    void Record(std::vector<T>& list, const T& value) {
-        if (keepHistory || list.empty())
-            list.push_back(value);
-        else
-            list.back() = value;
-    }
 };
 
 class HeadlessDisplay : public DisplayWindow {
@@ -178,88 +171,43 @@ public:
     DisplayWindow& CreateDisplayWindow(DisplayWindowHandler& handler) override;
     // The record stays readable: it is hidden and marked destroyed.
     void DestroyDisplayWindow(DisplayWindow& window) override;
-    // OnInitDialog; then, unless the dialog closed itself, whileOpen (the test's user) runs; a
-    // dialog still open after that is closed the way Esc closes it.
+    // OnInitDialog; then, unless the dialog closed itself, WhileOpen (the user's time); a dialog
+    // still open after that is closed the way Esc closes it.
     void RunModal(DialogHandler& handler) override;
 
-    // Scripted answers, taken in order. When none is left, the question is answered Cancel and
-    // counted in unscriptedQuestions, so a test that did not expect it fails on that count.
-    QuestionAnswer AskQuestion(const std::string& text) override;
-    void ShowAboutBox(const std::string& version) override;
-    void ShowMessage(const std::string& text) override { notices.push_back(text); }
+    QuestionAnswer AskQuestion(const std::string&) override { return QuestionAnswer::Cancel; }
+    void ShowAboutBox(const std::string&) override {}
+    void ShowMessage(const std::string&) override {}
     bool QueryWorkArea(Rect& rect) override;
     bool ReadsFilesForDisplay() override { return readsFilesForDisplay; }
-
-    // Scripted answers, taken in order: a chosen path with its filter index, or Cancel. When none
-    // is left the dialog is cancelled and counted in unscriptedFileDialogs. Every record given is
-    // kept as it came in.
-    bool GetOpenFileName(OpenFileRecord& record) override;
+    bool GetOpenFileName(OpenFileRecord&) override { return false; }
+    // The topic is looked up (a missing file or topic gives the engine's notice through
+    // ShowMessage) and handed to ShowHelpText.
     void ShowHelpPopup(const std::string& helpFile, uint32_t context, Point screen) override;
     void ShowHelpTopic(const std::string& helpFile, uint32_t context) override;
-    void QuitHelp() override { ++helpQuits; }
+    void QuitHelp() override {}
 
-    // The user's actions for a test: a click on a button (as the platform delivers it, through
-    // the handler; radio buttons select themselves and deselect the others first), Esc, Enter
-    // (the default button, 1017), files dropped at a client point, a right click at a client
-    // point (the dialog's client area is taken to start at the outer rectangle's corner plus the
-    // frame), a window-menu command.
-    void Click(int id);
-    void PressEsc();
-    void PressEnter();
-    void DropFiles(Point client, const std::vector<std::string>& paths);
-    void RightClick(Point client);
-    void ChooseWindowMenu(int command);
-    // Where Click and PressEsc deliver outside a modal run (a test's ready-made dialog).
-    void SetHandler(DialogHandler* handler) { m_handler = handler; }
-    // Where they are delivered now: the modal run's handler while it runs.
+    // Where the user's actions are delivered: the modal run's handler while it runs, else the
+    // one given (a test's ready-made dialog).
     DialogHandler* Handler() const { return m_handler; }
+    void SetHandler(DialogHandler* handler) { m_handler = handler; }
 
     HeadlessDialog dialog;
     std::vector<std::unique_ptr<HeadlessDisplay>> displays;  // in creation order
-    std::deque<QuestionAnswer> answers;
-    std::vector<std::string> questions;
-    int unscriptedQuestions = 0;
-    std::vector<std::string> notices;     // the platform's own notices, in order
-    std::vector<std::string> aboutBoxes;  // the version shown by each About box
     Rect workArea{0, 0, 1920, 1040};
-    bool workAreaFails = false;
     bool readsFilesForDisplay = true;
-    std::function<void()> whileOpen;
 
-    struct FileAnswer {
-        bool chosen = false;  // false: Cancel
-        std::string path;
-        int filterIndex = 1;
-    };
-    static FileAnswer Choose(std::string path, int filterIndex) { return {true, std::move(path), filterIndex}; }
-    static FileAnswer CancelFile() { return {}; }
-    std::deque<FileAnswer> fileAnswers;
-    std::vector<OpenFileRecord> fileDialogs;  // every record as the dialog was given it
-    int unscriptedFileDialogs = 0;
-
-    // What the help engine was asked, with the topic's text as the help file holds it; a missing
-    // file or topic leaves found clear and gives the engine's notice through ShowMessage.
-    struct HelpPopup {
-        std::string file;
-        uint32_t context = 0;
-        Point screen;
-        bool found = false;
-        std::string text;
-    };
-    struct HelpTopic {
-        std::string file;
-        uint32_t context = 0;
-        bool found = false;
-        std::string text;
-    };
-    std::vector<HelpPopup> helpPopups;
-    std::vector<HelpTopic> helpTopics;
-    int helpQuits = 0;
-    int windowMenuOpened = 0;  // right clicks left to the standard handling
+protected:
+    // The time between the dialog's initialisation and its end: none here.
+    virtual void WhileOpen() {}
+    // A help topic looked up for a pop-up (popup set) or the help window: found, its text.
+    virtual void ShowHelpText(const std::string& helpFile, uint32_t context, const Point* popup, bool found,
+                              const std::string& text) {
+        (void)helpFile, (void)context, (void)popup, (void)found, (void)text;
+    }
 
 private:
-    // The topic's text; false (and the engine's notice shown) when the file or topic is missing.
-    bool LookUpHelp(const std::string& helpFile, uint32_t context, std::string& text);
+    void ShowHelp(const std::string& helpFile, uint32_t context, const Point* popup);
 
     DialogTemplates m_templates;
     DialogHandler* m_handler = nullptr;

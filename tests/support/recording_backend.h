@@ -1,0 +1,93 @@
+#pragma once
+// The in-memory backend as the tests use it: questions and the open-file dialog answered from a
+// script, everything shown recorded in order (questions, notices, About boxes, help topics, the
+// message line and the progress bar), and the user's actions on the main dialog.
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/headless/headless_backend.h"
+
+namespace vx::test {
+
+class RecordingBackend : public platform::HeadlessBackend {
+public:
+    explicit RecordingBackend(const platform::DialogTemplates& templates);
+
+    // Scripted answers, taken in order. When none is left, the question is answered Cancel and
+    // counted in unscriptedQuestions, so a test that did not expect it fails on that count.
+    platform::QuestionAnswer AskQuestion(const std::string& text) override;
+    void ShowAboutBox(const std::string& version) override { aboutBoxes.push_back(version); }
+    void ShowMessage(const std::string& text) override { notices.push_back(text); }
+    bool QueryWorkArea(platform::Rect& rect) override { return !workAreaFails && HeadlessBackend::QueryWorkArea(rect); }
+    // Scripted answers, taken in order: a chosen path with its filter index, or Cancel. When none
+    // is left the dialog is cancelled and counted in unscriptedFileDialogs. Every record given is
+    // kept as it came in.
+    bool GetOpenFileName(platform::OpenFileRecord& record) override;
+    void QuitHelp() override { ++helpQuits; }
+
+    // The user's actions: a click on a button (as the platform delivers it, through the handler;
+    // radio buttons select themselves and deselect the others first), Esc, Enter (the default
+    // button, 1017), files dropped at a client point, a right click at a client point (the
+    // dialog's client area is taken to start at the outer rectangle's corner plus the frame), a
+    // window-menu command.
+    void Click(int id);
+    void PressEsc();
+    void PressEnter();
+    void DropFiles(platform::Point client, const std::vector<std::string>& paths);
+    void RightClick(platform::Point client);
+    void ChooseWindowMenu(int command);
+
+    std::deque<platform::QuestionAnswer> answers;
+    std::vector<std::string> questions;
+    int unscriptedQuestions = 0;
+    std::vector<std::string> notices;     // the platform's own notices, in order
+    std::vector<std::string> aboutBoxes;  // the version shown by each About box
+    std::vector<int> progress;            // every position set, in order
+    std::vector<std::string> messageLines;  // every text set on the message line, in order
+    bool workAreaFails = false;
+    // The user's time with the open dialog in a modal run.
+    std::function<void()> whileOpen;
+
+    struct FileAnswer {
+        bool chosen = false;  // false: Cancel
+        std::string path;
+        int filterIndex = 1;
+    };
+    static FileAnswer Choose(std::string path, int filterIndex) { return {true, std::move(path), filterIndex}; }
+    static FileAnswer CancelFile() { return {}; }
+    std::deque<FileAnswer> fileAnswers;
+    std::vector<platform::OpenFileRecord> fileDialogs;  // every record as the dialog was given it
+    int unscriptedFileDialogs = 0;
+
+    // What the help engine was asked, with the topic's text as the help file holds it; a missing
+    // file or topic leaves found clear and gives the engine's notice through ShowMessage.
+    struct HelpPopup {
+        std::string file;
+        uint32_t context = 0;
+        platform::Point screen;
+        bool found = false;
+        std::string text;
+    };
+    struct HelpTopic {
+        std::string file;
+        uint32_t context = 0;
+        bool found = false;
+        std::string text;
+    };
+    std::vector<HelpPopup> helpPopups;
+    std::vector<HelpTopic> helpTopics;
+    int helpQuits = 0;
+    int windowMenuOpened = 0;  // right clicks left to the standard handling
+
+protected:
+    void WhileOpen() override {
+        if (whileOpen) whileOpen();
+    }
+    void ShowHelpText(const std::string& helpFile, uint32_t context, const platform::Point* popup, bool found,
+                      const std::string& text) override;
+};
+
+}  // namespace vx::test
