@@ -296,9 +296,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int function = (switches >> 3) & 7;
     if (function <= 4) dlg.SetButton(vx::ctl::kFuncNone + function, true);
     dlg.State().showErrors = switches & 0x40;
-    const vx::platform::QuestionAnswer kAnswers[] = {vx::platform::QuestionAnswer::Yes, vx::platform::QuestionAnswer::No,
-                                                     vx::platform::QuestionAnswer::Cancel,
-                                                     vx::platform::QuestionAnswer::Yes};
+    const vx::platform::Answer kAnswers[] = {vx::platform::Answer::Yes, vx::platform::Answer::No,
+                                                     vx::platform::Answer::Cancel,
+                                                     vx::platform::Answer::Yes};
     for (int i = 0; i < 16; ++i) fixture.backend().answers.push_back(kAnswers[(data[1 + i / 4] >> (2 * (i % 4))) & 3]);
 
     RunRecorder recorder(fixture);

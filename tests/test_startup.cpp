@@ -179,13 +179,13 @@ TEST_F(StartupTest, ConsoleRulesAlwaysEndAfterTheCommandLine) {
 TEST(ConsoleBackend, QuestionsAreReadFromOneLineOfInput) {
     struct Case {
         const char* input;
-        platform::QuestionAnswer answer;
+        platform::Answer answer;
     };
     const Case cases[] = {
-        {"y\n", platform::QuestionAnswer::Yes},    {"YES\n", platform::QuestionAnswer::Yes},
-        {"n\r\n", platform::QuestionAnswer::No},   {"No", platform::QuestionAnswer::No},
-        {"c\n", platform::QuestionAnswer::Cancel}, {"yess\n", platform::QuestionAnswer::Cancel},
-        {" y\n", platform::QuestionAnswer::Cancel}, {"", platform::QuestionAnswer::Cancel},
+        {"y\n", platform::Answer::Yes},    {"YES\n", platform::Answer::Yes},
+        {"n\r\n", platform::Answer::No},   {"No", platform::Answer::No},
+        {"c\n", platform::Answer::Cancel}, {"yess\n", platform::Answer::Cancel},
+        {" y\n", platform::Answer::Cancel}, {"", platform::Answer::Cancel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

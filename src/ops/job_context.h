@@ -5,6 +5,7 @@
 #include <string>
 
 #include "image/image_buffer.h"
+#include "platform/answer.h"
 
 namespace vx {
 
@@ -20,7 +21,7 @@ enum FunctionMode : int {
     kFunctionUnselected = 5,
 };
 
-enum class Answer { Yes, No, Cancel };
+using platform::Answer;
 
 class JobContext {
 public:

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/answer.h"
 #include "platform/geometry.h"
 
 namespace vx::platform {
 
 enum class Cursor { Arrow, Wait };
-enum class QuestionAnswer { Yes, No, Cancel };
 
 // One open-file dialog's record, kept by the logic for the whole run and reused: the dialog
 // writes the chosen path and the filter in use back into it.
@@ -174,7 +174,7 @@ public:
     virtual void RunModal(DialogHandler& handler) = 0;
 
     // Asked whatever the show-errors flag says.
-    virtual QuestionAnswer AskQuestion(const std::string& text) = 0;
+    virtual Answer AskQuestion(const std::string& text) = 0;
     virtual void ShowAboutBox(const std::string& version) = 0;
     // The platform's own notice with an OK button (a field's length check), shown always.
     virtual void ShowMessage(const std::string& text) = 0;

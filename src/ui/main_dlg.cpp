@@ -41,14 +41,6 @@ int SlotOfField(int id) {
 // A path longer than a name buffer holds would be cut to another file's name: it is refused.
 const char kPathTooLong[] = "A name of more than 255 characters does not fit here";
 
-Answer FromPlatform(platform::QuestionAnswer a) {
-    switch (a) {
-        case platform::QuestionAnswer::Yes: return Answer::Yes;
-        case platform::QuestionAnswer::No: return Answer::No;
-        default: return Answer::Cancel;
-    }
-}
-
 }  // namespace
 
 CMainDlg::CMainDlg(platform::Backend& backend, RunState& state)
@@ -101,7 +93,7 @@ void CMainDlg::SetWaitCursor(bool wait) {
 
 void CMainDlg::ErrorBox(const std::string& text) { platform::ReportError(ShowErrors(), text); }
 
-Answer CMainDlg::QuestionBox(const std::string& text) { return FromPlatform(m_backend.AskQuestion(text)); }
+Answer CMainDlg::QuestionBox(const std::string& text) { return m_backend.AskQuestion(text); }
 
 void CMainDlg::DialogOK() {
     if (TakeFields()) m_window.Close(true);

@@ -413,9 +413,9 @@ TEST(QtDialog, ErrorAndQuestionBoxes) {
     platform::ReportError(1, "<b>not markup</b>");
     EXPECT_EQ(caption, "ERROR");
     EXPECT_TRUE(onTop);
-    for (auto [button, answer] : {std::pair{QMessageBox::Yes, platform::QuestionAnswer::Yes},
-                                  std::pair{QMessageBox::No, platform::QuestionAnswer::No},
-                                  std::pair{QMessageBox::Cancel, platform::QuestionAnswer::Cancel}}) {
+    for (auto [button, answer] : {std::pair{QMessageBox::Yes, platform::Answer::Yes},
+                                  std::pair{QMessageBox::No, platform::Answer::No},
+                                  std::pair{QMessageBox::Cancel, platform::Answer::Cancel}}) {
         WhenOpen<QMessageBox>(timers, "questionBox", [&, button = button](QMessageBox* box) {
             EXPECT_EQ(box->windowTitle(), "vellamorix");
             box->button(button)->click();

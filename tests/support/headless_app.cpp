@@ -61,9 +61,7 @@ long HeadlessApp::errorCount() const { return platform::ErrorReportCount() - m_r
 
 void HeadlessApp::ScriptAnswers(std::initializer_list<Answer> answers) {
     for (Answer a : answers)
-        m_backend.answers.push_back(a == Answer::Yes  ? platform::QuestionAnswer::Yes
-                                    : a == Answer::No ? platform::QuestionAnswer::No
-                                                      : platform::QuestionAnswer::Cancel);
+        m_backend.answers.push_back(a);
 }
 
 HeadlessApp::SlotState HeadlessApp::slot(FrameSlot slot) {

@@ -29,9 +29,7 @@ struct JobRun {
     // Scripted answers; past the script a question is answered Cancel and counted.
     void Script(const std::vector<Answer>& answers) {
         for (Answer a : answers)
-            app.backend().answers.push_back(a == Answer::Yes  ? platform::QuestionAnswer::Yes
-                                            : a == Answer::No ? platform::QuestionAnswer::No
-                                                              : platform::QuestionAnswer::Cancel);
+            app.backend().answers.push_back(a);
     }
     bool AllAnswersUsed() { return app.backend().answers.empty() && app.unscriptedQuestions() == 0; }
     bool Shown(FrameSlot slot) { return app.slot(slot).imagesInstalled > 0; }

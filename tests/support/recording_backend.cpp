@@ -3,20 +3,20 @@
 namespace vx::test {
 
 using platform::ControlKind;
-using platform::QuestionAnswer;
+using platform::Answer;
 
 RecordingBackend::RecordingBackend(const platform::DialogTemplates& templates) : HeadlessBackend(templates) {
     dialog.onMessageLine = [this](const std::string& text) { messageLines.push_back(text); };
     dialog.onProgress = [this](int position) { progress.push_back(position); };
 }
 
-QuestionAnswer RecordingBackend::AskQuestion(const std::string& text) {
+Answer RecordingBackend::AskQuestion(const std::string& text) {
     questions.push_back(text);
     if (answers.empty()) {
         ++unscriptedQuestions;
-        return QuestionAnswer::Cancel;
+        return Answer::Cancel;
     }
-    const QuestionAnswer a = answers.front();
+    const Answer a = answers.front();
     answers.pop_front();
     return a;
 }

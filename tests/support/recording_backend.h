@@ -18,7 +18,7 @@ public:
 
     // Scripted answers, taken in order. When none is left, the question is answered Cancel and
     // counted in unscriptedQuestions, so a test that did not expect it fails on that count.
-    platform::QuestionAnswer AskQuestion(const std::string& text) override;
+    platform::Answer AskQuestion(const std::string& text) override;
     void ShowAboutBox(const std::string& version) override { aboutBoxes.push_back(version); }
     void ShowMessage(const std::string& text) override { notices.push_back(text); }
     bool QueryWorkArea(platform::Rect& rect) override { return !workAreaFails && HeadlessBackend::QueryWorkArea(rect); }
@@ -40,7 +40,7 @@ public:
     void RightClick(platform::Point client);
     void ChooseWindowMenu(int command);
 
-    std::deque<platform::QuestionAnswer> answers;
+    std::deque<platform::Answer> answers;
     std::vector<std::string> questions;
     int unscriptedQuestions = 0;
     std::vector<std::string> notices;     // the platform's own notices, in order

@@ -8,7 +8,7 @@
 
 namespace vx::platform {
 
-QuestionAnswer ReadAnswer(FILE* in) {
+Answer ReadAnswer(FILE* in) {
     std::string line;
     int c;
     bool any = false;
@@ -17,12 +17,12 @@ QuestionAnswer ReadAnswer(FILE* in) {
         if (c == '\n') break;
         if (line.size() < 16) line.push_back(static_cast<char>(c));
     }
-    if (!any) return QuestionAnswer::Cancel;
+    if (!any) return Answer::Cancel;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string word = LowerAscii(line);
-    if (word == "y" || word == "yes") return QuestionAnswer::Yes;
-    if (word == "n" || word == "no") return QuestionAnswer::No;
-    return QuestionAnswer::Cancel;
+    if (word == "y" || word == "yes") return Answer::Yes;
+    if (word == "n" || word == "no") return Answer::No;
+    return Answer::Cancel;
 }
 
 ConsoleBackend::ConsoleBackend(const DialogTemplates& templates)
@@ -55,11 +55,11 @@ void ConsoleBackend::Sink::ShowError(const std::string& text) {
     std::fflush(m_owner.m_err);
 }
 
-QuestionAnswer ConsoleBackend::AskQuestion(const std::string& text) {
+Answer ConsoleBackend::AskQuestion(const std::string& text) {
     EndStatusLine();
     std::fprintf(m_err, "%s [y/n/c] ", text.c_str());
     std::fflush(m_err);
-    const QuestionAnswer answer = ReadAnswer(m_in);
+    const Answer answer = ReadAnswer(m_in);
     // A terminal echoes the answer and its line end; answers from a file or a pipe don't, so the
     // line is ended here and the next output starts on a line of its own.
     if (!isatty(fileno(m_in))) {

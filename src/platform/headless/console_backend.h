@@ -20,7 +20,7 @@ public:
     ConsoleBackend(const DialogTemplates& templates, FILE* in, FILE* out, FILE* err, bool statusLine);
     ~ConsoleBackend() override;
 
-    QuestionAnswer AskQuestion(const std::string& text) override;
+    Answer AskQuestion(const std::string& text) override;
     void ShowAboutBox(const std::string& version) override;
     void ShowMessage(const std::string& text) override;
     void SetRunPosition(int index, int count) override;
@@ -59,6 +59,6 @@ private:
 
 // Reads one answer line: y/yes is Yes, n/no is No (any case); anything else or the end of input
 // is Cancel. At most a bounded part of an over-long line is kept.
-QuestionAnswer ReadAnswer(FILE* in);
+Answer ReadAnswer(FILE* in);
 
 }  // namespace vx::platform

@@ -175,7 +175,7 @@ public:
     // still open after that is closed the way Esc closes it.
     void RunModal(DialogHandler& handler) override;
 
-    QuestionAnswer AskQuestion(const std::string&) override { return QuestionAnswer::Cancel; }
+    Answer AskQuestion(const std::string&) override { return Answer::Cancel; }
     void ShowAboutBox(const std::string&) override {}
     void ShowMessage(const std::string&) override {}
     bool QueryWorkArea(Rect& rect) override;

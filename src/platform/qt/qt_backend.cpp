@@ -183,16 +183,16 @@ void QtBackend::ShowError(const std::string& text) {
     RunBox(box);
 }
 
-QuestionAnswer QtBackend::AskQuestion(const std::string& text) {
+Answer QtBackend::AskQuestion(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("vellamorix"), Q(text),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_dialog.widget());
     box.setObjectName(QStringLiteral("questionBox"));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (RunBox(box)) {
-    case QMessageBox::Yes: return QuestionAnswer::Yes;
-    case QMessageBox::No: return QuestionAnswer::No;
-    default: return QuestionAnswer::Cancel;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
     }
 }
 

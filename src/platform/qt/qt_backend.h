@@ -30,7 +30,7 @@ public:
     void DestroyDisplayWindow(DisplayWindow& window) override;
     void RunModal(DialogHandler& handler) override { m_dialog.Run(handler); }
 
-    QuestionAnswer AskQuestion(const std::string& text) override;
+    Answer AskQuestion(const std::string& text) override;
     void ShowAboutBox(const std::string& version) override;
     void ShowMessage(const std::string& text) override;
     bool QueryWorkArea(Rect& rect) override;
