@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/control_ids.h"
+#include "ui/control_ids.h"
 #include "batch/options.h"
 #include "fuzz/dialog_fixture.h"
 #include "fuzz/fuzz_common.h"

@@ -71,7 +71,7 @@ TEST(DialogServices, MessageLineAndProgressAreRecordedInOrder) {
 
 TEST(DialogServices, ButtonsAreSetDirectlyAndTheFirstSelectedFunctionWins) {
     HeadlessApp app;
-    RunHost& dlg = app.services();
+    CMainDlg& dlg = app.dlg();
     EXPECT_EQ(dlg.function(), kFunctionUnselected);
     dlg.SetButton(ctl::kFuncAverage, true);
     dlg.SetButton(ctl::kFuncOverwrite, true);
@@ -82,8 +82,8 @@ TEST(DialogServices, ButtonsAreSetDirectlyAndTheFirstSelectedFunctionWins) {
     EXPECT_EQ(dlg.function(), kFunctionOverwrite);
 
     dlg.SetButton(ctl::kVerifySave, true);
-    EXPECT_TRUE(dlg.verifySave());
-    EXPECT_FALSE(dlg.warnOverwrite());
+    EXPECT_TRUE(dlg.SaveSwitchOn(SaveSwitch::VerifySave));
+    EXPECT_FALSE(dlg.SaveSwitchOn(SaveSwitch::WarnOverwrite));
     // A user's click selects one radio button only.
     app.backend().Click(ctl::kFuncNone);
     EXPECT_EQ(dlg.function(), kFunctionNone);
@@ -116,7 +116,7 @@ TEST(DialogServices, QuestionsAreAnsweredFromTheScriptThenCancel) {
 
 TEST(DialogServices, EnableAndCursor) {
     HeadlessApp app;
-    app.services().EnableControl(ctl::kExecute, false);
+    app.dlg().EnableControl(ctl::kExecute, false);
     EXPECT_FALSE(app.enabled(ctl::kExecute));
     EXPECT_TRUE(app.enabled(ctl::kEditComposite));
     app.services().SetWaitCursor(true);

@@ -108,7 +108,7 @@ TEST(MainDialog, DropsThatAreIgnored) {
         EXPECT_TRUE(app.errors().empty()) << c.what;
     }
     HeadlessApp app;  // a field disabled by a run in progress
-    app.services().EnableControl(ctl::kEditImage1, false);
+    app.dlg().EnableControl(ctl::kEditImage1, false);
     app.backend().DropFiles(At(100, 20), {"/tmp/X.BMP"});
     EXPECT_EQ(app.dlg().image1Name, "");
     EXPECT_EQ(app.slot(kSlotImage1).imagesInstalled, 0);

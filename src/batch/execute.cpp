@@ -280,10 +280,7 @@ void RunList(RunHost& dlg, const std::string (&copy)[3], int function, bool comp
 }  // namespace
 
 void EnableControls(RunHost& dlg, bool enable) {
-    for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id) dlg.EnableControl(id, enable);
-    for (int id : {ctl::kDeleteSrc, ctl::kWarnOverwrite, ctl::kVerifySave}) dlg.EnableControl(id, enable);
-    for (int id = ctl::kEditComposite; id <= ctl::kBrowseImage2; ++id) dlg.EnableControl(id, enable);
-    dlg.EnableControl(ctl::kExecute, enable);
+    dlg.EnableInputs(enable);
     dlg.SetWaitCursor(!enable);
 }
 

@@ -23,22 +23,15 @@ bool SlotOf(char c, FrameSlot& slot) {
     }
 }
 
-int DisplaySwitchOf(FrameSlot slot) {
-    switch (slot) {
-        case kSlotImage1: return ctl::kDisplayFrame1;
-        case kSlotImage2: return ctl::kDisplayFrame2;
-        default: return ctl::kDisplayComposite;
-    }
-}
-
 // '+' or '-' as they are; anything else leaves the switch alone.
-void SetBySign(RunHost& dlg, int id, char sign) {
-    if (sign == '+') dlg.SetButton(id, true);
-    if (sign == '-') dlg.SetButton(id, false);
+template <class Set>
+void SetBySign(char sign, const Set& set) {
+    if (sign == '+') set(true);
+    if (sign == '-') set(false);
 }
 
-void SelectFunction(RunHost& dlg, int selected) {
-    for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id) dlg.SetButton(id, id == selected);
+void SetSaveSwitchBySign(RunHost& dlg, SaveSwitch which, std::string_view token) {
+    SetBySign(token.size() > 1 ? token[1] : '\0', [&](bool on) { dlg.SetSaveSwitch(which, on); });
 }
 
 void ApplyToken(RunHost& dlg, std::string_view token) {
@@ -48,9 +41,9 @@ void ApplyToken(RunHost& dlg, std::string_view token) {
             dlg.ShowAboutBox();
             dlg.DialogOK();
             platform::ExitAtOnce(0);
-        case 'c': SetBySign(dlg, ctl::kVerifySave, token.size() > 1 ? token[1] : '\0'); break;
-        case 'd': SetBySign(dlg, ctl::kDeleteSrc, token.size() > 1 ? token[1] : '\0'); break;
-        case 'o': SetBySign(dlg, ctl::kWarnOverwrite, token.size() > 1 ? token[1] : '\0'); break;
+        case 'c': SetSaveSwitchBySign(dlg, SaveSwitch::VerifySave, token); break;
+        case 'd': SetSaveSwitchBySign(dlg, SaveSwitch::DeleteSource, token); break;
+        case 'o': SetSaveSwitchBySign(dlg, SaveSwitch::WarnOverwrite, token); break;
         case 'e':
             if (token.size() > 1 && token[1] == '+') dlg.State().showErrors = true;
             if (token.size() > 1 && token[1] == '-') dlg.State().showErrors = false;
@@ -72,17 +65,17 @@ void ApplyToken(RunHost& dlg, std::string_view token) {
             break;
         case 't':
             switch (At(token, 1)) {
-                case 'a': SelectFunction(dlg, ctl::kFuncAverage); break;
-                case 'd': SelectFunction(dlg, ctl::kFuncDuplicate); break;
-                case 'i': SelectFunction(dlg, ctl::kFuncInsert); break;
-                case 'n': SelectFunction(dlg, ctl::kFuncNone); break;
-                case 'o': SelectFunction(dlg, ctl::kFuncOverwrite); break;
+                case 'a': dlg.SelectFunction(kFunctionAverage); break;
+                case 'd': dlg.SelectFunction(kFunctionDuplicate); break;
+                case 'i': dlg.SelectFunction(kFunctionInsert); break;
+                case 'n': dlg.SelectFunction(kFunctionNone); break;
+                case 'o': dlg.SelectFunction(kFunctionOverwrite); break;
                 default: break;
             }
             break;
         case 'v':
             if (SlotOf(At(token, 1), slot)) {
-                SetBySign(dlg, DisplaySwitchOf(slot), token.size() > 2 ? token[2] : '\0');
+                SetBySign(token.size() > 2 ? token[2] : '\0', [&](bool on) { dlg.SetDisplaySwitch(slot, on); });
                 dlg.ShowNames();
                 dlg.LoadSlotImage(slot);
             }

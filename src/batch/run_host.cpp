@@ -10,15 +10,10 @@ std::string& RunHost::Name(FrameSlot slot) {
     }
 }
 
-FunctionMode RunHost::function() {
-    for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id)
-        if (IsButtonChecked(id)) return static_cast<FunctionMode>(id - ctl::kFuncNone);
-    return kFunctionUnselected;
-}
-
 JobRequest RunHost::Request(std::string composite, std::string image1, std::string image2, int function) {
     return {std::move(composite), std::move(image1), std::move(image2), function,
-            deleteSource(), warnOverwrite(), verifySave()};
+            SaveSwitchOn(SaveSwitch::DeleteSource), SaveSwitchOn(SaveSwitch::WarnOverwrite),
+            SaveSwitchOn(SaveSwitch::VerifySave)};
 }
 
 void RunHost::PutJobNames(const std::string& composite, const std::string& image1, const std::string& image2) {

@@ -1,11 +1,10 @@
 #pragma once
 // The state a run works from and what the Execute driver and the option language ask of the
-// dialog: the names, the buttons, the fields, the About box. The main dialog provides it; nothing
+// dialog: the names, the switches and the function, the fields, the About box. The main dialog provides it; nothing
 // below this interface knows how it reaches the screen or the console.
 #include <cstdint>
 #include <string>
 
-#include "batch/control_ids.h"
 #include "ops/job_context.h"
 #include "platform/geometry.h"
 
@@ -26,6 +25,9 @@ struct RunState {
     bool nestStopped = false; // the nesting limit was reached: every level of that nest refuses to run
 };
 
+// The save policy's three switches.
+enum class SaveSwitch { DeleteSource, WarnOverwrite, VerifySave };
+
 class RunHost : public JobContext {
 public:
     explicit RunHost(RunState& state) : m_state(state) {}
@@ -33,17 +35,25 @@ public:
     RunState& State() { return m_state; }
     bool ShowErrors() override { return m_state.showErrors; }
 
-    // --- JobSettings: the names are members, switches and function live in the buttons.
+    // --- JobSettings: the names are members, the switches and the function live in the dialog.
     std::string compositeName;
     std::string image1Name;
     std::string image2Name;
     std::string& Name(FrameSlot slot);
 
-    bool deleteSource() { return IsButtonChecked(ctl::kDeleteSrc); }
-    bool warnOverwrite() { return IsButtonChecked(ctl::kWarnOverwrite); }
-    bool verifySave() { return IsButtonChecked(ctl::kVerifySave); }
-    // The first selected of the function buttons gives 0 to 4; none gives 5.
-    FunctionMode function();
+    virtual bool SaveSwitchOn(SaveSwitch which) = 0;
+    // Sets a switch directly: no click handling.
+    virtual void SetSaveSwitch(SaveSwitch which, bool on) = 0;
+    // Sets a slot's display switch directly; the display itself follows with LoadSlotImage.
+    virtual void SetDisplaySwitch(FrameSlot slot, bool on) = 0;
+    // The selected function, 0 to 4 (the first one when several are); none gives 5.
+    virtual FunctionMode function() = 0;
+    // Selects mode and deselects the other functions, without click handling.
+    virtual void SelectFunction(FunctionMode mode) = 0;
+    // Enables or disables the inputs: the functions, the save switches, the name fields and their
+    // Browse buttons, and Execute.
+    virtual void EnableInputs(bool enable) = 0;
+
     // A job on the given names with the current save policy.
     JobRequest Request(std::string composite, std::string image1, std::string image2, int function);
 
@@ -54,10 +64,6 @@ public:
     virtual bool TakeFields() = 0;
     // Puts the three names into the fields.
     virtual void ShowNames() = 0;
-    virtual bool IsButtonChecked(int id) = 0;
-    // Sets a button's state directly: no click handling, no radio exclusivity.
-    virtual void SetButton(int id, bool on) = 0;
-    virtual void EnableControl(int id, bool enable) = 0;
     virtual void SetWaitCursor(bool wait) = 0;
     // Takes the fields and, if that succeeds, closes the dialog with OK.
     virtual void DialogOK() = 0;

@@ -84,6 +84,34 @@ void CMainDlg::SetButton(int id, bool on) { m_window.SetButtonChecked(id, on); }
 
 void CMainDlg::EnableControl(int id, bool enable) { m_window.EnableControl(id, enable); }
 
+namespace {
+constexpr int kSaveSwitchIds[3] = {ctl::kDeleteSrc, ctl::kWarnOverwrite, ctl::kVerifySave};
+constexpr int SaveSwitchId(SaveSwitch which) { return kSaveSwitchIds[static_cast<int>(which)]; }
+}  // namespace
+
+bool CMainDlg::SaveSwitchOn(SaveSwitch which) { return IsButtonChecked(SaveSwitchId(which)); }
+
+void CMainDlg::SetSaveSwitch(SaveSwitch which, bool on) { SetButton(SaveSwitchId(which), on); }
+
+void CMainDlg::SetDisplaySwitch(FrameSlot slot, bool on) { SetButton(kSwitches[slot], on); }
+
+FunctionMode CMainDlg::function() {
+    for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id)
+        if (IsButtonChecked(id)) return static_cast<FunctionMode>(id - ctl::kFuncNone);
+    return kFunctionUnselected;
+}
+
+void CMainDlg::SelectFunction(FunctionMode mode) {
+    for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id) SetButton(id, id - ctl::kFuncNone == mode);
+}
+
+void CMainDlg::EnableInputs(bool enable) {
+    for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id) EnableControl(id, enable);
+    for (int id : kSaveSwitchIds) EnableControl(id, enable);
+    for (int id = ctl::kEditComposite; id <= ctl::kBrowseImage2; ++id) EnableControl(id, enable);
+    EnableControl(ctl::kExecute, enable);
+}
+
 void CMainDlg::SetWaitCursor(bool wait) {
     m_cursor = wait ? platform::Cursor::Wait : platform::Cursor::Arrow;
     m_window.SetCursor(m_cursor);

@@ -11,6 +11,7 @@
 
 #include "batch/run_host.h"
 #include "platform/dialog.h"
+#include "ui/control_ids.h"
 #include "ui/frame_display.h"
 
 namespace vx {
@@ -43,9 +44,12 @@ public:
     void ShowNames() override;
     void SetMessageLine(const std::string& text) override;
     void SetProgress(int percent) override;
-    bool IsButtonChecked(int id) override;
-    void SetButton(int id, bool on) override;
-    void EnableControl(int id, bool enable) override;
+    bool SaveSwitchOn(SaveSwitch which) override;
+    void SetSaveSwitch(SaveSwitch which, bool on) override;
+    void SetDisplaySwitch(FrameSlot slot, bool on) override;
+    FunctionMode function() override;
+    void SelectFunction(FunctionMode mode) override;
+    void EnableInputs(bool enable) override;
     void SetWaitCursor(bool wait) override;
     void ErrorBox(const std::string& text) override;
     Answer QuestionBox(const std::string& text) override;
@@ -54,6 +58,12 @@ public:
     void ShowSlotImage(FrameSlot slot, const ImageBuffer& image) override;
     void LoadSlotImage(FrameSlot slot) override;
     void SetRunPosition(int index, int count) override { m_backend.SetRunPosition(index, count); }
+
+    // The dialog's buttons by control number (ui/control_ids.h). SetButton sets a button's state
+    // directly: no click handling, no radio exclusivity.
+    bool IsButtonChecked(int id);
+    void SetButton(int id, bool on);
+    void EnableControl(int id, bool enable);
 
     // Refreshes the work area ("Getting screen size" on failure; bottom raised by 17 either way).
     void RefreshWorkArea();

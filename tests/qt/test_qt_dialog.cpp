@@ -23,7 +23,7 @@
 #include <functional>
 #include <string>
 
-#include "batch/control_ids.h"
+#include "ui/control_ids.h"
 #include "platform/error_box.h"
 #include "platform/qt/qt_backend.h"
 #include "support/files.h"

@@ -16,9 +16,9 @@ inline constexpr int kDelete = 1, kWarn = 2, kVerify = 4;
 inline constexpr Answer Y = Answer::Yes, N = Answer::No, X = Answer::Cancel;
 
 inline void SetOptions(RunHost& dlg, int options) {
-    dlg.SetButton(ctl::kDeleteSrc, options & kDelete);
-    dlg.SetButton(ctl::kWarnOverwrite, options & kWarn);
-    dlg.SetButton(ctl::kVerifySave, options & kVerify);
+    dlg.SetSaveSwitch(SaveSwitch::DeleteSource, options & kDelete);
+    dlg.SetSaveSwitch(SaveSwitch::WarnOverwrite, options & kWarn);
+    dlg.SetSaveSwitch(SaveSwitch::VerifySave, options & kVerify);
 }
 }  // namespace job_options
 
