@@ -212,7 +212,8 @@ TEST(ApplyCommandLine, ExitRule) {
         const CommandLineOutcome outcome = ApplyCommandLine(app.services(), SplitOptionLine(line), c.console);
         EXPECT_EQ(outcome.endNow, c.endNow);
         EXPECT_EQ(outcome.exitCode, c.exitCode);
-        EXPECT_EQ(outcome.confirmed, c.confirmed);
+        // A confirmation closes the dialog, or shows the field's length notice.
+        EXPECT_EQ(app.window().closedOk || !app.notices().empty(), c.confirmed);
         EXPECT_EQ(app.window().closedOk, c.closes);
     }
 }

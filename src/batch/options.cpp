@@ -126,12 +126,10 @@ CommandLineOutcome ApplyCommandLine(RunHost& dlg, const std::vector<std::string>
         // A run that failed or was cancelled is not a success: 2, unless a code was already set.
         outcome.endNow = true;
         outcome.exitCode = dlg.State().exitCode != 0 ? dlg.State().exitCode : 2;
-        outcome.confirmed = true;
         dlg.DialogOK();
     } else if (consoleRules) {
         outcome.endNow = true;
         outcome.exitCode = platform::ErrorReportCount() != reportsBefore ? 2 : 0;
-        outcome.confirmed = false;
     }
     return outcome;
 }

@@ -43,8 +43,8 @@ const char kPathTooLong[] = "A name of more than 255 characters does not fit her
 
 }  // namespace
 
-CMainDlg::CMainDlg(platform::Backend& backend, RunState& state)
-    : RunHost(state), m_backend(backend), m_window(backend.MainWindow()) {}
+CMainDlg::CMainDlg(platform::Backend& backend, RunState& state, StartOptions start)
+    : RunHost(state), m_start(std::move(start)), m_backend(backend), m_window(backend.MainWindow()) {}
 
 CMainDlg::~CMainDlg() { DestroyDisplayWindows(); }
 
@@ -220,13 +220,12 @@ void CMainDlg::PrepareDialog() {
 void CMainDlg::OnInitDialog() {
     PrepareDialog();
     LoadSettings();
-    m_programDir = platform::ProgramFolder(m_programName);
+    m_programDir = platform::ProgramFolder(m_start.programName);
     m_helpPath = platform::FindHelpFile(m_programDir, "Vellamorix.hlp");
-    const CommandLineOutcome outcome = ApplyCommandLine(*this, m_optionTokens, m_consoleRules);
+    const CommandLineOutcome outcome = ApplyCommandLine(*this, m_start.optionTokens, m_start.consoleRules);
     if (outcome.endNow) {
         // Closed unconfirmed the way Esc closes it; the start-up returns the code to main.
         if (!m_window.IsClosed()) m_window.Close(false);
-        m_endNow = true;
         m_endCode = outcome.exitCode;
         return;
     }

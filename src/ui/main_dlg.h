@@ -32,9 +32,16 @@ struct SlotDisplay {
     int switchId = 0;
 };
 
+// What the start-up gives the main dialog, for its initialisation.
+struct StartOptions {
+    std::string programName;                // argv[0]; the program's folder holds the help file
+    std::vector<std::string> optionTokens;  // the option tokens, one per argument
+    bool consoleRules = false;              // the console's exit rule applies to the command line
+};
+
 class CMainDlg : public RunHost, public platform::DialogHandler {
 public:
-    CMainDlg(platform::Backend& backend, RunState& state);
+    CMainDlg(platform::Backend& backend, RunState& state, StartOptions start = {});
     ~CMainDlg() override;
     CMainDlg(const CMainDlg&) = delete;
     CMainDlg& operator=(const CMainDlg&) = delete;
@@ -111,14 +118,9 @@ public:
     platform::DialogWindow& Window() { return m_window; }
     platform::Backend& Backend() { return m_backend; }
 
-    // Program name (argv[0]), the option tokens (one per argument) and whether the console's exit rule applies; read by
-    // the initialisation.
-    std::string m_programName;
-    std::vector<std::string> m_optionTokens;
-    bool m_consoleRules = false;
-    // Set by the initialisation when the command line ends the program: the exit code.
-    bool m_endNow = false;
-    int m_endCode = 0;
+    // The program's exit code once the dialog has closed: the command line's when it ended the
+    // program, else 0.
+    int EndCode() const { return m_endCode; }
 
     platform::Cursor m_cursor = platform::Cursor::Arrow;
     std::string m_programDir;
@@ -128,6 +130,8 @@ public:
     std::array<platform::OpenFileRecord, 3> m_openFile;
 
 private:
+    StartOptions m_start;
+    int m_endCode = 0;
     platform::Backend& m_backend;
     platform::DialogWindow& m_window;
     DisplayWindowsShared m_displayShared;

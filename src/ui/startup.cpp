@@ -26,7 +26,7 @@ constexpr DisplayStart kDisplayStarts[3] = {
 
 }  // namespace
 
-MainSession::MainSession(platform::Backend& backend) : m_dlg(backend, m_state) {
+MainSession::MainSession(platform::Backend& backend, StartOptions start) : m_dlg(backend, m_state, std::move(start)) {
     for (const DisplayStart& d : kDisplayStarts) {
         auto window = std::make_unique<CFrameDisplayDlg>(backend, m_dlg.DisplayShared());
         window->Window().MoveTo(d.x, d.y);
@@ -35,16 +35,12 @@ MainSession::MainSession(platform::Backend& backend) : m_dlg(backend, m_state) {
     }
 }
 
-bool CVellamorixApp::InitInstance() {
-    MainSession session(m_backend);
+int CVellamorixApp::Run() {
+    MainSession session(m_backend, m_start);
     CMainDlg& dlg = session.dlg();
-    dlg.m_programName = m_programName;
-    dlg.m_optionTokens = m_optionTokens;
-    dlg.m_consoleRules = m_console;
     m_backend.RunModal(dlg);
     dlg.DestroyDisplayWindows();
-    m_exitCode = dlg.m_endNow ? dlg.m_endCode : 0;
-    return false;
+    return dlg.EndCode();
 }
 
 std::vector<std::string> ArgumentTokens(int argc, char** argv) {
@@ -94,8 +90,7 @@ int RunProgram(platform::Backend& backend, int argc, char** argv, bool console) 
         // The process-wide objects, in their order.
         TheAboutBox();
         CVellamorixApp app(backend, argc > 0 && argv[0] ? argv[0] : "", ArgumentTokens(argc, argv), console);
-        app.InitInstance();
-        return app.ExitCode();
+        return app.Run();
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "vellamorix: out of memory\n");
     } catch (const std::exception& e) {

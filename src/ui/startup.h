@@ -25,7 +25,7 @@ namespace vx {
 // run state, and the main dialog with its three display windows at their first places and titles.
 class MainSession {
 public:
-    explicit MainSession(platform::Backend& backend);
+    explicit MainSession(platform::Backend& backend, StartOptions start = {});
     MainSession(const MainSession&) = delete;
     MainSession& operator=(const MainSession&) = delete;
 
@@ -41,20 +41,14 @@ class CVellamorixApp {
 public:
     CVellamorixApp(platform::Backend& backend, std::string programName, std::vector<std::string> optionTokens,
                    bool console)
-        : m_backend(backend), m_programName(std::move(programName)), m_optionTokens(std::move(optionTokens)),
-          m_console(console) {}
+        : m_backend(backend), m_start{std::move(programName), std::move(optionTokens), console} {}
 
-    // The start-up hook: always false, the application ends when it returns.
-    bool InitInstance();
-    // The program's exit code once InitInstance has returned.
-    int ExitCode() const { return m_exitCode; }
+    // Makes the main session, runs the dialog modally and returns the program's exit code.
+    int Run();
 
 private:
     platform::Backend& m_backend;
-    std::string m_programName;
-    std::vector<std::string> m_optionTokens;
-    bool m_console;
-    int m_exitCode = 0;
+    StartOptions m_start;
 };
 
 // What a program's arguments ask for, decided before the settings are read or anything runs.

@@ -73,7 +73,6 @@ class QtSession {
 public:
     QtSession() {
         setenv("VELLAMORIX_CONFIG_DIR", config.path().c_str(), 1);
-        session.dlg().m_programName = "vellamorix";
     }
     // The actions start once the dialog is up, after its initialisation.
     void Run(std::function<void()> actions) {
@@ -88,7 +87,7 @@ public:
     QObject timers;
     test::TempDir config;
     QtBackend backend{ProgramTemplates()};
-    MainSession session{backend};
+    MainSession session{backend, {.programName = "vellamorix"}};
 };
 
 void Drop(QWidget* dialog, QPoint at, const QStringList& paths) {
