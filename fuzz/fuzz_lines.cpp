@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string expected = input.substr(pos, end - pos);
         if (hasLf && !expected.empty() && expected.back() == '\r') expected.pop_back();
         pos = hasLf ? end + 1 : end;
-        if (expected.size() > vx::kMaxLineLength) {
+        if (expected.size() > vx::kMaxNameLength) {
             vx::fuzz::Require(got == vx::LineRead::TooLong, "an over-long line was not reported");
-            vx::fuzz::Require(line == expected.substr(0, vx::kMaxLineLength), "wrong start of an over-long line");
+            vx::fuzz::Require(line == expected.substr(0, vx::kMaxNameLength), "wrong start of an over-long line");
         } else {
             vx::fuzz::Require(got == vx::LineRead::Line, "a line was lost");
             vx::fuzz::Require(line == expected, "a line differs from the file");

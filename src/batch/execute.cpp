@@ -169,7 +169,7 @@ void RunWildcardSplit(RunHost& dlg, const std::string& pattern) {
     int index = 0;
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
         position.Set(++index, static_cast<long>(found.size()));
-        if (it->fullPath.size() > kMaxJobNameLength) {
+        if (it->fullPath.size() > kMaxNameLength) {
             RefuseName(dlg, it->fullPath);
             break;
         }
@@ -216,7 +216,7 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
     int index = 0;
     for (const Pair& pair : pairs) {
         position.Set(++index, static_cast<long>(pairs.size()));
-        if (pair.image1.size() > kMaxJobNameLength) {
+        if (pair.image1.size() > kMaxNameLength) {
             RefuseName(dlg, pair.image1);
             break;
         }
@@ -307,7 +307,7 @@ void OnExecute(RunHost& dlg) {
     EnableControls(dlg, false);
 
     for (const std::string* name : {&dlg.compositeName, &dlg.image1Name, &dlg.image2Name}) {
-        if (name->size() > kMaxJobNameLength) {
+        if (name->size() > kMaxNameLength) {
             RefuseName(dlg, *name);
             EnableControls(dlg, true);
             return;

@@ -7,7 +7,7 @@ namespace vx {
 LineRead ReadBoundedLine(FILE* file, std::string& line) {
     line.clear();
     // One character more than a line may hold, so a CR that turns out to precede the LF fits.
-    constexpr size_t kKeep = kMaxLineLength + 1;
+    constexpr size_t kKeep = kMaxNameLength + 1;
     size_t length = 0;  // characters seen before the LF
     int last = EOF;
     int c;
@@ -28,8 +28,8 @@ LineRead ReadBoundedLine(FILE* file, std::string& line) {
         --length;
         if (line.size() > length) line.resize(length);
     }
-    if (length > kMaxLineLength) {
-        line.resize(kMaxLineLength);
+    if (length > kMaxNameLength) {
+        line.resize(kMaxNameLength);
         return LineRead::TooLong;
     }
     return LineRead::Line;

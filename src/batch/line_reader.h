@@ -1,14 +1,14 @@
 #pragma once
 // Reading command files and image list files one line at a time. A line ends at LF (a CR before
 // it goes too); a last line without a line end still counts. A line may hold at most
-// kMaxLineLength characters besides its line end; a longer one is reported as such, never split
+// kMaxNameLength characters besides its line end; a longer one is reported as such, never split
 // into further lines, and no more of it than a small bound is held in memory.
 #include <cstdio>
 #include <string>
 
-namespace vx {
+#include "ops/job_context.h"
 
-inline constexpr size_t kMaxLineLength = 255;
+namespace vx {
 
 enum class LineRead { Line, End, TooLong };
 

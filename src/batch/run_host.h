@@ -59,7 +59,7 @@ public:
 
     void PutJobNames(const std::string& composite, const std::string& image1, const std::string& image2) override;
 
-    // Copies the three name fields into the names, each held to 255 characters; false when a field
+    // Copies the three name fields into the names, each held to kMaxNameLength characters; false when a field
     // was too long (the taking stopped there).
     virtual bool TakeFields() = 0;
     // Puts the three names into the fields.

@@ -2,6 +2,7 @@
 // What a compose or split job needs from the world around it: the message line, the progress bar,
 // the error and question boxes, the slot displays, the names shown in the fields, the run flag and
 // the show-errors flag. The dialog provides it; a job knows nothing of dialogs, batches or consoles.
+#include <cstddef>
 #include <string>
 
 #include "image/image_buffer.h"
@@ -43,6 +44,11 @@ public:
     // Whether error boxes are shown; passed on to the reads and writes.
     virtual bool ShowErrors() = 0;
 };
+
+// The longest name the program works with: a name field, a job's name, a chosen or dropped
+// path and a line of a command or list file hold at most this many characters; longer ones are
+// refused before anything is read, written or deleted.
+inline constexpr size_t kMaxNameLength = 255;
 
 // One job: the names (upper-cased; an empty one is derived), the save policy and the function.
 struct JobRequest {

@@ -36,7 +36,7 @@ void FinishJob(JobContext& ctx) {
 bool ShowJobNames(JobContext& ctx, const std::string& compositeName, const std::string& image1Name,
                   const std::string& image2Name) {
     for (const std::string* name : {&compositeName, &image1Name, &image2Name}) {
-        if (name->size() > kMaxJobNameLength) {
+        if (name->size() > kMaxNameLength) {
             FailJob(ctx, "Name too long: '" + *name + "'", true);
             return false;
         }

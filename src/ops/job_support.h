@@ -18,9 +18,6 @@ NameParts SplitAtLastDot(const std::string& name);
 // base + suffix + extension, e.g. "C:/PICS/FRAME1" "_C" ".BMP".
 std::string DerivedName(const NameParts& parts, const char* suffix);
 
-// Names longer than this are refused before anything is read, written or deleted.
-inline constexpr size_t kMaxJobNameLength = 255;
-
 // "File type mismatch" for a name without a supported extension, with the name and the
 // extensions that are.
 std::string UnsupportedTypeMessage(const std::string& name);

@@ -39,7 +39,8 @@ int SlotOfField(int id) {
 }
 
 // A path longer than a name buffer holds would be cut to another file's name: it is refused.
-const char kPathTooLong[] = "A name of more than 255 characters does not fit here";
+const std::string kPathTooLong =
+    "A name of more than " + std::to_string(kMaxNameLength) + " characters does not fit here";
 
 }  // namespace
 
@@ -54,7 +55,7 @@ bool CMainDlg::TakeFields() {
     for (int i = 0; i < 3; ++i) {
         std::string& name = Name(static_cast<FrameSlot>(i));
         name = m_window.ControlText(kNameFields[i]);
-        if (name.size() > static_cast<size_t>(kMaxNameLength)) {
+        if (name.size() > kMaxNameLength) {
             // The platform's own check of the data exchange: always shown, and counted as a
             // reported error.
             const std::string text = "Please enter no more than " + std::to_string(kMaxNameLength) + " characters.";
@@ -70,7 +71,7 @@ bool CMainDlg::TakeFields() {
 void CMainDlg::ShowNames() {
     for (int i = 0; i < 3; ++i) {
         m_window.SetControlText(kNameFields[i], Name(static_cast<FrameSlot>(i)));
-        m_window.SetTextLimit(kNameFields[i], kMaxNameLength);
+        m_window.SetTextLimit(kNameFields[i], static_cast<int>(kMaxNameLength));
     }
 }
 
@@ -271,7 +272,7 @@ void CMainDlg::OnDropFiles(platform::Point client, const std::vector<std::string
         State().exitCode = 6;
         return;
     }
-    if (paths[0].size() > kMaxChosenPath) {
+    if (paths[0].size() > kMaxNameLength) {
         ErrorBox(kPathTooLong);
         return;
     }
@@ -302,9 +303,9 @@ void CMainDlg::OnBrowse(FrameSlot slot) {
     platform::OpenFileRecord& record = m_openFile[slot];
     record.filters = slot == kSlotComposite ? CompositeFilters() : ImageFilters();
     // A full-length name does not fit the buffer: the dialog starts from as much as fits.
-    record.fileName = Name(slot).substr(0, kMaxChosenPath);
+    record.fileName = Name(slot).substr(0, kMaxNameLength);
     if (m_backend.GetOpenFileName(record)) {
-        if (record.fileName.size() > kMaxChosenPath)
+        if (record.fileName.size() > kMaxNameLength)
             ErrorBox(kPathTooLong);
         else
             Name(slot) = record.fileName;

@@ -16,14 +16,10 @@
 
 namespace vx {
 
-// What a name field takes: the longest name a job works with (kMaxJobNameLength).
-inline constexpr int kMaxNameLength = 255;
 inline constexpr int kAboutCommand = 16;  // the window menu's About entry
 inline constexpr int kAboutString = 101;   // its text in the string table
 inline constexpr int kProgramIcon = 128;
 inline constexpr uint32_t kMainHelpContext = 0x20066;  // 0x20000 + the dialog's template number
-// What a Browse button's name buffer and a dropped file's path hold.
-inline constexpr size_t kMaxChosenPath = 255;
 
 // What the dialog keeps for each slot to drive its display.
 struct SlotDisplay {
