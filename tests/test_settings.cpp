@@ -8,6 +8,7 @@
 #include "platform/settings_dir.h"
 #include "support/files.h"
 #include "support/headless_app.h"
+#include "ui/settings.h"
 
 namespace vx {
 namespace {

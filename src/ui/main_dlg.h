@@ -134,8 +134,4 @@ private:
     std::array<std::unique_ptr<CFrameDisplayDlg>, 3> m_displays;
 };
 
-// The placement rule: the inclusive rectangle clamped to the work area's right and bottom edges,
-// then to 1 at the left and top. Result as a window rectangle (right and bottom exclusive).
-Rect PlaceRect(int left, int top, int right, int bottom, const Rect& workArea);
-
 }  // namespace vx

@@ -1,4 +1,5 @@
-// The settings file: window positions, the display switches, the save options and the function.
+#include "ui/settings.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -81,8 +82,6 @@ void ParsePosition(const std::string& line, int& left, int& top) {
     }
 }
 
-std::string SettingsPath(const std::string& folder) { return folder + "/Vellamorix.ini"; }
-
 // A stored position plus a size, held to int: a position near INT_MAX must not overflow.
 int Beyond(int position, int extent) {
     const int64_t sum = int64_t{position} + extent;
@@ -90,6 +89,8 @@ int Beyond(int position, int extent) {
 }
 
 }  // namespace
+
+std::string SettingsPath(const std::string& folder) { return folder + "/Vellamorix.ini"; }
 
 Rect PlaceRect(int left, int top, int right, int bottom, const Rect& workArea) {
     // 64-bit arithmetic: stored positions come from a file and may be anything.

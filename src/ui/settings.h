@@ -1,0 +1,21 @@
+#pragma once
+// The settings file, Vellamorix.ini in the settings folder: three header lines kept byte for
+// byte, the main dialog's and the three display windows' positions ("left top", one line each),
+// then one keyword a line for each display switch, save switch and function that is on. The main
+// dialog reads it in its initialisation (CMainDlg::LoadSettings, which makes a new file when
+// there is none) and writes it back on Save & Exit (CMainDlg::SaveSettings); both live in
+// settings.cpp with the rules below.
+#include <string>
+
+#include "platform/geometry.h"
+
+namespace vx {
+
+// The settings file's path in the settings folder.
+std::string SettingsPath(const std::string& folder);
+
+// The placement rule: the inclusive rectangle clamped to the work area's right and bottom edges,
+// then to 1 at the left and top. Result as a window rectangle (right and bottom exclusive).
+platform::Rect PlaceRect(int left, int top, int right, int bottom, const platform::Rect& workArea);
+
+}  // namespace vx
