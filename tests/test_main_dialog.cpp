@@ -344,11 +344,11 @@ TEST(HelpFile, TheConsolePrintsTheTopicAndReportsAMissingOne) {
     FILE* err = std::tmpfile();
     {
         platform::ConsoleBackend backend(ProgramTemplates(), in, out, err, false);
-        backend.ShowHelpPopup(kHelpFile, 1019, {0, 0});
+        backend.ShowHelpPopup(kHelpFile, ctl::kMessages, {0, 0});
         backend.ShowHelpTopic(kHelpFile, 999);
     }
     std::string expected;
-    ASSERT_EQ(platform::ReadHelpTopic(kHelpFile, 1019, expected), platform::HelpLookup::Found);
+    ASSERT_EQ(platform::ReadHelpTopic(kHelpFile, ctl::kMessages, expected), platform::HelpLookup::Found);
     const auto text = [](FILE* f) {
         std::rewind(f);
         std::string s;

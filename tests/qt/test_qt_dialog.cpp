@@ -143,14 +143,14 @@ TEST(QtDialog, BuildsTemplate102) {
     EXPECT_EQ(dialog->findChildren<QGroupBox*>().size(), 5);
     EXPECT_EQ(backend.dialog().ControlAt({1, 1}), 0);
     EXPECT_TRUE(Control<QPushButton>(backend, ctl::kExecute)->isDefault());
-    for (int id = 1006; id <= 1011; ++id) {
+    for (int id = ctl::kDisplayComposite; id <= ctl::kVerifySave; ++id) {
         EXPECT_TRUE(Control<QPushButton>(backend, id)->isCheckable());
         EXPECT_FALSE(Control<QPushButton>(backend, id)->autoDefault());
     }
-    for (int id = 1000; id <= 1002; ++id) EXPECT_FALSE(Control<QLineEdit>(backend, id)->acceptDrops());
+    for (int id = ctl::kEditComposite; id <= ctl::kEditImage2; ++id) EXPECT_FALSE(Control<QLineEdit>(backend, id)->acceptDrops());
     EXPECT_TRUE(dialog->acceptDrops());
     // Tab order is template order over the tab stops.
-    EXPECT_EQ(backend.dialog().control(1000)->nextInFocusChain(), backend.dialog().control(1003));
+    EXPECT_EQ(backend.dialog().control(ctl::kEditComposite)->nextInFocusChain(), backend.dialog().control(ctl::kBrowseComposite));
     // The icon is built into the library.
     EXPECT_FALSE(platform::qt::ProgramIcon().isNull());
 }
@@ -159,31 +159,31 @@ TEST(QtDialog, RadiosSetDirectlyStayTogetherAndAClickClearsTheOthers) {
     QtSession s;
     s.Run([&] {
         auto& d = s.backend.dialog();
-        d.SetButtonChecked(1012, true);
-        d.SetButtonChecked(1015, true);
-        EXPECT_TRUE(d.IsButtonChecked(1012));
-        EXPECT_TRUE(d.IsButtonChecked(1015));
-        QTest::mouseClick(Control<QRadioButton>(s.backend, 1013), Qt::LeftButton);
-        for (int id = 1012; id <= 1016; ++id) EXPECT_EQ(d.IsButtonChecked(id), id == 1013) << id;
+        d.SetButtonChecked(ctl::kFuncNone, true);
+        d.SetButtonChecked(ctl::kFuncInsert, true);
+        EXPECT_TRUE(d.IsButtonChecked(ctl::kFuncNone));
+        EXPECT_TRUE(d.IsButtonChecked(ctl::kFuncInsert));
+        QTest::mouseClick(Control<QRadioButton>(s.backend, ctl::kFuncDuplicate), Qt::LeftButton);
+        for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id) EXPECT_EQ(d.IsButtonChecked(id), id == ctl::kFuncDuplicate) << id;
         // A click on the selected one keeps it.
-        QTest::mouseClick(Control<QRadioButton>(s.backend, 1013), Qt::LeftButton);
-        EXPECT_TRUE(d.IsButtonChecked(1013));
+        QTest::mouseClick(Control<QRadioButton>(s.backend, ctl::kFuncDuplicate), Qt::LeftButton);
+        EXPECT_TRUE(d.IsButtonChecked(ctl::kFuncDuplicate));
         // A display switch toggles and reaches the logic, which shows the window.
         QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kDisplayFrame1), Qt::LeftButton);
         EXPECT_TRUE(d.IsButtonChecked(ctl::kDisplayFrame1));
         EXPECT_TRUE(s.backend.displays()[1]->IsVisible());
         // A clear button reaches its handler.
-        d.SetControlText(1000, "A.BMP");
-        QTest::mouseClick(Control<QPushButton>(s.backend, 1032), Qt::LeftButton);
-        EXPECT_EQ(s.Field(1000), "");
+        d.SetControlText(ctl::kEditComposite, "A.BMP");
+        QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kClearComposite), Qt::LeftButton);
+        EXPECT_EQ(s.Field(ctl::kEditComposite), "");
         // The typing limit refuses growth past it but keeps a longer text the program set.
-        d.SetTextLimit(1001, 4);
-        d.SetControlText(1001, "ABCDEF");
-        QTest::keyClicks(Control<QLineEdit>(s.backend, 1001), "G");
-        EXPECT_EQ(s.Field(1001), "ABCDEF");
-        d.SetControlText(1001, "");
-        QTest::keyClicks(Control<QLineEdit>(s.backend, 1001), "abcdef");
-        EXPECT_EQ(s.Field(1001), "abcd");
+        d.SetTextLimit(ctl::kEditImage1, 4);
+        d.SetControlText(ctl::kEditImage1, "ABCDEF");
+        QTest::keyClicks(Control<QLineEdit>(s.backend, ctl::kEditImage1), "G");
+        EXPECT_EQ(s.Field(ctl::kEditImage1), "ABCDEF");
+        d.SetControlText(ctl::kEditImage1, "");
+        QTest::keyClicks(Control<QLineEdit>(s.backend, ctl::kEditImage1), "abcdef");
+        EXPECT_EQ(s.Field(ctl::kEditImage1), "abcd");
     });
 }
 
@@ -195,11 +195,11 @@ TEST(QtDialog, DropsOfOneAndOfTwoFiles) {
     platform::ErrorRecorder errors;
     s.Run([&] {
         QWidget* dialog = s.backend.dialog().widget();
-        Drop(dialog, CentreOf(TemplateControl(1001)), {a1});
-        EXPECT_EQ(s.Field(1001), a1.toStdString());
-        EXPECT_EQ(s.Field(1000), "");
-        Drop(dialog, CentreOf(TemplateControl(1002)), {a1, a1});
-        EXPECT_EQ(s.Field(1002), "");
+        Drop(dialog, CentreOf(TemplateControl(ctl::kEditImage1)), {a1});
+        EXPECT_EQ(s.Field(ctl::kEditImage1), a1.toStdString());
+        EXPECT_EQ(s.Field(ctl::kEditComposite), "");
+        Drop(dialog, CentreOf(TemplateControl(ctl::kEditImage2)), {a1, a1});
+        EXPECT_EQ(s.Field(ctl::kEditImage2), "");
         EXPECT_EQ(errors.messages, std::vector<std::string>{"Only one name at a time fits here"});
     });
 }
@@ -220,12 +220,12 @@ TEST(QtDialog, BrowseTakesTheChosenFileAndMatchesPatternsIgnoringCase) {
             fd->selectFile(QString::fromStdString(dir / "A_1.JPG"));
             static_cast<QDialog*>(fd)->accept();
         });
-        QTest::mouseClick(Control<QPushButton>(s.backend, 1004), Qt::LeftButton);
-        EXPECT_EQ(s.Field(1001), dir / "A_1.JPG");
+        QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kBrowseImage1), Qt::LeftButton);
+        EXPECT_EQ(s.Field(ctl::kEditImage1), dir / "A_1.JPG");
         // Cancel leaves the name.
         WhenOpen<QFileDialog>(s.timers, "openFileDialog", [](QFileDialog* fd) { fd->reject(); });
-        QTest::mouseClick(Control<QPushButton>(s.backend, 1004), Qt::LeftButton);
-        EXPECT_EQ(s.Field(1001), dir / "A_1.JPG");
+        QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kBrowseImage1), Qt::LeftButton);
+        EXPECT_EQ(s.Field(ctl::kEditImage1), dir / "A_1.JPG");
     });
     EXPECT_TRUE(listed);
 }
@@ -260,14 +260,14 @@ TEST(QtDialog, EnterRunsExecuteAndThePairIsShownInTheThreeWindows) {
     QtSession s;
     s.Run([&] {
         auto& d = s.backend.dialog();
-        d.SetControlText(1001, dir / "A_1.BMP");
-        d.SetControlText(1002, dir / "A_2.BMP");
-        for (int id : {1006, 1007, 1008}) QTest::mouseClick(Control<QPushButton>(s.backend, id), Qt::LeftButton);
-        QTest::mouseClick(Control<QRadioButton>(s.backend, 1015), Qt::LeftButton);
-        d.SetFocus(1001);
-        QTest::keyClick(Control<QLineEdit>(s.backend, 1001), Qt::Key_Return);
+        d.SetControlText(ctl::kEditImage1, dir / "A_1.BMP");
+        d.SetControlText(ctl::kEditImage2, dir / "A_2.BMP");
+        for (int id : {ctl::kDisplayComposite, ctl::kDisplayFrame1, ctl::kDisplayFrame2}) QTest::mouseClick(Control<QPushButton>(s.backend, id), Qt::LeftButton);
+        QTest::mouseClick(Control<QRadioButton>(s.backend, ctl::kFuncInsert), Qt::LeftButton);
+        d.SetFocus(ctl::kEditImage1);
+        QTest::keyClick(Control<QLineEdit>(s.backend, ctl::kEditImage1), Qt::Key_Return);
         EXPECT_EQ(d.widget()->cursor().shape(), Qt::ArrowCursor);
-        EXPECT_EQ(Control<QProgressBar>(s.backend, 1018)->value(), 0);
+        EXPECT_EQ(Control<QProgressBar>(s.backend, ctl::kProgress)->value(), 0);
         // The three windows show the pair: the Composite's second row is Image 2's first.
         ASSERT_EQ(s.backend.displays().size(), 3u);
         for (const auto& w : s.backend.displays()) EXPECT_TRUE(w->IsVisible()) << w->Title();
@@ -297,20 +297,20 @@ TEST(QtDialog, InputQueuedDuringARunIsDroppedNotDeliveredAfterIt) {
     QtSession s;
     s.Run([&] {
         auto& d = s.backend.dialog();
-        d.SetControlText(1001, dir / "A_1.BMP");
-        d.SetControlText(1002, dir / "A_2.BMP");
-        QTest::mouseClick(Control<QRadioButton>(s.backend, 1015), Qt::LeftButton);
+        d.SetControlText(ctl::kEditImage1, dir / "A_1.BMP");
+        d.SetControlText(ctl::kEditImage2, dir / "A_2.BMP");
+        QTest::mouseClick(Control<QRadioButton>(s.backend, ctl::kFuncInsert), Qt::LeftButton);
         // A click on the Composite's C button waits in the queue while Execute runs.
-        QWidget* clear = d.control(1032);
+        QWidget* clear = d.control(ctl::kClearComposite);
         const QPointF at(clear->rect().center());
         QCoreApplication::postEvent(clear, new QMouseEvent(QEvent::MouseButtonPress, at, clear->mapToGlobal(at),
                                                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
         QCoreApplication::postEvent(clear, new QMouseEvent(QEvent::MouseButtonRelease, at, clear->mapToGlobal(at),
                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-        QTest::keyClick(Control<QLineEdit>(s.backend, 1001), Qt::Key_Return);
+        QTest::keyClick(Control<QLineEdit>(s.backend, ctl::kEditImage1), Qt::Key_Return);
         QCoreApplication::processEvents();
         EXPECT_TRUE(test::PathExists(dir / "A_1_C.BMP"));
-        EXPECT_NE(s.Field(1000), "");  // the Composite's name, not cleared afterwards
+        EXPECT_NE(s.Field(ctl::kEditComposite), "");  // the Composite's name, not cleared afterwards
     });
 }
 
@@ -334,14 +334,14 @@ TEST(QtDialog, AWildcardRunPaintsTheMessageLineAndTheProgressBarAsItGoes) {
     PaintCounter line, bar;
     s.Run([&] {
         auto& d = s.backend.dialog();
-        d.SetControlText(1001, dir / "P*_1.BMP");
-        QTest::mouseClick(Control<QRadioButton>(s.backend, 1015), Qt::LeftButton);
+        d.SetControlText(ctl::kEditImage1, dir / "P*_1.BMP");
+        QTest::mouseClick(Control<QRadioButton>(s.backend, ctl::kFuncInsert), Qt::LeftButton);
         QApplication::processEvents();
-        d.control(1019)->installEventFilter(&line);
-        d.control(1018)->installEventFilter(&bar);
+        d.control(ctl::kMessages)->installEventFilter(&line);
+        d.control(ctl::kProgress)->installEventFilter(&bar);
         QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kExecute), Qt::LeftButton);
-        d.control(1019)->removeEventFilter(&line);
-        d.control(1018)->removeEventFilter(&bar);
+        d.control(ctl::kMessages)->removeEventFilter(&line);
+        d.control(ctl::kProgress)->removeEventFilter(&bar);
     });
     EXPECT_TRUE(test::PathExists(dir / "P3_1_C.BMP"));
     // Several paints each within the one click: the run does not wait for the event loop.
@@ -426,7 +426,7 @@ TEST(QtDialog, ErrorAndQuestionBoxes) {
 TEST(QtDialog, HelpPopupTopicAndNotice) {
     QtBackend backend(ProgramTemplates());
     const std::string help = std::string(VX_SOURCE_DIR) + "/res/Vellamorix.hlp";
-    backend.ShowHelpPopup(help, 1019, {100, 100});
+    backend.ShowHelpPopup(help, ctl::kMessages, {100, 100});
     ASSERT_NE(backend.helpPopup(), nullptr);
     EXPECT_TRUE(backend.helpPopup()->isVisible());
     backend.ShowHelpTopic(help, 0x20066);

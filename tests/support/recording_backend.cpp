@@ -1,5 +1,7 @@
 #include "support/recording_backend.h"
 
+#include "ui/control_ids.h"
+
 namespace vx::test {
 
 using platform::ControlKind;
@@ -61,10 +63,9 @@ void RecordingBackend::PressEsc() {
 }
 
 void RecordingBackend::PressEnter() {
-    constexpr int kDefaultButton = 1017;
-    auto it = dialog.controls.find(kDefaultButton);
+    auto it = dialog.controls.find(ctl::kExecute);  // the default button
     if (it == dialog.controls.end() || !it->second.enabled) return;
-    if (Handler()) Handler()->OnCommand(kDefaultButton);
+    if (Handler()) Handler()->OnCommand(ctl::kExecute);
 }
 
 void RecordingBackend::DropFiles(platform::Point client, const std::vector<std::string>& paths) {

@@ -30,7 +30,7 @@ public:
 
     // The user's actions: a click on a button (as the platform delivers it, through the handler;
     // radio buttons select themselves and deselect the others first), Esc, Enter (the default
-    // button, 1017), files dropped at a client point, a right click at a client point (the
+    // button, Execute), files dropped at a client point, a right click at a client point (the
     // dialog's client area is taken to start at the outer rectangle's corner plus the frame), a
     // window-menu command.
     void Click(int id);
