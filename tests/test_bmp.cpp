@@ -12,6 +12,7 @@
 #include "support/files.h"
 #include "support/images.h"
 #include "support/limits.h"
+#include "support/reads.h"
 #include "support/unprivileged.h"
 
 namespace vx {
@@ -23,26 +24,11 @@ using test::ByteBuilder;
 using test::Bytes;
 using test::TempDir;
 
-struct ReadResult {
-    bool ok = false;
-    ImageBuffer image;
-    std::vector<std::string> messages;
-};
+using test::ReadResult;
 
-ReadResult ReadBmpFile(const std::string& path, int showErrors = 1) {
-    platform::ErrorRecorder recorder;
-    ReadResult r;
-    r.image.planes = r.image.bitsPerPixel = -1;
-    r.ok = ReadBmp(path, r.image, showErrors);
-    r.messages = recorder.messages;
-    return r;
-}
+ReadResult ReadBmpFile(const std::string& path, int showErrors = 1) { return test::ReadRecorded(ReadBmp, path, showErrors); }
 
-ReadResult ReadBytes(const TempDir& dir, const Bytes& bytes) {
-    const std::string path = dir / "in.bmp";
-    test::WriteFile(path, bytes);
-    return ReadBmpFile(path);
-}
+ReadResult ReadBytes(const TempDir& dir, const Bytes& bytes) { return test::ReadBytesRecorded(ReadBmp, dir / "in.bmp", bytes); }
 
 struct WriteResult {
     bool written = false;

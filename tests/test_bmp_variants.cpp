@@ -12,6 +12,7 @@
 #include "image/image_buffer.h"
 #include "platform/error_box.h"
 #include "support/files.h"
+#include "support/reads.h"
 
 namespace vx {
 namespace {
@@ -21,20 +22,12 @@ using test::Bytes;
 using test::TempDir;
 using Messages = std::vector<std::string>;
 
-struct ReadResult {
-    bool ok = false;
-    ImageBuffer image;
-    Messages messages;
-};
+using test::ReadResult;
 
 ReadResult ReadBytes(const Bytes& bytes) {
     TempDir dir;
     const std::string path = dir / "in.bmp";
-    test::WriteFile(path, bytes);
-    platform::ErrorRecorder recorder;
-    ReadResult r;
-    r.ok = ReadBmp(path, r.image, 1);
-    r.messages = recorder.messages;
+    ReadResult r = test::ReadBytesRecorded(ReadBmp, path, bytes);
     for (std::string& m : r.messages) {  // the temporary folder's name changes from run to run
         const size_t at = m.find(path);
         if (at != std::string::npos) m.replace(at, path.size(), "in.bmp");

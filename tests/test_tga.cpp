@@ -11,6 +11,7 @@
 #include "image/targa/tga_format.h"
 #include "platform/error_box.h"
 #include "support/files.h"
+#include "support/reads.h"
 #include "support/limits.h"
 #include "support/unprivileged.h"
 
@@ -37,18 +38,10 @@ struct ReadResult {
 };
 
 ReadResult ReadPath(const std::string& path, int showErrors = 1) {
-    platform::ErrorRecorder recorder;
-    ReadResult r;
-    ImageBuffer image;
-    image.height = image.width = image.planes = image.bitsPerPixel = -1;
-    r.ok = ReadTga(path, image, showErrors);
-    r.height = image.height;
-    r.width = image.width;
-    r.planes = image.planes;
-    r.bits = image.bitsPerPixel;
-    r.pixels = std::move(image.pixels);
-    r.messages = recorder.messages;
-    return r;
+    test::ReadResult read = test::ReadRecorded(ReadTga, path, showErrors);
+    ImageBuffer& image = read.image;
+    return {read.ok, image.height, image.width, image.planes, image.bitsPerPixel, std::move(image.pixels),
+            std::move(read.messages)};
 }
 
 ReadResult ReadBytes(const Bytes& bytes) {
