@@ -370,58 +370,6 @@ TEST(BmpWrite, NegativeSizeIsRefused) {
     EXPECT_TRUE(test::ListDir(dir.path()).empty());
 }
 
-TEST(BmpWrite, CreateFailureInReadOnlyFolderKeepsOldFile) {
-    TempDir dir;
-    const std::string folder = dir / "ro";
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    const std::string target = folder + "/OUT.BMP";
-    test::WriteText(target, "old");
-    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-    const ImageBuffer image = Pattern(2, 2);
-    const auto attempt = [&] {
-        const WriteResult w = WriteBmpFile(target, image);
-        return !w.written && w.messages == Messages{"while Creating '" + target + "': Permission denied"};
-    };
-    test::RunAsUnprivileged(dir, attempt);
-    EXPECT_EQ(test::ReadText(target), "old");
-    EXPECT_EQ(test::ListDir(folder), std::vector<std::string>{"OUT.BMP"});
-}
-
-TEST(BmpWrite, CreateFailureKeepsOldFile) {
-    TempDir dir;
-    const std::string target = dir / "OUT.BMP";
-    test::WriteText(target, "old");
-    const ImageBuffer image = Pattern(2, 2);
-    // The same failure once beforehand with files still allowed, so that the sanitizers' run-time
-    // has loaded what its checks of this path need.
-    WriteBmpFile(dir / "none/OUT.BMP", image);
-    WriteResult w;
-    {
-        test::ScopedLimit noFiles(RLIMIT_NOFILE, 0);  // no new file can be opened, whoever runs the test
-        w = WriteBmpFile(target, image);
-    }
-    EXPECT_FALSE(w.written);
-    EXPECT_EQ(w.messages, Messages{"while Creating '" + target + "': Too many open files"});
-    EXPECT_EQ(test::ReadText(target), "old");
-    EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"OUT.BMP"});
-}
-
-TEST(BmpWrite, FailedRowWriteKeepsOldFileAndLeavesNoTemporary) {
-    TempDir dir;
-    const std::string target = dir / "OUT.BMP";
-    test::WriteText(target, "old");
-    const ImageBuffer image = Pattern(100, 100);
-    WriteResult w;
-    {
-        test::ScopedFileSizeLimit smallFiles(1000);  // the headers fit, the rows do not
-        w = WriteBmpFile(target, image);
-    }
-    EXPECT_FALSE(w.written);
-    EXPECT_EQ(w.messages, Messages{"JERR_FILE_WRITE: '" + target + "': File too large"});
-    EXPECT_EQ(test::ReadText(target), "old");
-    EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"OUT.BMP"});
-}
-
 TEST(BmpRead8, ColourMapsOfEachHeader) {
     // Two rows of width 3: file rows of 4 bytes, buffer rows of 12; the first file row is the bottom.
     const Bytes indexes = {0, 1, 2, 0xAA, 2, 1, 0, 0xBB};

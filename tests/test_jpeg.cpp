@@ -356,53 +356,6 @@ TEST(JpegFormat, RefusedFilesReportAndFail) {
 }
 
 // A failed write leaves the old file as it was and no temporary file beside it.
-TEST(JpegFormat, FailedWriteKeepsOldFile) {
-    TempDir dir;
-    const ImageBuffer image = MakeImage(128, 128, Texture);
-    const Bytes old = {'o', 'l', 'd'};
-
-    {   // The disk fills up in the middle of the data.
-        const std::string path = dir / "OUT.JPG";
-        test::WriteFile(path, old);
-        platform::ErrorRecorder errors;
-        bool written = true;
-        {
-            test::ScopedFileSizeLimit small(2000);
-            ASSERT_TRUE(small.ok());
-            written = WriteJpegFile(path, image);
-        }
-        EXPECT_FALSE(written);
-        ASSERT_EQ(errors.messages.size(), 1u);
-        EXPECT_EQ(errors.messages[0].rfind("Error writing '" + path + "': ", 0), 0u) << errors.messages[0];
-        EXPECT_EQ(test::ReadFile(path), old);
-        EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"OUT.JPG"});
-    }
-    {   // A folder that can't be written.
-        const std::string folder = dir / "ro";
-        const std::string path = folder + "/OUT.JPG";
-        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-        test::WriteFile(path, old);
-        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-        const auto attempt = [&] {
-            platform::ErrorRecorder errors;
-            return !WriteJpegFile(path, image) &&
-                   errors.messages == std::vector<std::string>{"couldn't open '" + path + "' for writing: Permission denied"};
-        };
-        test::RunAsUnprivileged(dir, attempt);
-        EXPECT_EQ(test::ReadFile(path), old);
-        EXPECT_EQ(test::ListDir(folder), std::vector<std::string>{"OUT.JPG"});
-    }
-    {   // The file can't be created at all; with show-errors clear nothing is said.
-        const std::string path = dir / "NO/SUCH/FOLDER.JPG";
-        platform::ErrorRecorder errors;
-        EXPECT_FALSE(WriteJpegFile(path, image));
-        EXPECT_EQ(errors.messages, std::vector<std::string>{"couldn't open '" + path + "' for writing: No such file or directory"});
-        errors.messages.clear();
-        EXPECT_FALSE(WriteJpegFile(path, image, 0));
-        EXPECT_TRUE(errors.messages.empty());
-    }
-}
-
 // 64-bit FNV-1a of a file's bytes.
 uint64_t Fnv1a(const Bytes& bytes) {
     uint64_t h = 14695981039346656037ull;

@@ -510,54 +510,5 @@ TEST(TgaWrite, RefusesSizesTheHeaderCannotHold) {
     }
 }
 
-TEST(TgaWrite, CreateFailureNamesTheFile) {
-    TempDir dir;
-    const uint8_t block[4] = {};
-    platform::ErrorRecorder recorder;
-    const std::string path = dir / "NO/SUCH/DIR/OUT.TGA";
-    EXPECT_FALSE(WriteTga(path, 1, 1, block, 24, 1));
-    EXPECT_EQ(recorder.messages, std::vector<std::string>{"while Creating '" + path + "': No such file or directory"});
-}
-
-TEST(TgaWrite, ReadOnlyFolderKeepsTheOldFile) {
-    TempDir dir;
-    const std::string folder = dir / "RO";
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    const std::string path = folder + "/OLD.TGA";
-    test::WriteFile(path, {1, 2, 3});
-    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-    auto attempt = [&] {
-        const uint8_t block[4] = {};
-        platform::ErrorRecorder recorder;
-        return !WriteTga(path, 1, 1, block, 24, 1) &&
-               recorder.messages == std::vector<std::string>{"while Creating '" + path + "': Permission denied"};
-    };
-    test::RunAsUnprivileged(dir, attempt);
-    EXPECT_EQ(test::ReadFile(path), (Bytes{1, 2, 3}));
-    EXPECT_EQ(test::ListDir(folder), std::vector<std::string>{"OLD.TGA"});
-}
-
-TEST(TgaWrite, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
-    // A file size limit makes the writes fail the way a full disk does, even for root.
-    TempDir dir;
-    const std::string path = dir / "OLD.TGA";
-    test::WriteFile(path, {1, 2, 3});
-    const int width = 100, height = 100;
-    std::vector<uint8_t> block(static_cast<size_t>(RowStride(width) * height), 5);
-    platform::ErrorRecorder recorder;
-
-    bool written = true;
-    {
-        test::ScopedFileSizeLimit small(4096);
-        ASSERT_TRUE(small.ok());
-        written = WriteTga(path, height, width, block.data(), 24, 1);
-    }
-
-    EXPECT_FALSE(written);
-    EXPECT_EQ(recorder.messages, std::vector<std::string>{"Error writing '" + path + "': File too large"});
-    EXPECT_EQ(test::ReadFile(path), (Bytes{1, 2, 3}));
-    EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"OLD.TGA"});
-}
-
 }  // namespace
 }  // namespace vx

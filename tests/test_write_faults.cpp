@@ -21,8 +21,9 @@
 #include "platform/ascii.h"
 #include "platform/error_box.h"
 #include "support/files.h"
-#include "support/images.h"
 #include "support/headless_app.h"
+#include "support/images.h"
+#include "support/limits.h"
 #include "support/unprivileged.h"
 
 namespace vx {
@@ -178,6 +179,110 @@ TEST(WriteFaults, FolderGoneBeforeTheWrite) {
         EXPECT_FALSE(test::PathExists(folder)) << "the write made the folder again";
         ExpectUntouched(moved, moved + "/" + target, old);
         EXPECT_EQ(test::ListDir(dir.path()), Names{"MOVED"});
+    }
+}
+
+// ---- Each format's own report of a write that cannot start or fails part-way, the old file
+// kept and nothing left behind. The writes run in this process (the read-only folder's as the
+// unprivileged user when the test runs as root).
+
+enum class FormatFault { FileSizeLimit, ReadOnlyFolder, NoFolder, NoFiles };
+
+struct FormatFaultCase {
+    const char* target;
+    FormatFault fault;
+    int size;              // the image written is size × size
+    const char* message;   // the one report, '@' standing for the path
+    bool prefix = false;   // the report starts with message
+    rlim_t limit = 0;      // FileSizeLimit: the bytes the file may take
+};
+
+// The report with '@' replaced by path.
+std::string WithPath(const char* message, const std::string& path) {
+    std::string text = message;
+    const size_t at = text.find('@');
+    if (at != std::string::npos) text.replace(at, 1, path);
+    return text;
+}
+
+// Writes image to path through the format that the case's name chooses; true when the write
+// failed with exactly the case's one report, or, with showErrors clear, with none shown.
+bool WriteFailsWithItsReport(const FormatFaultCase& c, const std::string& path, const ImageBuffer& image,
+                             int showErrors = 1) {
+    const ImageFormat* format = FormatForWriting(c.target);
+    platform::ErrorRecorder recorder;
+    if (!format || format->write(path, image.height, image.width, image.pixels.data(), 24, showErrors, {}))
+        return false;
+    if (!showErrors) return recorder.messages.empty();
+    if (recorder.messages.size() != 1) return false;
+    const std::string expected = WithPath(c.message, path);
+    return c.prefix ? recorder.messages[0].rfind(expected, 0) == 0 : recorder.messages[0] == expected;
+}
+
+TEST(WriteFaults, EachFormatsReportAndTheOldFileKept) {
+    const FormatFaultCase cases[] = {
+        {"OUT.BMP", FormatFault::ReadOnlyFolder, 2, "while Creating '@': Permission denied"},
+        {"OUT.BMP", FormatFault::NoFiles, 2, "while Creating '@': Too many open files"},
+        {"OUT.BMP", FormatFault::FileSizeLimit, 100, "JERR_FILE_WRITE: '@': File too large", false, 1000},
+        {"OUT.TGA", FormatFault::NoFolder, 1, "while Creating '@': No such file or directory"},
+        {"OLD.TGA", FormatFault::ReadOnlyFolder, 1, "while Creating '@': Permission denied"},
+        {"OLD.TGA", FormatFault::FileSizeLimit, 100, "Error writing '@': File too large", false, 4096},
+        {"OUT.JPG", FormatFault::FileSizeLimit, 128, "Error writing '@': ", true, 2000},
+        {"OUT.JPG", FormatFault::ReadOnlyFolder, 128, "couldn't open '@' for writing: Permission denied"},
+        {"OUT.JPG", FormatFault::NoFolder, 128, "couldn't open '@' for writing: No such file or directory"},
+    };
+    for (const FormatFaultCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target << " fault " << static_cast<int>(c.fault));
+        TempDir dir;
+        const ImageBuffer image = Pattern(c.size, c.size, 3);
+        std::string folder = dir.path();
+        switch (c.fault) {
+            case FormatFault::ReadOnlyFolder: {
+                folder = dir / "ro";
+                ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+                const std::string path = folder + "/" + c.target;
+                test::WriteText(path, "old");
+                ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+                test::RunAsUnprivileged(dir, [&] { return WriteFailsWithItsReport(c, path, image); });
+                break;
+            }
+            case FormatFault::NoFolder: {
+                // No old file: the target's folder is not there. With show-errors clear nothing is said.
+                const std::string path = dir / (std::string("NO/SUCH/DIR/") + c.target);
+                EXPECT_TRUE(WriteFailsWithItsReport(c, path, image));
+                EXPECT_TRUE(WriteFailsWithItsReport(c, path, image, 0));
+                EXPECT_TRUE(test::ListDir(dir.path()).empty());
+                continue;
+            }
+            case FormatFault::NoFiles: {
+                const std::string path = dir / c.target;
+                test::WriteText(path, "old");
+                // The same failure once beforehand with files still allowed, so that the
+                // sanitizers' run-time has loaded what its checks of this path need.
+                WriteFailsWithItsReport(c, dir / "none/OUT.BMP", image);
+                bool failed = false;
+                {
+                    test::ScopedLimit noFiles(RLIMIT_NOFILE, 0);  // no new file can be opened, whoever runs the test
+                    failed = WriteFailsWithItsReport(c, path, image);
+                }
+                EXPECT_TRUE(failed);
+                break;
+            }
+            case FormatFault::FileSizeLimit: {
+                const std::string path = dir / c.target;
+                test::WriteText(path, "old");
+                bool failed = false;
+                {
+                    test::ScopedFileSizeLimit small(c.limit);  // fails the way a full disk does, even for root
+                    ASSERT_TRUE(small.ok());
+                    failed = WriteFailsWithItsReport(c, path, image);
+                }
+                EXPECT_TRUE(failed);
+                break;
+            }
+        }
+        EXPECT_EQ(test::ReadText(folder + "/" + c.target), "old");
+        EXPECT_EQ(test::ListDir(folder), Names{c.target});
     }
 }
 
