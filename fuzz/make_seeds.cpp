@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "testdata/file_builders.h"
+#include "builders/file_builders.h"
 
 namespace {
 

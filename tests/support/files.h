@@ -1,11 +1,11 @@
 #pragma once
 // Helpers shared by the tests: a temporary folder, and whole-file reads and writes; the byte
-// builders for fixtures made in the test itself come with testdata/file_builders.h.
+// builders for fixtures made in the test itself come with builders/file_builders.h.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "testdata/file_builders.h"
+#include "builders/file_builders.h"
 
 namespace vx::test {
 

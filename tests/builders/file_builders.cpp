@@ -1,4 +1,4 @@
-#include "testdata/file_builders.h"
+#include "builders/file_builders.h"
 
 #include <algorithm>
 #include <csetjmp>
