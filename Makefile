@@ -6,7 +6,7 @@ TSAN_BUILD ?= build-tsan
 BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libgtest-dev desktop-file-utils appstream groff-base \
                  qt6-base-dev libgl-dev
 
-.PHONY: deps build test test-plain test-asan test-tsan demo demo-cli demo-desktop screenshot clean fuzz bench bench-scale \
+.PHONY: deps build test test-plain test-asan test-tsan package demo demo-cli demo-desktop screenshot clean fuzz bench bench-scale \
         bench-threads bench-display bench-display-run
 
 deps:
@@ -74,6 +74,20 @@ screenshot: build
 
 # The plain build and the sanitizer build, one after the other.
 test: test-plain test-asan
+
+# The Debian packages vellamorix and vellamorix-cli from the release build, written here, then
+# checked with lintian (which fails on an error). Install with apt install ./vellamorix_*.deb
+# ./vellamorix-cli_*.deb (or the command-line package alone).
+PACKAGE_PACKAGES = $(BUILD_PACKAGES) dpkg-dev fakeroot lintian
+PACKAGE_DIR ?= .
+package:
+	@scripts/install-deps.sh $(PACKAGE_PACKAGES)
+	@cmake --preset default -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target vellamorix vellamorix-cli vx_package_files
+	@rm -rf $(BUILD)/packages
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/packages
+	@cp $(BUILD)/packages/*.deb $(PACKAGE_DIR)/
+	lintian --fail-on error $(BUILD)/packages/*.deb
 
 # Benchmark: generates the data set, measures the jobs, their floors and the peers side by side,
 # and writes bench/RESULTS.md. BENCH_ROUNDS sets the rounds of process runs (default 7).
