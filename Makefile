@@ -26,11 +26,14 @@ test-asan: deps
 	  LSAN_OPTIONS=suppressions=$(abspath tests/qt/lsan.supp) \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# ThreadSanitizer over the suite (not part of `make test`).
+# ThreadSanitizer over the suite (not part of `make test`). The two tests that fill a 2 GiB pixel
+# block are left to the other builds: under ThreadSanitizer's shadow memory each needs about 10 GB.
+TSAN_SKIP = TargaAtThePixelBlockLimit|TinyFileClaimingTheLargestImageDecodes
 test-tsan: deps
 	@cmake --preset tsan -B $(TSAN_BUILD) >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:suppressions=$(abspath tests/qt/tsan.supp) \
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -E '$(TSAN_SKIP)'
 
 # With a display: generates a stereo pair and opens it in the desktop program, composed with the
 # three display windows on. Without one: the command-line demo below.
