@@ -29,6 +29,10 @@ endfunction()
 
 function(vx_add_layer name)
   cmake_parse_arguments(L "" "LAYER" "SOURCES;LINKS" ${ARGN})
+  if(L_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "vx_add_layer(${name}): unknown arguments '${L_UNPARSED_ARGUMENTS}' "
+                        "(a layer sees the layers it LINKS; there is no SEES list)")
+  endif()
   list(TRANSFORM L_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/src/${L_LAYER}/)
   add_library(${name} STATIC ${L_SOURCES})
   set(dir ${CMAKE_BINARY_DIR}/include/${name})
