@@ -96,6 +96,7 @@ public:
         label->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
         label->setAttribute(Qt::WA_DeleteOnClose);
         label->setObjectName(QStringLiteral("helpPopup"));
+        label->setWindowTitle(QStringLiteral("Help pop-up"));
         label->setTextFormat(Qt::PlainText);
         label->setText(Q(text));
         label->setWordWrap(true);
