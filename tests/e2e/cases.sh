@@ -3,6 +3,10 @@
 # below and its arguments. Helpers: harness.sh.
 CASES=(
   # name                       wm       step and arguments
+  "help_closes_on_esc          openbox  help_closes escape"
+  "help_closes_on_click_inside none     help_closes inside"
+  "help_closes_on_click_out    openbox  help_closes outside"
+  "help_closes_on_focus_loss   openbox  help_closes focus"
   "displays_without_wm         none     displays_shown"
 )
 
