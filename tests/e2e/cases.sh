@@ -7,6 +7,7 @@ CASES=(
   "help_closes_on_click_inside none     help_closes inside"
   "help_closes_on_click_out    openbox  help_closes outside"
   "help_closes_on_focus_loss   openbox  help_closes focus"
+  "enter_after_execute         openbox  enter_runs_execute"
   "displays_without_wm         none     displays_shown"
 )
 
