@@ -222,7 +222,8 @@ TEST(SlotDisplay, LoadSlotImageTakesThePlaceholderForAnEmptyOrUnreadableName) {
     EXPECT_EQ(app.slot(kSlotComposite).title, "Composite (10x10x24)");
     EXPECT_TRUE(app.errors().empty());
 
-    app.dlg().image2Name = dir / "MISSING.BMP";
+    app.dlg().image2Name = dir / "DAMAGED.BMP";
+    test::WriteText(app.dlg().image2Name, "BM");
     app.services().LoadSlotImage(kSlotImage2);
     EXPECT_EQ(app.slot(kSlotImage2).title, "Image 2 (10x10x24)");
     EXPECT_EQ(app.slot(kSlotImage2).imageWidth, 10);

@@ -9,6 +9,8 @@ CASES=(
   "help_closes_on_focus_loss   openbox  help_closes focus"
   "enter_after_execute         openbox  enter_runs_execute"
   "displays_without_wm         none     displays_shown"
+  "run_stopped_by_esc          openbox  run_stopped escape"
+  "run_stopped_by_close_box    openbox  run_stopped close"
 )
 
 DIALOG='Vellamorix 1\.3'
@@ -147,7 +149,7 @@ step_dialog_reopens_in_place() {
 # A long wildcard run: Esc or the close box asks whether to stop; Yes ends the run after the job
 # under way, the dialog stays open, and every Composite written is whole.
 step_run_stopped() {
-  local i n=40
+  local i n=60
   convert -seed 3 -size 1600x1200 plasma:fractal -quality 90 "$WORK/data/P_1.JPG"
   for ((i = 10; i < 10 + n; i++)); do
     cp "$WORK/data/P_1.JPG" "$WORK/data/P${i}_1.JPG"

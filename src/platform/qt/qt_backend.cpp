@@ -249,6 +249,15 @@ QuestionAnswer QtBackend::AskQuestion(const std::string& text) {
     }
 }
 
+QuestionAnswer QtBackend::AskYesNo(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("vellamorix"), Q(text), QMessageBox::Yes | QMessageBox::No,
+                    m_dialog.widget());
+    box.setObjectName(QStringLiteral("stopQuestion"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return RunBox(box) == QMessageBox::Yes ? QuestionAnswer::Yes : QuestionAnswer::No;
+}
+
 void QtBackend::ShowMessage(const std::string& text) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("vellamorix"), Q(text), QMessageBox::Ok, m_dialog.widget());
     box.setObjectName(QStringLiteral("notice"));

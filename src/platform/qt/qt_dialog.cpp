@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,8 +21,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QUrl>
 #include <QValidator>
+#include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -30,8 +34,17 @@
 namespace vx::platform::qt {
 namespace {
 
-// The pause between two rounds of painting while a run reports its progress.
-constexpr qint64 kPaintIntervalMs = 50;
+// The pause between two rounds of painting while a run reports its progress: one frame of the
+// screen, within these bounds.
+constexpr qint64 kMinPaintIntervalMs = 8;
+constexpr qint64 kMaxPaintIntervalMs = 50;
+
+qint64 FrameIntervalMs() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double rate = screen ? screen->refreshRate() : 0.0;
+    const qint64 ms = rate > 0 ? static_cast<qint64>(1000.0 / rate) : kMaxPaintIntervalMs;
+    return std::clamp(ms, kMinPaintIntervalMs, kMaxPaintIntervalMs);
+}
 
 // Drops the user's input and close requests while a handler runs outside a modal box.
 class InputGuard : public QObject {
@@ -47,6 +60,9 @@ public:
 
     int busy = 0;   // handlers running
     int boxes = 0;  // modal boxes open
+    // The window whose Esc and close box ask to stop a run, and what asks.
+    QWidget* stopWindow = nullptr;
+    std::function<void()> askStop;
 
     bool Holding() const { return busy > 0 && boxes == 0; }
 
@@ -59,17 +75,28 @@ public:
         --busy;
     }
 
-    // Painting-only event processing at the logic's progress points, at most every interval.
+    // Event processing at the logic's progress points, at most every interval: painting, and
+    // of the user's input only Esc and the close box of the dialog, which ask to stop the run
+    // (the rest is dropped by the filter).
     void Paint() {
         if (!Holding()) return;
-        if (m_paintTimer.isValid() && m_paintTimer.elapsed() < kPaintIntervalMs) return;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        static const qint64 interval = FrameIntervalMs();
+        if (m_paintTimer.isValid() && m_paintTimer.elapsed() < interval) return;
+        QCoreApplication::processEvents();
         m_paintTimer.restart();
+        if (m_stopAsked && askStop) {
+            m_stopAsked = false;
+            askStop();
+        }
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!Holding()) return false;
+        if (IsStopRequest(watched, event)) {
+            m_stopAsked = true;
+            return true;
+        }
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -96,7 +123,17 @@ protected:
     }
 
 private:
+    bool IsStopRequest(QObject* watched, QEvent* event) const {
+        if (!stopWindow) return false;
+        // The window system's events reach the window first, then the widget.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w ? w->window() != stopWindow : watched != stopWindow->windowHandle()) return false;
+        if (event->type() == QEvent::Close) return event->spontaneous();
+        return event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    }
+
     QElapsedTimer m_paintTimer;
+    bool m_stopAsked = false;
 };
 
 // Static text that reports a click when the template asks for it.
@@ -198,8 +235,10 @@ public:
         return it == byId.end() ? nullptr : it->second;
     }
     void SetButtonText(QPushButton* b, const ControlTemplate& t, const QString& text);
+    // A changed message line or progress bar is painted with the next frame: the run's progress
+    // points come far more often than the screen shows them.
     void ShowProgress(QWidget* w) {
-        if (w->isVisible()) w->repaint();
+        w->update();
         InputGuard::Get().Paint();
     }
 
@@ -436,7 +475,9 @@ void QtDialog::SetControlText(int id, const std::string& text) {
     } else if (auto* r = qobject_cast<QAbstractButton*>(w)) {
         r->setText(Q(text));
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
-        l->setText(Q(text));
+        const QString next = Q(text);
+        if (l->text() == next) return;  // nothing new to paint
+        l->setText(next);
         m_frame->ShowProgress(l);
     }
 }
@@ -471,7 +512,9 @@ bool QtDialog::IsControlEnabled(int id) {
 void QtDialog::SetProgressPos(int position) {
     for (const MainFrame::Item& item : m_frame->items)
         if (auto* p = qobject_cast<QProgressBar*>(item.w)) {
-            p->setValue(position < 0 ? 0 : position > 100 ? 100 : position);
+            const int value = std::clamp(position, 0, 100);
+            if (p->value() == value) continue;  // nothing new to paint
+            p->setValue(value);
             m_frame->ShowProgress(p);
         }
 }
@@ -509,6 +552,13 @@ void QtDialog::BringToFront() {
     m_frame->activateWindow();
 }
 
+void QtDialog::ShowNow() {
+    MainFrame& f = *m_frame;
+    f.show();
+    f.raise();
+    f.activateWindow();  // mapped and painted at the run's first progress point, or by the modal run
+}
+
 void QtDialog::Close(bool ok) {
     m_frame->closed = true;
     m_frame->ok = ok;
@@ -535,6 +585,11 @@ void QtDialog::Run(DialogHandler& handler) {
     f.handler = &handler;
     f.closed = false;
     f.ok = false;
+    InputGuard& guard = InputGuard::Get();
+    guard.stopWindow = &f;
+    guard.askStop = [&f] {
+        if (f.handler && !f.closed) f.handler->OnCancel();
+    };
     InputGuard::Get().Run([&] { handler.OnInitDialog(); });
     if (!f.closed) {
         f.show();
@@ -548,6 +603,8 @@ void QtDialog::Run(DialogHandler& handler) {
     f.hide();
     InputGuard::Get().Run([&] { handler.OnDestroy(); });
     f.handler = nullptr;
+    guard.stopWindow = nullptr;
+    guard.askStop = nullptr;
 }
 
 }  // namespace vx::platform::qt
