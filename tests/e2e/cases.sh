@@ -9,6 +9,9 @@ CASES=(
   "help_closes_on_focus_loss   openbox  help_closes focus"
   "enter_after_execute         openbox  enter_runs_execute"
   "displays_without_wm         none     displays_shown"
+  "dialog_reopens_in_place     openbox  dialog_reopens_in_place"
+  "dialog_reopens_under_twm    twm      dialog_reopens_in_place"
+  "dialog_reopens_without_wm   none     dialog_reopens_in_place"
   "run_stopped_by_esc          openbox  run_stopped escape"
   "run_stopped_by_close_box    openbox  run_stopped close"
 )
