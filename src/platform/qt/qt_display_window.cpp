@@ -84,6 +84,10 @@ public:
     QRect client;  // device pixels, screen coordinates
     bool applying = false;
     bool minimized = false;
+    // A hide is applied once the events are next processed, and a show before then cancels it:
+    // refreshing a shown window (hide, fit, show) must not unmap and map it again, which window
+    // managers take as a new window, some of them a moment too late.
+    bool hidePending = false;
     QSize lastImposed;  // a size the window system kept against the logic's request
 
 protected:
@@ -267,9 +271,26 @@ void QtDisplayWindow::SetTitle(const std::string& title) {
 
 std::string QtDisplayWindow::Title() { return m_frame->title; }
 
-void QtDisplayWindow::Show(bool visible) { m_frame->setVisible(visible); }
+void QtDisplayWindow::Show(bool visible) {
+    DisplayFrame& f = *m_frame;
+    if (visible) {
+        f.hidePending = false;
+        if (!f.isVisible()) f.show();
+        return;
+    }
+    if (!f.isVisible() || f.hidePending) return;
+    f.hidePending = true;
+    QMetaObject::invokeMethod(
+        &f,
+        [&f] {
+            if (!f.hidePending) return;
+            f.hidePending = false;
+            f.hide();
+        },
+        Qt::QueuedConnection);
+}
 
-bool QtDisplayWindow::IsVisible() { return m_frame->isVisible(); }
+bool QtDisplayWindow::IsVisible() { return m_frame->isVisible() && !m_frame->hidePending; }
 
 Rect QtDisplayWindow::OuterRect() {
     const QRect& c = m_frame->client;
