@@ -3,7 +3,7 @@ JOBS      ?= $(shell nproc)
 BUILD     ?= build
 ASAN_BUILD ?= build-asan
 BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libgtest-dev desktop-file-utils appstream groff-base \
-                 qt6-base-dev libgl-dev
+                 qt6-base-dev libgl-dev libxcb1-dev
 # The end-to-end tests: a private X screen, real window managers, mouse and keyboard, captures.
 E2E_PACKAGES = xvfb xauth openbox twm xdotool imagemagick x11-utils
 

@@ -210,7 +210,7 @@ TEST(SlotDisplay, AnImageWiderThanTheWorkAreaIsCutAtItsRightEdge) {
     app.services().ShowSlotImage(kSlotComposite, MakeImage(3000, 100));
     const auto s = app.slot(kSlotComposite);
     EXPECT_EQ(s.outer.left, 10);
-    EXPECT_EQ(s.outer.width(), 1920 - 10 + 9);
+    EXPECT_EQ(s.outer.width(), 1920 - 10);  // the window, its frame included, ends at the edge
     EXPECT_EQ(s.outer.height(), 127);
     EXPECT_EQ(s.imageWidth, 3000);  // the recorded size is the image's
 }

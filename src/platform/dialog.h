@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dialog_template.h"
 #include "platform/geometry.h"
 
 namespace vx::platform {
@@ -117,6 +118,10 @@ public:
     virtual void Show(bool visible) = 0;
     virtual bool IsVisible() = 0;
     virtual Rect OuterRect() = 0;
+    // The frame around the client area: what the window manager really adds where it says so,
+    // else the frame allowances of dialog_template.h. The outer rectangle's top-left corner is
+    // the client's less this frame; its size stays the client's plus the allowances.
+    virtual Margins Frame() { return {kFrameLeft, kFrameTop, kFrameRight, kFrameBottom}; }
     // A move that changes the size calls the handler's OnSize once, inside the call, also while
     // the window is hidden.
     virtual void Move(int x, int y, int width, int height) = 0;

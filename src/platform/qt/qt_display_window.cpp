@@ -88,6 +88,19 @@ public:
     // refreshing a shown window (hide, fit, show) must not unmap and map it again, which window
     // managers take as a new window, some of them a moment too late.
     bool hidePending = false;
+    // The frame the window manager adds, once it said so; the allowances until then.
+    Margins frame{kFrameLeft, kFrameTop, kFrameRight, kFrameBottom};
+    bool frameKnown = false;
+    bool frameAsked = false;
+    const Margins& WindowFrame() {
+        if (!frameKnown) {
+            Margins said;
+            frameKnown = WindowManagerFrame(this, said, !frameAsked);
+            frameAsked = true;
+            if (frameKnown) frame = said;
+        }
+        return frame;
+    }
     QSize lastImposed;  // a size the window system kept against the logic's request
 
 protected:
@@ -292,13 +305,20 @@ void QtDisplayWindow::Show(bool visible) {
 
 bool QtDisplayWindow::IsVisible() { return m_frame->isVisible() && !m_frame->hidePending; }
 
+// The corner is the real frame's, the size the client's plus the allowances, so that the logic's
+// size arithmetic stays exact whatever frame the window manager draws.
 Rect QtDisplayWindow::OuterRect() {
     const QRect& c = m_frame->client;
-    return {c.x() - kFrameLeft, c.y() - kFrameTop, c.x() + c.width() + kFrameRight, c.y() + c.height() + kFrameBottom};
+    const Margins& f = m_frame->WindowFrame();
+    const int left = c.x() - f.left, top = c.y() - f.top;
+    return {left, top, left + kFrameLeft + c.width() + kFrameRight, top + kFrameTop + c.height() + kFrameBottom};
 }
 
+Margins QtDisplayWindow::Frame() { return m_frame->WindowFrame(); }
+
 void QtDisplayWindow::Move(int x, int y, int width, int height) {
-    const QRect next(x + kFrameLeft, y + kFrameTop, std::max(0, width - kFrameLeft - kFrameRight),
+    const Margins& f = m_frame->WindowFrame();
+    const QRect next(x + f.left, y + f.top, std::max(0, width - kFrameLeft - kFrameRight),
                      std::max(0, height - kFrameTop - kFrameBottom));
     const bool resized = next.size() != m_frame->client.size();
     m_frame->client = next;
