@@ -13,6 +13,7 @@ CASES=(
   "displays_without_wm         none     displays_shown"
   "composite_window_every_time openbox  composite_appears 5"
   "large_window_fits           openbox  large_window_fits"
+  "small_frame_at_1_5          openbox  small_frame_no_bars 1.5"
   "dialog_reopens_in_place     openbox  dialog_reopens_in_place"
   "dialog_reopens_under_twm    twm      dialog_reopens_in_place"
   "dialog_reopens_without_wm   none     dialog_reopens_in_place"

@@ -228,6 +228,10 @@ void DisplayFrame::resizeEvent(QResizeEvent*) {
     const QSize asked(ToLogicalSize(client.width(), r), ToLogicalSize(client.height(), r));
     Layout();
     if (applying || size() == asked) return;
+    // At a fractional ratio the window system may round the asked device size to the other
+    // whole logical pixel: that is still the size asked for, not a new one.
+    auto asAsked = [r](int logical, int device) { return std::abs(logical * r - device) < r; };
+    if (asAsked(width(), client.width()) && asAsked(height(), client.height())) return;
     // The user's drag, or the window system's own size.
     const QSize device(ToDeviceSize(width(), r), ToDeviceSize(height(), r));
     client.setSize(device);
