@@ -345,9 +345,11 @@ TEST(QtDialog, AWildcardRunPaintsTheMessageLineAndTheProgressBarAsItGoes) {
         d.control(1018)->removeEventFilter(&bar);
     });
     EXPECT_TRUE(test::PathExists(dir / "P3_1_C.BMP"));
-    // Several paints each within the one click: the run does not wait for the event loop.
-    EXPECT_GE(line.paints, 4);
-    EXPECT_GE(bar.paints, 4);
+    // Painted within the one click: the run does not wait for the event loop (and paints once a
+    // frame, not at every value, which the desktop benchmark measures).
+    EXPECT_GE(line.paints, 1);
+    EXPECT_GE(bar.paints, 1);
+    EXPECT_EQ(Control<QProgressBar>(s.backend, 1018)->value(), 0);  // the last value set is shown
 }
 
 TEST(QtDialog, SaveExitWritesTheSettingsAndEscDoesNot) {

@@ -63,6 +63,8 @@ public:
     // The window whose Esc and close box ask to stop a run, and what asks.
     QWidget* stopWindow = nullptr;
     std::function<void()> askStop;
+    // Puts values held back until the next painting into their controls.
+    std::function<void()> beforePaint;
 
     bool Holding() const { return busy > 0 && boxes == 0; }
 
@@ -71,6 +73,7 @@ public:
     void Run(const std::function<void()>& handler) {
         ++busy;
         handler();
+        if (beforePaint) beforePaint();
         if (busy == 1) QCoreApplication::processEvents();
         --busy;
     }
@@ -78,11 +81,18 @@ public:
     // Event processing at the logic's progress points, at most every interval: painting, and
     // of the user's input only Esc and the close box of the dialog, which ask to stop the run
     // (the rest is dropped by the filter).
+    // Painting takes at most about a twentieth of a run's time: where a round costs more than
+    // that of a frame, the rounds are spaced further apart (at most 200 ms).
     void Paint() {
         if (!Holding()) return;
-        static const qint64 interval = FrameIntervalMs();
+        static const qint64 frame = FrameIntervalMs();
+        const qint64 interval = std::clamp(m_paintCostMs * 20, frame, kMaxPaintIntervalMs * 4);
         if (m_paintTimer.isValid() && m_paintTimer.elapsed() < interval) return;
+        QElapsedTimer cost;
+        cost.start();
+        if (beforePaint) beforePaint();
         QCoreApplication::processEvents();
+        m_paintCostMs = cost.elapsed();
         m_paintTimer.restart();
         if (m_stopAsked && askStop) {
             m_stopAsked = false;
@@ -133,6 +143,7 @@ private:
     }
 
     QElapsedTimer m_paintTimer;
+    qint64 m_paintCostMs = 0;  // of the last round
     bool m_stopAsked = false;
 };
 
@@ -252,6 +263,15 @@ public:
     bool closed = false;
     bool ok = false;
     bool focusSetByLogic = false;
+    // The progress the logic set, put into the bar when painting comes (the bar repaints at
+    // once on every value it is given).
+    int wantedProgress = -1;
+    void ApplyProgress() {
+        if (wantedProgress < 0) return;
+        for (const Item& item : items)
+            if (auto* p = qobject_cast<QProgressBar*>(item.w)) p->setValue(wantedProgress);
+        wantedProgress = -1;
+    }
 
     void reject() override {
         Deliver([](DialogHandler& h) { h.OnCancel(); });
@@ -513,8 +533,9 @@ void QtDialog::SetProgressPos(int position) {
     for (const MainFrame::Item& item : m_frame->items)
         if (auto* p = qobject_cast<QProgressBar*>(item.w)) {
             const int value = std::clamp(position, 0, 100);
-            if (p->value() == value) continue;  // nothing new to paint
-            p->setValue(value);
+            if ((m_frame->wantedProgress < 0 ? p->value() : m_frame->wantedProgress) == value) continue;
+            m_frame->wantedProgress = value;
+            if (!InputGuard::Get().Holding()) m_frame->ApplyProgress();  // no run: at once
             m_frame->ShowProgress(p);
         }
 }
@@ -547,7 +568,10 @@ void QtDialog::Move(int x, int y, int, int) {
                          m_frame->height());
 }
 
+// Every image a job shows asks for this: a dialog that is already the active window is left as
+// it is (raising and activating it again makes the window manager and the toolkit repaint it).
 void QtDialog::BringToFront() {
+    if (m_frame->isActiveWindow()) return;
     m_frame->raise();
     m_frame->activateWindow();
 }
@@ -590,6 +614,7 @@ void QtDialog::Run(DialogHandler& handler) {
     guard.askStop = [&f] {
         if (f.handler && !f.closed) f.handler->OnCancel();
     };
+    guard.beforePaint = [&f] { f.ApplyProgress(); };
     InputGuard::Get().Run([&] { handler.OnInitDialog(); });
     if (!f.closed) {
         f.show();
@@ -605,6 +630,7 @@ void QtDialog::Run(DialogHandler& handler) {
     f.handler = nullptr;
     guard.stopWindow = nullptr;
     guard.askStop = nullptr;
+    guard.beforePaint = nullptr;
 }
 
 }  // namespace vx::platform::qt

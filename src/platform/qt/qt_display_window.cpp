@@ -339,10 +339,14 @@ void QtDisplayWindow::MoveTo(int x, int y) {
 
 void QtDisplayWindow::SetImage(const uint8_t* pixels, int32_t width, int32_t height) {
     Picture& p = *m_frame->picture;
-    p.image = QImage();  // the old copy goes first
+    // An image of the same size is copied into the old one's block (a run shows one size after
+    // another, and a fresh block costs its page faults); any other goes first, then the new one.
+    const bool reuse = pixels && !p.image.isNull() && p.image.width() == width && p.image.height() == height &&
+                       p.image.isDetached();
+    if (!reuse) p.image = QImage();
     if (pixels && width > 0 && height > 0) {
         // The block's rows are B, G, R padded to 4 bytes: QImage's own layout for this format.
-        QImage copy(width, height, QImage::Format_BGR888);
+        QImage copy = reuse ? std::move(p.image) : QImage(width, height, QImage::Format_BGR888);
         if (!copy.isNull()) {
             const qsizetype stride = (qsizetype{width} * 3 + 3) & ~qsizetype{3};
             if (copy.bytesPerLine() == stride) {
