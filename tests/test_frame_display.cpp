@@ -241,6 +241,16 @@ TEST_F(ScrollTest, MinimiseAndRestoreKeepTheClientSizeAndTheView) {
     EXPECT_TRUE(win().Bar(kH).shown);
     ExpectConsistent();
 
+    // A window narrower than its icon comes back where it was.
+    Show(100, 80);
+    const Rect narrow = win().outer;
+    win().Minimize();
+    win().Restore();
+    EXPECT_EQ(win().outer.left, narrow.left);
+    EXPECT_EQ(win().outer.top, narrow.top);
+    EXPECT_EQ(win().outer.width(), 108);
+    EXPECT_EQ(win().outer.height(), 107);
+
     // An image installed while minimised shows at its size after the restore.
     win().Minimize();
     app.services().ShowSlotImage(kSlotImage1, Sized(300, 200));

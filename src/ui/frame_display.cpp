@@ -68,8 +68,12 @@ void CFrameDisplayDlg::SetFrameImage(const uint8_t* pixels, const std::string& t
 
 void CFrameDisplayDlg::OnSize(platform::SizeKind kind, int cx, int cy) {
     if (kind == platform::SizeKind::Minimized) {
+        // A minimised window's rectangle is its icon's: fitting the image to it would move the
+        // window there (the icon of a narrow image's window is wider than the image).
         m_minimized = true;
-    } else if (m_minimized) {
+        return;
+    }
+    if (m_minimized) {
         m_minimized = false;
         ResizeToClient(cx, cy);
     }
