@@ -375,6 +375,11 @@ TEST(QtDialog, RightClickOnTheDialogOpensTheWindowMenuWithAbout) {
     s.Run([&] {
         WhenOpen<QWidget>(s.timers, "aboutBox", [&](QWidget* about) {
             aboutVersion = about->findChild<QLabel*>("control1021")->text();
+            for (QLabel* l : about->findChildren<QLabel*>()) {  // the icon is shown whole
+                if (!l->pixmap().isNull()) {
+                    EXPECT_GE(l->width(), 32);
+                }
+            }
             QTest::keyClick(about, Qt::Key_Escape);
         });
         QTimer::singleShot(50, [] {
@@ -399,6 +404,15 @@ TEST(QtDialog, OuterRectIsTheClientAndTheFixedFrame) {
     EXPECT_EQ(backend.dialog().widget()->geometry(), QRect(104, 73, 524, 284));
     const Rect r = backend.dialog().OuterRect();
     EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{100, 50, 632, 361}));
+}
+
+TEST(QtDialog, TheRunsWaitPointerCoversTheNameFieldsToo) {
+    QtBackend backend(ProgramTemplates());
+    for (auto [cursor, field] : {std::pair{platform::Cursor::Wait, Qt::WaitCursor},
+                                 std::pair{platform::Cursor::Arrow, Qt::IBeamCursor}}) {
+        backend.dialog().SetCursor(cursor);
+        for (int id : {1000, 1001, 1002}) EXPECT_EQ(Control<QLineEdit>(backend, id)->cursor().shape(), field) << id;
+    }
 }
 
 TEST(QtDialog, ErrorAndQuestionBoxes) {
@@ -435,6 +449,13 @@ TEST(QtDialog, HelpPopupTopicAndNotice) {
     backend.ShowHelpTopic(help, 0x20066);
     ASSERT_NE(backend.helpWindow(), nullptr);
     EXPECT_TRUE(backend.helpWindow()->isVisible());
+    // Esc closes the pop-up first, then the help window.
+    QTest::keyClick(backend.helpWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(!backend.helpPopup() || !backend.helpPopup()->isVisible());
+    EXPECT_TRUE(backend.helpWindow()->isVisible());
+    QTest::keyClick(backend.helpWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(!backend.helpWindow() || !backend.helpWindow()->isVisible());
+    backend.ShowHelpTopic(help, 0x20066);
     bool noticed = false;
     QObject timers;
     WhenOpen<QWidget>(timers, "helpNotice", [&](QWidget* box) {

@@ -548,7 +548,10 @@ void QtDialog::SetFocus(int id) {
 void QtDialog::SetTitle(const std::string& title) { m_frame->setWindowTitle(Q(title)); }
 
 void QtDialog::SetCursor(Cursor cursor) {
-    m_frame->setCursor(cursor == Cursor::Wait ? Qt::WaitCursor : Qt::ArrowCursor);
+    const bool wait = cursor == Cursor::Wait;
+    m_frame->setCursor(wait ? Qt::WaitCursor : Qt::ArrowCursor);
+    // The name fields have a pointer of their own, which the run's would not cover.
+    for (QLineEdit* e : m_frame->findChildren<QLineEdit*>()) e->setCursor(wait ? Qt::WaitCursor : Qt::IBeamCursor);
 }
 
 Rect QtDialog::OuterRect() {
