@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,7 +132,18 @@ TEST(QtDialog, BuildsTemplate102) {
         QWidget* w = backend.dialog().control(c.id);
         ASSERT_NE(w, nullptr);
         const Rect r = platform::ControlPixels(c);
-        EXPECT_EQ(w->geometry(), QRect(r.left, r.top, r.width(), r.height()));
+        const QRect at(r.left, r.top, r.width(), r.height());
+        // A raised or sunken control sits inside its edge, which takes the template's rectangle.
+        if (c.flags & (platform::control_flags::Raised | platform::control_flags::Sunken)) {
+            auto* edge = dialog->findChild<QFrame*>(QStringLiteral("edge%1").arg(c.id));
+            ASSERT_NE(edge, nullptr);
+            EXPECT_EQ(edge->geometry(), at);
+            EXPECT_EQ(edge->frameShadow(),
+                      c.flags & platform::control_flags::Raised ? QFrame::Raised : QFrame::Sunken);
+            EXPECT_EQ(w->geometry(), at.adjusted(2, 2, -2, -2));
+        } else {
+            EXPECT_EQ(w->geometry(), at);
+        }
         if (c.kind != ControlKind::Edit && c.kind != ControlKind::Progress) {
             EXPECT_EQ(backend.dialog().ControlText(c.id), c.text);
         }
@@ -141,6 +153,10 @@ TEST(QtDialog, BuildsTemplate102) {
         EXPECT_EQ(backend.dialog().ControlAt({int(centre.x() * ratio), int(centre.y() * ratio)}), c.id);
     }
     EXPECT_EQ(boxes, 5);
+    int raised = 0;  // Execute and the three outer group boxes
+    for (QFrame* f : dialog->findChildren<QFrame*>())
+        if (f->objectName().startsWith(QLatin1String("edge")) && f->frameShadow() == QFrame::Raised) ++raised;
+    EXPECT_EQ(raised, 4);
     EXPECT_EQ(dialog->findChildren<QGroupBox*>().size(), 5);
     EXPECT_EQ(backend.dialog().ControlAt({1, 1}), 0);
     EXPECT_TRUE(Control<QPushButton>(backend, ctl::kExecute)->isDefault());

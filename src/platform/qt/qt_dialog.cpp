@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QEventLoop>
 #include <QFontMetricsF>
 #include <QGroupBox>
@@ -33,6 +34,9 @@
 
 namespace vx::platform::qt {
 namespace {
+
+// The width of a raised or sunken edge drawn around a control.
+constexpr int kEdgeWidth = 2;
 
 // The pause between two rounds of painting while a run reports its progress: one frame of the
 // screen, within these bounds.
@@ -310,6 +314,7 @@ MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t) {
     int group = 0;
     std::vector<QWidget*> tabOrder;
     std::vector<QWidget*> boxes;
+    std::vector<QWidget*> edges;
     for (size_t i = 0; i < t.controlCount; ++i) {
         const ControlTemplate& c = t.controls[i];
         using namespace control_flags;
@@ -381,6 +386,20 @@ MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t) {
         }
         const Rect r = ControlPixels(c);
         w->setGeometry(r.left, r.top, r.width(), r.height());
+        if (c.flags & (control_flags::Raised | control_flags::Sunken)) {
+            // A raised or sunken edge around the control's rectangle, under it; the control
+            // sits inside the edge.
+            auto* edge = new QFrame(this);
+            edge->setFrameStyle(QFrame::Panel | (c.flags & control_flags::Raised ? QFrame::Raised : QFrame::Sunken));
+            edge->setLineWidth(kEdgeWidth);
+            edge->setGeometry(r.left, r.top, r.width(), r.height());
+            edge->setAttribute(Qt::WA_TransparentForMouseEvents);
+            edge->setObjectName(QStringLiteral("edge%1").arg(c.id >= 0 ? c.id : int(i)));
+            edges.push_back(edge);
+            if (c.kind != ControlKind::GroupBox)
+                w->setGeometry(r.left + kEdgeWidth, r.top + kEdgeWidth, r.width() - 2 * kEdgeWidth,
+                               r.height() - 2 * kEdgeWidth);
+        }
         w->setContextMenuPolicy(Qt::NoContextMenu);  // right clicks go to the dialog
         if (c.id >= 0) {
             w->setObjectName(QStringLiteral("control%1").arg(c.id));
@@ -389,8 +408,9 @@ MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t) {
         if (tabStop) tabOrder.push_back(w);
         items.push_back({&c, w, radioGroup});
     }
-    // Group boxes lie under the controls they hold.
+    // Group boxes lie under the controls they hold, the edges under everything.
     for (QWidget* b : boxes) b->lower();
+    for (QWidget* e : edges) e->lower();
     for (size_t i = 1; i < tabOrder.size(); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     for (Item& item : items) {
