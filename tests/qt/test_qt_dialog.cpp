@@ -76,12 +76,19 @@ public:
         setenv("VELLAMORIX_CONFIG_DIR", config.path().c_str(), 1);
         session.dlg().m_programName = "vellamorix";
     }
-    // The actions start once the dialog is up, after its initialisation.
+    // The actions start once the dialog waits for the user, after its initialisation (it is
+    // shown during it).
     void Run(std::function<void()> actions) {
-        WhenOpen<QWidget>(timers, "vellamorixDialog", [this, actions](QWidget*) {
+        auto* timer = new QTimer(&timers);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, actions] {
+            if (!backend.dialog().WaitsForTheUser()) return;
+            timer->stop();
+            timer->deleteLater();
             actions();
             if (!backend.dialog().IsClosed()) backend.dialog().Close(false);
         });
+        timer->start();
         backend.RunModal(session.dlg());
     }
     std::string Field(int id) { return backend.dialog().ControlText(id); }

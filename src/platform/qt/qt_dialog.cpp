@@ -491,6 +491,7 @@ QWidget* QtDialog::widget() { return m_frame.get(); }
 QWidget* QtDialog::control(int id) { return m_frame->Find(id); }
 QWidget* QtDialog::windowMenu() { return m_frame->menu; }
 bool QtDialog::ClosedOk() const { return m_frame->ok; }
+bool QtDialog::WaitsForTheUser() const { return m_frame->loop && InputGuard::Get().busy == 0; }
 
 std::string QtDialog::ControlText(int id) {
     QWidget* w = m_frame->Find(id);
