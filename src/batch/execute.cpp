@@ -120,6 +120,9 @@ long ListJobCount(ListFile (&lists)[3]) {
     return jobs;
 }
 
+// Whether a run of many jobs goes on to its next job.
+bool GoOn(RunHost& dlg) { return dlg.m_keepRunning && !dlg.State().stopRequested; }
+
 void RunCommandFile(RunHost& dlg, const std::string& fileName) {
     dlg.compositeName.clear();
     dlg.ShowNames();
@@ -134,7 +137,7 @@ void RunCommandFile(RunHost& dlg, const std::string& fileName) {
     const long lines = CountLines(file.get());
     int lineNumber = 0;
     std::string line;
-    while (dlg.m_keepRunning) {
+    while (GoOn(dlg)) {
         const LineRead read = ReadBoundedLine(file.get(), line);
         if (read == LineRead::End) break;
         if (read == LineRead::TooLong) {
@@ -178,7 +181,7 @@ void RunWildcardSplit(RunHost& dlg, const std::string& pattern) {
         dlg.image2Name.clear();
         dlg.ShowNames();
         OnExecute(dlg);
-        if (!dlg.m_keepRunning) break;
+        if (!GoOn(dlg)) break;
     }
     EnableControls(dlg, true);
 }
@@ -225,6 +228,7 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
         dlg.image2Name = pair.image2;
         dlg.ShowNames();
         OnExecute(dlg);
+        if (dlg.State().stopRequested) break;
     }
     EnableControls(dlg, true);
 }
@@ -271,7 +275,7 @@ void RunList(RunHost& dlg, const std::string (&copy)[3], int function, bool comp
                 RunComposeJob(dlg, request);
             else
                 RunSplitJob(dlg, request);
-        } while (dlg.m_keepRunning);
+        } while (GoOn(dlg));
     }
     for (ListFile& list : lists) list.file.Close();
     EnableControls(dlg, true);
@@ -284,9 +288,16 @@ void EnableControls(RunHost& dlg, bool enable) {
     dlg.SetWaitCursor(!enable);
 }
 
-void OnExecute(RunHost& dlg) {
+namespace {
+
+void ExecuteLevel(RunHost& dlg) {
     RunState& state = dlg.State();
     if (state.runNesting == 0) state.nestStopped = false;
+    // A level that starts after the user stopped the run does not run.
+    if (state.stopRequested) {
+        dlg.m_keepRunning = false;
+        return;
+    }
     // Once the limit is reached the whole nest winds down: a line with several r, or a wildcard
     // run over such files, would otherwise start each level again and run for ever.
     if (state.runNesting >= kMaxRunNesting || (state.runNesting > 0 && state.nestStopped)) {
@@ -339,6 +350,21 @@ void OnExecute(RunHost& dlg) {
             RunComposeJob(dlg, dlg.Request(copy[0], copy[1], copy[2], function));
             EnableControls(dlg, true);
         }
+    }
+}
+
+}  // namespace
+
+void OnExecute(RunHost& dlg) {
+    RunState& state = dlg.State();
+    const bool outermost = state.runNesting == 0;
+    if (outermost) state.stopRequested = false;
+    ExecuteLevel(dlg);
+    // A stop is the user's own choice, not a failed run: the dialog stays open.
+    if (outermost && state.stopRequested) {
+        state.stopRequested = false;
+        dlg.m_keepRunning = true;
+        dlg.SetMessageLine("Stopped");
     }
 }
 
