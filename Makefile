@@ -6,7 +6,7 @@ BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libspng-dev zlib1g-de
                  qt6-base-dev libgl-dev
 
 .PHONY: deps build test test-plain test-asan demo demo-cli demo-desktop screenshot clean fuzz bench bench-scale \
-        bench-threads bench-display bench-display-run
+        bench-threads bench-display bench-display-run bench-png
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
@@ -79,7 +79,16 @@ bench:
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run_bench.py --build $(BENCH_BUILD)
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
+	python3 bench/png_bench.py --build $(BENCH_BUILD)
 	@$(MAKE) --no-print-directory bench-display-run
+
+# The PNG figures alone: reads and writes against libspng, compression settings, the peers;
+# rewrites the PNG section of bench/RESULTS.md.
+bench-png:
+	@scripts/install-deps.sh $(BENCH_PACKAGES)
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_BENCH=ON -DVX_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli vx-benchgen vx-png vx-run
+	python3 bench/png_bench.py --build $(BENCH_BUILD)
 
 # Large folders only: wildcard compose and split runs over 200 and 20 000 files in one folder, and
 # the cost of Delete Src's flush on a disk folder; writes bench/SCALE.md (a few minutes).
@@ -114,7 +123,7 @@ clean:
 # libFuzzer targets (clang), each run for FUZZ_SECONDS with the limits of its fuzz/*.options file.
 # The seed corpora and the regression fixtures are replayed by `make test` already.
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS ?= bmp tga jpeg probe options lines settings runs
+FUZZ_TARGETS ?= bmp tga jpeg png probe options lines settings runs
 fuzz:
 	@scripts/install-deps.sh $(BUILD_PACKAGES) clang libclang-rt-14-dev
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVX_BUILD_FUZZ=ON -DVX_BUILD_TESTS=OFF >/dev/null

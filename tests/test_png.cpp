@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <array>
 #include <cmath>
@@ -205,6 +206,34 @@ TEST(PngReader, RefusesDamagedFiles) {
         EXPECT_EQ(r.messages[0].substr(0, c.message.size()), c.message);
         EXPECT_FALSE(r.image.pixels);
     }
+}
+
+// A compressed text chunk that inflates past the chunk limit is refused, without the memory.
+TEST(PngReader, RefusesChunksThatInflatePastTheLimit) {
+    const size_t inflated = kPngMaxChunkCache + (8u << 20);
+    const Bytes zeros(1u << 20, 'a');
+    z_stream z = {};
+    ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+    Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    Bytes piece(1u << 16);
+    for (size_t done = 0; done < inflated; done += zeros.size()) {
+        z.next_in = const_cast<Bytef*>(zeros.data());
+        z.avail_in = static_cast<uInt>(zeros.size());
+        const int flush = done + zeros.size() >= inflated ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = piece.data();
+            z.avail_out = static_cast<uInt>(piece.size());
+            deflate(&z, flush);
+            text.insert(text.end(), piece.data(), piece.data() + (piece.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    Bytes b = test::Png({.width = 4, .height = 4});
+    const Bytes chunk = test::PngChunk("zTXt", text);
+    b.insert(b.begin() + static_cast<ptrdiff_t>(test::PngChunkAt(b, "IDAT")), chunk.begin(), chunk.end());
+    const ReadResult r = ReadBoth(b);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.messages, Messages{"'@' has chunks larger than the reader's limit of 64 MiB"});
 }
 
 // A file cut inside its image data reads the rows it has, from the top, and says it is not

@@ -3,6 +3,8 @@
 // read and write has its working state in the call, so any number of them may run at once on
 // different threads. Height comes before width in both operations.
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +91,12 @@ public:
 private:
     ReportCapture* m_previous;
 };
+
+// Writes path through a temporary file that replaces an old file of that name only once it is
+// complete. write puts the bytes into the open file and answers "" or why it failed. False after
+// the report: "couldn't open '%s' for writing: ..." or "Error writing '%s': ...".
+bool WriteThroughTemporary(const std::string& path, const ErrorReport& report,
+                           const std::function<std::string(FILE* file)>& write);
 
 // Fills a reader's image after a successful read (1 plane, 24 bits) and answers true.
 bool HandOver(int32_t height, int32_t width, PixelBlock&& block, ImageBuffer& image);

@@ -11,9 +11,10 @@
 
 namespace vx {
 
-// Measured on the benchmark's Composites (bench/RESULTS.md): fast zlib with the Up filter alone
-// codes several times faster than the defaults for a file a little larger.
-const PngWriteSettings kPngWriteSettings = {1, SPNG_FILTER_CHOICE_UP, Z_DEFAULT_STRATEGY};
+// Measured on the benchmark's 4000 × 6000 Composite (bench/RESULTS.md, "PNG"): the Sub filter
+// alone with zlib's run-length strategy codes about 2.5 times faster than the adaptive filters
+// with the default strategy, and the file comes out no larger (the level barely matters then).
+const PngWriteSettings kPngWriteSettings = {1, SPNG_FILTER_CHOICE_SUB, Z_RLE};
 
 namespace png {
 namespace {
@@ -75,26 +76,12 @@ bool WritePng(const std::string& path, int32_t height, int32_t width, const uint
                           height));
         return false;
     }
-    // The data goes to a temporary file that replaces the old one only once it is complete.
-    platform::SafeFileWriter writer;
-    if (!writer.Open(path)) {
-        report(FormatText("couldn't open '%s' for writing: %s", path.c_str(), writer.Reason()));
-        return false;
-    }
-    errno = 0;
-    const int error = png::EncodeToFile(writer.File(), height, width, pixels, kPngWriteSettings);
-    if (error) {
-        const int saved = errno;
-        writer.Abandon();
-        const char* reason = error == SPNG_IO_ERROR && saved ? std::strerror(saved) : spng_strerror(error);
-        report(FormatText("Error writing '%s': %s", path.c_str(), reason));
-        return false;
-    }
-    if (!writer.Commit()) {
-        report(FormatText("Error writing '%s': %s", path.c_str(), writer.Reason()));
-        return false;
-    }
-    return true;
+    return WriteThroughTemporary(path, report, [&](FILE* file) -> std::string {
+        errno = 0;
+        const int error = png::EncodeToFile(file, height, width, pixels, kPngWriteSettings);
+        if (!error) return "";
+        return error == SPNG_IO_ERROR && errno ? std::strerror(errno) : spng_strerror(error);
+    });
 }
 
 }  // namespace vx
