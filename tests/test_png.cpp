@@ -96,42 +96,47 @@ TEST(PngReader, ReadsEveryColourTypeAndDepth) {
         {3, 1, 2}, {3, 2, 4}, {3, 4, 16}, {3, 8, 256}, {3, 8, 200, {0, 128, 255}}, {3, 4, 16, Bytes(16, 0)},
         {4, 8}, {4, 16}, {6, 8}, {6, 16},
     };
+    // 13 × 11: rows of every Adam7 pass and partial bytes of packed samples; 1 × 1 and 5 × 3:
+    // passes without pixels.
+    const std::pair<uint32_t, uint32_t> sizes[] = {{13, 11}, {1, 1}, {5, 3}};
     for (const Case& c : cases)
-        for (bool interlaced : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "colour type " << c.colourType << ", depth " << c.depth << ", palette "
-                                            << c.paletteEntries << ", tRNS " << c.trns.size()
-                                            << (interlaced ? ", interlaced" : ""));
-            PngFile s{.width = 13, .height = 11, .depth = c.depth, .colourType = c.colourType, .interlaced = interlaced};
-            s.palette = Palette(c.paletteEntries);
-            s.trns = c.trns;
-            s.samples = [&](uint32_t x, uint32_t y, int ch) {
-                if (c.colourType == 3) return Sample(x, y, 0, 16) % static_cast<unsigned>(c.paletteEntries);
-                return Sample(x, y, ch, c.depth);
-            };
-            const ReadResult r = ReadBoth(test::Png(s));
-            ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
-            EXPECT_TRUE(r.messages.empty());
-            ASSERT_EQ(r.image.width, 13);
-            ASSERT_EQ(r.image.height, 11);
-            EXPECT_EQ(r.image.bitsPerPixel, 24);
-            for (uint32_t y = 0; y < 11; ++y) {
-                for (uint32_t x = 0; x < 13; ++x) {
-                    Pixel expected;
-                    if (c.colourType == 3) {
-                        const unsigned i = s.samples(x, y, 0);
-                        expected = {s.palette[3 * i + 2], s.palette[3 * i + 1], s.palette[3 * i]};
-                    } else if (c.colourType == 0 || c.colourType == 4) {
-                        const uint8_t g = Scaled(s.samples(x, y, 0), c.depth);
-                        expected = {g, g, g};
-                    } else {
-                        expected = {Scaled(s.samples(x, y, 2), c.depth), Scaled(s.samples(x, y, 1), c.depth),
-                                    Scaled(s.samples(x, y, 0), c.depth)};
+        for (bool interlaced : {false, true})
+            for (const auto& [width, height] : sizes) {
+                SCOPED_TRACE(testing::Message() << "colour type " << c.colourType << ", depth " << c.depth << ", palette "
+                                                << c.paletteEntries << ", tRNS " << c.trns.size()
+                                                << (interlaced ? ", interlaced " : ", ") << width << " x " << height);
+                PngFile s{.width = width, .height = height, .depth = c.depth, .colourType = c.colourType,
+                          .interlaced = interlaced};
+                s.palette = Palette(c.paletteEntries);
+                s.trns = c.trns;
+                s.samples = [&](uint32_t x, uint32_t y, int ch) {
+                    if (c.colourType == 3) return Sample(x, y, 0, 16) % static_cast<unsigned>(c.paletteEntries);
+                    return Sample(x, y, ch, c.depth);
+                };
+                const ReadResult r = ReadBoth(test::Png(s));
+                ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
+                EXPECT_TRUE(r.messages.empty());
+                ASSERT_EQ(r.image.width, static_cast<int32_t>(width));
+                ASSERT_EQ(r.image.height, static_cast<int32_t>(height));
+                EXPECT_EQ(r.image.bitsPerPixel, 24);
+                for (uint32_t y = 0; y < height; ++y) {
+                    for (uint32_t x = 0; x < width; ++x) {
+                        Pixel expected;
+                        if (c.colourType == 3) {
+                            const unsigned i = s.samples(x, y, 0);
+                            expected = {s.palette[3 * i + 2], s.palette[3 * i + 1], s.palette[3 * i]};
+                        } else if (c.colourType == 0 || c.colourType == 4) {
+                            const uint8_t g = Scaled(s.samples(x, y, 0), c.depth);
+                            expected = {g, g, g};
+                        } else {
+                            expected = {Scaled(s.samples(x, y, 2), c.depth), Scaled(s.samples(x, y, 1), c.depth),
+                                        Scaled(s.samples(x, y, 0), c.depth)};
+                        }
+                        ASSERT_EQ(r.At(x, y), expected) << "pixel " << x << ", " << y;
                     }
-                    ASSERT_EQ(r.At(x, y), expected) << "pixel " << x << ", " << y;
+                    for (int64_t i = 3 * int64_t{width}; i < r.image.stride(); ++i) EXPECT_EQ(r.image.row(y)[i], 0);
                 }
-                EXPECT_EQ(r.image.row(y)[39], 0);  // 13 pixels: one padding byte
             }
-        }
 }
 
 // 16-bit samples go to the nearest 8-bit value (v / 257 rounded), not to their high byte.
@@ -237,20 +242,35 @@ TEST(PngReader, RefusesChunksThatInflatePastTheLimit) {
 }
 
 // A file cut inside its image data reads the rows it has, from the top, and says it is not
-// whole; the missing pixels are black. Interlaced, the early passes' pixels are kept. (The
-// library reads the data in pieces of some kilobytes, so the picture must be larger than a few.)
+// whole; the missing pixels are black. Interlaced, the early passes' pixels are kept. A file cut
+// in its last checksum or after it lacks no pixel and reads silently.
 TEST(PngReader, FileCutInItsImageDataKeepsTheRowsItHas) {
-    for (bool interlaced : {false, true}) {
-        SCOPED_TRACE(interlaced ? "interlaced" : "plain");
-        constexpr uint32_t kSize = 160;
-        PngFile s{.width = kSize, .height = kSize, .interlaced = interlaced};
-        s.samples = [](uint32_t x, uint32_t y, int c) { return 1 + Sample(x, y, c, 8) % 250; };  // never 0
+    constexpr uint32_t kSize = 40;
+    struct Case {
+        const char* what;
+        bool interlaced;
+        double keep;       // of the IDAT chunk's data; > 1: that many bytes past the data
+        uint32_t minRows;  // plain files: rows that must come back whole
+    } cases[] = {
+        {"plain, cut at 3/4 of its data", false, 0.75, 27},
+        {"plain, cut at 1/10", false, 0.1, 2},
+        {"plain, cut right after the chunk's header", false, 0.0, 0},
+        {"interlaced, cut at 1/2", true, 0.5, 0},
+        {"plain, cut inside the checksum", false, 3, kSize},
+        {"plain, cut before the end chunk", false, 4, kSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PngFile s{.width = kSize, .height = kSize, .interlaced = c.interlaced};
+        s.samples = [](uint32_t x, uint32_t y, int ch) { return 1 + Sample(x, y, ch, 8) % 250; };  // never 0
         const Bytes whole = test::Png(s);
-        const ReadResult r = ReadBoth(test::Cut(whole, whole.size() * 3 / 4));
+        const size_t data = test::PngChunkAt(whole, "IDAT") + 8, length = ChunkData(whole, "IDAT").size();
+        const size_t keep = c.keep > 1 ? length + static_cast<size_t>(c.keep) : static_cast<size_t>(length * c.keep);
+        const ReadResult r = ReadBoth(test::Cut(whole, data + keep));
         ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
-        EXPECT_EQ(r.messages, Messages{"'@' ends before its pixels do (the missing pixels are black)"});
-        int kept = 0, black = 0;
-        for (uint32_t y = 0; y < kSize; ++y)
+        uint32_t kept = 0, black = 0, wholeRows = 0;
+        for (uint32_t y = 0; y < kSize; ++y) {
+            uint32_t inRow = 0;
             for (uint32_t x = 0; x < kSize; ++x) {
                 const Pixel p = r.At(x, y);
                 if (p == Pixel{0, 0, 0}) {
@@ -258,18 +278,27 @@ TEST(PngReader, FileCutInItsImageDataKeepsTheRowsItHas) {
                     continue;
                 }
                 ++kept;
+                ++inRow;
                 ASSERT_EQ(p, (Pixel{uint8_t(s.samples(x, y, 2)), uint8_t(s.samples(x, y, 1)), uint8_t(s.samples(x, y, 0))}));
             }
-        EXPECT_GT(kept, 0);
-        EXPECT_GT(black, 0);
-        if (interlaced) {
-            EXPECT_NE(r.At(0, kSize - 8), (Pixel{0, 0, 0}));  // the first pass reaches the bottom rows
-        } else {  // whole rows from the top
-            for (uint32_t y = 1; y < kSize; ++y) {
-                if (r.At(0, y) != Pixel{0, 0, 0}) {
-                    EXPECT_NE(r.At(kSize - 1, y - 1), (Pixel{0, 0, 0})) << "row " << y;
+            if (!c.interlaced) {  // whole rows from the top, then black ones
+                EXPECT_TRUE(inRow == 0 || inRow == kSize) << "row " << y;
+                if (inRow == kSize) {
+                    EXPECT_EQ(wholeRows++, y);
                 }
             }
+        }
+        if (c.minRows == kSize) {
+            EXPECT_TRUE(r.messages.empty());
+            EXPECT_EQ(black, 0u);
+            continue;
+        }
+        EXPECT_EQ(r.messages, Messages{"'@' ends before its pixels do (the missing pixels are black)"});
+        EXPECT_GE(wholeRows, c.minRows);
+        EXPECT_GT(black, 0u);
+        if (c.interlaced) {
+            EXPECT_GT(kept, 0u);
+            EXPECT_NE(r.At(0, kSize - 8), (Pixel{0, 0, 0}));  // the first pass reaches the bottom rows
         }
     }
 }

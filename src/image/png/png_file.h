@@ -31,6 +31,40 @@ inline bool IsEndOfData(int error) {
     return error == SPNG_IO_EOF || error == SPNG_EOF || error == SPNG_EIDAT_TOO_SHORT;
 }
 
+// The bytes of a PNG file handed to the library as a stream, from a file or from memory. A file
+// cut inside an IDAT chunk would lose the rows of that chunk's last piece (the library takes the
+// data in pieces of some kilobytes, and a piece cut short is no data at all): its length is told
+// as the bytes that are there, with their checksum, so the library decodes every row the data
+// holds and then meets the end of the file.
+class Source {
+public:
+    explicit Source(FILE* file);                // the file's size is known for a regular file only
+    Source(const uint8_t* data, size_t size);
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    static int Read(spng_ctx* ctx, void* user, void* dest, size_t length);  // spng_rw_fn
+    bool Cut() const { return m_cut; }          // an IDAT chunk ran past the end
+    bool ReachedImageData() const { return m_sawImageData; }
+
+private:
+    int Deliver(uint8_t* dest, size_t length);
+    size_t Fetch(uint8_t* dest, size_t length);  // the next bytes from the file or memory
+    bool Checksum(const uint8_t type[4], uint64_t at, uint64_t length, uint32_t& crc);
+    void NextChunk();                            // the header at m_at: kept in m_pending
+
+    FILE* m_file = nullptr;
+    const uint8_t* m_data = nullptr;
+    uint64_t m_size = UINT64_MAX;  // UINT64_MAX: unknown, the bytes pass unchanged
+    uint64_t m_at = 0;             // where the next byte of the file or memory is
+    uint64_t m_nextChunk = 8;      // where the next chunk's header starts
+    uint64_t m_cutEnd = 0;         // with m_cut: where the cut chunk's data ends
+    uint32_t m_cutCrc = 0;
+    uint8_t m_pending[8] = {};     // a header or checksum to give before the file's bytes
+    size_t m_pendingSize = 0, m_pendingAt = 0;
+    bool m_cut = false, m_ended = false, m_sawImageData = false;
+};
+
 // Why a file was refused, for "'name' ..." messages: the library's error code in words.
 std::string RefusalText(const std::string& name, int error);
 

@@ -1,6 +1,10 @@
 // The PNG reader: libspng decodes each scanline in the file's own sample format, and the
 // scanline is turned into blue-green-red pixels straight in the pixel block, so no second copy
 // of the image is made. Interlaced scanlines are spread over their rows here as they come.
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -38,6 +42,113 @@ std::string RefusalText(const std::string& name, int error) {
             if (IsEndOfData(error)) return FormatText("'%s' ends before its image data begins", n);
             return FormatText("'%s' is not a readable PNG file: %s", n, spng_strerror(error));
     }
+}
+
+Source::Source(FILE* file) : m_file(file) {
+    struct stat st;
+    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) m_size = static_cast<uint64_t>(st.st_size);
+}
+
+Source::Source(const uint8_t* data, size_t size) : m_data(data), m_size(data ? size : 0) {}
+
+int Source::Read(spng_ctx*, void* user, void* dest, size_t length) {
+    return static_cast<Source*>(user)->Deliver(static_cast<uint8_t*>(dest), length);
+}
+
+size_t Source::Fetch(uint8_t* dest, size_t length) {
+    size_t got = 0;
+    if (m_file) {
+        got = std::fread(dest, 1, length, m_file);
+    } else {
+        got = static_cast<size_t>(std::min<uint64_t>(length, m_size - m_at));
+        std::memcpy(dest, m_data + m_at, got);
+    }
+    m_at += got;
+    return got;
+}
+
+bool Source::Checksum(const uint8_t type[4], uint64_t at, uint64_t length, uint32_t& crc) {
+    uLong sum = crc32(crc32(0, nullptr, 0), type, 4);
+    if (!m_file) {
+        for (uint64_t done = 0; done < length;) {
+            const uInt n = static_cast<uInt>(std::min<uint64_t>(length - done, 1u << 30));
+            sum = crc32(sum, m_data + at + done, n);
+            done += n;
+        }
+        crc = static_cast<uint32_t>(sum);
+        return true;
+    }
+    const off_t back = ftello(m_file);
+    if (back < 0 || fseeko(m_file, static_cast<off_t>(at), SEEK_SET) != 0) return false;
+    uint8_t buffer[1 << 15];
+    bool ok = true;
+    for (uint64_t done = 0; done < length && ok;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(length - done, sizeof buffer));
+        ok = std::fread(buffer, 1, n, m_file) == n;
+        sum = crc32(sum, buffer, static_cast<uInt>(n));
+        done += n;
+    }
+    crc = static_cast<uint32_t>(sum);
+    return fseeko(m_file, back, SEEK_SET) == 0 && ok;
+}
+
+void Source::NextChunk() {
+    const size_t got = Fetch(m_pending, 8);
+    m_pendingSize = got;
+    m_pendingAt = 0;
+    if (got < 8) {
+        m_ended = true;
+        return;
+    }
+    const uint32_t length = uint32_t{m_pending[0]} << 24 | uint32_t{m_pending[1]} << 16 | uint32_t{m_pending[2]} << 8 |
+                            m_pending[3];
+    const bool imageData = std::memcmp(m_pending + 4, "IDAT", 4) == 0;
+    m_sawImageData = m_sawImageData || imageData;
+    if (imageData && m_at + length + 4 > m_size) {
+        const uint64_t have = std::min<uint64_t>(length, m_size - m_at);
+        uint32_t crc = 0;
+        if (Checksum(m_pending + 4, m_at, have, crc)) {
+            m_cut = true;
+            m_cutEnd = m_at + have;
+            m_cutCrc = crc;
+            for (int i = 0; i < 4; ++i) m_pending[i] = static_cast<uint8_t>(have >> (24 - 8 * i));
+            return;
+        }
+    }
+    m_nextChunk = m_at + length + 4;
+}
+
+int Source::Deliver(uint8_t* dest, size_t length) {
+    const bool known = m_size != UINT64_MAX;
+    while (length > 0) {
+        if (m_pendingAt < m_pendingSize) {
+            const size_t n = std::min(length, m_pendingSize - m_pendingAt);
+            std::memcpy(dest, m_pending + m_pendingAt, n);
+            m_pendingAt += n;
+            dest += n;
+            length -= n;
+            continue;
+        }
+        if (m_ended) return SPNG_IO_EOF;
+        if (m_cut && m_at == m_cutEnd) {  // the cut chunk's checksum, then the end
+            for (int i = 0; i < 4; ++i) m_pending[i] = static_cast<uint8_t>(m_cutCrc >> (24 - 8 * i));
+            m_pendingSize = 4;
+            m_pendingAt = 0;
+            m_ended = true;
+            continue;
+        }
+        if (known && !m_cut && m_at == m_nextChunk) {
+            NextChunk();
+            continue;
+        }
+        size_t n = length;
+        if (known) n = static_cast<size_t>(std::min<uint64_t>(n, (m_cut ? m_cutEnd : m_nextChunk) - m_at));
+        const size_t got = Fetch(dest, n);
+        if (got < n) return SPNG_IO_EOF;
+        dest += got;
+        length -= got;
+    }
+    return 0;
 }
 
 namespace {
@@ -136,8 +247,9 @@ namespace {
 
 using namespace png;
 
-// One decoding from a source already attached to ctx; name stands for the file in messages.
-bool Decode(spng_ctx* ctx, const std::string& name, ImageBuffer& image, const ErrorReport& report) {
+// One decoding from source, attached to ctx; name stands for the file in messages.
+bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageBuffer& image,
+            const ErrorReport& report) {
     const char* n = name.c_str();
     spng_ihdr ihdr = {};
     if (const int error = spng_get_ihdr(ctx, &ihdr)) {
@@ -162,7 +274,11 @@ bool Decode(spng_ctx* ctx, const std::string& name, ImageBuffer& image, const Er
         }
         format.palette = &palette;
     }
-    if (const int error = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE)) {
+    // The library reads the first piece of the image data here: a file cut inside it has pixel
+    // data, but no whole row.
+    int error = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
+    const bool started = error == 0;
+    if (!started && !(IsEndOfData(error) && source.ReachedImageData())) {
         report(RefusalText(name, error));
         return false;
     }
@@ -184,8 +300,7 @@ bool Decode(spng_ctx* ctx, const std::string& name, ImageBuffer& image, const Er
     if (feed) feed->Begin(data, height, width);
 
     int32_t rowsDone = 0;  // plain rows decoded, from the top
-    int error = 0;
-    while (true) {
+    while (started) {
         spng_row_info info = {};
         error = spng_get_row_info(ctx, &info);
         if (error) break;
@@ -258,37 +373,18 @@ bool ReadPng(const std::string& path, ImageBuffer& image, int showErrors) {
     }
     Context ctx(0);
     if (!NewDecoder(ctx, report)) return false;
-    spng_set_png_file(ctx.get(), file.get());
-    return Decode(ctx.get(), path, image, report);
+    Source source(file.get());
+    spng_set_png_stream(ctx.get(), Source::Read, &source);
+    return Decode(ctx.get(), source, path, image, report);
 }
-
-namespace {
-
-// Bytes in memory handed to the library as a stream, as a file is: the library then reads the
-// image data piece by piece, so a cut file gives the same rows from memory as from a file.
-struct MemorySource {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-
-    static int Read(spng_ctx*, void* user, void* dest, size_t length) {
-        auto* s = static_cast<MemorySource*>(user);
-        if (length > s->size - s->at) return SPNG_IO_EOF;
-        std::memcpy(dest, s->data + s->at, length);
-        s->at += length;
-        return 0;
-    }
-};
-
-}  // namespace
 
 bool DecodePng(const uint8_t* data, size_t size, const std::string& name, ImageBuffer& image, int showErrors) {
     const ErrorReport report{showErrors};
     Context ctx(0);
     if (!NewDecoder(ctx, report)) return false;
-    MemorySource source{data, data ? size : 0};
-    spng_set_png_stream(ctx.get(), MemorySource::Read, &source);
-    return Decode(ctx.get(), name, image, report);
+    Source source(data, size);
+    spng_set_png_stream(ctx.get(), Source::Read, &source);
+    return Decode(ctx.get(), source, name, image, report);
 }
 
 }  // namespace vx
