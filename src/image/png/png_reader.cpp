@@ -256,7 +256,8 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
         report(RefusalText(name, error));
         return false;
     }
-    // The header has been read and checked by the library; the size is known from here on.
+    // The header has been read and checked by the library; the size is known from here on, and
+    // every limit on it is checked here, before anything is allocated.
     int64_t bytes = 0;
     if (ihdr.width > INT32_MAX || ihdr.height > INT32_MAX || !PixelBlockBytes(ihdr.width, ihdr.height, bytes)) {
         report(FormatText("'%s' is too large: %u x %u pixels", n, ihdr.width, ihdr.height));
@@ -304,6 +305,10 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
         spng_row_info info = {};
         error = spng_get_row_info(ctx, &info);
         if (error) break;
+        if (info.pass < 0 || info.pass > 6 || info.row_num >= ihdr.height) {
+            error = SPNG_EINTERNAL;  // never from the library: no row outside the block is written
+            break;
+        }
         error = spng_decode_scanline(ctx, scanline.data(), static_cast<size_t>(scanlineBytes));
         if (error != 0 && error != SPNG_EOI) break;
         uint32_t first = 0, stepPixels = 1;
