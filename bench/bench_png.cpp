@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
                     if (level == 9 && filter != SPNG_FILTER_CHOICE_ALL) continue;  // only the slowest, for scale
                     const vx::PngWriteSettings s{level, filter, strategy};
                     size_t bytes = 0;
-                    const double t = Median(std::max(1, runs / 2), [&] {
+                    const double t = Median(runs, [&] {
                         FILE* file = std::fopen(out.c_str(), "wb");
                         if (!file || vx::png::EncodeToFile(file, image.height, image.width, image.pixels.data(), s))
                             Fail("encode");
