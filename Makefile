@@ -2,28 +2,38 @@
 JOBS      ?= $(shell nproc)
 BUILD     ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libspng-dev zlib1g-dev libgtest-dev desktop-file-utils appstream groff-base \
                  qt6-base-dev libgl-dev
 
-.PHONY: deps build test test-plain test-asan demo demo-cli demo-desktop screenshot clean fuzz bench bench-scale \
+.PHONY: deps build test test-plain test-asan test-tsan package demo demo-cli demo-desktop screenshot clean fuzz bench bench-scale \
         bench-threads bench-display bench-display-run bench-png
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
 
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --preset default -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON >/dev/null
+	@cmake --preset asan -B $(ASAN_BUILD) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(abspath tests/qt/lsan.supp) \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer over the suite (not part of `make test`). The two tests that fill a 2 GiB pixel
+# block are left to the other builds: under ThreadSanitizer's shadow memory each needs about 10 GB.
+TSAN_SKIP = TargaAtThePixelBlockLimit|TinyFileClaimingTheLargestImageDecodes
+test-tsan: deps
+	@cmake --preset tsan -B $(TSAN_BUILD) >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:suppressions=$(abspath tests/qt/tsan.supp) \
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -E '$(TSAN_SKIP)'
 
 # With a display: generates a stereo pair and opens it in the desktop program, composed with the
 # three display windows on. Without one: the command-line demo below.
@@ -34,7 +44,7 @@ demo:
 	@$(MAKE) --no-print-directory $(if $(HAVE_DISPLAY),demo-desktop,demo-cli)
 
 demo-desktop: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --preset default -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target vellamorix vellamorix-sample
 	@rm -rf "$(DEMO_DIR)" && mkdir -p "$(DEMO_DIR)/config"
 	@$(BUILD)/vellamorix-sample "$(DEMO_DIR)"
@@ -44,7 +54,7 @@ demo-desktop: deps
 # Generates a stereo pair, composes it with vellamorix-cli and splits the Composite back. The
 # settings file goes into the demo folder, so the demo leaves the user's settings alone.
 demo-cli: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --preset default -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target vellamorix-cli vellamorix-sample
 	@rm -rf "$(DEMO_DIR)" && mkdir -p "$(DEMO_DIR)/config"
 	@echo "== Generating a stereo pair"
@@ -68,6 +78,20 @@ screenshot: build
 # The plain build and the sanitizer build, one after the other.
 test: test-plain test-asan
 
+# The Debian packages vellamorix and vellamorix-cli from the release build, written here, then
+# checked with lintian (which fails on an error). Install with apt install ./vellamorix_*.deb
+# ./vellamorix-cli_*.deb (or the command-line package alone).
+PACKAGE_PACKAGES = $(BUILD_PACKAGES) dpkg-dev fakeroot lintian
+PACKAGE_DIR ?= .
+package:
+	@scripts/install-deps.sh $(PACKAGE_PACKAGES)
+	@cmake --preset default -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target vellamorix vellamorix-cli vx_package_files
+	@rm -rf $(BUILD)/packages
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/packages
+	@cp $(BUILD)/packages/*.deb $(PACKAGE_DIR)/
+	lintian --fail-on error $(BUILD)/packages/*.deb
+
 # Benchmark: generates the data set, measures the jobs, their floors and the peers side by side,
 # and writes bench/RESULTS.md. BENCH_ROUNDS sets the rounds of process runs (default 7).
 BENCH_BUILD ?= build-bench
@@ -75,7 +99,7 @@ BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev ffmpeg imagemagick python3 s
 
 bench:
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
-	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_BENCH=ON -DVX_BUILD_TESTS=OFF >/dev/null
+	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run_bench.py --build $(BENCH_BUILD)
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
@@ -86,7 +110,7 @@ bench:
 # rewrites the PNG section of bench/RESULTS.md.
 bench-png:
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
-	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_BENCH=ON -DVX_BUILD_TESTS=OFF >/dev/null
+	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli vx-benchgen vx-png vx-run
 	python3 bench/png_bench.py --build $(BENCH_BUILD)
 
@@ -94,7 +118,7 @@ bench-png:
 # the cost of Delete Src's flush on a disk folder; writes bench/SCALE.md (a few minutes).
 bench-scale:
 	@scripts/install-deps.sh $(BUILD_PACKAGES) python3 strace
-	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_BENCH=ON -DVX_BUILD_TESTS=OFF >/dev/null
+	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
 
@@ -102,7 +126,7 @@ bench-scale:
 # against the one-thread floor; rewrites that section of bench/RESULTS.md.
 bench-threads:
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
-	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_BENCH=ON -DVX_BUILD_TESTS=OFF >/dev/null
+	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli vx-benchgen vx-floor vx-job vx-run
 	python3 bench/run_bench.py --build $(BENCH_BUILD) --threads-only
 
@@ -110,7 +134,7 @@ bench-threads:
 DISPLAY_SCREENS = $(abspath tests/qt/offscreen_screens.json)
 bench-display:
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
-	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_BENCH=ON -DVX_BUILD_TESTS=OFF >/dev/null
+	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vx-bench-display
 	@$(MAKE) --no-print-directory bench-display-run
 
@@ -118,7 +142,7 @@ bench-display-run:
 	QT_QPA_PLATFORM=offscreen:configfile=$(DISPLAY_SCREENS) $(BENCH_BUILD)/bench/vx-bench-display | tee bench/DISPLAY_RESULTS.md
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz $(BENCH_BUILD)
 
 # libFuzzer targets (clang), each run for FUZZ_SECONDS with the limits of its fuzz/*.options file.
 # The seed corpora and the regression fixtures are replayed by `make test` already.
@@ -126,7 +150,7 @@ FUZZ_SECONDS ?= 600
 FUZZ_TARGETS ?= bmp tga jpeg png probe options lines settings runs
 fuzz:
 	@scripts/install-deps.sh $(BUILD_PACKAGES) clang libclang-rt-14-dev
-	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVX_BUILD_FUZZ=ON -DVX_BUILD_TESTS=OFF >/dev/null
+	@cmake --preset fuzz -B build-fuzz >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@for t in $(FUZZ_TARGETS); do fuzz/run-fuzzer.sh $$t $(FUZZ_SECONDS) & done; wait
 	@grep -H "stat::number_of_executed_units" build-fuzz/work/*.log

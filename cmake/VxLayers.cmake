@@ -1,8 +1,9 @@
-# One static library per layer, each compiled against an include folder of its own that holds
-# only its own headers and those of the layers below it, so an include of a higher layer does
-# not compile. The folder is build/include/<library>/<layer>/..., symbolic links to src/.
+# One static library per layer. Each layer stages its own headers once, in an include folder of
+# its own (build/include/<library>/<layer>/..., symbolic links to src/), and exports that folder
+# with its link: whoever links a layer sees its headers and, through its links, those of the
+# layers below it, and nothing above. An include of a higher layer does not compile.
 #
-#   vx_add_layer(vximage LAYER image SEES platform SOURCES a.cpp b.cpp LINKS vxplatform)
+#   vx_add_layer(vximage LAYER image SOURCES a.cpp b.cpp LINKS vxplatform)
 #
 # A layer named with a slash (platform/headless) is staged as that subfolder alone; a plain
 # layer is staged without its subfolders that are layers of their own.
@@ -26,21 +27,18 @@ function(vx_stage_layer dir layer)
   endforeach()
 endfunction()
 
-# Gives target an include folder of its own with the layers it may see, and the generated headers.
-function(vx_layer_includes target)
-  set(dir ${CMAKE_BINARY_DIR}/include/${target})
-  file(REMOVE_RECURSE ${dir})
-  foreach(layer ${ARGN})
-    vx_stage_layer(${dir} ${layer})
-  endforeach()
-  target_include_directories(${target} PRIVATE ${dir} ${VX_GENERATED_DIR})
-endfunction()
-
 function(vx_add_layer name)
-  cmake_parse_arguments(L "" "LAYER" "SEES;SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(L "" "LAYER" "SOURCES;LINKS" ${ARGN})
+  if(L_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "vx_add_layer(${name}): unknown arguments '${L_UNPARSED_ARGUMENTS}' "
+                        "(a layer sees the layers it LINKS; there is no SEES list)")
+  endif()
   list(TRANSFORM L_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/src/${L_LAYER}/)
   add_library(${name} STATIC ${L_SOURCES})
-  vx_layer_includes(${name} ${L_SEES} ${L_LAYER})
+  set(dir ${CMAKE_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${dir})
+  vx_stage_layer(${dir} ${L_LAYER})
+  target_include_directories(${name} PUBLIC ${dir} ${VX_GENERATED_DIR})
   target_link_libraries(${name} PUBLIC ${L_LINKS})
   set_property(GLOBAL APPEND PROPERTY VX_LAYER_LIBRARIES ${name})
 endfunction()

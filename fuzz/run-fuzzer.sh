@@ -2,7 +2,7 @@
 # Runs one libFuzzer target with the limits of its .options file.
 #   fuzz/run-fuzzer.sh <target> <seconds> [more libFuzzer flags...]
 # Needs the fuzz build:
-#   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVX_BUILD_FUZZ=ON -DVX_BUILD_TESTS=OFF
+#   cmake --preset fuzz            (clang, into build-fuzz)
 #   cmake --build build-fuzz
 # The growing corpus lives in $FUZZ_WORK/corpus/<target> (default build-fuzz/work), findings in
 # $FUZZ_WORK/artifacts/<target>/, the log in $FUZZ_WORK/<target>.<FUZZ_INSTANCE>.log. Several instances of one target

@@ -2,8 +2,10 @@
 // The program's start-up, the same for every backend.
 //
 //   int main(int argc, char** argv) {
-//       vx::platform::ConsoleBackend backend;                   // or the desktop backend
-//       return vx::RunProgram(backend, argc, argv, /*console=*/true);
+//       const vx::ProgramArguments args = vx::ParseProgramArguments(argc, argv);
+//       if (const int code = vx::AnswerProgramArguments(args, "vellamorix-cli", kUsage); code >= 0) return code;
+//       vx::platform::ConsoleBackend backend(vx::ProgramTemplates());  // or the Qt backend
+//       return vx::RunProgram(backend, argc, argv, /*console=*/true);   // false on the desktop
 //   }
 //
 // RunProgram makes the main session (run state, main dialog, three display windows), runs the
