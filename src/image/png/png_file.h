@@ -1,7 +1,7 @@
 #pragma once
-// What the PNG reader and writer share: the libspng context holder, the messages made from the
-// library's error codes, and the conversion of one scanline of the file's own sample format into
-// blue-green-red pixels.
+// What the PNG reader and writer share: the libspng context holder, the stream the reader hands
+// the library, the messages made from the library's error codes, the conversion of one scanline
+// of the file's own sample format into blue-green-red pixels, and the writer's coding.
 #include <spng.h>
 
 #include <cstddef>

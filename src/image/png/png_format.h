@@ -30,8 +30,9 @@ struct PngWriteSettings {
 };
 extern const PngWriteSettings kPngWriteSettings;
 
-// Limits for untrusted files, apart from the pixel block's: the largest ancillary chunk kept and
-// the most memory all kept chunks (text, profiles) may take. A file beyond them is refused.
+// Limits for untrusted files, apart from the pixel block's (libspng's chunk limits): the largest
+// ancillary chunk the library keeps, and the most memory all kept chunks (text and profiles, once
+// inflated) may take; a file whose chunks would take more is refused.
 inline constexpr size_t kPngMaxChunkBytes = size_t{16} << 20;
 inline constexpr size_t kPngMaxChunkCache = size_t{64} << 20;
 
