@@ -4,22 +4,27 @@ BUILD     ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libspng-dev zlib1g-dev libgtest-dev desktop-file-utils appstream groff-base \
-                 qt6-base-dev libgl-dev
+                 qt6-base-dev libgl-dev libxcb1-dev
+# The end-to-end tests: a private X screen, real window managers, mouse and keyboard, captures.
+E2E_PACKAGES = xvfb xauth openbox twm xdotool imagemagick x11-utils
 
-.PHONY: deps build test test-plain test-asan test-tsan package demo demo-cli demo-desktop screenshot clean fuzz bench bench-scale \
-        bench-threads bench-display bench-display-run bench-png
+.PHONY: deps e2e-deps build test test-plain test-asan test-tsan package demo demo-cli demo-desktop screenshot clean fuzz \
+        bench bench-scale bench-threads bench-display bench-display-run bench-desktop bench-png
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
+
+e2e-deps:
+	@scripts/install-deps.sh $(E2E_PACKAGES)
 
 build: deps
 	@cmake --preset default -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test-plain: build
+test-plain: build e2e-deps
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-test-asan: deps
+test-asan: deps e2e-deps
 	@cmake --preset asan -B $(ASAN_BUILD) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -95,7 +100,7 @@ package:
 # Benchmark: generates the data set, measures the jobs, their floors and the peers side by side,
 # and writes bench/RESULTS.md. BENCH_ROUNDS sets the rounds of process runs (default 7).
 BENCH_BUILD ?= build-bench
-BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev ffmpeg imagemagick python3 strace
+BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev ffmpeg imagemagick python3 strace xvfb openbox
 
 bench:
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
@@ -105,6 +110,15 @@ bench:
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
 	python3 bench/png_bench.py --build $(BENCH_BUILD)
 	@$(MAKE) --no-print-directory bench-display-run
+	python3 bench/desktop_bench.py --build $(BENCH_BUILD)
+
+# A wildcard run typed into the desktop dialog against vellamorix-cli, displays off and on, on a
+# private Xvfb screen under openbox; writes bench/DESKTOP_RESULTS.md.
+bench-desktop:
+	@scripts/install-deps.sh $(BENCH_PACKAGES)
+	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix vellamorix-cli
+	python3 bench/desktop_bench.py --build $(BENCH_BUILD)
 
 # The PNG figures alone: reads and writes against libspng, compression settings, the peers;
 # rewrites the PNG section of bench/RESULTS.md.

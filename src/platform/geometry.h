@@ -18,4 +18,12 @@ struct Rect {
     int height() const { return bottom - top; }
 };
 
+// What a window's frame adds on each side, in pixels.
+struct Margins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 }  // namespace vx::platform

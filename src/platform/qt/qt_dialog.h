@@ -39,6 +39,7 @@ public:
     Rect OuterRect() override;
     void Move(int x, int y, int width, int height) override;
     void BringToFront() override;
+    void ShowNow() override;
     void Close(bool ok) override;
     bool IsClosed() override;
     int ControlAt(Point client) override;
@@ -50,6 +51,8 @@ public:
     // OnDestroy. The dialog can be run again afterwards.
     void Run(DialogHandler& handler);
     bool ClosedOk() const;
+    // The modal run waits for the user: its initialisation is done and no handler is running.
+    bool WaitsForTheUser() const;
 
     // The top-level window and the control with a number (nullptr when there is none).
     QWidget* widget();
