@@ -32,6 +32,7 @@ const char kUsage[] =
     "  ?                     show the version and end\n"
     "\n"
     "Example: vellamorix-cli f1A_1.JPG f2A_2.JPG ti r    writes A_1_C.JPG\n"
+    "Formats: BMP (.BMP), Targa (.TGA), JPEG (.JPG, .JPEG), PNG (.PNG).\n"
     "\n"
     "Exit status: 0 when everything asked was done; 2 when a run failed or was cancelled or\n"
     "any error was reported; 1 when the settings folder can't be used; 128 + the signal's\n"

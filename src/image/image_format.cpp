@@ -27,6 +27,26 @@ void ReportCapture::Replay(std::vector<Report>& reports) {
     reports.clear();
 }
 
+bool WriteThroughTemporary(const std::string& path, const ErrorReport& report,
+                           const std::function<std::string(FILE* file)>& write) {
+    platform::SafeFileWriter writer;
+    if (!writer.Open(path)) {
+        report(FormatText("couldn't open '%s' for writing: %s", path.c_str(), writer.Reason()));
+        return false;
+    }
+    const std::string failure = write(writer.File());
+    if (!failure.empty()) {
+        writer.Abandon();
+        report(FormatText("Error writing '%s': %s", path.c_str(), failure.c_str()));
+        return false;
+    }
+    if (!writer.Commit()) {
+        report(FormatText("Error writing '%s': %s", path.c_str(), writer.Reason()));
+        return false;
+    }
+    return true;
+}
+
 bool HandOver(int32_t height, int32_t width, PixelBlock&& block, ImageBuffer& image) {
     image.height = height;
     image.width = width;

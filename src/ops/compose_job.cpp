@@ -36,12 +36,13 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
         }
     }
 
-    // With threads to spare, a JPEG Image 2 is read on a worker while Image 1 is read here; its
-    // reports wait until Image 1 has been shown (BMP and Targa reads gain nothing from it). A JPEG
+    // With threads to spare, a JPEG or PNG Image 2 is read on a worker while Image 1 is read here;
+    // its reports wait until Image 1 has been shown (BMP and Targa reads gain nothing from it). A JPEG
     // Composite is coded on another worker from the frames' rows as they are decoded, while the
     // job goes on with its own steps.
     const bool threaded = JobThreadBudget() > 1;
-    const bool readOnWorker = threaded && SplitAtLastDot(image2Name).extension == ".JPG";
+    const std::string extension2 = SplitAtLastDot(image2Name).extension;
+    const bool readOnWorker = threaded && (extension2 == ".JPG" || extension2 == ".JPEG" || extension2 == ".PNG");
     const bool insert = function == kFunctionInsert;
     const WriteOptions options{.composite = true};
     RowFeed feeds[2];
