@@ -114,7 +114,7 @@ clean:
 # libFuzzer targets (clang), each run for FUZZ_SECONDS with the limits of its fuzz/*.options file.
 # The seed corpora and the regression fixtures are replayed by `make test` already.
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS ?= bmp tga jpeg probe options lines settings runs
+FUZZ_TARGETS ?= bmp tga jpeg probe options lines settings runs mpf jps
 fuzz:
 	@scripts/install-deps.sh $(BUILD_PACKAGES) clang libclang-rt-14-dev
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVX_BUILD_FUZZ=ON -DVX_BUILD_TESTS=OFF >/dev/null
