@@ -78,6 +78,7 @@ bench:
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_BENCH=ON -DVX_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run_bench.py --build $(BENCH_BUILD)
+	python3 bench/stereo_bench.py --build $(BENCH_BUILD)
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
 	@$(MAKE) --no-print-directory bench-display-run
 

@@ -107,7 +107,10 @@ TEST(StereoNames, KnownByNameAndAnMpoByItsIndex) {
 TEST(StereoCompose, AnMpoGivesItsTwoPicturesAsImage1AndImage2) {
     StereoRun t;
     const ImageBuffer left = t.Decoded(t.left), right = t.Decoded(t.right);
-    const Bytes mpo = test::Mpo({.pictures = {t.left, t.right, Picture(16, 8, kGreen)}});
+    // Camera files carry Exif and the like before the MP segment.
+    test::ByteBuilder exif;
+    exif.u8(0xFF).u8(0xE1).u8(0xFF).u8(0xF0).fill(0xFFEE, 0x45);
+    const Bytes mpo = test::Mpo({.pictures = {t.left, t.right, Picture(16, 8, kGreen)}, .before = exif.bytes});
     t.Write("x.mpo", mpo);
     t.Write("cam.jpg", mpo);
     t.Write("other.jpg", t.right);

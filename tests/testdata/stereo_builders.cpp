@@ -25,10 +25,11 @@ Bytes Mpo(const MpoFile& m) {
     const size_t n = m.pictures.size();
     const size_t headerBytes = kEntriesOffset + 16 * n;
     const size_t segmentBytes = 2 + 2 + 4 + headerBytes;  // marker, length, "MPF\0", header
+    const size_t headerAt = kMpHeaderOffset + m.before.size();
     std::vector<uint64_t> starts(n), sizes(n);
     uint64_t at = 0;
     for (size_t k = 0; k < n; ++k) {
-        sizes[k] = m.pictures[k].size() + (k == 0 ? segmentBytes : 0);
+        sizes[k] = m.pictures[k].size() + (k == 0 ? segmentBytes + m.before.size() : 0);
         starts[k] = at;
         at += sizes[k];
     }
@@ -49,13 +50,13 @@ Bytes Mpo(const MpoFile& m) {
     for (size_t k = 0; k < n; ++k) {
         const uint32_t attribute = k == 0 ? 0x20030000 : 0x00020002;
         h.u32(attribute).u32(stored(m.sizes, k, sizes[k]));
-        h.u32(stored(m.offsets, k, k == 0 ? 0 : starts[k] - kMpHeaderOffset)).u16(0).u16(0);
+        h.u32(stored(m.offsets, k, k == 0 ? 0 : starts[k] - headerAt)).u16(0).u16(0);
     }
     ByteBuilder file;
     for (size_t k = 0; k < n; ++k) {
         const Bytes& p = m.pictures[k];
         if (k == 0) {
-            file.u8(0xFF).u8(0xD8).u8(0xFF).u8(0xE2);
+            file.u8(0xFF).u8(0xD8).append(m.before).u8(0xFF).u8(0xE2);
             const size_t length = segmentBytes - 2;
             file.u8(length >> 8 & 0xFF).u8(length & 0xFF).u8('M').u8('P').u8('F').u8(0).append(h.b.bytes);
             file.bytes.insert(file.bytes.end(), p.begin() + 2, p.end());

@@ -17,9 +17,11 @@ struct MpoFile {
     // Entry k's stored offset (from the MP header) and size; -1 or missing: the true ones.
     std::vector<int64_t> offsets{};
     std::vector<int64_t> sizes{};
+    Bytes before{};  // marker segments between the SOI and the MP segment
 };
 
-// Byte offset of the MP header in a file Mpo makes (the offsets of the index count from there).
+// Byte offset of the MP header in a file Mpo makes without segments before it (the offsets of
+// the index count from there).
 inline constexpr size_t kMpHeaderOffset = 10;
 
 // The first picture with an APP2 MP index after its SOI, then the other pictures.

@@ -24,7 +24,9 @@ constexpr size_t kTagBytes = 12;
 
 }  // namespace
 
-bool FindAppSegment(std::span<const uint8_t> head, uint8_t marker, std::string_view id, Segment& found) {
+bool FindAppSegment(std::span<const uint8_t> head, uint8_t marker, std::string_view id, Segment& found,
+                    bool* ranOut) {
+    if (ranOut) *ranOut = false;
     if (head.size() < 2 || head[0] != 0xFF || head[1] != 0xD8) return false;
     size_t at = 2;
     while (at + 4 <= head.size()) {
@@ -43,14 +45,15 @@ bool FindAppSegment(std::span<const uint8_t> head, uint8_t marker, std::string_v
         if (length < 2) return false;
         const size_t payload = at + 4;
         const size_t size = length - 2;
-        if (code == marker && size >= id.size() && payload + id.size() <= head.size() &&
-            std::memcmp(&head[payload], id.data(), id.size()) == 0) {
+        if (code == marker && size >= id.size() && payload + id.size() > head.size()) break;
+        if (code == marker && size >= id.size() && std::memcmp(&head[payload], id.data(), id.size()) == 0) {
             found.offset = payload;
             found.size = size;
             return true;
         }
         at = payload + size;
     }
+    if (ranOut) *ranOut = true;
     return false;
 }
 

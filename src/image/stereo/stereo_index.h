@@ -18,8 +18,10 @@ struct Segment {
 
 // Walks the marker segments of a JPEG picture from its SOI up to its first SOS (or the end of
 // head) and finds the first APPn segment (marker 0xE0 + n) whose payload starts with id. False
-// when there is none, or the head is not a JPEG picture's start.
-bool FindAppSegment(std::span<const uint8_t> head, uint8_t marker, std::string_view id, Segment& found);
+// when there is none, or the head is not a JPEG picture's start; ranOut, when given, tells
+// whether the walk ended with head (more bytes might hold the segment).
+bool FindAppSegment(std::span<const uint8_t> head, uint8_t marker, std::string_view id, Segment& found,
+                    bool* ranOut = nullptr);
 
 // The payload of a segment found in head after its first skip bytes, cut to what head holds.
 std::span<const uint8_t> PayloadIn(std::span<const uint8_t> head, const Segment& segment, size_t skip);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -16,8 +17,10 @@ namespace vx {
 namespace {
 
 // The marker segments that describe a picture come before its image data; the head read for
-// them is bounded.
-constexpr size_t kHeadBytes = size_t{1} << 20;
+// them is bounded (room for several 64 KiB segments, Exif and XMP among them, before the MP or
+// stereo segment).
+constexpr size_t kHeadBytes = size_t{256} << 10;
+constexpr size_t kFirstHeadBytes = size_t{16} << 10;
 constexpr char kMpfId[] = {'M', 'P', 'F', '\0'};
 constexpr std::string_view kMpfTag(kMpfId, 4);
 constexpr std::string_view kJpsTag = "_JPSJPS_";
@@ -30,7 +33,9 @@ struct Head {
     uint64_t fileSize = 0;
 };
 
-bool ReadHead(const std::string& path, Head& head, std::string& why) {
+// Reads the start of the file, as much of it as the walk to the segment marker / id needs (in
+// steps, up to kHeadBytes).
+bool ReadHead(const std::string& path, uint8_t marker, std::string_view id, Head& head, std::string& why) {
     const platform::UniqueFile file(platform::OpenForRead(path));
     if (!file) {
         why = FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno));
@@ -43,12 +48,22 @@ bool ReadHead(const std::string& path, Head& head, std::string& why) {
         return false;
     }
     head.fileSize = static_cast<uint64_t>(size);
-    head.bytes.resize(static_cast<size_t>(std::min<uint64_t>(head.fileSize, kHeadBytes)));
-    if (std::fread(head.bytes.data(), 1, head.bytes.size(), file.get()) != head.bytes.size()) {
-        why = FormatText("couldn't read '%s'", path.c_str());
-        return false;
+    head.bytes.clear();
+    for (size_t want = kFirstHeadBytes;; want *= 2) {
+        const size_t have = head.bytes.size();
+        head.bytes.resize(static_cast<size_t>(std::min<uint64_t>({head.fileSize, want, kHeadBytes})));
+        const size_t more = head.bytes.size() - have;
+        if (std::fread(head.bytes.data() + have, 1, more, file.get()) != more) {
+            why = FormatText("couldn't read '%s'", path.c_str());
+            return false;
+        }
+        stereo::Segment segment;
+        bool ranOut = false;
+        const bool found = stereo::FindAppSegment(head.bytes, marker, id, segment, &ranOut);
+        const bool whole = found && segment.offset + segment.size <= head.bytes.size();
+        if (whole || (!found && !ranOut) || head.bytes.size() == head.fileSize || head.bytes.size() == kHeadBytes)
+            return true;
     }
-    return true;
 }
 
 // The MP index of an MPO file's first picture; false with the message that names the file.
@@ -67,7 +82,7 @@ bool LocateMpoPicture(const std::string& path, StereoEye eye, stereo::Picture& p
     Head head;
     std::string why;
     stereo::MpIndex index;
-    if (!ReadHead(path, head, why) || !FindMpIndex(path, head, index, why)) {
+    if (!ReadHead(path, kApp2, kMpfTag, head, why) || !FindMpIndex(path, head, index, why)) {
         ErrorReport{showErrors}(why);
         return false;
     }
@@ -98,7 +113,7 @@ bool ReadJpsEye(const std::string& path, StereoEye eye, ImageBuffer& image, int 
     Head head;
     std::string why;
     stereo::StereoLayout layout;
-    if (!ReadHead(path, head, why) || !FindLayout(path, head, layout, why)) {
+    if (!ReadHead(path, kApp3, kJpsTag, head, why) || !FindLayout(path, head, layout, why)) {
         ErrorReport{showErrors}(why);
         return false;
     }
@@ -159,7 +174,8 @@ StereoKind StereoKindOfFile(const std::string& path) {
     Head head;
     std::string why;
     stereo::MpIndex index;
-    if (jpegName && ReadHead(path, head, why) && FindMpIndex(path, head, index, why)) return StereoKind::Mpo;
+    if (jpegName && ReadHead(path, kApp2, kMpfTag, head, why) && FindMpIndex(path, head, index, why))
+        return StereoKind::Mpo;
     return StereoKind::None;
 }
 
