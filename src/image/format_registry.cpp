@@ -56,12 +56,14 @@ const ImageFormat* ProbeFormat(const std::string& path, int showErrors) {
         std::fclose(file);
         return nullptr;
     }
+    char head[ImageFormat::kProbeBytes];
+    const size_t headBytes = std::fread(head, 1, sizeof head, file);
     std::fclose(file);
     const std::string lower = platform::LowerAscii(path);
     for (const ImageFormat& format : ImageFormats())
         if (format.ReadsName(lower)) return &format;
     for (const ImageFormat& format : ImageFormats())
-        if (format.ReadsFirstByte(first)) return &format;
+        if (format.ReadsStart(std::string_view(head, headBytes))) return &format;
     report("JERR_UNKNOWN_FORMAT for input file");
     return nullptr;
 }
@@ -71,7 +73,7 @@ bool HasSupportedExtension(const std::string& path) {
     if (dot == std::string::npos) return false;
     const std::string ext = path.substr(dot);
     for (const ImageFormat& format : ImageFormats())
-        if (ext == format.writeName) return true;
+        if (ext == format.writeName || (format.writeAlias && ext == format.writeAlias)) return true;
     return false;
 }
 

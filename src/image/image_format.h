@@ -29,24 +29,35 @@ using ImageWriter = bool (*)(const std::string& path, int32_t height, int32_t wi
                              int32_t bitsPerPixel, int showErrors, const WriteOptions& options);
 
 struct ImageFormat {
-    const char* name;       // "TGA", "JPEG", "BMP"
+    const char* name;       // "TGA", "JPEG", "BMP", "PNG"
     const char* readName;   // chosen for reading when the lower-cased file name holds this; nullptr: never
     const char* writeName;  // chosen for writing when the upper-cased file name holds this
     int firstByte;          // chosen for reading when the file starts with this byte; -1: never
     bool lossless;          // a file written reads back with the same pixels
     ImageReader read;
     ImageWriter write;
+    const char* readAlias = nullptr;   // a second readName (".jpeg"), nullptr: none
+    const char* writeAlias = nullptr;  // a second writeName (".JPEG"), a supported extension too
+    std::string_view signature{};      // chosen for reading when the file starts with these bytes
 
     // The name tests look at the path's last component only: the folders a file lies in never
     // choose its format, so shots.bmp.d/out.jpg is JPEG and album.jpg.d/a.bmp is BMP.
     bool ReadsName(std::string_view lowerPath) const {
-        return readName && FileName(lowerPath).find(readName) != std::string_view::npos;
+        return Holds(FileName(lowerPath), readName) || Holds(FileName(lowerPath), readAlias);
     }
     bool WritesName(std::string_view upperPath) const {
-        return FileName(upperPath).find(writeName) != std::string_view::npos;
+        return Holds(FileName(upperPath), writeName) || Holds(FileName(upperPath), writeAlias);
     }
     static std::string_view FileName(std::string_view path) { return platform::FileNameOf(path); }
-    bool ReadsFirstByte(int byte) const { return firstByte >= 0 && byte == firstByte; }
+    static bool Holds(std::string_view name, const char* text) {
+        return text && name.find(text) != std::string_view::npos;
+    }
+    // head: the file's first bytes (as many as it has, up to kProbeBytes).
+    bool ReadsStart(std::string_view head) const {
+        return (firstByte >= 0 && !head.empty() && static_cast<uint8_t>(head[0]) == firstByte) ||
+               (!signature.empty() && head.substr(0, signature.size()) == signature);
+    }
+    static constexpr size_t kProbeBytes = 8;
 };
 
 // How a read or write reports why it failed: counted always, shown in the error box while

@@ -20,14 +20,16 @@ constexpr const char* kBrowseTitles[3] = {"Composite File", "Image 1 File", "Ima
 
 using FilterList = std::vector<std::pair<std::string, std::string>>;
 const FilterList& CompositeFilters() {
-    static const FilterList list = {{"All Files", "*.*"},      {"Jpg (jpg)", "*.jpg"},
+    static const FilterList list = {{"All Files", "*.*"},      {"Jpg (jpg)", "*.jpg;*.jpeg"},
                                     {"Bmp (bmp)", "*.bmp"},    {"Targa (tga)", "*.tga"},
-                                    {"Command File", "*.cmd"}, {"IFL File", "*.ifl"}};
+                                    {"Command File", "*.cmd"}, {"IFL File", "*.ifl"},
+                                    {"Png (png)", "*.png"}};
     return list;
 }
 const FilterList& ImageFilters() {
     static const FilterList list = {
-        {"All Files", "*.*"}, {"Jpg (jpg)", "*.jpg"}, {"Bmp (bmp)", "*.bmp"}, {"Targa (tga)", "*.tga"}};
+        {"All Files", "*.*"}, {"Jpg (jpg)", "*.jpg;*.jpeg"}, {"Bmp (bmp)", "*.bmp"}, {"Targa (tga)", "*.tga"},
+        {"Png (png)", "*.png"}};
     return list;
 }
 
