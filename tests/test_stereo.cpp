@@ -3,6 +3,8 @@
 // pixels are known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -251,6 +253,29 @@ TEST(StereoSplit, TheEyesBecomeTheFramesAnMpoEyeKeepingItsBytes) {
     ASSERT_EQ(e1.height, 8);
     EXPECT_TRUE(RowIs(e1, 3, kDark));
     EXPECT_TRUE(RowIs(e2, 3, kLight));
+}
+
+TEST(StereoPns, TheHalvesOfAPngPictureRightEyeOnTheLeft) {
+    StereoRun t;
+    const ImageBuffer whole = test::TaggedImage(9, 3, 1);  // the odd last column is no eye's
+    test::WriteImageFile(t.dir / "w.png", whole);
+    ASSERT_EQ(std::rename((t.dir / "w.png").c_str(), (t.dir / "x.pns").c_str()), 0);
+    // Row er of eye holds the 4 pixels from column x of the picture's row r.
+    const auto halfIs = [&whole](const ImageBuffer& eye, int er, int r, int x) {
+        return eye.width == 4 && std::equal(eye.row(er), eye.row(er) + 12, whole.row(r) + 3 * x);
+    };
+    t.Compose("", "x.pns");
+    EXPECT_EQ(t.app.errors(), Strings{});
+    const ImageBuffer c = ReadImageFile(t.dir / "X_C.PNG");
+    ASSERT_EQ(c.height, 6);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_TRUE(halfIs(c, 2 * r, r, 4)) << r;
+        EXPECT_TRUE(halfIs(c, 2 * r + 1, r, 0)) << r;
+    }
+    t.Split("x.pns");
+    EXPECT_EQ(t.app.errors(), Strings{});
+    const ImageBuffer e1 = ReadImageFile(t.dir / "X_1.PNG"), e2 = ReadImageFile(t.dir / "X_2.PNG");
+    for (int r = 0; r < 3; ++r) EXPECT_TRUE(halfIs(e1, r, r, 4) && halfIs(e2, r, r, 0)) << r;
 }
 
 TEST(StereoRuns, WildcardMatchesAndListLinesAreJobsOfTheirOwn) {
