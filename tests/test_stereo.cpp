@@ -140,6 +140,17 @@ TEST(StereoCompose, AnMpoGivesItsTwoPicturesAsImage1AndImage2) {
     EXPECT_EQ(t.app.errors(), Strings{});
 }
 
+TEST(StereoDisplay, AStereoSourceShowsItsRightEyeAsImage2AndElseItsLeftEye) {
+    StereoRun t;
+    t.Write("x.mpo", test::Mpo({.pictures = {t.left, Picture(24, 8, kBlue)}}));
+    for (FrameSlot slot : {kSlotComposite, kSlotImage1, kSlotImage2}) {
+        t.app.dlg().Name(slot) = t.dir / "x.mpo";
+        t.app.dlg().LoadSlotImage(slot);
+        EXPECT_EQ(t.app.slot(slot).imageWidth, slot == kSlotImage2 ? 24 : 16) << slot;
+    }
+    EXPECT_EQ(t.app.errors(), Strings{});
+}
+
 TEST(StereoCompose, DeleteSrcDeletesTheOneSourceOnce) {
     StereoRun t;
     t.Write("x.mpo", test::Mpo({.pictures = {t.left, t.right}}));

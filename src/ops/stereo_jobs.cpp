@@ -58,8 +58,6 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
         }
     }
 
-    // The source is no Composite of rows: its window shows nothing, the frame windows its eyes.
-    ctx.ShowSlotImage(kSlotComposite, ImageBuffer::Placeholder());
     const StereoEye eyes[2] = {kLeftEye, kRightEye};
     const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
     ImageBuffer frames[2];
@@ -69,6 +67,8 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
             FailJob(ctx, "ERROR reading Composite file", true);
             return true;
         }
+        // The source shows as its left eye, as a display of the file does.
+        if (k == 0) ctx.ShowSlotImage(kSlotComposite, frames[k]);
         ctx.ShowSlotImage(slots[k], frames[k]);
     }
 

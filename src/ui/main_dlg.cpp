@@ -5,6 +5,7 @@
 #include "batch/execute.h"
 #include "batch/options.h"
 #include "image/format_registry.h"
+#include "image/stereo/stereo_source.h"
 #include "platform/error_box.h"
 #include "platform/process.h"
 #include "ui/about_dlg.h"
@@ -139,7 +140,9 @@ void CMainDlg::LoadSlotImage(FrameSlot slot) {
     const std::string name = Name(slot);
     ImageBuffer image;
     // Where nobody sees the displays, a refresh reads no file and shows the placeholder.
-    if (name.empty() || !m_backend.ReadsFilesForDisplay() || !ReadImage(name, image, ShowErrors()))
+    // A stereo source shows its right eye as Image 2, else its left eye.
+    const StereoEye eye = slot == kSlotImage2 ? kRightEye : kLeftEye;
+    if (name.empty() || !m_backend.ReadsFilesForDisplay() || !ReadShownImage(name, eye, image, ShowErrors()))
         image = ImageBuffer::Placeholder();
     ShowSlotImage(slot, image);
 }

@@ -229,6 +229,12 @@ bool LoadMpoPicture(const std::string& path, StereoEye eye, EncodedImage& out, i
     return true;
 }
 
+bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors) {
+    const StereoKind kind = StereoKindOfName(path);
+    if (kind == StereoKind::None) return ReadImage(path, image, showErrors);
+    return ReadStereoEye(path, kind, eye, image, showErrors);
+}
+
 bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors) {
     if (eye == kWholeFile) return ReadImage(path, image, showErrors);
     RowFeed* feed = RowFeed::Current();

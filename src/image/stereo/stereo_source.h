@@ -34,6 +34,10 @@ bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, Imag
 // segment, whose offsets are the MPO file's); for writing without a second compression.
 bool LoadMpoPicture(const std::string& path, StereoEye eye, EncodedImage& out, int showErrors);
 
+// How the display windows read a file named in a field: a file named as a stereo source by one
+// of its eyes, any other file as ReadImage reads it.
+bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors);
+
 // A job's frame: ReadImage for the whole file, else the eye of the stereo source, with the same
 // publishing to the thread's row feed.
 bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors);
