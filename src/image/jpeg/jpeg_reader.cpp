@@ -29,24 +29,51 @@ public:
 // Most rows one jpeg_read_scanlines call hands out; the library never asks for more than a few.
 constexpr int kRowsPerCall = 16;
 
+// A short file may claim a huge image: once the data has ended, a single-scan Huffman file
+// decodes to zero blocks, so after a few iMCU rows every further row is the same. Rather than
+// run the library over hundreds of millions of such rows, the last one is repeated when a whole
+// iMCU row of output has come out identical.
+class EndedData {
+public:
+    explicit EndedData(j_decompress_ptr cinfo)
+        : m_err(reinterpret_cast<const jpeg::ErrorManager*>(cinfo->err)),
+          m_zeroAfterEnd(!cinfo->progressive_mode && !cinfo->arith_code &&
+                         cinfo->comps_in_scan == cinfo->num_components),
+          m_iMcuRows(static_cast<JDIMENSION>(cinfo->max_v_samp_factor * DCTSIZE)) {}
+
+    // Rows [0, done) of a block of total rows are decoded: true when the rest has been filled
+    // with the last of them.
+    bool Filled(uint8_t* block, int64_t stride, size_t rowBytes, JDIMENSION done, JDIMENSION total) {
+        if (!m_zeroAfterEnd || !m_err->dataEnded) return false;
+        if (!m_ended) {
+            m_ended = true;
+            m_endedAt = done;
+        }
+        if (done < m_endedAt + 3 * m_iMcuRows || done >= total || done < m_iMcuRows) return false;
+        const uint8_t* last = block + (done - 1) * stride;
+        for (JDIMENSION r = done - m_iMcuRows; r + 1 < done; ++r)
+            if (std::memcmp(block + r * stride, last, rowBytes) != 0) return false;
+        for (JDIMENSION r = done; r < total; ++r) std::memcpy(block + r * stride, last, static_cast<size_t>(stride));
+        return true;
+    }
+
+private:
+    const jpeg::ErrorManager* m_err;
+    bool m_zeroAfterEnd;
+    JDIMENSION m_iMcuRows;
+    JDIMENSION m_endedAt = 0;
+    bool m_ended = false;
+};
+
 // Decodes every scanline into the block, first scanline to row 0. Called under Guarded: plain
 // data only.
 void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride, RowFeed* feed) {
     JSAMPROW rows[kRowsPerCall];
     // The library converts to blue-green-red itself and writes each row in place.
     const int batch = std::clamp(cinfo->rec_outbuf_height, 1, kRowsPerCall);
-    // A short file may claim a huge image: once the data has ended, a single-scan Huffman file
-    // decodes to zero blocks, so after a few iMCU rows every further row is the same. Rather
-    // than run the library over hundreds of millions of such rows, the last one is repeated
-    // when a whole iMCU row of output has come out identical.
-    const auto* err = reinterpret_cast<const jpeg::ErrorManager*>(cinfo->err);
-    const bool zeroAfterEnd = !cinfo->progressive_mode && !cinfo->arith_code &&
-                              cinfo->comps_in_scan == cinfo->num_components;
-    const JDIMENSION iMcuRows = static_cast<JDIMENSION>(cinfo->max_v_samp_factor * DCTSIZE);
     const size_t rowBytes = size_t{3} * cinfo->output_width;
     const size_t padding = static_cast<size_t>(stride) - rowBytes;
-    JDIMENSION endedAt = 0;
-    bool ended = false;
+    EndedData ended(cinfo);
     while (cinfo->output_scanline < cinfo->output_height) {
         const int n = static_cast<int>(std::min<JDIMENSION>(batch, cinfo->output_height - cinfo->output_scanline));
         for (int i = 0; i < n; ++i) rows[i] = block + (cinfo->output_scanline + i) * stride;
@@ -56,23 +83,11 @@ void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride, RowFeed*
         if (padding)
             for (JDIMENSION i = 0; i < got; ++i) std::memset(rows[i] + rowBytes, 0, padding);
         if (feed) feed->Rows(cinfo->output_scanline);
-        if (!zeroAfterEnd || !err->dataEnded) continue;
-        const JDIMENSION done = cinfo->output_scanline;
-        if (!ended) {
-            ended = true;
-            endedAt = done;
+        if (ended.Filled(block, stride, rowBytes, cinfo->output_scanline, cinfo->output_height)) {
+            if (feed) feed->Rows(cinfo->output_height);
+            jpeg_abort_decompress(cinfo);
+            return;
         }
-        if (done < endedAt + 3 * iMcuRows || done >= cinfo->output_height) continue;
-        const uint8_t* last = block + (done - 1) * stride;
-        bool same = true;
-        for (JDIMENSION r = done - iMcuRows; r + 1 < done && same; ++r)
-            same = std::memcmp(block + r * stride, last, rowBytes) == 0;
-        if (!same) continue;
-        for (JDIMENSION r = done; r < cinfo->output_height; ++r)
-            std::memcpy(block + r * stride, last, static_cast<size_t>(stride));
-        if (feed) feed->Rows(cinfo->output_height);
-        jpeg_abort_decompress(cinfo);
-        return;
     }
     jpeg_finish_decompress(cinfo);
 }
@@ -157,6 +172,7 @@ void DecodeWindow(j_decompress_ptr cinfo, const Window& window, uint8_t* scratch
     const size_t full = size_t{3} * cinfo->output_width;
     for (int i = 0; i < batch; ++i) rows[i] = scratch + i * full;
     const size_t rowBytes = size_t{3} * window.width;
+    EndedData ended(cinfo);
     JDIMENSION done = 0;
     while (done < window.height) {
         const int n = static_cast<int>(std::min<JDIMENSION>(batch, window.height - done));
@@ -169,6 +185,10 @@ void DecodeWindow(j_decompress_ptr cinfo, const Window& window, uint8_t* scratch
         }
         done += got;
         if (feed) feed->Rows(static_cast<int32_t>(done));
+        if (ended.Filled(block, stride, rowBytes, done, window.height)) {
+            if (feed) feed->Rows(window.height);
+            break;
+        }
     }
     jpeg_abort_decompress(cinfo);
 }
