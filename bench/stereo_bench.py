@@ -7,6 +7,7 @@ SOI, then the second. Writes bench/STEREO.md; peak memory is each process's ru_m
 """
 import argparse
 import os
+import shutil
 import statistics
 import struct
 import subprocess
@@ -46,6 +47,8 @@ def main():
     build = os.path.abspath(args.build)
     tools = {"run": os.path.join(build, "bench", "vx-run"), "gen": os.path.join(build, "bench", "vx-benchgen")}
     cli = os.path.join(build, "vellamorix-cli")
+    # Without --data the data set is made in a folder of its own (tmpfs when there is one), removed at the end.
+    own_data = not args.data
     data = args.data or tempfile.mkdtemp(prefix="vx-stereo-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
     if not os.path.exists(os.path.join(data, "P4000_1.JPG")):
         subprocess.run([tools["gen"], data], check=True)
@@ -79,7 +82,9 @@ def main():
                 rss[name].append(peak)
         same = open(os.path.join(data, f"OF{t}.JPG"), "rb").read() == open(os.path.join(data, f"OM{t}.JPG"), "rb").read()
         rows.append((width, height, times, rss, errors, same))
-    os.system(f"rm -rf '{config}'")
+    shutil.rmtree(config, ignore_errors=True)
+    if own_data:
+        shutil.rmtree(data, ignore_errors=True)
 
     L = ["# Stereo sources", ""]
     L.append(f"Made by `make bench` ({time.strftime('%Y-%m-%d %H:%M')}, {os.cpu_count()} CPUs): vellamorix-cli composing "
