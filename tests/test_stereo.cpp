@@ -99,8 +99,8 @@ TEST(StereoNames, KnownByNameAndAnMpoByItsIndex) {
         EXPECT_EQ(StereoKindOfName(c.name), c.byName);
         EXPECT_EQ(StereoKindOfFile(c.name), c.byFile);
     }
-    const ComposeFrames mpo{StereoKind::Mpo, kLeftEye, kRightEye};
-    const ComposeFrames pns{StereoKind::Pns, kLeftEye, kRightEye};
+    const ComposeFrames mpo{StereoKind::Mpo, kLeftEye, kRightEye, {}};
+    const ComposeFrames pns{StereoKind::Pns, kLeftEye, kRightEye, {}};
     EXPECT_EQ(DerivedCompositeName("/P/X.MPO", mpo), "/P/X_C.JPG");
     EXPECT_EQ(DerivedCompositeName("/P/X.PNS", pns), "/P/X_C.PNG");
     EXPECT_EQ(DerivedCompositeName("/P/X.BMP", {}), "/P/X_C.BMP");
@@ -134,6 +134,15 @@ TEST(StereoCompose, AnMpoGivesItsTwoPicturesAsImage1AndImage2) {
     const ImageBuffer d = ReadImageFile(t.dir / "D.BMP");
     EXPECT_TRUE(SameRow(d, 0, left, 0));
     EXPECT_TRUE(SameRow(d, 1, right, 0));
+    // A stereo source beside another frame is refused, either way round.
+    for (const auto& [image1, image2] : {std::pair{"x.mpo", "other.jpg"}, {"other.jpg", "x.mpo"}}) {
+        StereoRun u;
+        u.Write("x.mpo", mpo);
+        u.Write("other.jpg", t.right);
+        u.Compose("c.bmp", image1, image2);
+        EXPECT_EQ(u.app.errors(), Strings{"'" + u.Name("x.mpo") + "' holds both eyes: name it as Image 1 with Image 2 empty"});
+        EXPECT_FALSE(u.app.dlg().m_keepRunning);
+    }
     // The derived name: the source's, with _C and .JPG.
     t.Compose("", "x.mpo");
     EXPECT_TRUE(platform::FileExists(t.Name("x_C.JPG")));

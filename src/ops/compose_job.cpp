@@ -28,6 +28,10 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
 
     if (compositeName.empty()) compositeName = DerivedCompositeName(image1Name, frames);
     if (!ShowJobNames(ctx, compositeName, image1Name, image2Name)) return;
+    if (!frames.refusal.empty()) {
+        FailJob(ctx, frames.refusal, true);
+        return;
+    }
 
     // A name the formats can't write or read is refused before anything is read: ending quietly
     // would tell a script that the job was done.

@@ -25,11 +25,17 @@ bool WriteEye(const std::string& source, StereoKind kind, StereoEye eye, std::st
 }  // namespace
 
 ComposeFrames ComposeFramesOf(const JobRequest& request) {
-    if (request.image1Name.empty() || (!request.image2Name.empty() && request.image2Name != request.image1Name))
-        return {};
+    if (request.image1Name.empty()) return {};
+    if (!request.image2Name.empty() && request.image2Name != request.image1Name) {
+        ComposeFrames files;
+        for (const std::string* name : {&request.image1Name, &request.image2Name})
+            if (StereoKindOfName(*name) != StereoKind::None)
+                files.refusal = "'" + *name + "' holds both eyes: name it as Image 1 with Image 2 empty";
+        return files;
+    }
     const StereoKind kind = StereoKindOfFile(request.image1Name);
     if (kind == StereoKind::None) return {};
-    return {kind, kLeftEye, kRightEye};
+    return {kind, kLeftEye, kRightEye, {}};
 }
 
 std::string DerivedCompositeName(const std::string& image1Name, const ComposeFrames& frames) {

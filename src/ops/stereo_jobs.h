@@ -13,11 +13,13 @@ struct ComposeFrames {
     StereoKind kind = StereoKind::None;  // None: two files
     StereoEye eye1 = kWholeFile;
     StereoEye eye2 = kWholeFile;
+    std::string refusal;  // a stereo source named beside another frame: why the job can't run
     bool stereo() const { return kind != StereoKind::None; }
 };
 
 // Image 1 a stereo source and Image 2 empty or the same name: the left eye is Image 1 and the
-// right eye Image 2. Otherwise two files.
+// right eye Image 2. Otherwise two files; a name of the two that is a stereo source's (by its
+// name) beside a different other frame is refused.
 ComposeFrames ComposeFramesOf(const JobRequest& request);
 
 // The Composite name derived from Image 1: "_C" and, for a stereo source, the extension of the
