@@ -320,6 +320,16 @@ TEST(StereoRuns, WildcardMatchesAndListLinesAreJobsOfTheirOwn) {
     EXPECT_EQ(t.app.errors(), Strings{});
     EXPECT_TRUE(platform::FileExists(t.Name("f1a_C.JPG")));
     EXPECT_TRUE(platform::FileExists(t.Name("f1b_C.JPG")));
+
+    // A wildcard split writes each match's eyes.
+    t.app.dlg().SetButton(ctl::kFuncNone, true);
+    t.app.TypeField(ctl::kEditComposite, t.dir / "f1*.mpo");
+    t.app.TypeField(ctl::kEditImage1, "");
+    t.app.TypeField(ctl::kEditImage2, "");
+    OnExecute(t.app.services());
+    EXPECT_EQ(t.app.errors(), Strings{});
+    for (const char* frame : {"f1a_1.JPG", "f1a_2.JPG", "f1b_1.JPG", "f1b_2.JPG"})
+        EXPECT_TRUE(platform::FileExists(t.Name(frame))) << frame;
 }
 
 }  // namespace
