@@ -107,6 +107,7 @@ bench:
 	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run_bench.py --build $(BENCH_BUILD)
+	python3 bench/stereo_bench.py --build $(BENCH_BUILD)
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
 	python3 bench/png_bench.py --build $(BENCH_BUILD)
 	@$(MAKE) --no-print-directory bench-display-run
@@ -161,7 +162,7 @@ clean:
 # libFuzzer targets (clang), each run for FUZZ_SECONDS with the limits of its fuzz/*.options file.
 # The seed corpora and the regression fixtures are replayed by `make test` already.
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS ?= bmp tga jpeg png probe options lines settings runs
+FUZZ_TARGETS ?= bmp tga jpeg png probe options lines settings runs mpf jps
 fuzz:
 	@scripts/install-deps.sh $(BUILD_PACKAGES) clang libclang-rt-14-dev
 	@cmake --preset fuzz -B build-fuzz >/dev/null

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testdata/file_builders.h"
+#include "testdata/stereo_builders.h"
 
 namespace {
 
@@ -219,6 +220,44 @@ void PngSeeds() {
     Put(t, "signature_only.png", Cut(test::Png({}), 8));
 }
 
+// ---- Stereo sources: MPO files (their MP index) and JPS files (their descriptor)
+
+void StereoSeeds() {
+    test::JpegCase eye;
+    eye.width = 8;
+    eye.height = 8;
+    const Bytes left = Jpeg(eye);
+    eye.quality = 50;
+    const Bytes right = Jpeg(eye);
+    const char* m = "mpf";
+    Put(m, "pair.mpo", test::Mpo({.pictures = {left, right}}));
+    Put(m, "pair_big_endian.mpo", test::Mpo({.pictures = {left, right}, .bigEndian = true}));
+    Put(m, "three.mpo", test::Mpo({.pictures = {left, right, left}}));
+    Put(m, "one.mpo", test::Mpo({.pictures = {left}}));
+    Put(m, "absurd_count.mpo", test::Mpo({.pictures = {left, right}, .count = 0x7FFFFFFF}));
+    Put(m, "no_byte_order.mpo", test::Mpo({.pictures = {left, right}, .byteOrderMark = false}));
+    Put(m, "second_past_end.mpo", test::Mpo({.pictures = {left, right}, .offsets = {-1, 0x7FFFFFF0}}));
+    Put(m, "second_is_first.mpo", test::Mpo({.pictures = {left, right}, .offsets = {-1, 0}}));
+    Put(m, "overlap.mpo", test::Mpo({.pictures = {left, right}, .offsets = {-1, 20}}));
+    Put(m, "huge_size.mpo", test::Mpo({.pictures = {left, right}, .sizes = {0xFFFFFFFF, -1}}));
+    Put(m, "cut_in_second.mpo", Cut(test::Mpo({.pictures = {left, right}}), 2 * left.size() + 80));
+    Put(m, "plain.jpg", left);
+    const char* j = "jps";
+    eye.width = 16;
+    const Bytes wide = Jpeg(eye);
+    eye.width = 8;
+    eye.height = 16;
+    const Bytes tall = Jpeg(eye);
+    Put(j, "no_descriptor.jps", wide);
+    Put(j, "side_by_side.jps", test::WithSegment(wide, test::JpsSegment(test::kJpsStereo | test::kJpsSideBySide)));
+    Put(j, "left_first.jps", test::WithSegment(wide, test::JpsSegment(test::kJpsStereo | test::kJpsSideBySide | test::kJpsLeftFirst)));
+    Put(j, "over_under.jps", test::WithSegment(tall, test::JpsSegment(test::kJpsStereo | test::kJpsOverUnder)));
+    Put(j, "mono.jps", test::WithSegment(wide, test::JpsSegment(0)));
+    Put(j, "anaglyph.jps", test::WithSegment(wide, test::JpsSegment(test::kJpsStereo | test::kJpsAnaglyph)));
+    Put(j, "descriptor_cut.jps", Cut(test::WithSegment(wide, test::JpsSegment(test::kJpsStereo | test::kJpsSideBySide)), 22));
+    { test::JpegCase one; one.width = 1; one.height = 1; Put(j, "one_pixel.jps", Jpeg(one)); }
+}
+
 // ---- Probe: the first byte picks the name (see fuzz_probe.cpp), the rest is the file.
 
 void ProbeSeeds() {
@@ -359,6 +398,7 @@ int main(int argc, char** argv) {
     ProbeSeeds();
     TextSeeds();
     RunSeeds();
+    StereoSeeds();
     std::printf("wrote %d seed files under %s\n", g_written, g_root.c_str());
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "batch/line_reader.h"
 #include "batch/options.h"
+#include "image/stereo/stereo_source.h"
 #include "ops/compose_job.h"
 #include "ops/job_support.h"
 #include "ops/split_job.h"
@@ -207,6 +208,11 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
     };
     std::vector<Pair> pairs;
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        // A stereo source holds its pair: its own job, Image 2 left empty.
+        if (StereoKindOfName(it->name) != StereoKind::None) {
+            pairs.push_back({it->fullPath, ""});
+            continue;
+        }
         if (!Contains(it->name, "_1.")) continue;
         std::string partner = PartnerPath(it->fullPath);
         if (platform::FindFiles(partner).empty()) continue;
@@ -268,15 +274,17 @@ void RunListSplit(RunHost& dlg, const std::string (&copy)[3], int function) {
 }
 
 void RunListCompose(RunHost& dlg, const std::string (&copy)[3], int function) {
+    // Without an Image 2 list, the Image 1 list names stereo sources.
+    const bool image2List = !dlg.image2Name.empty();
     for (int k : {1, 2, 0}) {
-        if ((k != 0 || !dlg.compositeName.empty()) && !IsImageList(copy[k])) {
+        if ((k == 1 || !dlg.Name(static_cast<FrameSlot>(k)).empty()) && !IsImageList(copy[k])) {
             RefuseMixedKinds(dlg, copy[k]);
             return;
         }
     }
     ListFile lists[3];
     bool opened = OpenList(dlg, lists[1], copy[1], "IFL FILE1 NOT Found");
-    opened = OpenList(dlg, lists[2], copy[2], "IFL FILE2 NOT Found") && opened;
+    if (image2List) opened = OpenList(dlg, lists[2], copy[2], "IFL FILE2 NOT Found") && opened;
     if (!dlg.compositeName.empty()) opened = OpenList(dlg, lists[0], copy[0], "IFL FILE0 NOT Found") && opened;
     if (opened) {
         RunPosition position(dlg);
@@ -285,7 +293,7 @@ void RunListCompose(RunHost& dlg, const std::string (&copy)[3], int function) {
         std::string name[3];
         do {
             if (!NextListLine(dlg, lists[1], name[1])) break;
-            if (!NextListLine(dlg, lists[2], name[2])) break;
+            if (image2List && !NextListLine(dlg, lists[2], name[2])) break;
             if (lists[0].file && !NextListLine(dlg, lists[0], name[0])) break;
             position.Set(++index, jobs);
             for (std::string& n : name) platform::UpperAsciiInPlace(n);

@@ -5,6 +5,7 @@
 #include "batch/execute.h"
 #include "batch/options.h"
 #include "image/format_registry.h"
+#include "image/stereo/stereo_source.h"
 #include "platform/error_box.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -141,9 +142,11 @@ void CMainDlg::LoadSlotImage(FrameSlot slot) {
     ImageBuffer image;
     // Where nobody sees the displays, a refresh reads no file and shows the placeholder. A name
     // that is no file yet (a new output name, a wildcard) is not an error either: the placeholder
-    // shows without a message; a file that exists and cannot be read still reports.
+    // shows without a message; a file that exists and cannot be read still reports. A stereo
+    // source shows its right eye as Image 2, else its left eye.
+    const StereoEye eye = slot == kSlotImage2 ? kRightEye : kLeftEye;
     const bool isFile = name.find_first_of("*?") == std::string::npos && platform::NameExists(name);
-    if (!isFile || !m_backend.ReadsFilesForDisplay() || !ReadImage(name, image, ShowErrors()))
+    if (!isFile || !m_backend.ReadsFilesForDisplay() || !ReadShownImage(name, eye, image, ShowErrors()))
         image = ImageBuffer::Placeholder();
     ShowSlotImage(slot, image);
 }
