@@ -3,13 +3,13 @@ JOBS      ?= $(shell nproc)
 BUILD     ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
-BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libgtest-dev desktop-file-utils appstream groff-base \
+BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libspng-dev zlib1g-dev libgtest-dev desktop-file-utils appstream groff-base \
                  qt6-base-dev libgl-dev libxcb1-dev
 # The end-to-end tests: a private X screen, real window managers, mouse and keyboard, captures.
 E2E_PACKAGES = xvfb xauth openbox twm xdotool imagemagick x11-utils
 
 .PHONY: deps e2e-deps build test test-plain test-asan test-tsan package demo demo-cli demo-desktop screenshot clean fuzz \
-        bench bench-scale bench-threads bench-display bench-display-run bench-desktop
+        bench bench-scale bench-threads bench-display bench-display-run bench-desktop bench-png
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
@@ -107,7 +107,9 @@ bench:
 	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run_bench.py --build $(BENCH_BUILD)
+	python3 bench/stereo_bench.py --build $(BENCH_BUILD)
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
+	python3 bench/png_bench.py --build $(BENCH_BUILD)
 	@$(MAKE) --no-print-directory bench-display-run
 	python3 bench/desktop_bench.py --build $(BENCH_BUILD)
 
@@ -118,6 +120,14 @@ bench-desktop:
 	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix vellamorix-cli
 	python3 bench/desktop_bench.py --build $(BENCH_BUILD)
+
+# The PNG figures alone: reads and writes against libspng, compression settings, the peers;
+# rewrites the PNG section of bench/RESULTS.md.
+bench-png:
+	@scripts/install-deps.sh $(BENCH_PACKAGES)
+	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli vx-benchgen vx-png vx-run
+	python3 bench/png_bench.py --build $(BENCH_BUILD)
 
 # Large folders only: wildcard compose and split runs over 200 and 20 000 files in one folder, and
 # the cost of Delete Src's flush on a disk folder; writes bench/SCALE.md (a few minutes).
@@ -152,7 +162,7 @@ clean:
 # libFuzzer targets (clang), each run for FUZZ_SECONDS with the limits of its fuzz/*.options file.
 # The seed corpora and the regression fixtures are replayed by `make test` already.
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS ?= bmp tga jpeg probe options lines settings runs
+FUZZ_TARGETS ?= bmp tga jpeg png probe options lines settings runs mpf jps
 fuzz:
 	@scripts/install-deps.sh $(BUILD_PACKAGES) clang libclang-rt-14-dev
 	@cmake --preset fuzz -B build-fuzz >/dev/null

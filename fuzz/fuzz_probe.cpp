@@ -9,6 +9,7 @@ namespace {
 const char* const kNames[] = {
     "in",         "in.bmp",     "in.tga",    "in.jpg",     "IN.TGA",   "IN.JPG",    "in.jpg.bmp",
     "in.tga.jpg", "in.bmp.tga", "in.txt",    "in.TgA",     "noext",    "in.jpeg",   "x.jpg.y",
+    "in.png",     "in.png.jpg",
 };
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "builders/file_builders.h"
+#include "builders/stereo_builders.h"
 
 namespace {
 
@@ -189,6 +190,74 @@ void JpegSeeds() {
     Put(t, "not_jpeg.jpg", Bytes{'B', 'M', 0, 0});
 }
 
+// ---- PNG: every colour type and depth, interlaced, and the damage the reader must refuse
+
+void PngSeeds() {
+    const char* t = "png";
+    using test::PngFile;
+    const Bytes palette = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    struct Kind { const char* name; unsigned type, depth; } kinds[] = {
+        {"grey1", 0, 1}, {"grey2", 0, 2}, {"grey4", 0, 4}, {"grey8", 0, 8}, {"grey16", 0, 16}, {"rgb8", 2, 8},
+        {"rgb16", 2, 16}, {"pal1", 3, 1}, {"pal2", 3, 2}, {"pal4", 3, 4}, {"pal8", 3, 8}, {"ga8", 4, 8},
+        {"ga16", 4, 16}, {"rgba8", 6, 8}, {"rgba16", 6, 16},
+    };
+    for (const Kind& k : kinds)
+        for (bool interlaced : {false, true}) {
+            PngFile s{.width = 11, .height = 9, .depth = k.depth, .colourType = k.type, .interlaced = interlaced};
+            if (k.type == 3) {
+                s.palette = palette;
+                s.samples = [](uint32_t x, uint32_t y, int) { return (x + y) % 2; };
+            }
+            Put(t, std::string(k.name) + (interlaced ? "_adam7.png" : ".png"), test::Png(s));
+        }
+    { PngFile s{.width = 5, .height = 4, .colourType = 3, .palette = palette, .trns = {0, 128}};
+      s.samples = [](uint32_t x, uint32_t, int) { return x % 4; };  // indexes 2 and 3 lie past the palette
+      Put(t, "pal_index_past.png", test::Png(s)); }
+    Put(t, "rgb8_trns.png", test::Png({.width = 3, .height = 3, .trns = {0, 1, 0, 2, 0, 3}}));
+    Put(t, "rgb8_split_idat.png", test::Png({.width = 16, .height = 8, .idatBytes = 16}));
+    { const Bytes whole = test::Png({.width = 64, .height = 64}); Put(t, "rgb8_cut.png", Cut(whole, whole.size() / 2)); }
+    { Bytes b = test::Png({.width = 4, .height = 4}); b[29] ^= 1; Put(t, "ihdr_bad_crc.png", b); }
+    Put(t, "signature_only.png", Cut(test::Png({}), 8));
+}
+
+// ---- Stereo sources: MPO files (their MP index) and JPS files (their descriptor)
+
+void StereoSeeds() {
+    test::JpegCase eye;
+    eye.width = 8;
+    eye.height = 8;
+    const Bytes left = Jpeg(eye);
+    eye.quality = 50;
+    const Bytes right = Jpeg(eye);
+    const char* m = "mpf";
+    Put(m, "pair.mpo", test::Mpo({.pictures = {left, right}}));
+    Put(m, "pair_big_endian.mpo", test::Mpo({.pictures = {left, right}, .bigEndian = true}));
+    Put(m, "three.mpo", test::Mpo({.pictures = {left, right, left}}));
+    Put(m, "one.mpo", test::Mpo({.pictures = {left}}));
+    Put(m, "absurd_count.mpo", test::Mpo({.pictures = {left, right}, .count = 0x7FFFFFFF}));
+    Put(m, "no_byte_order.mpo", test::Mpo({.pictures = {left, right}, .byteOrderMark = false}));
+    Put(m, "second_past_end.mpo", test::Mpo({.pictures = {left, right}, .offsets = {-1, 0x7FFFFFF0}}));
+    Put(m, "second_is_first.mpo", test::Mpo({.pictures = {left, right}, .offsets = {-1, 0}}));
+    Put(m, "overlap.mpo", test::Mpo({.pictures = {left, right}, .offsets = {-1, 20}}));
+    Put(m, "huge_size.mpo", test::Mpo({.pictures = {left, right}, .sizes = {0xFFFFFFFF, -1}}));
+    Put(m, "cut_in_second.mpo", Cut(test::Mpo({.pictures = {left, right}}), 2 * left.size() + 80));
+    Put(m, "plain.jpg", left);
+    const char* j = "jps";
+    eye.width = 16;
+    const Bytes wide = Jpeg(eye);
+    eye.width = 8;
+    eye.height = 16;
+    const Bytes tall = Jpeg(eye);
+    Put(j, "no_descriptor.jps", wide);
+    Put(j, "side_by_side.jps", test::WithSegment(wide, test::JpsSegment(test::kJpsStereo | test::kJpsSideBySide)));
+    Put(j, "left_first.jps", test::WithSegment(wide, test::JpsSegment(test::kJpsStereo | test::kJpsSideBySide | test::kJpsLeftFirst)));
+    Put(j, "over_under.jps", test::WithSegment(tall, test::JpsSegment(test::kJpsStereo | test::kJpsOverUnder)));
+    Put(j, "mono.jps", test::WithSegment(wide, test::JpsSegment(0)));
+    Put(j, "anaglyph.jps", test::WithSegment(wide, test::JpsSegment(test::kJpsStereo | test::kJpsAnaglyph)));
+    Put(j, "descriptor_cut.jps", Cut(test::WithSegment(wide, test::JpsSegment(test::kJpsStereo | test::kJpsSideBySide)), 22));
+    { test::JpegCase one; one.width = 1; one.height = 1; Put(j, "one_pixel.jps", Jpeg(one)); }
+}
+
 // ---- Probe: the first byte picks the name (see fuzz_probe.cpp), the rest is the file.
 
 void ProbeSeeds() {
@@ -199,10 +268,11 @@ void ProbeSeeds() {
     small.width = 4;
     small.height = 4;
     const Bytes jpg = Jpeg(small);
-    const Bytes* contents[] = {&bmp, &tga, &jpg};
-    const char* kinds[] = {"bmp", "tga", "jpg"};
-    for (int name = 0; name < 14; ++name)
-        for (int k = 0; k < 3; ++k) {
+    const Bytes png = test::Png({.width = 3, .height = 2});
+    const Bytes* contents[] = {&bmp, &tga, &jpg, &png};
+    const char* kinds[] = {"bmp", "tga", "jpg", "png"};
+    for (int name = 0; name < 16; ++name)
+        for (int k = 0; k < 4; ++k) {
             ByteBuilder b;
             b.u8(name).append(*contents[k]);
             Put(t, "name" + std::to_string(name) + "_" + kinds[k], b.bytes);
@@ -324,9 +394,11 @@ int main(int argc, char** argv) {
     BmpSeeds();
     TgaSeeds();
     JpegSeeds();
+    PngSeeds();
     ProbeSeeds();
     TextSeeds();
     RunSeeds();
+    StereoSeeds();
     std::printf("wrote %d seed files under %s\n", g_written, g_root.c_str());
     return 0;
 }

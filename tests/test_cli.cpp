@@ -180,8 +180,8 @@ TEST_F(Cli, NoFailureEndsAsASuccess) {
         const char* unwritten;  // a file that must not exist afterwards
     };
     const Case cases[] = {
-        {{"f1SCENE_1.BMP", "f2SCENE_2.BMP", "fcPAIR.PNG", "ti", "r"},
-         "File type mismatch: 'PAIR.PNG' does not end in .TGA, .JPG, .BMP\n", "PAIR.PNG"},
+        {{"f1SCENE_1.BMP", "f2SCENE_2.BMP", "fcPAIR.GIF", "ti", "r"},
+         "File type mismatch: 'PAIR.GIF' does not end in .TGA, .JPG, .JPEG, .BMP, .PNG\n", "PAIR.GIF"},
         {{"f1SCENE_1.BMP", "f2SCENE_2", "ti", "r"}, "File type mismatch: 'SCENE_2' does not end in", "SCENE_1_C.BMP"},
         {{"fc*.TGA", "tn", "r"}, "No files match '*.TGA'\n", nullptr},
         {{"f1ROW*.BMP", "ti", "r"}, "No '_1.' file with a '_2.' partner matches 'ROW*.BMP'\n", nullptr},

@@ -9,6 +9,7 @@
 
 #include "batch/line_reader.h"
 #include "batch/options.h"
+#include "image/stereo/stereo_source.h"
 #include "ops/compose_job.h"
 #include "ops/job_support.h"
 #include "ops/split_job.h"
@@ -202,6 +203,11 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
     };
     std::vector<Pair> pairs;
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        // A stereo source holds its pair: its own job, Image 2 left empty.
+        if (StereoKindOfName(it->name) != StereoKind::None) {
+            pairs.push_back({it->fullPath, ""});
+            continue;
+        }
         if (!Contains(it->name, "_1.")) continue;
         std::string partner = PartnerPath(it->fullPath);
         if (platform::FindFiles(partner).empty()) continue;
@@ -235,15 +241,16 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
 
 // A list run: one job for each line of the lists, the names of a job taken from the same line of
 // each. A split is led by the Composite's list, Image 1's and Image 2's being optional; a compose
-// by Image 1's and Image 2's, the Composite's being optional. The names are checked, the lists
-// opened and their lines read in the lead's order.
+// by Image 1's, the Composite's and Image 2's being optional (without an Image 2 list, the Image 1
+// list names stereo sources). The names are checked, the lists opened and their lines read in
+// the order Image 1, Image 2, Composite for a compose, Composite, Image 1, Image 2 for a split.
 void RunList(RunHost& dlg, const std::string (&copy)[3], int function, bool compose) {
     static constexpr int kSplitOrder[3] = {0, 1, 2};
     static constexpr int kComposeOrder[3] = {1, 2, 0};
     static constexpr const char* kNotFound[3] = {"IFL FILE0 NOT Found", "IFL FILE1 NOT Found", "IFL FILE2 NOT Found"};
     const int(&order)[3] = compose ? kComposeOrder : kSplitOrder;
     const auto used = [&](int k) {
-        const bool leads = compose ? k != 0 : k == 0;
+        const bool leads = compose ? k == 1 : k == 0;
         return leads || !dlg.Name(static_cast<FrameSlot>(k)).empty();
     };
     for (int k : order) {

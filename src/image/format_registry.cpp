@@ -59,15 +59,15 @@ const ImageFormat* ProbeFormat(const std::string& path, int showErrors) {
         std::fclose(file);
         return nullptr;
     }
-    // What the file starts with, for the message when no format takes it.
-    unsigned char head[8];
+    // What the file starts with: for the signature tests, and for the message when no format takes it.
+    unsigned char head[ImageFormat::kProbeBytes];
     const size_t headSize = std::fread(head, 1, sizeof head, file);
     std::fclose(file);
     const std::string lower = platform::LowerAscii(path);
     for (const ImageFormat& format : ImageFormats())
         if (format.ReadsName(lower)) return &format;
     for (const ImageFormat& format : ImageFormats())
-        if (format.ReadsFirstByte(first)) return &format;
+        if (format.ReadsStart(std::string_view(reinterpret_cast<const char*>(head), headSize))) return &format;
     std::string bytes;
     for (size_t i = 0; i < headSize; ++i) bytes += FormatText(i ? " %02X" : "%02X", head[i]);
     report("JERR_UNKNOWN_FORMAT for input file '" + path + "' (it starts with " + bytes + ")");
@@ -79,7 +79,7 @@ bool HasSupportedExtension(const std::string& path) {
     if (dot == std::string::npos) return false;
     const std::string ext = path.substr(dot);
     for (const ImageFormat& format : ImageFormats())
-        if (ext == format.writeName) return true;
+        if (ext == format.writeName || (format.writeAlias && ext == format.writeAlias)) return true;
     return false;
 }
 

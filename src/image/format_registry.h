@@ -9,15 +9,17 @@
 
 namespace vx {
 
-// The formats in probe order: Targa, JPEG, BMP.
+// The formats in probe order: Targa, JPEG, BMP, PNG.
 std::span<const ImageFormat> ImageFormats();
 
-// The format for reading a file: by the file's own name first (".tga", then ".jpg"; the folders
-// play no part), then by the first byte ('B' for BMP). nullptr after a report (shown while showErrors is set).
+// The format for reading a file: by the file's own name first (".tga", then ".jpg" or ".jpeg",
+// then ".png"; the folders play no part), then by its first bytes ('B' for BMP, the PNG
+// signature for PNG). nullptr after a report (shown while showErrors is set).
 const ImageFormat* ProbeFormat(const std::string& path, int showErrors);
 
 // The format for writing an upper-cased path: the last row whose name the file's own name holds
-// (so ".BMP" wins over ".JPG", which wins over ".TGA"); nullptr when it holds none.
+// (so ".PNG" wins over ".BMP", which wins over ".JPG" or ".JPEG", which win over ".TGA");
+// nullptr when it holds none.
 const ImageFormat* FormatForWriting(const std::string& upperPath);
 
 // Probes the file and hands it to the chosen format's reader. False when no format fits or the
@@ -31,7 +33,7 @@ bool WriteImage(std::string& path, const ImageBuffer& image, int showErrors, con
                 const WriteOptions& options = {});
 
 // True when the text after the last '.' is exactly a format's upper-case extension: "TGA",
-// "JPG" or "BMP".
+// "JPG", "JPEG", "BMP" or "PNG".
 bool HasSupportedExtension(const std::string& path);
 
 }  // namespace vx

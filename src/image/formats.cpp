@@ -2,16 +2,18 @@
 #include "image/bmp/bmp_format.h"
 #include "image/format_registry.h"
 #include "image/jpeg/jpeg_format.h"
+#include "image/png/png_format.h"
 #include "image/targa/tga_format.h"
 
 namespace vx {
 namespace {
 
-// Probe order: the name tests of all rows come first, then the first-byte tests.
+// Probe order: the name tests of all rows come first, then the first-byte and signature tests.
 constexpr ImageFormat kFormats[] = {
     {"TGA", ".tga", ".TGA", -1, true, ReadTga, WriteTga},
-    {"JPEG", ".jpg", ".JPG", -1, false, ReadJpeg, WriteJpeg},
+    {"JPEG", ".jpg", ".JPG", -1, false, ReadJpeg, WriteJpeg, ".jpeg", ".JPEG"},
     {"BMP", nullptr, ".BMP", 'B', true, ReadBmp, WriteBmp},
+    {"PNG", ".png", ".PNG", -1, true, ReadPng, WritePng, nullptr, nullptr, {"\x89PNG\r\n\x1a\n", 8}},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/error_box.h"
+#include "platform/safe_file_writer.h"
 
 namespace vx {
 
@@ -25,6 +26,26 @@ ReportCapture::~ReportCapture() { t_capture = m_previous; }
 void ReportCapture::Replay(std::vector<Report>& reports) {
     for (const Report& report : reports) ErrorReport{report.showErrors}(report.text);
     reports.clear();
+}
+
+bool WriteThroughTemporary(const std::string& path, const ErrorReport& report,
+                           const std::function<std::string(FILE* file)>& write) {
+    platform::SafeFileWriter writer;
+    if (!writer.Open(path)) {
+        report(FormatText("couldn't open '%s' for writing: %s", path.c_str(), writer.Reason()));
+        return false;
+    }
+    const std::string failure = write(writer.File());
+    if (!failure.empty()) {
+        writer.Abandon();
+        report(FormatText("Error writing '%s': %s", path.c_str(), failure.c_str()));
+        return false;
+    }
+    if (!writer.Commit()) {
+        report(FormatText("Error writing '%s': %s", path.c_str(), writer.Reason()));
+        return false;
+    }
+    return true;
 }
 
 bool HandOver(int32_t height, int32_t width, PixelBlock&& block, ImageBuffer& image) {

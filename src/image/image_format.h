@@ -3,6 +3,8 @@
 // read and write has its working state in the call, so any number of them may run at once on
 // different threads. Height comes before width in both operations.
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
@@ -30,24 +32,35 @@ using ImageWriter = bool (*)(const std::string& path, int32_t height, int32_t wi
                              int32_t bitsPerPixel, int showErrors, const WriteOptions& options);
 
 struct ImageFormat {
-    const char* name;       // "TGA", "JPEG", "BMP"
+    const char* name;       // "TGA", "JPEG", "BMP", "PNG"
     const char* readName;   // chosen for reading when the lower-cased file name holds this; nullptr: never
     const char* writeName;  // chosen for writing when the upper-cased file name holds this
     int firstByte;          // chosen for reading when the file starts with this byte; -1: never
     bool lossless;          // a file written reads back with the same pixels
     ImageReader read;
     ImageWriter write;
+    const char* readAlias = nullptr;   // a second readName (".jpeg"), nullptr: none
+    const char* writeAlias = nullptr;  // a second writeName (".JPEG"), a supported extension too
+    std::string_view signature{};      // chosen for reading when the file starts with these bytes
 
     // The name tests look at the path's last component only: the folders a file lies in never
     // choose its format, so shots.bmp.d/out.jpg is JPEG and album.jpg.d/a.bmp is BMP.
     bool ReadsName(std::string_view lowerPath) const {
-        return readName && FileName(lowerPath).find(readName) != std::string_view::npos;
+        return Holds(FileName(lowerPath), readName) || Holds(FileName(lowerPath), readAlias);
     }
     bool WritesName(std::string_view upperPath) const {
-        return FileName(upperPath).find(writeName) != std::string_view::npos;
+        return Holds(FileName(upperPath), writeName) || Holds(FileName(upperPath), writeAlias);
     }
     static std::string_view FileName(std::string_view path) { return platform::FileNameOf(path); }
-    bool ReadsFirstByte(int byte) const { return firstByte >= 0 && byte == firstByte; }
+    static bool Holds(std::string_view name, const char* text) {
+        return text && name.find(text) != std::string_view::npos;
+    }
+    // head: the file's first bytes (as many as it has, up to kProbeBytes).
+    bool ReadsStart(std::string_view head) const {
+        return (firstByte >= 0 && !head.empty() && static_cast<uint8_t>(head[0]) == firstByte) ||
+               (!signature.empty() && head.substr(0, signature.size()) == signature);
+    }
+    static constexpr size_t kProbeBytes = 8;
 };
 
 // The one exception policy of the formats: a reader or writer reports each failure it meets and
@@ -93,6 +106,12 @@ public:
 private:
     ReportCapture* m_previous;
 };
+
+// Writes path through a temporary file that replaces an old file of that name only once it is
+// complete. write puts the bytes into the open file and answers "" or why it failed. False after
+// the report: "couldn't open '%s' for writing: ..." or "Error writing '%s': ...".
+bool WriteThroughTemporary(const std::string& path, const ErrorReport& report,
+                           const std::function<std::string(FILE* file)>& write);
 
 // Fills a reader's image after a successful read (1 plane, 24 bits) and answers true.
 bool HandOver(int32_t height, int32_t width, PixelBlock&& block, ImageBuffer& image);

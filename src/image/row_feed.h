@@ -3,8 +3,9 @@
 // file from rows that are still being decoded. The reader publishes its block once allocated and
 // then how many rows, from the top, are final; the consumer waits for the rows it needs.
 //
-// A feed is given to the reads of one thread with RowFeed::Scope. The JPEG reader publishes row
-// by row; every other read publishes the whole image when it ends (ReadImage does that).
+// A feed is given to the reads of one thread with RowFeed::Scope. The JPEG reader, and the PNG
+// reader for files that are not interlaced, publish row by row; every other read publishes the
+// whole image when it ends (ReadImage does that).
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>

@@ -8,6 +8,7 @@
 #include "ops/job_threads.h"
 #include "ops/row_mapping.h"
 #include "ops/row_routines.h"
+#include "ops/stereo_jobs.h"
 #include "ops/thread_budget.h"
 #include "platform/fs.h"
 #include "platform/safe_file_writer.h"
@@ -17,7 +18,9 @@ namespace vx {
 void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     std::string compositeName = request.compositeName;
     const std::string& image1Name = request.image1Name;
-    const std::string& image2Name = request.image2Name;
+    // A stereo source as Image 1 alone gives both frames: its eyes.
+    const ComposeFrames frames = ComposeFramesOf(request);
+    const std::string& image2Name = frames.stereo() ? image1Name : request.image2Name;
     const int function = request.function;
     if (image1Name.empty() || image2Name.empty()) {
         FailJob(ctx, "Image 1 and Image 2 must both be defined", false);
@@ -25,25 +28,30 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     }
     ctx.SetMessageLine("Executing....");
 
-    if (compositeName.empty()) compositeName = DerivedName(SplitAtLastDot(image1Name), "_C");
+    if (compositeName.empty()) compositeName = DerivedCompositeName(image1Name, frames);
     if (!ShowJobNames(ctx, compositeName, image1Name, image2Name)) return;
+    if (!frames.refusal.empty()) {
+        FailJob(ctx, frames.refusal, true);
+        return;
+    }
 
     // A name the formats can't write or read is refused before anything is read: ending quietly
     // would tell a script that the job was done.
     const std::string* names[] = {&compositeName, &image1Name, &image2Name};
     for (const std::string* name : names) {
-        if (!HasSupportedExtension(*name)) {
+        if (!HasSupportedExtension(*name) && (name == &compositeName || !frames.stereo())) {
             FailJob(ctx, UnsupportedTypeMessage(*name), true);
             return;
         }
     }
 
-    // With threads to spare, a JPEG Image 2 is read on a worker while Image 1 is read here; its
-    // reports wait until Image 1 has been shown (BMP and Targa reads gain nothing from it). A JPEG
+    // With threads to spare, a JPEG or PNG Image 2 is read on a worker while Image 1 is read here;
+    // its reports wait until Image 1 has been shown (BMP and Targa reads gain nothing from it). A JPEG
     // Composite is coded on another worker from the frames' rows as they are decoded, while the
     // job goes on with its own steps.
     const bool threaded = JobThreadBudget() > 1;
-    const bool readOnWorker = threaded && SplitAtLastDot(image2Name).extension == ".JPG";
+    const std::string extension2 = SplitAtLastDot(image2Name).extension;
+    const bool readOnWorker = threaded && (extension2 == ".JPG" || extension2 == ".JPEG" || extension2 == ".PNG" || frames.stereo());
     const bool insert = function == kFunctionInsert;
     const WriteOptions options{.composite = true};
     RowFeed feeds[2];
@@ -52,7 +60,7 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     ImageBuffer image2;
     BackgroundRead read2;
     BackgroundWrite write;
-    if (readOnWorker) read2.Start(image2Name, ctx.ShowErrors(), &feeds[1]);
+    if (readOnWorker) read2.Start(image2Name, ctx.ShowErrors(), &feeds[1], frames.eye2);
     if (threaded && (insert || function == kFunctionOverwrite)) {
         // The frames' sizes pass the checks below, else nothing is coded.
         const auto size = [&feeds, &codedHeight2, insert](int32_t& height, int32_t& width) {
@@ -75,7 +83,7 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     bool read1;
     {
         const RowFeed::Scope scope(threaded ? &feeds[0] : nullptr);
-        read1 = ReadImage(image1Name, image1, ctx.ShowErrors());
+        read1 = ReadFrame(image1Name, frames.eye1, image1, ctx.ShowErrors());
     }
     if (!read1) {
         FailJob(ctx, "Error reading '" + image1Name + "'", true);
@@ -88,7 +96,7 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
         read2Ok = read2.Finish(image2);
     } else {
         const RowFeed::Scope scope(threaded ? &feeds[1] : nullptr);
-        read2Ok = ReadImage(image2Name, image2, ctx.ShowErrors());
+        read2Ok = ReadFrame(image2Name, frames.eye2, image2, ctx.ShowErrors());
     }
     if (!read2Ok) {
         FailJob(ctx, "Error reading '" + image2Name + "'", true);
@@ -155,6 +163,11 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
         const FrameSlot sources[] = {kSlotImage1, kSlotImage2};
         for (FrameSlot slot : sources) {
             if (!ctx.m_keepRunning) break;
+            // Both eyes of a stereo source go with its one file.
+            if (slot == kSlotImage2 && frames.stereo()) {
+                if (consent) ctx.ShowSlotImage(slot, ImageBuffer::Placeholder());
+                continue;
+            }
             const std::string& name = slot == kSlotImage1 ? image1Name : image2Name;
             // A source that the Composite was just written over now holds the Composite.
             if (written && platform::SameFile(name, compositeName)) continue;

@@ -6,7 +6,9 @@ namespace vx {
 
 std::string UnsupportedTypeMessage(const std::string& name) {
     std::string known;
-    for (const ImageFormat& format : ImageFormats()) known += (known.empty() ? "" : ", ") + std::string(format.writeName);
+    for (const ImageFormat& format : ImageFormats())
+        for (const char* ext : {format.writeName, format.writeAlias})
+            if (ext) known += (known.empty() ? "" : ", ") + std::string(ext);
     return "File type mismatch: '" + name + "' does not end in " + known;
 }
 

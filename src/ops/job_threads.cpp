@@ -3,15 +3,17 @@
 #include <utility>
 
 #include "image/format_registry.h"
+#include "image/stereo/stereo_source.h"
 #include "platform/ascii.h"
+#include "platform/fs.h"
 
 namespace vx {
 
-void BackgroundRead::Start(const std::string& name, bool showErrors, RowFeed* feed) {
-    m_thread = std::thread([this, name, showErrors, feed] {
+void BackgroundRead::Start(const std::string& name, bool showErrors, RowFeed* feed, StereoEye eye) {
+    m_thread = std::thread([this, name, showErrors, feed, eye] {
         ReportCapture capture;
         const RowFeed::Scope scope(feed);
-        m_read = ReadImage(name, m_image, showErrors);
+        m_read = ReadFrame(name, eye, m_image, showErrors);
         m_reports = std::move(capture.reports);
     });
 }

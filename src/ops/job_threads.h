@@ -12,6 +12,7 @@
 #include "image/image_format.h"
 #include "image/jpeg/jpeg_format.h"
 #include "image/row_feed.h"
+#include "image/stereo/stereo_source.h"
 
 namespace vx {
 
@@ -23,8 +24,9 @@ public:
     BackgroundRead(const BackgroundRead&) = delete;
     BackgroundRead& operator=(const BackgroundRead&) = delete;
 
-    // feed, when given, receives the rows as they are read (it must outlive this object).
-    void Start(const std::string& name, bool showErrors, RowFeed* feed = nullptr);
+    // feed, when given, receives the rows as they are read (it must outlive this object); eye
+    // picks one eye of a stereo source.
+    void Start(const std::string& name, bool showErrors, RowFeed* feed = nullptr, StereoEye eye = kWholeFile);
     // Waits for the read, makes its reports and hands over the image; the result of ReadImage.
     bool Finish(ImageBuffer& image);
 

@@ -9,6 +9,7 @@
 #include "ops/job_threads.h"
 #include "ops/row_mapping.h"
 #include "ops/row_routines.h"
+#include "ops/stereo_jobs.h"
 #include "ops/thread_budget.h"
 #include "platform/fs.h"
 #include "platform/safe_file_writer.h"
@@ -43,6 +44,7 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
         FailJob(ctx, "Composite File must be defined", false);
         return;
     }
+    if (RunStereoSplit(ctx, request)) return;
     ctx.SetMessageLine("Executing....");
 
     const NameParts parts = SplitAtLastDot(compositeName);

@@ -5,6 +5,7 @@
 #include "batch/execute.h"
 #include "batch/options.h"
 #include "image/format_registry.h"
+#include "image/stereo/stereo_source.h"
 #include "platform/error_box.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -21,14 +22,16 @@ constexpr const char* kBrowseTitles[3] = {"Composite File", "Image 1 File", "Ima
 
 using FilterList = std::vector<std::pair<std::string, std::string>>;
 const FilterList& CompositeFilters() {
-    static const FilterList list = {{"All Files", "*.*"},      {"Jpg (jpg)", "*.jpg"},
+    static const FilterList list = {{"All Files", "*.*"},      {"Jpg (jpg)", "*.jpg;*.jpeg"},
                                     {"Bmp (bmp)", "*.bmp"},    {"Targa (tga)", "*.tga"},
-                                    {"Command File", "*.cmd"}, {"IFL File", "*.ifl"}};
+                                    {"Command File", "*.cmd"}, {"IFL File", "*.ifl"},
+                                    {"Png (png)", "*.png"}};
     return list;
 }
 const FilterList& ImageFilters() {
     static const FilterList list = {
-        {"All Files", "*.*"}, {"Jpg (jpg)", "*.jpg"}, {"Bmp (bmp)", "*.bmp"}, {"Targa (tga)", "*.tga"}};
+        {"All Files", "*.*"}, {"Jpg (jpg)", "*.jpg;*.jpeg"}, {"Bmp (bmp)", "*.bmp"}, {"Targa (tga)", "*.tga"},
+        {"Png (png)", "*.png"}};
     return list;
 }
 
@@ -160,9 +163,11 @@ void CMainDlg::LoadSlotImage(FrameSlot slot) {
     ImageBuffer image;
     // Where nobody sees the displays, a refresh reads no file and shows the placeholder. A name
     // that is no file yet (a new output name, a wildcard) is not an error either: the placeholder
-    // shows without a message; a file that exists and cannot be read still reports.
+    // shows without a message; a file that exists and cannot be read still reports. A stereo
+    // source shows its right eye as Image 2, else its left eye.
+    const StereoEye eye = slot == kSlotImage2 ? kRightEye : kLeftEye;
     const bool isFile = name.find_first_of("*?") == std::string::npos && platform::NameExists(name);
-    if (!isFile || !m_backend.ReadsFilesForDisplay() || !ReadImage(name, image, ShowErrors()))
+    if (!isFile || !m_backend.ReadsFilesForDisplay() || !ReadShownImage(name, eye, image, ShowErrors()))
         image = ImageBuffer::Placeholder();
     ShowSlotImage(slot, image);
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
+#include <cstring>
+
+#include <zlib.h>
 
 namespace vx::test {
 
@@ -226,6 +229,127 @@ Bytes WithFrameSize(Bytes b, unsigned width, unsigned height) {
     b[i + 7] = static_cast<uint8_t>(width >> 8);
     b[i + 8] = static_cast<uint8_t>(width);
     return b;
+}
+
+// ---- PNG
+
+int PngChannels(unsigned colourType) {
+    switch (colourType) {
+        case 2: return 3;
+        case 4: return 2;
+        case 6: return 4;
+        default: return 1;
+    }
+}
+
+namespace {
+
+void Be32(Bytes& b, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+int Paeth(int a, int b, int c) {
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// One pass's scanlines, each a filter byte and the filtered bytes; xs and ys list the pass's
+// columns and rows of the image.
+void AppendPass(const PngFile& s, const std::vector<uint32_t>& xs, const std::vector<uint32_t>& ys, int& line,
+                Bytes& out) {
+    if (xs.empty() || ys.empty()) return;
+    const int channels = PngChannels(s.colourType);
+    const size_t bits = xs.size() * channels * s.depth;
+    const size_t rowBytes = (bits + 7) / 8;
+    const int bpp = std::max(1, channels * static_cast<int>(s.depth) / 8);
+    Bytes previous(rowBytes, 0), raw(rowBytes);
+    for (uint32_t y : ys) {
+        std::fill(raw.begin(), raw.end(), 0);
+        size_t bit = 0;
+        for (uint32_t x : xs)
+            for (int c = 0; c < channels; ++c) {
+                const unsigned mask = s.depth == 16 ? 0xFFFF : (1u << s.depth) - 1;
+                const unsigned v = (s.samples ? s.samples(x, y, c) : PatternByte(x, y, c) * 257u) & mask;
+                if (s.depth == 16) {
+                    raw[bit / 8] = static_cast<uint8_t>(v >> 8);
+                    raw[bit / 8 + 1] = static_cast<uint8_t>(v);
+                } else {
+                    raw[bit / 8] |= static_cast<uint8_t>(v << (8 - s.depth - bit % 8));
+                }
+                bit += s.depth;
+            }
+        const int filter = s.filter >= 0 ? s.filter : line % 5;
+        ++line;
+        out.push_back(static_cast<uint8_t>(filter));
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= size_t(bpp) ? raw[i - bpp] : 0, b = previous[i], c = i >= size_t(bpp) ? previous[i - bpp] : 0;
+            const int predicted = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : filter == 4 ? Paeth(a, b, c) : 0;
+            out.push_back(static_cast<uint8_t>(raw[i] - predicted));
+        }
+        previous = raw;
+    }
+}
+
+}  // namespace
+
+Bytes PngChunk(const char* type, const Bytes& data) {
+    Bytes b;
+    Be32(b, static_cast<uint32_t>(data.size()));
+    b.insert(b.end(), type, type + 4);
+    b.insert(b.end(), data.begin(), data.end());
+    const uLong crc = crc32(crc32(0, nullptr, 0), b.data() + 4, static_cast<uInt>(b.size() - 4));
+    Be32(b, static_cast<uint32_t>(crc));
+    return b;
+}
+
+Bytes Png(const PngFile& s) {
+    Bytes filtered;
+    int line = 0;
+    const auto range = [](uint32_t start, uint32_t step, uint32_t end) {
+        std::vector<uint32_t> v;
+        for (uint32_t i = start; i < end; i += step) v.push_back(i);
+        return v;
+    };
+    if (s.interlaced) {
+        const uint32_t x0[7] = {0, 4, 0, 2, 0, 1, 0}, dx[7] = {8, 8, 4, 4, 2, 2, 1};
+        const uint32_t y0[7] = {0, 0, 4, 0, 2, 0, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+        for (int p = 0; p < 7; ++p)
+            AppendPass(s, range(x0[p], dx[p], s.width), range(y0[p], dy[p], s.height), line, filtered);
+    } else {
+        AppendPass(s, range(0, 1, s.width), range(0, 1, s.height), line, filtered);
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
+    Bytes packed(packedSize);
+    compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()), 6);
+    packed.resize(packedSize);
+
+    Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    Be32(ihdr, s.width);
+    Be32(ihdr, s.height);
+    ihdr.insert(ihdr.end(), {static_cast<uint8_t>(s.depth), static_cast<uint8_t>(s.colourType), 0, 0,
+                             static_cast<uint8_t>(s.interlaced ? 1 : 0)});
+    const auto add = [&](const char* type, const Bytes& data) {
+        const Bytes chunk = PngChunk(type, data);
+        b.insert(b.end(), chunk.begin(), chunk.end());
+    };
+    add("IHDR", ihdr);
+    if (!s.palette.empty()) add("PLTE", s.palette);
+    if (!s.trns.empty()) add("tRNS", s.trns);
+    const size_t piece = s.idatBytes ? s.idatBytes : std::max<size_t>(packed.size(), 1);
+    for (size_t at = 0; at < packed.size(); at += piece)
+        add("IDAT", Bytes(packed.begin() + at, packed.begin() + std::min(packed.size(), at + piece)));
+    add("IEND", {});
+    return b;
+}
+
+size_t PngChunkAt(const Bytes& b, const char* type) {
+    for (size_t at = 8; at + 8 <= b.size();) {
+        if (std::memcmp(&b[at + 4], type, 4) == 0) return at;
+        const uint32_t length = uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+        at += 12 + size_t{length};
+    }
+    return std::string::npos;
 }
 
 }  // namespace vx::test

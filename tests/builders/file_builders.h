@@ -102,6 +102,30 @@ struct JpegCase {
 // The coded stream, made in memory; empty when the library refuses the settings.
 Bytes Jpeg(const JpegCase& s);
 
+// ---- PNG
+
+struct PngFile {
+    uint32_t width = 1, height = 1;
+    unsigned depth = 8;
+    unsigned colourType = 2;  // 0 grey, 2 RGB, 3 indexed, 4 grey + alpha, 6 RGBA
+    bool interlaced = false;
+    Bytes palette{};  // red, green, blue triples; a PLTE chunk when not empty
+    Bytes trns{};     // a tRNS chunk when not empty
+    int filter = -1;  // the filter type of every scanline (0 to 4); -1: each in turn
+    size_t idatBytes = 0;  // the compressed data split into IDAT chunks of this size; 0: one
+    // Sample c of pixel (x, y), below 2^depth; empty: the pattern picture cut to depth bits.
+    std::function<unsigned(uint32_t x, uint32_t y, int c)> samples{};
+};
+
+int PngChannels(unsigned colourType);
+// One chunk: length, type, data and its CRC.
+Bytes PngChunk(const char* type, const Bytes& data);
+// The whole file: signature, IHDR, PLTE, tRNS, IDAT (zlib-compressed filtered scanlines, in
+// Adam7 passes when interlaced), IEND.
+Bytes Png(const PngFile& s);
+// Offset of the first chunk of that type (its length field), or npos.
+size_t PngChunkAt(const Bytes& b, const char* type);
+
 // Offset of the first frame header (SOF0, SOF1 or SOF2), or npos.
 size_t JpegFrameHeader(const Bytes& b);
 // The stream with the frame size in that header replaced (unchanged without one).

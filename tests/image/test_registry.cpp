@@ -25,8 +25,9 @@ std::string NameOf(const ImageFormat* format) { return format ? format->name : "
 
 TEST(HasSupportedExtension, IsUpperCaseAndWhole) {
     struct Case { const char* name; bool expected; } cases[] = {
-        {"A.TGA", true}, {"A.JPG", true}, {"A.BMP", true}, {"A.jpg", false}, {"A.JPEG", false}, {"FILE", false},
-        {"DIR.TGA/FILE", false},
+        {"A.TGA", true}, {"A.JPG", true}, {"A.JPEG", true}, {"A.BMP", true}, {"A.PNG", true}, {"A.jpg", false},
+        {"A.png", false}, {"A.JPE", false}, {"A.PNGX", false}, {"FILE", false}, {"DIR.TGA/FILE", false},
+        {"DIR.PNG/FILE", false},
     };
     for (const auto& c : cases) EXPECT_EQ(HasSupportedExtension(c.name), c.expected) << c.name;
 }
@@ -34,7 +35,7 @@ TEST(HasSupportedExtension, IsUpperCaseAndWhole) {
 TEST(ImageFormats, TableInProbeOrder) {
     std::vector<std::string> names;
     for (const ImageFormat& format : ImageFormats()) names.push_back(format.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"TGA", "JPEG", "BMP"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"TGA", "JPEG", "BMP", "PNG"}));
 }
 
 // A 2 × 1 24-bit bitmap as the BMP writer makes it.
@@ -49,6 +50,8 @@ TEST(ProbeFormat, NameBeforeFirstByte) {
     const Bytes bmpBytes = SmallBmp(dir);
     Bytes other = bmpBytes;
     other[0] = 'X';
+    const Bytes pngBytes = test::Png({});
+    const Bytes almostPng = test::Cut(pngBytes, 7);  // the signature less its last byte
     struct Case {
         const char* name;
         Bytes bytes;
@@ -61,6 +64,14 @@ TEST(ProbeFormat, NameBeforeFirstByte) {
         {"picture", bmpBytes, "BMP"},
         {"picture.bmp", bmpBytes, "BMP"},
         {"picture.bmp", other, ""},
+        {"photo.jpeg", bmpBytes, "JPEG"},
+        {"a.JPEG.bmp", pngBytes, "JPEG"},
+        {"a.png", bmpBytes, "PNG"},  // the name before the 'B'
+        {"a.tga.png", pngBytes, "TGA"},
+        {"a.png.jpg", pngBytes, "JPEG"},  // ".jpg" is tested before ".png"
+        {"picture", pngBytes, "PNG"},  // by the signature
+        {"picture.bmp", pngBytes, "PNG"},
+        {"picture", almostPng, ""},
     };
     for (const auto& c : cases) {
         const std::string path = dir / c.name;
@@ -186,7 +197,8 @@ TEST(Registry, FoldersNamedLikeImagesDoNotChooseTheFormat) {
     // Writing: the upper-cased name's last component alone picks the writer.
     struct Case { const char* folder; const char* name; std::string expected; } cases[] = {
         {"shots.bmp.d", "out.jpg", "JPEG"}, {"shots.bmp.d", "out.tga", "TGA"}, {"pics.jpg", "out.bmp", "BMP"},
-        {"pics.bmp", "out", ""}, {"a.tga.d", "photo.jpg.bmp", "BMP"},
+        {"pics.bmp", "out", ""}, {"a.tga.d", "photo.jpg.bmp", "BMP"}, {"a.png.d", "out.jpeg", "JPEG"},
+        {"a.jpg.d", "out.png", "PNG"},
     };
     const ImageBuffer image = test::AllocateImage(1, 1);
     for (const auto& c : cases) {
@@ -197,7 +209,7 @@ TEST(Registry, FoldersNamedLikeImagesDoNotChooseTheFormat) {
         EXPECT_EQ(WriteImage(path, image, 1, &chosen), !c.expected.empty());
         EXPECT_EQ(NameOf(chosen), c.expected);
         // The file holds what its name says: BMP "BM", a JPEG marker, a Targa header without an ID.
-        const std::map<std::string, uint8_t> firstByte = {{"TGA", 0}, {"JPEG", 0xFF}, {"BMP", 'B'}};
+        const std::map<std::string, uint8_t> firstByte = {{"TGA", 0}, {"JPEG", 0xFF}, {"BMP", 'B'}, {"PNG", 0x89}};
         if (!c.expected.empty()) {
             const Bytes written = test::ReadFile(platform::ResolveName(path));
             ASSERT_FALSE(written.empty());
@@ -206,10 +218,11 @@ TEST(Registry, FoldersNamedLikeImagesDoNotChooseTheFormat) {
     }
 }
 
-TEST(WriteImage, ChoosesByTheLastOfTgaJpgBmpInThatOrder) {
+TEST(WriteImage, ChoosesByTheLastOfTgaJpgBmpPngInThatOrder) {
     TempDir dir;
     struct Case { const char* name; std::string expected; } cases[] = {
-        {"a.bmp.tga", "BMP"}, {"a.tga.jpg", "JPEG"}, {"a.jpg.tga", "JPEG"}, {"a.png", ""},
+        {"a.bmp.tga", "BMP"}, {"a.tga.jpg", "JPEG"}, {"a.jpg.tga", "JPEG"}, {"a.jpeg", "JPEG"}, {"a.jpeg.tga", "JPEG"},
+        {"a.png", "PNG"}, {"a.png.bmp", "PNG"}, {"a.bmp.png", "PNG"}, {"a.png.jpeg", "PNG"}, {"a.gif", ""},
     };
     const ImageBuffer image = test::AllocateImage(1, 1);
     for (const auto& c : cases) {

@@ -60,7 +60,7 @@ TEST(ComposeJob, EndStates) {
         {"no Image 1", "", "a_2.bmp", 4, 4, 3, kFunctionInsert, "Image 1 and Image 2 must both be defined", nullptr, false, false, 0},
         // Refused with the name, not ended quietly: a script must not take it for done.
         {"unsupported extension", "a_1.bmp", "b.gif", 4, 4, 3, kFunctionInsert,
-         "File type mismatch: '@2' does not end in .TGA, .JPG, .BMP", "ERROR", false, false, 0},
+         "File type mismatch: '@2' does not end in .TGA, .JPG, .JPEG, .BMP, .PNG", "ERROR", false, false, 0},
         {"Image 1 unreadable", "missing.bmp", "a_2.bmp", 4, 4, 3, kFunctionInsert, "Error reading '@1'", "ERROR", false, false, 0},
         {"Image 2 unreadable", "a_1.bmp", "missing.bmp", 4, 4, 3, kFunctionInsert, "Error reading '@2'", "ERROR", false, false, 2},
         {"Image 2 taller", "a_1.bmp", "a_2.bmp", 4, 5, 3, kFunctionInsert, "Images 1 & 2 not the same size: '@1' is 3 x 4, '@2' is 3 x 5", "Executing....", false, false, 6},
@@ -231,7 +231,7 @@ TEST(ComposeJob, DerivedCompositeName) {
         {"a_1.bmp", "A_1_C.BMP"},
         {"f1.tga", "F1_C.TGA"},
         {"frame", "FRAME_C"},               // no '.': the whole name, no extension
-        {"shot.jpegxyz", "SHOT_C.JPEG"},    // the extension is cut to five characters
+        {"shot.tgaxyz", "SHOT_C.TGAX"},     // the extension is cut to five characters
         {"pair.x.bmp", "PAIR.X_C.BMP"},     // the last '.' counts
     };
     for (const auto& c : cases) {

@@ -46,7 +46,7 @@ TEST(SplitJob, EndStates) {
         bool compositeShown;
     } cases[] = {
         {"no Composite name", "", "f_1.bmp", kFunctionNone, "Composite File must be defined", nullptr, false, false, false},
-        {"frame extension .jpeg", "c.bmp", "f_1.jpeg", kFunctionNone, "File type mismatch: '@1' does not end in .TGA, .JPG, .BMP", "Finished", true, false, false},
+        {"frame extension .jpe", "c.bmp", "f_1.jpe", kFunctionNone, "File type mismatch: '@1' does not end in .TGA, .JPG, .JPEG, .BMP, .PNG", "Finished", true, false, false},
         // A frame of no rows can't be saved in any format: refused before either frame is written.
         {"one row with None", "one.bmp", "f_1.bmp", kFunctionNone, "Can't split '@C': its 1 row leaves Image 2 without rows", "ERROR", false, false, true},
         {"Composite unreadable", "missing.bmp", "f_1.bmp", kFunctionNone, "ERROR reading Composite file", "ERROR", false, false, false},
@@ -270,7 +270,7 @@ TEST(SplitJob, DerivedFrameNames) {
     ASSERT_EQ(std::rename((u.dir / "c.bmp").c_str(), (u.dir / "shot").c_str()), 0);
     u.Run("shot", "", "");
     EXPECT_EQ(u.Fields(), (Strings{u.Name("shot"), u.Name("SHOT_1"), u.Name("SHOT_2")}));
-    EXPECT_EQ(u.app.errors(), Strings{"File type mismatch: '" + u.Name("SHOT_1") + "' does not end in .TGA, .JPG, .BMP"});
+    EXPECT_EQ(u.app.errors(), Strings{"File type mismatch: '" + u.Name("SHOT_1") + "' does not end in .TGA, .JPG, .JPEG, .BMP, .PNG"});
     EXPECT_EQ(u.app.messageLines().back(), "Finished");
     EXPECT_TRUE(u.app.dlg().m_keepRunning);
 }

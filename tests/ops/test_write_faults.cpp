@@ -50,7 +50,7 @@ ImageBuffer Pattern(int width, int height, int seed) {
 }
 
 // The name under which each format is written.
-const char* const kTargets[] = {"OLD.BMP", "OLD.TGA", "OLD.JPG"};
+const char* const kTargets[] = {"OLD.BMP", "OLD.TGA", "OLD.JPG", "OLD.PNG"};
 
 // Writes a small valid file of the target's format and returns its bytes.
 Bytes WriteOldFile(const std::string& path) {

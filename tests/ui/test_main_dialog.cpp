@@ -178,10 +178,11 @@ TEST(MainDialog, BrowseOffersTheTypedNameTheButtonsFiltersAndRemembersTheFilter)
     EXPECT_EQ(first.fileName, "/x/typed.cmd");
     EXPECT_EQ(first.filterIndex, 1);
     using Filters = std::vector<std::pair<std::string, std::string>>;
-    const Filters images = {{"All Files", "*.*"}, {"Jpg (jpg)", "*.jpg"}, {"Bmp (bmp)", "*.bmp"},
-                            {"Targa (tga)", "*.tga"}};
-    Filters composite = images;
-    composite.insert(composite.end(), {{"Command File", "*.cmd"}, {"IFL File", "*.ifl"}});
+    const Filters images = {{"All Files", "*.*"}, {"Jpg (jpg)", "*.jpg;*.jpeg"}, {"Bmp (bmp)", "*.bmp"},
+                            {"Targa (tga)", "*.tga"}, {"Png (png)", "*.png"}};
+    const Filters composite = {{"All Files", "*.*"},   {"Jpg (jpg)", "*.jpg;*.jpeg"}, {"Bmp (bmp)", "*.bmp"},
+                               {"Targa (tga)", "*.tga"}, {"Command File", "*.cmd"},    {"IFL File", "*.ifl"},
+                               {"Png (png)", "*.png"}};
     EXPECT_EQ(first.filters, composite);
     EXPECT_EQ(b.fileDialogs[1].fileName, "/y/NEW.IFL");
     EXPECT_EQ(b.fileDialogs[1].filterIndex, 6);  // the filter last chosen with this button

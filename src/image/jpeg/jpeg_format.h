@@ -18,6 +18,19 @@ inline constexpr long kJpegMaxLibraryMemory = 512L << 20;
 
 // Read: see ImageReader. Write: see ImageWriter.
 bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors);
+
+// Part of a JPEG file to read: the picture coded in length bytes from byte offset (a file may
+// hold several pictures), and of its pixels one half or all.
+enum class JpegHalf { Whole, Left, Right, Top, Bottom };
+struct JpegPart {
+    uint64_t offset = 0;
+    uint64_t length = UINT64_MAX;  // the rest of the file
+    JpegHalf half = JpegHalf::Whole;
+};
+// Reads that part as ReadJpeg reads a file, with its messages and limits. A half is width / 2
+// wide (or height / 2 high); the right or bottom one starts at the middle, so an odd size leaves
+// its last column or row out.
+bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, int showErrors);
 bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
                int showErrors, const WriteOptions& options = {});
 

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
@@ -28,24 +29,51 @@ public:
 // Most rows one jpeg_read_scanlines call hands out; the library never asks for more than a few.
 constexpr int kRowsPerCall = 16;
 
+// A short file may claim a huge image: once the data has ended, a single-scan Huffman file
+// decodes to zero blocks, so after a few iMCU rows every further row is the same. Rather than
+// run the library over hundreds of millions of such rows, the last one is repeated when a whole
+// iMCU row of output has come out identical.
+class EndedData {
+public:
+    explicit EndedData(j_decompress_ptr cinfo)
+        : m_err(reinterpret_cast<const jpeg::ErrorManager*>(cinfo->err)),
+          m_zeroAfterEnd(!cinfo->progressive_mode && !cinfo->arith_code &&
+                         cinfo->comps_in_scan == cinfo->num_components),
+          m_iMcuRows(static_cast<JDIMENSION>(cinfo->max_v_samp_factor * DCTSIZE)) {}
+
+    // Rows [0, done) of a block of total rows are decoded: true when the rest has been filled
+    // with the last of them.
+    bool Filled(uint8_t* block, int64_t stride, size_t rowBytes, JDIMENSION done, JDIMENSION total) {
+        if (!m_zeroAfterEnd || !m_err->dataEnded) return false;
+        if (!m_ended) {
+            m_ended = true;
+            m_endedAt = done;
+        }
+        if (done < m_endedAt + 3 * m_iMcuRows || done >= total || done < m_iMcuRows) return false;
+        const uint8_t* last = block + (done - 1) * stride;
+        for (JDIMENSION r = done - m_iMcuRows; r + 1 < done; ++r)
+            if (std::memcmp(block + r * stride, last, rowBytes) != 0) return false;
+        for (JDIMENSION r = done; r < total; ++r) std::memcpy(block + r * stride, last, static_cast<size_t>(stride));
+        return true;
+    }
+
+private:
+    const jpeg::ErrorManager* m_err;
+    bool m_zeroAfterEnd;
+    JDIMENSION m_iMcuRows;
+    JDIMENSION m_endedAt = 0;
+    bool m_ended = false;
+};
+
 // Decodes every scanline into the block, first scanline to row 0. Called under Guarded: plain
 // data only.
 void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride, RowFeed* feed) {
     JSAMPROW rows[kRowsPerCall];
     // The library converts to blue-green-red itself and writes each row in place.
     const int batch = std::clamp(cinfo->rec_outbuf_height, 1, kRowsPerCall);
-    // A short file may claim a huge image: once the data has ended, a single-scan Huffman file
-    // decodes to zero blocks, so after a few iMCU rows every further row is the same. Rather
-    // than run the library over hundreds of millions of such rows, the last one is repeated
-    // when a whole iMCU row of output has come out identical.
-    const auto* err = reinterpret_cast<const jpeg::ErrorManager*>(cinfo->err);
-    const bool zeroAfterEnd = !cinfo->progressive_mode && !cinfo->arith_code &&
-                              cinfo->comps_in_scan == cinfo->num_components;
-    const JDIMENSION iMcuRows = static_cast<JDIMENSION>(cinfo->max_v_samp_factor * DCTSIZE);
     const size_t rowBytes = size_t{3} * cinfo->output_width;
     const size_t padding = static_cast<size_t>(stride) - rowBytes;
-    JDIMENSION endedAt = 0;
-    bool ended = false;
+    EndedData ended(cinfo);
     while (cinfo->output_scanline < cinfo->output_height) {
         const int n = static_cast<int>(std::min<JDIMENSION>(batch, cinfo->output_height - cinfo->output_scanline));
         for (int i = 0; i < n; ++i) rows[i] = block + (cinfo->output_scanline + i) * stride;
@@ -55,30 +83,123 @@ void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride, RowFeed*
         if (padding)
             for (JDIMENSION i = 0; i < got; ++i) std::memset(rows[i] + rowBytes, 0, padding);
         if (feed) feed->Rows(cinfo->output_scanline);
-        if (!zeroAfterEnd || !err->dataEnded) continue;
-        const JDIMENSION done = cinfo->output_scanline;
-        if (!ended) {
-            ended = true;
-            endedAt = done;
+        if (ended.Filled(block, stride, rowBytes, cinfo->output_scanline, cinfo->output_height)) {
+            if (feed) feed->Rows(cinfo->output_height);
+            jpeg_abort_decompress(cinfo);
+            return;
         }
-        if (done < endedAt + 3 * iMcuRows || done >= cinfo->output_height) continue;
-        const uint8_t* last = block + (done - 1) * stride;
-        bool same = true;
-        for (JDIMENSION r = done - iMcuRows; r + 1 < done && same; ++r)
-            same = std::memcmp(block + r * stride, last, rowBytes) == 0;
-        if (!same) continue;
-        for (JDIMENSION r = done; r < cinfo->output_height; ++r)
-            std::memcpy(block + r * stride, last, static_cast<size_t>(stride));
-        if (feed) feed->Rows(cinfo->output_height);
-        jpeg_abort_decompress(cinfo);
-        return;
     }
     jpeg_finish_decompress(cinfo);
+}
+
+// The stdio source of the library, but for length bytes from the file's current position: one
+// picture of a file that holds several. Past the end it ends the data as the library's own
+// source does (a warning, then an end marker).
+struct RangeSource {
+    jpeg_source_mgr pub;  // first member
+    FILE* file = nullptr;
+    uint64_t left = 0;
+    JOCTET buffer[4096];
+};
+
+void RangeInit(j_decompress_ptr) {}
+void RangeTerm(j_decompress_ptr) {}
+
+boolean RangeFill(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<RangeSource*>(cinfo->src);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof src->buffer, src->left));
+    size_t got = want ? std::fread(src->buffer, 1, want, src->file) : 0;
+    src->left -= got;
+    if (got == 0) {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void RangeSkip(j_decompress_ptr cinfo, long count) {
+    auto* src = reinterpret_cast<RangeSource*>(cinfo->src);
+    while (count > static_cast<long>(src->pub.bytes_in_buffer)) {
+        count -= static_cast<long>(src->pub.bytes_in_buffer);
+        RangeFill(cinfo);
+    }
+    if (count > 0) {
+        src->pub.next_input_byte += count;
+        src->pub.bytes_in_buffer -= static_cast<size_t>(count);
+    }
+}
+
+void InstallRangeSource(j_decompress_ptr cinfo, RangeSource& src, FILE* file, uint64_t length) {
+    src.pub = {};
+    src.pub.init_source = RangeInit;
+    src.pub.fill_input_buffer = RangeFill;
+    src.pub.skip_input_data = RangeSkip;
+    src.pub.resync_to_restart = jpeg_resync_to_restart;
+    src.pub.term_source = RangeTerm;
+    src.file = file;
+    src.left = length;
+    cinfo->src = &src.pub;
+}
+
+// The columns and rows of the part that is read.
+struct Window {
+    JDIMENSION x = 0, y = 0, width = 0, height = 0;
+};
+
+Window WindowOf(JpegHalf half, JDIMENSION width, JDIMENSION height) {
+    switch (half) {
+        case JpegHalf::Whole: return {0, 0, width, height};
+        case JpegHalf::Left: return {0, 0, width / 2, height};
+        case JpegHalf::Right: return {width / 2, 0, width / 2, height};
+        case JpegHalf::Top: return {0, 0, width, height / 2};
+        case JpegHalf::Bottom: return {0, height / 2, width, height / 2};
+    }
+    return {};
+}
+
+// Decodes the window's scanlines into the block through one scratch row set, first window row
+// to row 0; the rows after the window are not decoded. Called under Guarded: plain data only
+// (scratch is the caller's).
+void DecodeWindow(j_decompress_ptr cinfo, const Window& window, uint8_t* scratch, uint8_t* block, int64_t stride,
+                  RowFeed* feed) {
+    if (window.y > 0) jpeg_skip_scanlines(cinfo, window.y);
+    JSAMPROW rows[kRowsPerCall];
+    const int batch = std::clamp(cinfo->rec_outbuf_height, 1, kRowsPerCall);
+    const size_t full = size_t{3} * cinfo->output_width;
+    for (int i = 0; i < batch; ++i) rows[i] = scratch + i * full;
+    const size_t rowBytes = size_t{3} * window.width;
+    EndedData ended(cinfo);
+    JDIMENSION done = 0;
+    while (done < window.height) {
+        const int n = static_cast<int>(std::min<JDIMENSION>(batch, window.height - done));
+        const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, n);
+        if (got == 0) break;
+        for (JDIMENSION i = 0; i < got; ++i) {
+            uint8_t* out = block + (done + i) * stride;
+            std::memcpy(out, rows[i] + size_t{3} * window.x, rowBytes);
+            std::memset(out + rowBytes, 0, static_cast<size_t>(stride) - rowBytes);
+        }
+        done += got;
+        if (feed) feed->Rows(static_cast<int32_t>(done));
+        if (ended.Filled(block, stride, rowBytes, done, window.height)) {
+            if (feed) feed->Rows(window.height);
+            break;
+        }
+    }
+    jpeg_abort_decompress(cinfo);
 }
 
 }  // namespace
 
 bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors) {
+    return ReadJpegPart(path, {}, image, showErrors);
+}
+
+bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, int showErrors) {
     const ErrorReport report{showErrors};
     const platform::UniqueFile opened(platform::OpenForRead(path));
     FILE* file = opened.get();
@@ -86,8 +207,14 @@ bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors) {
         report(FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno)));
         return false;
     }
+    const bool ranged = part.offset != 0 || part.length != UINT64_MAX;
+    if (ranged && (part.offset > INT64_MAX || std::fseek(file, static_cast<long>(part.offset), SEEK_SET) != 0)) {
+        report(FormatText("couldn't read '%s': %s", path.c_str(), std::strerror(errno)));
+        return false;
+    }
     Decompressor d;
     j_decompress_ptr cinfo = &d.cinfo;
+    RangeSource range;
 
     const auto reportStop = [&] {
         if (d.err.stop == jpeg::Stop::TooManyScans)
@@ -104,7 +231,10 @@ bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors) {
             jpeg_create_decompress(cinfo);
             cinfo->mem->max_memory_to_use = kJpegMaxLibraryMemory;
             jpeg::Install(d.scans, cinfo, kJpegMaxScans);
-            jpeg_stdio_src(cinfo, file);
+            if (ranged)
+                InstallRangeSource(cinfo, range, file, part.length);
+            else
+                jpeg_stdio_src(cinfo, file);
             jpeg_read_header(cinfo, TRUE);
         }))
         return reportStop();
@@ -116,12 +246,20 @@ bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors) {
     cinfo->out_color_space = JCS_EXT_BGR;  // greyscale files too: the library repeats the sample
     if (!jpeg::Guarded(d.err, [&] { jpeg_calc_output_dimensions(cinfo); })) return reportStop();
 
+    const Window window = WindowOf(part.half, cinfo->output_width, cinfo->output_height);
     int64_t bytes = 0;
-    if (!PixelBlockBytes(cinfo->output_width, cinfo->output_height, bytes)) {
-        report(FormatText("'%s' is too large: %u x %u pixels", path.c_str(), cinfo->output_width,
+    if (!PixelBlockBytes(window.width, window.height, bytes)) {
+        report(FormatText("'%s' is too large: %u x %u pixels", path.c_str(), window.width, window.height));
+        return false;
+    }
+    if (window.width == 0 || window.height == 0) {
+        report(FormatText("'%s' is too small to hold two eyes: %u x %u pixels", path.c_str(), cinfo->output_width,
                           cinfo->output_height));
         return false;
     }
+    // A half is decoded through a scratch row set of the whole width.
+    std::vector<uint8_t> scratch;
+    if (part.half != JpegHalf::Whole) scratch.resize(size_t{3} * cinfo->output_width * kRowsPerCall);
     if (!jpeg::Guarded(d.err, [&] { jpeg_start_decompress(cinfo); })) return reportStop();
 
     PixelBlock block = PixelBlock::Allocate(bytes);
@@ -129,20 +267,25 @@ bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors) {
         report("memory allocation error");
         return false;
     }
-    const int64_t stride = RowStride(cinfo->output_width);
+    const int64_t stride = RowStride(window.width);
     uint8_t* data = block.data();
     // Another thread may take the rows as they come; a failed decoding leaves it the block.
     RowFeed* feed = RowFeed::Current();
-    if (feed) feed->Begin(data, static_cast<int32_t>(cinfo->output_height), static_cast<int32_t>(cinfo->output_width));
-    if (!jpeg::Guarded(d.err, [&] { DecodeRows(cinfo, data, stride, feed); })) {
+    if (feed) feed->Begin(data, static_cast<int32_t>(window.height), static_cast<int32_t>(window.width));
+    uint8_t* rows = scratch.data();
+    if (!jpeg::Guarded(d.err, [&] {
+            if (rows)
+                DecodeWindow(cinfo, window, rows, data, stride, feed);
+            else
+                DecodeRows(cinfo, data, stride, feed);
+        })) {
         if (feed) feed->Fail(std::move(block));
         return reportStop();
     }
     if (d.err.fileEnded)
         report(FormatText("'%s' ends before its pixels do (the JPEG library fills in the missing part)", path.c_str()));
 
-    return HandOver(static_cast<int32_t>(cinfo->output_height), static_cast<int32_t>(cinfo->output_width),
-                    std::move(block), image);
+    return HandOver(static_cast<int32_t>(window.height), static_cast<int32_t>(window.width), std::move(block), image);
 }
 
 }  // namespace vx

@@ -89,29 +89,19 @@ bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uin
         return false;
     }
     // The data goes to a temporary file that replaces the old one only once it is complete.
-    platform::SafeFileWriter writer;
-    if (!writer.Open(path)) {
-        report(FormatText("couldn't open '%s' for writing: %s", path.c_str(), writer.Reason()));
-        return false;
-    }
-    Compressor c;
-    FILE* file = writer.File();
-    const int64_t stride = RowStride(width);
-    if (!jpeg::Guarded(c.err, [&] {
-            jpeg_create_compress(&c.cinfo);
-            jpeg_stdio_dest(&c.cinfo, file);
-            StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), options.composite);
-            CodeRows(&c.cinfo, [&](int64_t r) { return pixels + r * stride; });
-        })) {
-        writer.Abandon();
-        report(FormatText("Error writing '%s': %s", path.c_str(), c.err.text));
-        return false;
-    }
-    if (!writer.Commit()) {
-        report(FormatText("Error writing '%s': %s", path.c_str(), writer.Reason()));
-        return false;
-    }
-    return true;
+    return WriteThroughTemporary(path, report, [&](FILE* file) -> std::string {
+        Compressor c;
+        const int64_t stride = RowStride(width);
+        if (jpeg::Guarded(c.err, [&] {
+                jpeg_create_compress(&c.cinfo);
+                jpeg_stdio_dest(&c.cinfo, file);
+                StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height),
+                            options.composite);
+                CodeRows(&c.cinfo, [&](int64_t r) { return pixels + r * stride; });
+            }))
+            return "";
+        return c.err.text;
+    });
 }
 
 bool EncodeJpeg(int32_t height, int32_t width, const JpegRowSource& rowAt, const WriteOptions& options,
@@ -141,24 +131,12 @@ bool EncodeJpeg(int32_t height, int32_t width, const JpegRowSource& rowAt, const
 }
 
 bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, int showErrors) {
-    const ErrorReport report{showErrors};
-    platform::SafeFileWriter writer;
-    if (!writer.Open(path)) {
-        report(FormatText("couldn't open '%s' for writing: %s", path.c_str(), writer.Reason()));
-        return false;
-    }
-    FILE* file = writer.File();
-    if (std::fwrite(encoded.data, 1, encoded.size, file) != encoded.size || std::fflush(file) != 0 ||
-        std::ferror(file)) {
-        writer.Abandon();
-        report(FormatText("Error writing '%s': %s", path.c_str(), FileWriteErrorText().c_str()));
-        return false;
-    }
-    if (!writer.Commit()) {
-        report(FormatText("Error writing '%s': %s", path.c_str(), writer.Reason()));
-        return false;
-    }
-    return true;
+    return WriteThroughTemporary(path, ErrorReport{showErrors}, [&](FILE* file) -> std::string {
+        if (std::fwrite(encoded.data, 1, encoded.size, file) != encoded.size || std::fflush(file) != 0 ||
+            std::ferror(file))
+            return FileWriteErrorText();
+        return "";
+    });
 }
 
 }  // namespace vx

@@ -1,0 +1,176 @@
+// The PNG figures of the benchmark, in process:
+//   vx-png prepare DATA      writes DATA/P4000_1.PNG, P4000_2.PNG and C4000.PNG from the BMP files
+//   vx-png measure DATA N    prints, as tab-separated lines, the medians of N runs of: reading and
+//                            writing each file against libspng alone with the same settings, and
+//                            the Composite coded with a table of compression settings
+#include <spng.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image/format_registry.h"
+#include "image/png/png_file.h"
+#include "platform/error_box.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Median(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "vx-png: %s\n", what.c_str());
+    std::exit(1);
+}
+
+vx::ImageBuffer Load(const std::string& path) {
+    vx::ImageBuffer image;
+    if (!vx::ReadImage(path, image, 1)) Fail("cannot read " + path);
+    return image;
+}
+
+// libspng alone: the file decoded row by row to 8-bit RGB into one row buffer.
+void FloorRead(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) Fail("cannot open " + path);
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_png_file(ctx, file);
+    size_t size = 0;
+    spng_ihdr ihdr = {};
+    if (spng_get_ihdr(ctx, &ihdr) || spng_decoded_image_size(ctx, SPNG_FMT_RGB8, &size) ||
+        spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGB8, SPNG_DECODE_PROGRESSIVE))
+        Fail("libspng refused " + path);
+    std::vector<uint8_t> row(size / ihdr.height);
+    int error = 0;
+    while ((error = spng_decode_row(ctx, row.data(), row.size())) == 0) {
+    }
+    if (error != SPNG_EOI) Fail("libspng failed on " + path);
+    spng_ctx_free(ctx);
+    std::fclose(file);
+}
+
+// libspng alone: red-green-blue rows already in memory coded with the given settings.
+size_t FloorWrite(const std::string& path, const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height,
+                  const vx::PngWriteSettings& settings) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) Fail("cannot create " + path);
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_png_file(ctx, file);
+    spng_ihdr ihdr = {};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    spng_set_ihdr(ctx, &ihdr);
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, settings.level);
+    spng_set_option(ctx, SPNG_FILTER_CHOICE, settings.filters);
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, settings.strategy);
+    if (spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) Fail("libspng write");
+    spng_ctx_free(ctx);
+    const long bytes = std::ftell(file);
+    std::fclose(file);
+    return static_cast<size_t>(bytes);
+}
+
+std::vector<uint8_t> RgbOf(const vx::ImageBuffer& image) {
+    std::vector<uint8_t> rgb(size_t{3} * image.width * image.height);
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x)
+            for (int c = 0; c < 3; ++c) rgb[(size_t{3} * image.width * y) + 3 * x + c] = image.row(y)[3 * x + 2 - c];
+    return rgb;
+}
+
+const char* FilterName(int filters) {
+    switch (filters) {
+        case 0: return "none (disabled)";
+        case SPNG_FILTER_CHOICE_NONE: return "None";
+        case SPNG_FILTER_CHOICE_SUB: return "Sub";
+        case SPNG_FILTER_CHOICE_UP: return "Up";
+        case SPNG_FILTER_CHOICE_PAETH: return "Paeth";
+        case SPNG_FILTER_CHOICE_ALL: return "all (adaptive)";
+        default: return "?";
+    }
+}
+const char* StrategyName(int strategy) {
+    switch (strategy) {
+        case Z_DEFAULT_STRATEGY: return "default";
+        case Z_FILTERED: return "filtered";
+        case Z_RLE: return "RLE";
+        default: return "?";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) Fail("usage: vx-png prepare DATA | measure DATA RUNS");
+    const std::string mode = argv[1], data = argv[2];
+    vx::platform::ErrorRecorder quiet;  // reports are counted, not printed
+    if (mode == "prepare") {
+        for (const char* name : {"P4000_1", "P4000_2", "C4000"}) {
+            const vx::ImageBuffer image = Load(data + "/" + name + ".BMP");
+            std::string path = data + "/" + name + ".PNG";
+            if (!vx::WriteImage(path, image, 1)) Fail("cannot write " + path);
+        }
+        return 0;
+    }
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const std::string out = data + "/XPNG_OUT.PNG";
+    for (const char* name : {"P4000_1", "C4000"}) {
+        const std::string path = data + "/" + name + ".PNG";
+        const vx::ImageBuffer image = Load(path);
+        const std::vector<uint8_t> rgb = RgbOf(image);
+        const double read = Median(runs, [&] {
+            vx::ImageBuffer again;
+            if (!vx::ReadPng(path, again, 1)) Fail("read " + path);
+        });
+        const double floorRead = Median(runs, [&] { FloorRead(path); });
+        const double write = Median(runs, [&] {
+            if (!vx::WritePng(out, image.height, image.width, image.pixels.data(), 24, 1)) Fail("write");
+        });
+        const double floorWrite = Median(runs, [&] { FloorWrite(out, rgb, image.width, image.height, vx::kPngWriteSettings); });
+        std::printf("io\t%dx%d\t%.4f\t%.4f\t%.4f\t%.4f\n", image.width, image.height, read, floorRead, write, floorWrite);
+        std::fflush(stdout);
+        if (std::string(name) != "C4000") continue;
+        const int levels[] = {1, 2, 3, 6, 9};
+        const int filters[] = {0, SPNG_FILTER_CHOICE_SUB, SPNG_FILTER_CHOICE_UP, SPNG_FILTER_CHOICE_PAETH,
+                               SPNG_FILTER_CHOICE_ALL};
+        const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE};
+        for (int level : levels)
+            for (int filter : filters)
+                for (int strategy : strategies) {
+                    if (level == 9 && filter != SPNG_FILTER_CHOICE_ALL) continue;  // only the slowest, for scale
+                    const vx::PngWriteSettings s{level, filter, strategy};
+                    size_t bytes = 0;
+                    const double t = Median(runs, [&] {
+                        FILE* file = std::fopen(out.c_str(), "wb");
+                        if (!file || vx::png::EncodeToFile(file, image.height, image.width, image.pixels.data(), s))
+                            Fail("encode");
+                        bytes = static_cast<size_t>(std::ftell(file));
+                        std::fclose(file);
+                    });
+                    const bool chosen = level == vx::kPngWriteSettings.level && filter == vx::kPngWriteSettings.filters &&
+                                        strategy == vx::kPngWriteSettings.strategy;
+                    std::printf("setting\t%d\t%s\t%s\t%.4f\t%zu\t%s\n", level, FilterName(filter), StrategyName(strategy), t,
+                                bytes, chosen ? "yes" : "");
+                    std::fflush(stdout);
+                }
+    }
+    std::remove(out.c_str());
+    return 0;
+}

@@ -1,0 +1,32 @@
+// Fuzz target: the stereo descriptor of a JPS file. The input is the file: its marker segments
+// are walked for the APP3 "_JPSJPS_" segment, whose descriptor is parsed; then both eyes are read
+// as the jobs read them.
+#include "fuzz/fuzz_common.h"
+#include "image/stereo/stereo_index.h"
+#include "image/stereo/stereo_source.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    namespace stereo = vx::stereo;
+    vx::fuzz::QuietErrorBoxes();
+    const std::span<const uint8_t> file(data, size);
+    stereo::Segment jps;
+    if (stereo::FindAppSegment(file, 0xE3, "_JPSJPS_", jps)) {
+        stereo::StereoLayout layout;
+        std::string why;
+        const bool ok = stereo::ParseJpsDescriptor(stereo::PayloadIn(file, jps, 8), layout, why);
+        vx::fuzz::Require(ok == why.empty(), "a reason given for an accepted descriptor, or none for a refusal");
+    }
+    const std::string path = vx::fuzz::WriteInput("in.jps", data, size);
+    int32_t width = -1, height = -1;
+    for (vx::StereoEye eye : {vx::kLeftEye, vx::kRightEye}) {
+        vx::ImageBuffer image;
+        const bool ok = vx::ReadStereoEye(path, vx::StereoKind::Jps, eye, image, 1);
+        vx::fuzz::CheckReadResult(ok, image);
+        if (!ok) continue;
+        // Both halves of one picture are the same size.
+        if (width >= 0) vx::fuzz::Require(image.width == width && image.height == height, "eyes of different sizes");
+        width = image.width;
+        height = image.height;
+    }
+    return 0;
+}

@@ -1,0 +1,36 @@
+// Fuzz target: the MP index of an MPO file. The input is the file: its first picture's marker
+// segments are walked for the APP2 MPF segment, whose index is parsed against the file's size;
+// then both eyes are read and copied out as the jobs read them.
+#include "fuzz/fuzz_common.h"
+#include "image/stereo/stereo_index.h"
+#include "image/stereo/stereo_source.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    namespace stereo = vx::stereo;
+    vx::fuzz::QuietErrorBoxes();
+    const std::span<const uint8_t> file(data, size);
+    stereo::Segment mpf;
+    if (stereo::FindAppSegment(file, 0xE2, std::string_view("MPF\0", 4), mpf)) {
+        vx::fuzz::Require(mpf.offset >= 4 && mpf.offset <= size, "a segment outside the bytes walked");
+        stereo::MpIndex index;
+        std::string why;
+        if (stereo::ParseMpIndex(stereo::PayloadIn(file, mpf, 4), mpf.offset + 4, size, index, why)) {
+            vx::fuzz::Require(index.count >= 2 && index.count <= stereo::kMaxMpPictures, "a count out of range");
+            for (const stereo::Picture& p : index.pictures)
+                vx::fuzz::Require(p.size > 0 && p.offset <= size && p.size <= size - p.offset, "a picture outside the file");
+            const stereo::Picture &a = index.pictures[0], &b = index.pictures[1];
+            vx::fuzz::Require(b.offset >= a.offset + a.size || a.offset >= b.offset + b.size, "pictures that overlap");
+        } else {
+            vx::fuzz::Require(!why.empty(), "a refusal without a reason");
+        }
+    }
+    const std::string path = vx::fuzz::WriteInput("in.mpo", data, size);
+    for (vx::StereoEye eye : {vx::kLeftEye, vx::kRightEye}) {
+        vx::ImageBuffer image;
+        vx::fuzz::CheckReadResult(vx::ReadStereoEye(path, vx::StereoKind::Mpo, eye, image, 1), image);
+        vx::EncodedImage coded;
+        if (vx::LoadMpoPicture(path, eye, coded, 1))
+            vx::fuzz::Require(coded.size <= size, "a picture larger than its file");
+    }
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// PNG files through libspng. Reading takes every colour type and bit depth, interlaced or not:
+// alpha and tRNS are dropped (the colour as stored), 16-bit samples are scaled to 8 bits with
+// rounding, grey is repeated into blue, green and red, and no gamma or colour profile is applied.
+// Writing produces 8-bit RGB, not interlaced, with the settings below.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "image/image_format.h"
+
+namespace vx {
+
+// Read: see ImageReader. Write: see ImageWriter; an image without rows or columns is refused
+// (a PNG file cannot hold one).
+bool ReadPng(const std::string& path, ImageBuffer& image, int showErrors);
+bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
+              int showErrors, const WriteOptions& options = {});
+
+// Decodes a PNG file held in memory (size bytes at data) exactly as ReadPng decodes a file;
+// name stands for the file in the messages. The bytes are only read, and only during the call.
+bool DecodePng(const uint8_t* data, size_t size, const std::string& name, ImageBuffer& image, int showErrors);
+
+// The writer's compression, chosen by measurement (see the benchmark results): zlib level,
+// libspng filter choice (SPNG_FILTER_CHOICE_* bits) and zlib strategy.
+struct PngWriteSettings {
+    int level;
+    int filters;
+    int strategy;
+};
+extern const PngWriteSettings kPngWriteSettings;
+
+// Limits for untrusted files, apart from the pixel block's (libspng's chunk limits): the largest
+// ancillary chunk the library keeps, and the most memory all kept chunks (text and profiles, once
+// inflated) may take; a file whose chunks would take more is refused.
+inline constexpr size_t kPngMaxChunkBytes = size_t{16} << 20;
+inline constexpr size_t kPngMaxChunkCache = size_t{64} << 20;
+
+}  // namespace vx

@@ -1,0 +1,395 @@
+// The PNG reader: libspng decodes each scanline in the file's own sample format, and the
+// scanline is turned into blue-green-red pixels straight in the pixel block, so no second copy
+// of the image is made. Interlaced scanlines are spread over their rows here as they come.
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "image/image_buffer.h"
+#include "image/png/png_file.h"
+#include "image/row_feed.h"
+#include "platform/file_handle.h"
+#include "platform/fs.h"
+
+namespace vx {
+namespace png {
+
+int SampleFormat::Channels() const {
+    switch (colourType) {
+        case SPNG_COLOR_TYPE_TRUECOLOR: return 3;
+        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return 2;
+        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return 4;
+        default: return 1;  // grey, indexed
+    }
+}
+
+std::string RefusalText(const std::string& name, int error) {
+    const char* n = name.c_str();
+    switch (error) {
+        case SPNG_ESIGNATURE: return FormatText("'%s' is not a PNG file (its first bytes are not the PNG signature)", n);
+        case SPNG_ECHUNK_CRC: return FormatText("'%s' is damaged: a chunk's checksum (CRC) is wrong", n);
+        case SPNG_EZLIB:
+        case SPNG_EIDAT_STREAM:
+        case SPNG_EFILTER: return FormatText("'%s' is damaged: its compressed pixel data is invalid (%s)", n, spng_strerror(error));
+        case SPNG_ECHUNK_LIMITS:
+            return FormatText("'%s' has chunks larger than the reader's limit of %zu MiB", n, kPngMaxChunkCache >> 20);
+        case SPNG_EMEM: return "memory allocation error";
+        case SPNG_ENOPLTE: return FormatText("'%s' is damaged: it has no palette for its colour indexes", n);
+        default:
+            if (IsEndOfData(error)) return FormatText("'%s' ends before its image data begins", n);
+            return FormatText("'%s' is not a readable PNG file: %s", n, spng_strerror(error));
+    }
+}
+
+Source::Source(FILE* file) : m_file(file) {
+    struct stat st;
+    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) m_size = static_cast<uint64_t>(st.st_size);
+}
+
+Source::Source(const uint8_t* data, size_t size) : m_data(data), m_size(data ? size : 0) {}
+
+int Source::Read(spng_ctx*, void* user, void* dest, size_t length) {
+    return static_cast<Source*>(user)->Deliver(static_cast<uint8_t*>(dest), length);
+}
+
+size_t Source::Fetch(uint8_t* dest, size_t length) {
+    size_t got = 0;
+    if (m_file) {
+        got = std::fread(dest, 1, length, m_file);
+    } else {
+        got = static_cast<size_t>(std::min<uint64_t>(length, m_size - m_at));
+        std::memcpy(dest, m_data + m_at, got);
+    }
+    m_at += got;
+    return got;
+}
+
+bool Source::Checksum(const uint8_t type[4], uint64_t at, uint64_t length, uint32_t& crc) {
+    uLong sum = crc32(crc32(0, nullptr, 0), type, 4);
+    if (!m_file) {
+        for (uint64_t done = 0; done < length;) {
+            const uInt n = static_cast<uInt>(std::min<uint64_t>(length - done, 1u << 30));
+            sum = crc32(sum, m_data + at + done, n);
+            done += n;
+        }
+        crc = static_cast<uint32_t>(sum);
+        return true;
+    }
+    const off_t back = ftello(m_file);
+    if (back < 0 || fseeko(m_file, static_cast<off_t>(at), SEEK_SET) != 0) return false;
+    uint8_t buffer[1 << 15];
+    bool ok = true;
+    for (uint64_t done = 0; done < length && ok;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(length - done, sizeof buffer));
+        ok = std::fread(buffer, 1, n, m_file) == n;
+        sum = crc32(sum, buffer, static_cast<uInt>(n));
+        done += n;
+    }
+    crc = static_cast<uint32_t>(sum);
+    return fseeko(m_file, back, SEEK_SET) == 0 && ok;
+}
+
+void Source::NextChunk() {
+    const size_t got = Fetch(m_pending, 8);
+    m_pendingSize = got;
+    m_pendingAt = 0;
+    if (got < 8) {
+        m_ended = true;
+        return;
+    }
+    const uint32_t length = uint32_t{m_pending[0]} << 24 | uint32_t{m_pending[1]} << 16 | uint32_t{m_pending[2]} << 8 |
+                            m_pending[3];
+    const bool imageData = std::memcmp(m_pending + 4, "IDAT", 4) == 0;
+    m_sawImageData = m_sawImageData || imageData;
+    if (imageData && m_at + length + 4 > m_size) {
+        const uint64_t have = std::min<uint64_t>(length, m_size - m_at);
+        uint32_t crc = 0;
+        if (Checksum(m_pending + 4, m_at, have, crc)) {
+            m_cut = true;
+            m_cutEnd = m_at + have;
+            m_cutCrc = crc;
+            for (int i = 0; i < 4; ++i) m_pending[i] = static_cast<uint8_t>(have >> (24 - 8 * i));
+            return;
+        }
+    }
+    m_nextChunk = m_at + length + 4;
+}
+
+int Source::Deliver(uint8_t* dest, size_t length) {
+    const bool known = m_size != UINT64_MAX;
+    while (length > 0) {
+        if (m_pendingAt < m_pendingSize) {
+            const size_t n = std::min(length, m_pendingSize - m_pendingAt);
+            std::memcpy(dest, m_pending + m_pendingAt, n);
+            m_pendingAt += n;
+            dest += n;
+            length -= n;
+            continue;
+        }
+        if (m_ended) return SPNG_IO_EOF;
+        if (m_cut && m_at == m_cutEnd) {  // the cut chunk's checksum, then the end
+            for (int i = 0; i < 4; ++i) m_pending[i] = static_cast<uint8_t>(m_cutCrc >> (24 - 8 * i));
+            m_pendingSize = 4;
+            m_pendingAt = 0;
+            m_ended = true;
+            continue;
+        }
+        if (known && !m_cut && m_at == m_nextChunk) {
+            NextChunk();
+            continue;
+        }
+        size_t n = length;
+        if (known) n = static_cast<size_t>(std::min<uint64_t>(n, (m_cut ? m_cutEnd : m_nextChunk) - m_at));
+        const size_t got = Fetch(dest, n);
+        if (got < n) return SPNG_IO_EOF;
+        dest += got;
+        length -= got;
+    }
+    return 0;
+}
+
+namespace {
+
+// A sample of depth bits as 8 bits: sub-byte grey spread over 0 to 255, 16 bits rounded.
+inline uint8_t From16(uint16_t v) { return static_cast<uint8_t>((uint32_t{v} * 255 + 32767) / 65535); }
+
+inline uint16_t Load16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+// Pixels of 8-bit samples: colour channels at 0, 1, 2 of each pixel (grey: all at 0).
+template <int kChannels, bool kGrey>
+void Convert8(const uint8_t* in, uint32_t count, uint8_t* out, int64_t step) {
+    for (uint32_t i = 0; i < count; ++i, in += kChannels, out += step) {
+        if constexpr (kGrey) {
+            out[0] = out[1] = out[2] = in[0];
+        } else {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+    }
+}
+
+template <int kChannels, bool kGrey>
+void Convert16(const uint8_t* in, uint32_t count, uint8_t* out, int64_t step) {
+    for (uint32_t i = 0; i < count; ++i, in += 2 * kChannels, out += step) {
+        if constexpr (kGrey) {
+            out[0] = out[1] = out[2] = From16(Load16(in));
+        } else {
+            out[0] = From16(Load16(in + 4));
+            out[1] = From16(Load16(in + 2));
+            out[2] = From16(Load16(in));
+        }
+    }
+}
+
+// Sample i of a row of depth-bit samples (depth 1, 2, 4 or 8), high bits first.
+inline unsigned PackedSample(const uint8_t* in, uint32_t i, int depth) {
+    if (depth == 8) return in[i];
+    const uint32_t bit = i * static_cast<uint32_t>(depth);
+    const unsigned shift = 8 - static_cast<unsigned>(depth) - bit % 8;
+    return (in[bit / 8] >> shift) & ((1u << depth) - 1);
+}
+
+}  // namespace
+
+bool ConvertScanline(const SampleFormat& f, const uint8_t* in, uint32_t count, uint8_t* out, int64_t step,
+                     unsigned* badIndex) {
+    const bool wide = f.depth == 16;
+    switch (f.colourType) {
+        case SPNG_COLOR_TYPE_TRUECOLOR:
+            wide ? Convert16<3, false>(in, count, out, step) : Convert8<3, false>(in, count, out, step);
+            return true;
+        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+            wide ? Convert16<4, false>(in, count, out, step) : Convert8<4, false>(in, count, out, step);
+            return true;
+        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+            wide ? Convert16<2, true>(in, count, out, step) : Convert8<2, true>(in, count, out, step);
+            return true;
+        case SPNG_COLOR_TYPE_GRAYSCALE:
+            if (wide) {
+                Convert16<1, true>(in, count, out, step);
+            } else if (f.depth == 8) {
+                Convert8<1, true>(in, count, out, step);
+            } else {
+                const unsigned scale = 255u / ((1u << f.depth) - 1);  // 255, 85 or 17
+                for (uint32_t i = 0; i < count; ++i, out += step)
+                    out[0] = out[1] = out[2] = static_cast<uint8_t>(PackedSample(in, i, f.depth) * scale);
+            }
+            return true;
+        default: {  // indexed
+            const uint32_t entries = f.palette ? f.palette->n_entries : 0;
+            for (uint32_t i = 0; i < count; ++i, out += step) {
+                const unsigned index = PackedSample(in, i, f.depth);
+                if (index >= entries) {
+                    *badIndex = index;
+                    return false;
+                }
+                const spng_plte_entry& e = f.palette->entries[index];
+                out[0] = e.blue;
+                out[1] = e.green;
+                out[2] = e.red;
+            }
+            return true;
+        }
+    }
+}
+
+}  // namespace png
+
+namespace {
+
+using namespace png;
+
+// One decoding from source, attached to ctx; name stands for the file in messages.
+bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageBuffer& image,
+            const ErrorReport& report) {
+    const char* n = name.c_str();
+    spng_ihdr ihdr = {};
+    if (const int error = spng_get_ihdr(ctx, &ihdr)) {
+        report(RefusalText(name, error));
+        return false;
+    }
+    // The header has been read and checked by the library; the size is known from here on, and
+    // every limit on it is checked here, before anything is allocated.
+    int64_t bytes = 0;
+    if (ihdr.width > INT32_MAX || ihdr.height > INT32_MAX || !PixelBlockBytes(ihdr.width, ihdr.height, bytes)) {
+        report(FormatText("'%s' is too large: %u x %u pixels", n, ihdr.width, ihdr.height));
+        return false;
+    }
+    const int32_t width = static_cast<int32_t>(ihdr.width);
+    const int32_t height = static_cast<int32_t>(ihdr.height);
+
+    SampleFormat format{ihdr.color_type, ihdr.bit_depth, nullptr};
+    spng_plte palette = {};
+    if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
+        if (int error = spng_get_plte(ctx, &palette)) {
+            report(RefusalText(name, error == SPNG_ECHUNKAVAIL ? SPNG_ENOPLTE : error));
+            return false;
+        }
+        format.palette = &palette;
+    }
+    // The library reads the first piece of the image data here: a file cut inside it has pixel
+    // data, but no whole row.
+    int error = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
+    const bool started = error == 0;
+    if (!started && !(IsEndOfData(error) && source.ReachedImageData())) {
+        report(RefusalText(name, error));
+        return false;
+    }
+
+    PixelBlock block = PixelBlock::Allocate(bytes);
+    const uint64_t scanlineBytes = format.ScanlineBytes(ihdr.width);
+    PixelBlock scanline = PixelBlock::Allocate(scanlineBytes > uint64_t{INT64_MAX} ? -1 : static_cast<int64_t>(scanlineBytes));
+    if (!block || !scanline) {
+        report("memory allocation error");
+        return false;
+    }
+    uint8_t* data = block.data();
+    const int64_t stride = RowStride(width);
+    const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    // Interlaced passes fill each row a few pixels at a time, so every row starts black; plain
+    // rows are written whole and only their padding needs clearing.
+    if (interlaced) std::memset(data, 0, static_cast<size_t>(bytes));
+    RowFeed* feed = interlaced ? nullptr : RowFeed::Current();
+    if (feed) feed->Begin(data, height, width);
+
+    int32_t rowsDone = 0;  // plain rows decoded, from the top
+    while (started) {
+        spng_row_info info = {};
+        error = spng_get_row_info(ctx, &info);
+        if (error) break;
+        if (info.pass < 0 || info.pass > 6 || info.row_num >= ihdr.height) {
+            error = SPNG_EINTERNAL;  // never from the library: no row outside the block is written
+            break;
+        }
+        error = spng_decode_scanline(ctx, scanline.data(), static_cast<size_t>(scanlineBytes));
+        if (error != 0 && error != SPNG_EOI) break;
+        uint32_t first = 0, stepPixels = 1;
+        if (interlaced) {
+            first = kPassColumnStart[info.pass];
+            stepPixels = kPassColumnStep[info.pass];
+        }
+        const uint32_t count = first < ihdr.width ? (ihdr.width - first + stepPixels - 1) / stepPixels : 0;
+        uint8_t* row = data + int64_t{info.row_num} * stride;
+        unsigned badIndex = 0;
+        if (!ConvertScanline(format, scanline.data(), count, row + 3 * int64_t{first}, 3 * int64_t{stepPixels},
+                             &badIndex)) {
+            if (feed) feed->Fail(std::move(block));
+            report(FormatText("'%s' is damaged: a pixel's palette index %u lies past the %u colours of its palette", n,
+                              badIndex, palette.n_entries));
+            return false;
+        }
+        if (!interlaced) {
+            std::memset(row + 3 * int64_t{width}, 0, static_cast<size_t>(stride - 3 * int64_t{width}));
+            rowsDone = static_cast<int32_t>(info.row_num) + 1;
+            if (feed) feed->Rows(rowsDone);
+        }
+        if (error == SPNG_EOI) break;
+    }
+    if (error == SPNG_EOI) {
+        // The last IDAT chunk's checksum comes after the data the rows needed: reading the chunks
+        // that follow checks it. A file that ends there, without its end chunk, lacks no pixels.
+        const int after = spng_decode_chunks(ctx);
+        if (after == SPNG_ECHUNK_CRC) {
+            report(RefusalText(name, after));
+            return false;
+        }
+        return HandOver(height, width, std::move(block), image);
+    }
+    if (!IsEndOfData(error)) {
+        if (feed) feed->Fail(std::move(block));
+        report(RefusalText(name, error));
+        return false;
+    }
+    // The file ends inside its image data: the rows it has are kept, the rest stay black.
+    if (!interlaced)
+        std::memset(data + rowsDone * stride, 0, static_cast<size_t>((height - rowsDone) * stride));
+    report(FormatText("'%s' ends before its pixels do (the missing pixels are black)", n));
+    return HandOver(height, width, std::move(block), image);
+}
+
+// A new decoder with the limits every read has.
+bool NewDecoder(Context& ctx, const ErrorReport& report) {
+    if (!ctx) {
+        report("memory allocation error");
+        return false;
+    }
+    spng_set_chunk_limits(ctx.get(), kPngMaxChunkBytes, kPngMaxChunkCache);
+    // A critical chunk with a wrong checksum is refused; an ancillary one is dropped.
+    spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+    return true;
+}
+
+}  // namespace
+
+bool ReadPng(const std::string& path, ImageBuffer& image, int showErrors) {
+    const ErrorReport report{showErrors};
+    const platform::UniqueFile file(platform::OpenForRead(path));
+    if (!file) {
+        report(FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno)));
+        return false;
+    }
+    Context ctx(0);
+    if (!NewDecoder(ctx, report)) return false;
+    Source source(file.get());
+    spng_set_png_stream(ctx.get(), Source::Read, &source);
+    return Decode(ctx.get(), source, path, image, report);
+}
+
+bool DecodePng(const uint8_t* data, size_t size, const std::string& name, ImageBuffer& image, int showErrors) {
+    const ErrorReport report{showErrors};
+    Context ctx(0);
+    if (!NewDecoder(ctx, report)) return false;
+    Source source(data, size);
+    spng_set_png_stream(ctx.get(), Source::Read, &source);
+    return Decode(ctx.get(), source, name, image, report);
+}
+
+}  // namespace vx

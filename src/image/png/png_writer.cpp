@@ -1,0 +1,87 @@
+// The PNG writer: 8-bit RGB, not interlaced, coded by libspng one row at a time from the block.
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "image/image_buffer.h"
+#include "image/png/png_file.h"
+#include "platform/fs.h"
+
+namespace vx {
+
+// Measured on the benchmark's 4000 × 6000 Composite (bench/RESULTS.md, "PNG"): the Sub filter
+// alone with zlib's run-length strategy codes about 2.5 times faster than the adaptive filters
+// with the default strategy, and the file comes out no larger (the level barely matters then).
+const PngWriteSettings kPngWriteSettings = {1, SPNG_FILTER_CHOICE_SUB, Z_RLE};
+
+namespace png {
+namespace {
+
+int WriteToFile(spng_ctx*, void* user, void* data, size_t length) {
+    return std::fwrite(data, 1, length, static_cast<FILE*>(user)) == length ? 0 : SPNG_IO_ERROR;
+}
+
+}  // namespace
+
+int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixels, const PngWriteSettings& settings) {
+    Context ctx(SPNG_CTX_ENCODER);
+    if (!ctx) return SPNG_EMEM;
+    spng_ctx* c = ctx.get();
+    if (const int error = spng_set_png_stream(c, WriteToFile, file)) return error;
+    spng_ihdr ihdr = {};
+    ihdr.width = static_cast<uint32_t>(width);
+    ihdr.height = static_cast<uint32_t>(height);
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    if (const int error = spng_set_ihdr(c, &ihdr)) return error;
+    spng_set_option(c, SPNG_IMG_COMPRESSION_LEVEL, settings.level);
+    spng_set_option(c, SPNG_FILTER_CHOICE, settings.filters);
+    spng_set_option(c, SPNG_IMG_COMPRESSION_STRATEGY, settings.strategy);
+    if (const int error = spng_encode_image(c, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE))
+        return error;
+
+    const size_t rowBytes = size_t{3} * static_cast<size_t>(width);
+    PixelBlock rgb = PixelBlock::Allocate(static_cast<int64_t>(rowBytes));
+    if (!rgb) return SPNG_EMEM;
+    const int64_t stride = RowStride(width);
+    uint8_t* out = rgb.data();
+    for (int32_t r = 0; r < height; ++r) {
+        const uint8_t* in = pixels + r * stride;
+        for (size_t i = 0; i < rowBytes; i += 3) {
+            out[i] = in[i + 2];
+            out[i + 1] = in[i + 1];
+            out[i + 2] = in[i];
+        }
+        const int error = spng_encode_row(c, out, rowBytes);
+        if (error == SPNG_EOI) return r + 1 == height ? 0 : SPNG_EINTERNAL;
+        if (error) return error;
+    }
+    return SPNG_EINTERNAL;  // the library did not see the last row
+}
+
+}  // namespace png
+
+bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t, int showErrors,
+              const WriteOptions&) {
+    const ErrorReport report{showErrors};
+    int64_t bytes = 0;
+    if (!PixelBlockBytes(width, height, bytes) || !pixels) {
+        report(FormatText("Error writing '%s': no image of %d x %d pixels to write", path.c_str(), width, height));
+        return false;
+    }
+    if (width == 0 || height == 0) {
+        report(FormatText("Error writing '%s': a PNG file cannot hold an image of %d x %d pixels", path.c_str(), width,
+                          height));
+        return false;
+    }
+    return WriteThroughTemporary(path, report, [&](FILE* file) -> std::string {
+        errno = 0;
+        const int error = png::EncodeToFile(file, height, width, pixels, kPngWriteSettings);
+        if (!error) return "";
+        return error == SPNG_IO_ERROR && errno ? std::strerror(errno) : spng_strerror(error);
+    });
+}
+
+}  // namespace vx

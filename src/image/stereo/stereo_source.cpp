@@ -1,0 +1,252 @@
+#include "image/stereo/stereo_source.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "image/format_registry.h"
+#include "image/row_feed.h"
+#include "image/stereo/stereo_index.h"
+#include "platform/ascii.h"
+#include "platform/file_handle.h"
+#include "platform/fs.h"
+
+namespace vx {
+namespace {
+
+// The marker segments that describe a picture come before its image data; the head read for
+// them is bounded (room for several 64 KiB segments, Exif and XMP among them, before the MP or
+// stereo segment).
+constexpr size_t kHeadBytes = size_t{256} << 10;
+constexpr size_t kFirstHeadBytes = size_t{16} << 10;
+constexpr char kMpfId[] = {'M', 'P', 'F', '\0'};
+constexpr std::string_view kMpfTag(kMpfId, 4);
+constexpr std::string_view kJpsTag = "_JPSJPS_";
+constexpr uint8_t kApp2 = 0xE2;
+constexpr uint8_t kApp3 = 0xE3;
+
+// The start of a file and its size.
+struct Head {
+    std::vector<uint8_t> bytes;
+    uint64_t fileSize = 0;
+};
+
+// Reads the start of the file, as much of it as the walk to the segment marker / id needs (in
+// steps, up to kHeadBytes).
+bool ReadHead(const std::string& path, uint8_t marker, std::string_view id, Head& head, std::string& why) {
+    const platform::UniqueFile file(platform::OpenForRead(path));
+    if (!file) {
+        why = FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    long size = -1;
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) size = std::ftell(file.get());
+    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+        why = FormatText("couldn't read '%s': %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    head.fileSize = static_cast<uint64_t>(size);
+    head.bytes.clear();
+    for (size_t want = kFirstHeadBytes;; want *= 2) {
+        const size_t have = head.bytes.size();
+        head.bytes.resize(static_cast<size_t>(std::min<uint64_t>({head.fileSize, want, kHeadBytes})));
+        const size_t more = head.bytes.size() - have;
+        if (std::fread(head.bytes.data() + have, 1, more, file.get()) != more) {
+            why = FormatText("couldn't read '%s'", path.c_str());
+            return false;
+        }
+        stereo::Segment segment;
+        bool ranOut = false;
+        const bool found = stereo::FindAppSegment(head.bytes, marker, id, segment, &ranOut);
+        const bool whole = found && segment.offset + segment.size <= head.bytes.size();
+        if (whole || (!found && !ranOut) || head.bytes.size() == head.fileSize || head.bytes.size() == kHeadBytes)
+            return true;
+    }
+}
+
+// The MP index of an MPO file's first picture; false with the message that names the file.
+bool FindMpIndex(const std::string& path, const Head& head, stereo::MpIndex& index, std::string& why) {
+    stereo::Segment mpf;
+    if (!stereo::FindAppSegment(head.bytes, kApp2, kMpfTag, mpf))
+        why = "its first picture holds no MP index (APP2 MPF segment)";
+    else if (stereo::ParseMpIndex(stereo::PayloadIn(head.bytes, mpf, kMpfTag.size()), mpf.offset + kMpfTag.size(),
+                                  head.fileSize, index, why))
+        return true;
+    why = FormatText("'%s' is not a readable MPO file: %s", path.c_str(), why.c_str());
+    return false;
+}
+
+bool LocateMpoPicture(const std::string& path, StereoEye eye, stereo::Picture& picture, int showErrors) {
+    Head head;
+    std::string why;
+    stereo::MpIndex index;
+    if (!ReadHead(path, kApp2, kMpfTag, head, why) || !FindMpIndex(path, head, index, why)) {
+        ErrorReport{showErrors}(why);
+        return false;
+    }
+    picture = index.pictures[eye == kRightEye ? 1 : 0];
+    return true;
+}
+
+// Which half of a side-by-side or over-under picture holds the eye.
+JpegHalf HalfOf(const stereo::StereoLayout& layout, StereoEye eye) {
+    const bool first = (eye == kLeftEye) == layout.leftFirst;
+    if (layout.overUnder) return first ? JpegHalf::Top : JpegHalf::Bottom;
+    return first ? JpegHalf::Left : JpegHalf::Right;
+}
+
+// The layout a JPS file's descriptor gives, or the default without one; false with the message
+// that names the file.
+bool FindLayout(const std::string& path, const Head& head, stereo::StereoLayout& layout, std::string& why) {
+    layout = stereo::kDefaultLayout;
+    stereo::Segment jps;
+    if (!stereo::FindAppSegment(head.bytes, kApp3, kJpsTag, jps) ||
+        stereo::ParseJpsDescriptor(stereo::PayloadIn(head.bytes, jps, kJpsTag.size()), layout, why))
+        return true;
+    why = FormatText("'%s' can't be taken as a stereo pair: %s", path.c_str(), why.c_str());
+    return false;
+}
+
+bool ReadJpsEye(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors) {
+    Head head;
+    std::string why;
+    stereo::StereoLayout layout;
+    if (!ReadHead(path, kApp3, kJpsTag, head, why) || !FindLayout(path, head, layout, why)) {
+        ErrorReport{showErrors}(why);
+        return false;
+    }
+    return ReadJpegPart(path, {.half = HalfOf(layout, eye)}, image, showErrors);
+}
+
+// A PNS picture is read whole by its format and cut: right eye on the left half.
+bool ReadPnsEye(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors) {
+    ImageBuffer whole;
+    {
+        const RowFeed::Scope none(nullptr);  // the feed is given the eye, not the whole picture
+        if (!ReadImage(path, whole, showErrors)) return false;
+    }
+    const int32_t width = whole.width / 2;
+    if (width < 1) {
+        ErrorReport{showErrors}(
+            FormatText("'%s' is too small to hold two eyes: %d x %d pixels", path.c_str(), whole.width, whole.height));
+        return false;
+    }
+    int64_t bytes = 0;
+    PixelBlock block;
+    if (PixelBlockBytes(width, whole.height, bytes)) block = PixelBlock::Allocate(bytes);
+    if (!block) {
+        ErrorReport{showErrors}("memory allocation error");
+        return false;
+    }
+    const int64_t x = HalfOf(stereo::kDefaultLayout, eye) == JpegHalf::Left ? 0 : width;
+    const int64_t stride = RowStride(width);
+    const size_t rowBytes = size_t{3} * static_cast<size_t>(width);
+    for (int32_t r = 0; r < whole.height; ++r) {
+        uint8_t* out = block.data() + r * stride;
+        std::memcpy(out, whole.row(r) + 3 * x, rowBytes);
+        std::memset(out + rowBytes, 0, static_cast<size_t>(stride) - rowBytes);
+    }
+    return HandOver(whole.height, width, std::move(block), image);
+}
+
+}  // namespace
+
+StereoKind StereoKindOfName(std::string_view path) {
+    const std::string name = platform::LowerAscii(platform::FileNameOf(path));
+    if (name.find(".mpo") != std::string::npos) return StereoKind::Mpo;
+    if (name.find(".jps") != std::string::npos) return StereoKind::Jps;
+    if (name.find(".pns") != std::string::npos) return StereoKind::Pns;
+    return StereoKind::None;
+}
+
+StereoKind StereoKindOfFile(const std::string& path) {
+    const StereoKind byName = StereoKindOfName(path);
+    if (byName != StereoKind::None) return byName;
+    const std::string lower = platform::LowerAscii(path);
+    bool jpegName = false;
+    for (const ImageFormat& format : ImageFormats()) {
+        if (!format.ReadsName(lower)) continue;
+        jpegName = std::string_view(format.name) == "JPEG";
+        break;
+    }
+    Head head;
+    std::string why;
+    stereo::MpIndex index;
+    if (jpegName && ReadHead(path, kApp2, kMpfTag, head, why) && FindMpIndex(path, head, index, why))
+        return StereoKind::Mpo;
+    return StereoKind::None;
+}
+
+const char* StereoFrameExtension(StereoKind kind) { return kind == StereoKind::Pns ? ".PNG" : ".JPG"; }
+
+bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, int showErrors) {
+    switch (kind) {
+        case StereoKind::Mpo: {
+            stereo::Picture picture;
+            return LocateMpoPicture(path, eye, picture, showErrors) &&
+                   ReadJpegPart(path, {.offset = picture.offset, .length = picture.size}, image, showErrors);
+        }
+        case StereoKind::Jps: return ReadJpsEye(path, eye, image, showErrors);
+        case StereoKind::Pns: return ReadPnsEye(path, eye, image, showErrors);
+        case StereoKind::None: break;
+    }
+    return ReadImage(path, image, showErrors);
+}
+
+bool LoadMpoPicture(const std::string& path, StereoEye eye, EncodedImage& out, int showErrors) {
+    const ErrorReport report{showErrors};
+    stereo::Picture picture;
+    if (!LocateMpoPicture(path, eye, picture, showErrors)) return false;
+    const platform::UniqueFile file(platform::OpenForRead(path));
+    out.reset();
+    if (!file || picture.size > SIZE_MAX || std::fseek(file.get(), static_cast<long>(picture.offset), SEEK_SET) != 0) {
+        report(FormatText("couldn't read '%s': %s", path.c_str(), std::strerror(errno)));
+        return false;
+    }
+    out.data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(picture.size)));
+    if (!out.data) {
+        report("memory allocation error");
+        return false;
+    }
+    out.size = static_cast<unsigned long>(picture.size);
+    if (std::fread(out.data, 1, out.size, file.get()) != out.size) {
+        report(FormatText("couldn't read '%s'", path.c_str()));
+        out.reset();
+        return false;
+    }
+    // The MP segment goes, marker and length field too, when it lies wholly inside the picture.
+    stereo::Segment mpf;
+    const std::span<const uint8_t> bytes(out.data, out.size);
+    if (stereo::FindAppSegment(bytes.first(std::min<size_t>(out.size, kHeadBytes)), kApp2, kMpfTag, mpf) &&
+        mpf.offset + mpf.size <= out.size) {
+        const size_t from = mpf.offset - 4;
+        const size_t to = mpf.offset + mpf.size;
+        std::memmove(out.data + from, out.data + to, out.size - to);
+        out.size -= to - from;
+    }
+    return true;
+}
+
+bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors) {
+    const StereoKind kind = StereoKindOfName(path);
+    if (kind == StereoKind::None) return ReadImage(path, image, showErrors);
+    return ReadStereoEye(path, kind, eye, image, showErrors);
+}
+
+bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors) {
+    if (eye == kWholeFile) return ReadImage(path, image, showErrors);
+    RowFeed* feed = RowFeed::Current();
+    const bool read = ReadStereoEye(path, StereoKindOfFile(path), eye, image, showErrors);
+    if (feed) {
+        if (read)
+            feed->Finish(image.pixels.data(), image.height, image.width);
+        else
+            feed->Fail();
+    }
+    return read;
+}
+
+}  // namespace vx

@@ -1,0 +1,45 @@
+#pragma once
+// Files that hold both eyes of a stereo pair: an MPO file (two JPEG pictures, listed by the MP
+// index in the first one), a JPS file (one JPEG picture with the eyes side by side or over and
+// under) and a PNS file (the same in a PNG picture). They are read, never written: their eyes
+// are the frames of a job.
+#include <string>
+#include <string_view>
+
+#include "image/image_buffer.h"
+#include "image/jpeg/jpeg_format.h"
+
+namespace vx {
+
+enum class StereoKind { None, Mpo, Jps, Pns };
+
+// By the file's own name alone: one holding ".mpo", ".jps" or ".pns", in any case.
+StereoKind StereoKindOfName(std::string_view path);
+
+// By the name, or for a file named as a JPEG file, by its content: an MPO file whose first
+// picture has an MP index listing two pictures or more. Reports nothing.
+StereoKind StereoKindOfFile(const std::string& path);
+
+// The extension of the files made from a stereo source's eyes: ".PNG" for a PNS, else ".JPG".
+const char* StereoFrameExtension(StereoKind kind);
+
+// Which frame of a file a job reads: the whole image, or one eye of a stereo source.
+enum StereoEye : int { kWholeFile = 0, kLeftEye = 1, kRightEye = 2 };
+
+// Reads one eye of a stereo source of the given kind as a format reads a file: true with a new
+// pixel block, false after a report that names the file (shown while showErrors is set).
+bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, int showErrors);
+
+// The coded bytes of one picture of an MPO file, as a JPEG file of their own (without the MP
+// segment, whose offsets are the MPO file's); for writing without a second compression.
+bool LoadMpoPicture(const std::string& path, StereoEye eye, EncodedImage& out, int showErrors);
+
+// How the display windows read a file named in a field: a file named as a stereo source by one
+// of its eyes, any other file as ReadImage reads it.
+bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors);
+
+// A job's frame: ReadImage for the whole file, else the eye of the stereo source, with the same
+// publishing to the thread's row feed.
+bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors);
+
+}  // namespace vx

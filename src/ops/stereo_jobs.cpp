@@ -1,0 +1,131 @@
+#include "ops/stereo_jobs.h"
+
+#include <string_view>
+
+#include "image/format_registry.h"
+#include "image/jpeg/jpeg_format.h"
+#include "ops/job_support.h"
+#include "platform/ascii.h"
+#include "platform/fs.h"
+#include "platform/safe_file_writer.h"
+
+namespace vx {
+namespace {
+
+// An MPO eye written as JPEG keeps its coded bytes; every other frame is coded from its pixels.
+bool WriteEye(const std::string& source, StereoKind kind, StereoEye eye, std::string& name, const ImageBuffer& frame,
+              bool showErrors) {
+    platform::UpperAsciiInPlace(name);
+    const ImageFormat* format = FormatForWriting(name);
+    if (kind == StereoKind::Mpo && format && std::string_view(format->name) == "JPEG") {
+        EncodedImage coded;
+        return LoadMpoPicture(source, eye, coded, showErrors) && WriteEncodedJpeg(name, coded, showErrors);
+    }
+    return WriteImage(name, frame, showErrors);
+}
+
+}  // namespace
+
+ComposeFrames ComposeFramesOf(const JobRequest& request) {
+    if (request.image1Name.empty()) return {};
+    if (!request.image2Name.empty() && request.image2Name != request.image1Name) {
+        ComposeFrames files;
+        for (const std::string* name : {&request.image1Name, &request.image2Name})
+            if (StereoKindOfName(*name) != StereoKind::None)
+                files.refusal = "'" + *name + "' holds both eyes: name it as Image 1 with Image 2 empty";
+        return files;
+    }
+    const StereoKind kind = StereoKindOfFile(request.image1Name);
+    if (kind == StereoKind::None) return {};
+    return {kind, kLeftEye, kRightEye, {}};
+}
+
+std::string DerivedCompositeName(const std::string& image1Name, const ComposeFrames& frames) {
+    NameParts parts = SplitAtLastDot(image1Name);
+    if (frames.stereo()) parts.extension = StereoFrameExtension(frames.kind);
+    return DerivedName(parts, "_C");
+}
+
+bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
+    const std::string& source = request.compositeName;
+    const StereoKind kind = StereoKindOfName(source);
+    if (kind == StereoKind::None) return false;
+    ctx.SetMessageLine("Executing....");
+
+    NameParts parts = SplitAtLastDot(source);
+    parts.extension = StereoFrameExtension(kind);
+    std::string names[2] = {request.image1Name, request.image2Name};
+    if (names[0].empty()) names[0] = DerivedName(parts, "_1");
+    if (names[1].empty()) names[1] = DerivedName(parts, "_2");
+    if (!ShowJobNames(ctx, source, names[0], names[1])) return true;
+    for (const std::string& name : names) {
+        if (!HasSupportedExtension(name)) {
+            ctx.ErrorBox(UnsupportedTypeMessage(name));
+            FinishJob(ctx);
+            return true;
+        }
+    }
+
+    const StereoEye eyes[2] = {kLeftEye, kRightEye};
+    const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
+    ImageBuffer frames[2];
+    for (int k = 0; k < 2; ++k) {
+        ctx.SetMessageLine("Separating Image " + std::to_string(k + 1));
+        if (!ReadStereoEye(source, kind, eyes[k], frames[k], ctx.ShowErrors())) {
+            FailJob(ctx, "ERROR reading Composite file", true);
+            return true;
+        }
+        // The source shows as its left eye, as a display of the file does.
+        if (k == 0) ctx.ShowSlotImage(kSlotComposite, frames[k]);
+        ctx.ShowSlotImage(slots[k], frames[k]);
+    }
+
+    bool save = true;
+    bool consent = true;
+    bool written[2] = {false, false};
+    bool saveFailed = false;
+    if (request.verifySave) {
+        ctx.SetMessageLine("Verifing Save...");
+        ApplySaveAnswer(ctx, ctx.QuestionBox("Save Image files?"), save, consent);
+    }
+    for (int k = 0; save && k < 2; ++k) {
+        bool saveFrame = true;
+        if (request.warnOverwrite) {
+            ctx.SetMessageLine("Overwrite test for Image " + std::to_string(k + 1));
+            if (platform::FileExists(names[k]))
+                ApplySaveAnswer(ctx, ctx.QuestionBox("Overwrite '" + names[k] + "'?"), saveFrame, consent);
+        }
+        if (!saveFrame) continue;
+        ctx.SetMessageLine("Saving '" + names[k] + "'");
+        written[k] = WriteEye(source, kind, eyes[k], names[k], frames[k], ctx.ShowErrors());
+        saveFailed = saveFailed || !written[k];
+    }
+    frames[0].pixels.reset();
+    frames[1].pixels.reset();
+    if (saveFailed) {
+        ctx.SetMessageLine("ERROR");
+        ctx.m_keepRunning = false;
+        return true;
+    }
+
+    // A frame written over the source now holds that frame: the source is gone already.
+    const bool sourceOverwritten = (written[0] && platform::SameFile(source, names[0])) ||
+                                   (written[1] && platform::SameFile(source, names[1]));
+    if (request.deleteSource && !sourceOverwritten) {
+        ctx.SetMessageLine("Deleting '" + source + "'");
+        AskDeleteConsent(ctx, source, consent);
+        if (consent) {
+            for (int k = 0; k < 2; ++k) {
+                if (written[k] && !platform::FlushToDisk(names[k])) {
+                    FailJob(ctx, "Error writing '" + names[k] + "'", true);
+                    return true;
+                }
+            }
+            platform::DeleteFileByName(source);
+        }
+    }
+    FinishJob(ctx);
+    return true;
+}
+
+}  // namespace vx
