@@ -122,11 +122,15 @@ bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors) {
                           cinfo->output_height));
         return false;
     }
+    if (std::string message; !WithinPixelLimit(path, cinfo->output_width, cinfo->output_height, message)) {
+        report(message);
+        return false;
+    }
     if (!jpeg::Guarded(d.err, [&] { jpeg_start_decompress(cinfo); })) return reportStop();
 
     PixelBlock block = PixelBlock::Allocate(bytes);
     if (!block) {
-        report("memory allocation error");
+        report(AllocationFailureMessage("'" + path + "'", cinfo->output_width, cinfo->output_height));
         return false;
     }
     const int64_t stride = RowStride(cinfo->output_width);
