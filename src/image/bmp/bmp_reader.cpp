@@ -75,6 +75,10 @@ bool BmpReader::Read(const std::string& path, ImageBuffer& image) {
         m_report(BmpSizeMessage(m_width, m_height));
         return false;
     }
+    if (std::string message; !WithinPixelLimit(path, m_width, m_height, message)) {
+        m_report(message);
+        return false;
+    }
     if (!ReadColourMapAndGap(file)) return false;
 
     BmpPixelArea area;

@@ -124,9 +124,13 @@ bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
                           unsigned{header.height}));
         return false;
     }
+    if (std::string message; !WithinPixelLimit(path, header.width, header.height, message)) {
+        m_report(message);
+        return false;
+    }
     PixelBlock block = PixelBlock::Allocate(bytes);
     if (!block) {
-        m_report(kNoMemory);
+        m_report(AllocationFailureMessage("'" + path + "'", header.width, header.height));
         return false;
     }
 
