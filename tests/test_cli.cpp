@@ -212,6 +212,26 @@ TEST_F(Cli, AFileSizeLimitIsAWriteError) {
     EXPECT_TRUE(test::PathExists(dir / "SCENE_2.BMP"));
 }
 
+// VELLAMORIX_MAX_PIXELS sets the pixel limit; a value that is no whole number from 1 leaves the
+// default.
+TEST_F(Cli, PixelLimitFromTheEnvironment) {
+    MakePair();
+    const Strings compose = {"f1SCENE_1.BMP", "f2SCENE_2.BMP", "ti", "r"};
+    const Result low = RunIn(dir, cli, compose, "", "VELLAMORIX_MAX_PIXELS=100 ");
+    EXPECT_EQ(low.code, 2);
+    EXPECT_NE(low.err.find("'SCENE_1.BMP' is too large: "), std::string::npos) << low.err;
+    EXPECT_NE(low.err.find(" pixels (the limit is 0.0001 megapixels; set VELLAMORIX_MAX_PIXELS to raise it)\n"),
+              std::string::npos)
+        << low.err;
+    EXPECT_FALSE(test::PathExists(dir / "SCENE_1_C.BMP"));
+    for (const char* value : {"0", "-5", "12x", ""}) {
+        SCOPED_TRACE(value);
+        const Result r = RunIn(dir, cli, compose, "", std::string("VELLAMORIX_MAX_PIXELS='") + value + "' ");
+        EXPECT_EQ(r.code, 0) << r.err;
+    }
+    EXPECT_NE(RunIn(dir, cli, {"-h"}).out.find("VELLAMORIX_MAX_PIXELS"), std::string::npos);
+}
+
 // Each argument is one token: a name may hold spaces.
 TEST_F(Cli, AnArgumentIsOneToken) {
     ASSERT_EQ(mkdir((dir / "my pics").c_str(), 0700), 0);
