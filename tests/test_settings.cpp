@@ -188,6 +188,21 @@ TEST(Settings, TheFileCannotBeCreated) {
     EXPECT_EQ(app.errors(), std::vector<std::string>{"Error saving settings to file"});
 }
 
+// A FIFO in the file's place is neither waited on nor written into: the file can be neither read
+// nor created, at start-up and at Save Exit alike.
+TEST(Settings, AFifoInTheFilesPlaceIsAFileThatCannotBeRead) {
+    HeadlessApp app;
+    const test::ScopedFifo fifo(IniPath(app));
+    app.dlg().LoadSettings();
+    EXPECT_EQ(CheckedButtons(app), std::vector<int>{ctl::kFuncAverage});
+    EXPECT_EQ(app.errors(), std::vector<std::string>{"Error saving settings to file"});
+    app.dlg().SaveSettings();
+    EXPECT_EQ(app.errors(), (std::vector<std::string>{"Error saving settings to file", "Error saving settings to file"}));
+    struct stat st;
+    ASSERT_EQ(lstat(IniPath(app).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 // Runs SettingsFolder with the three variables set as given (nullptr: unset).
 bool FolderFor(const char* own, const char* xdg, const char* home, std::string& folder) {
     auto set = [](const char* name, const char* value) {

@@ -95,6 +95,7 @@ bool NextListLine(RunHost& dlg, ListFile& list, std::string& buffer) {
 
 // message, then which file and why it could not be opened; errno is read at once.
 std::string NotFoundMessage(const char* message, const std::string& name) {
+    if (errno == platform::kNotRegularFile) return platform::NotRegularFileMessage(name);
     return std::string(message) + ": '" + name + "': " + std::strerror(errno);
 }
 
@@ -177,6 +178,11 @@ void RunWildcardSplit(RunHost& dlg, const std::string& pattern) {
         if (it->fullPath.size() > kMaxJobNameLength) {
             RefuseName(dlg, it->fullPath);
             break;
+        }
+        // A FIFO or a device among the matches is no Composite: the run goes on without it.
+        if (platform::NamesSpecialFile(it->fullPath)) {
+            dlg.ErrorBox(platform::NotRegularFileMessage(platform::UpperAscii(it->fullPath)));
+            continue;
         }
         dlg.compositeName = it->fullPath;
         dlg.image1Name.clear();

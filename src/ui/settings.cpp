@@ -131,9 +131,11 @@ void CMainDlg::LoadSettings() {
         platform::ExitAtOnce(1);
     }
     const std::string path = SettingsPath(folder);
-    FILE* file = std::fopen(path.c_str(), "r");
+    // A FIFO or a device in the file's place is refused without waiting on it, and is not
+    // opened for writing either: it is a file that can be neither read nor created.
+    FILE* file = platform::OpenPathForRead(path, /*text*/ true);
     if (!file) {
-        if (FILE* created = std::fopen(path.c_str(), "w")) {
+        if (FILE* created = errno == platform::kNotRegularFile ? nullptr : std::fopen(path.c_str(), "w")) {
             std::fprintf(created, "Vellamorix version %s\n\n\n", TheAboutBox().m_version.c_str());
             std::fclose(created);
         }
@@ -182,7 +184,7 @@ void CMainDlg::SaveSettings() {
     const std::string path = SettingsPath(folder);
     std::string header[3];
     {
-        FILE* file = std::fopen(path.c_str(), "r");
+        FILE* file = platform::OpenPathForRead(path, /*text*/ true);
         if (!file) {
             ErrorBox(kSaveError);
             return;

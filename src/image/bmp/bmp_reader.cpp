@@ -62,7 +62,7 @@ bool BmpReader::Read(const std::string& path, ImageBuffer& image) {
     const platform::UniqueFile opened(platform::OpenForRead(path));
     FILE* file = opened.get();
     if (!file) {
-        m_report(FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno)));
+        m_report(OpenFailureText("couldn't open '%s': %s", path));
         return false;
     }
     if (!ReadHeaders(file) || !ParseInfoHeader(path)) return false;

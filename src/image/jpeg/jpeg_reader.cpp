@@ -83,7 +83,7 @@ bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors) {
     const platform::UniqueFile opened(platform::OpenForRead(path));
     FILE* file = opened.get();
     if (!file) {
-        report(FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno)));
+        report(OpenFailureText("couldn't open '%s': %s", path));
         return false;
     }
     Decompressor d;

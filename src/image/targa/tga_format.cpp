@@ -55,7 +55,7 @@ bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
     TgaReadState& s = m_state;
     FILE* file = platform::OpenForRead(path);
     if (!file) {
-        m_report(FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno)));
+        m_report(OpenFailureText("couldn't open '%s': %s", path));
         return false;
     }
     if (!s.reader.Open(file)) {
