@@ -300,6 +300,42 @@ TEST(Execute, NonRegularFilesAreRefusedWithoutWaiting) {
     }
 }
 
+// A name a wildcard found is the name of one file: a '*' in it is a character, not a pattern to
+// expand again, in a split run, in a compose run and in the partner a compose run looks for.
+TEST(Execute, AMatchHoldingAStarIsOneFile) {
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "s").c_str(), 0700), 0);
+    WriteBmp(dir / "s/a*b.BMP", 4, 4);
+    WriteBmp(dir / "s/aXb.BMP", 4, 4);
+    {
+        HeadlessApp app;
+        app.dlg().SetButton(ctl::kFuncNone, true);
+        Type(app, dir / "s/*.BMP", "", "");
+        OnExecute(app.services());
+        EXPECT_EQ(app.errors(), Strings{});
+        Strings saved = Saved(app);
+        std::sort(saved.begin(), saved.end());
+        const std::string s = Upper(dir.path()) + "/S/";
+        EXPECT_EQ(saved, (Strings{s + "A*B_1.BMP", s + "A*B_2.BMP", s + "AXB_1.BMP", s + "AXB_2.BMP"}));
+    }
+    WriteBmp(dir / "star*x_1.BMP", 4, 2);
+    WriteBmp(dir / "star*x_2.BMP", 4, 2);
+    WriteBmp(dir / "starAx_1.BMP", 4, 2);
+    WriteBmp(dir / "starAx_2.BMP", 4, 2);
+    WriteBmp(dir / "q*_1.BMP", 4, 2);  // its partner's name as a pattern would match qz_2.BMP
+    WriteBmp(dir / "qz_2.BMP", 4, 2);
+    HeadlessApp app;
+    app.dlg().SetButton(ctl::kFuncInsert, true);
+    Type(app, "", dir / "*_1.BMP", "");
+    OnExecute(app.services());
+    EXPECT_EQ(app.errors(), Strings{});
+    Strings saved = Saved(app);
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (Strings{Upper(dir / "STAR*X_1_C.BMP"), Upper(dir / "STARAX_1_C.BMP")}));
+    EXPECT_TRUE(test::PathExists(dir / "STAR*X_1_C.BMP"));
+    EXPECT_TRUE(app.dlg().m_keepRunning);
+}
+
 TEST(Execute, WildcardSplitWithoutMatchesEmptiesTheComposite) {
     TempDir dir;
     HeadlessApp app;

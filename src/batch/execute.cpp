@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "batch/line_reader.h"
@@ -188,6 +189,7 @@ void RunWildcardSplit(RunHost& dlg, const std::string& pattern) {
         dlg.image1Name.clear();
         dlg.image2Name.clear();
         dlg.ShowNames();
+        dlg.State().namesFromMatch = true;
         OnExecute(dlg);
         if (!dlg.m_keepRunning) break;
     }
@@ -212,7 +214,8 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
         if (!Contains(it->name, "_1.")) continue;
         std::string partner = PartnerPath(it->fullPath);
-        if (platform::FindFiles(partner).empty()) continue;
+        // The partner's name is a file's name too, even with '*' or '?' in it.
+        if (!platform::NameExists(partner)) continue;
         pairs.push_back({it->fullPath, std::move(partner)});
     }
     if (pairs.empty()) {
@@ -235,6 +238,7 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
         dlg.image1Name = pair.image1;
         dlg.image2Name = pair.image2;
         dlg.ShowNames();
+        dlg.State().namesFromMatch = true;
         OnExecute(dlg);
     }
     EnableControls(dlg, true);
@@ -310,6 +314,7 @@ void EnableControls(RunHost& dlg, bool enable) {
 
 void OnExecute(RunHost& dlg) {
     RunState& state = dlg.State();
+    const bool namesFromMatch = std::exchange(state.namesFromMatch, false);
     if (state.runNesting == 0) state.nestStopped = false;
     // Once the limit is reached the whole nest winds down: a line with several r, or a wildcard
     // run over such files, would otherwise start each level again and run for ever.
@@ -345,7 +350,7 @@ void OnExecute(RunHost& dlg) {
 
     const int function = dlg.function();
     if (function <= kFunctionAverage) {
-        if (Contains(copy[0], "*")) {
+        if (!namesFromMatch && Contains(copy[0], "*")) {
             RunWildcardSplit(dlg, copy[0]);
         } else if (IsImageList(copy[0])) {
             RunListSplit(dlg, copy, function);
@@ -354,7 +359,7 @@ void OnExecute(RunHost& dlg) {
             EnableControls(dlg, true);
         }
     } else {
-        if (Contains(copy[1], "*")) {
+        if (!namesFromMatch && Contains(copy[1], "*")) {
             RunWildcardCompose(dlg, copy[1]);
         } else if (IsImageList(copy[1]) || IsImageList(copy[2])) {
             RunListCompose(dlg, copy, function);

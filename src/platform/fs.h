@@ -38,6 +38,9 @@ inline constexpr int kNotRegularFile = ENODEV;
 std::string NotRegularFileMessage(const std::string& name);
 // True when name leads to something other than a regular file or a folder; looks without opening.
 bool NamesSpecialFile(const std::string& name);
+// True when name (through ResolveName, '*' and '?' being characters like any other) leads to
+// anything on disk.
+bool NameExists(const std::string& name);
 
 // True when the named file can be opened for reading.
 bool FileExists(const std::string& name);
