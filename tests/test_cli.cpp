@@ -144,6 +144,24 @@ TEST_F(Cli, QuestionsAreAnsweredOnStandardInput) {
     }
 }
 
+// A No or Cancel while a worker codes the JPEG Composite abandons the coding: the program goes
+// on (or stops the run) and leaves the old file, whatever row the coding had reached.
+TEST_F(Cli, AbandonedJpegCodingEndsCleanly) {
+    ASSERT_EQ(RunIn(dir, sample, {".", "1200", "900"}).code, 0);
+    ASSERT_EQ(RunIn(dir, cli, {"f1SCENE_1.BMP", "f2SCENE_2.BMP", "ti", "r"}).code, 0);
+    ASSERT_EQ(RunIn(dir, cli, {"fcSCENE_1_C.BMP", "f1A_1.JPG", "f2A_2.JPG", "tn", "r"}).code, 0);
+    for (int round = 0; round < 4; ++round) {
+        for (const auto& [answer, code] : {std::pair{"n\n", 0}, std::pair{"c\n", 2}}) {
+            SCOPED_TRACE(answer);
+            test::WriteText(dir / "C.JPG", "old");
+            const Result r = RunIn(dir, cli, {"f1A_1.JPG", "f2A_2.JPG", "fcC.JPG", "ti", "o+", "r"}, answer,
+                                   round % 2 ? "VELLAMORIX_THREADS=2 " : "VELLAMORIX_THREADS=4 ");
+            EXPECT_EQ(r.code, code) << r.err;
+            EXPECT_EQ(test::ReadText(dir / "C.JPG"), "old");
+        }
+    }
+}
+
 TEST_F(Cli, CommandFileAndWildcardCompose) {
     MakePair();
     test::WriteText(dir / "jobs.cmd", "ti\r\nf1SCENE_1.BMP f2SCENE_2.BMP fcPAIR.JPG r\r\n");
