@@ -139,10 +139,17 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
     ImageBuffer frames[2];
     for (int k = 0; k < 2; ++k) {
         const int64_t height = SplitFrameHeight(function == kFunctionNone, composite.height, k);
+        const std::string& name = k == 0 ? image1Name : image2Name;
+        if (std::string message; !WithinPixelLimit(name, composite.width, height, message)) {
+            FailJob(ctx, message, true);
+            return;
+        }
         int64_t bytes = 0;
         if (PixelBlockBytes(composite.width, height, bytes)) frames[k].pixels = PixelBlock::Allocate(bytes);
         if (!frames[k].pixels) {
-            FailJob(ctx, "memory allocation error", true);
+            FailJob(ctx,
+                    AllocationFailureMessage("Image " + std::to_string(k + 1) + " '" + name + "'", composite.width, height),
+                    true);
             return;
         }
         frames[k].height = static_cast<int32_t>(height);

@@ -77,8 +77,8 @@ public:
     void LoadSettings();
     void SaveSettings();
     // Moves a window to the inclusive rectangle, clamped to the work area.
-    void PlaceWindow(platform::DialogWindow& window, int left, int top, int right, int bottom);
-    void PlaceWindow(platform::DisplayWindow& window, int left, int top, int right, int bottom);
+    void PlaceWindow(platform::DialogWindow& window, int64_t left, int64_t top, int64_t right, int64_t bottom);
+    void PlaceWindow(platform::DisplayWindow& window, int64_t left, int64_t top, int64_t right, int64_t bottom);
 
     // --- Handlers.
     void OnSaveExit();
@@ -126,6 +126,6 @@ private:
 
 // The placement rule: the inclusive rectangle clamped to the work area's right and bottom edges,
 // then to 1 at the left and top. Result as a window rectangle (right and bottom exclusive).
-Rect PlaceRect(int left, int top, int right, int bottom, const Rect& workArea);
+Rect PlaceRect(int64_t left, int64_t top, int64_t right, int64_t bottom, const Rect& workArea);
 
 }  // namespace vx
