@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,10 @@ namespace vx::fuzz {
 namespace {
 
 std::string g_dir;
+
+// A small pixel limit, set before the first input: a header claiming a large image is refused
+// at once, so the targets explore the formats instead of filling gigabytes.
+const bool g_limited = (SetMaxImagePixels(kFuzzMaxPixels), true);
 
 void RemoveDir() {
     if (g_dir.empty()) return;
@@ -74,17 +79,21 @@ void CheckReadResult(bool ok, const ImageBuffer& image) {
     Require(PixelBlockBytes(image.width, image.height, bytes), "size over the pixel-block limit");
     Require(static_cast<int64_t>(image.pixels.size()) == bytes, "pixel block of the wrong size");
     Require(bytes == 0 || image.pixels.data() != nullptr, "no pixel block");
-    // Touch the pixels of the first and last rows and a sample in between: enough for the
-    // sanitizers to see a short block without walking gigabytes.
+    // Touch the first and last byte of every row of a sample, the last rows among them, and a
+    // byte in every 4093: enough for the sanitizers to see a short block, at a cost that does not
+    // grow with the width of a row.
     const uint8_t* p = image.pixels.data();
     volatile uint8_t sink = 0;
     if (bytes > 0) {
         const int64_t stride = image.stride();
         const int64_t used = 3 * int64_t{image.width};
-        for (int64_t i = 0; i < used; ++i) sink = sink ^ p[i] ^ p[bytes - stride + i];
+        const int64_t rowStep = std::max<int64_t>(1, image.height / 64);
+        for (int64_t r = 0; r < image.height; r += rowStep) sink = sink ^ p[r * stride] ^ p[r * stride + used - 1];
+        sink = sink ^ p[bytes - stride] ^ p[bytes - stride + used - 1];
         for (int64_t off = 0; off < bytes; off += 4093) sink = sink ^ p[off];
     }
     (void)sink;
+    (void)g_limited;
 }
 
 void CheckRoundTrip(const ImageBuffer& image, const std::string& name, bool lossless) {

@@ -9,6 +9,9 @@
 
 namespace vx::fuzz {
 
+// The pixel limit of every fuzz target (the programs' default is 256 times larger).
+inline constexpr int64_t kFuzzMaxPixels = int64_t{1} << 20;
+
 // A folder of this process's own, made on first use and removed at exit.
 const std::string& PrivateDir();
 

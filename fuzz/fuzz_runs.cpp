@@ -2,7 +2,8 @@
 // text from the input) are run over a private folder of small real pairs and Composites, with
 // the save policy, the function and the answers to the jobs' questions taken from the input.
 //
-// Input: byte 0 = switches and function, bytes 1-4 = sixteen 2-bit answers (Yes, No, Cancel,
+// Input: byte 0 = switches, function and thread budget (2, or 4 with the top bit; the coding
+// workers and their abandonment on a No or Cancel run as in the programs), bytes 1-4 = sixteen 2-bit answers (Yes, No, Cancel,
 // Yes), then up to six texts separated by 0x1E: the option line, A.CMD, B.CMD, L0.IFL, L1.IFL,
 // L2.IFL. A missing text leaves that file out.
 //
@@ -40,6 +41,7 @@
 #include "fuzz/dialog_fixture.h"
 #include "fuzz/fuzz_common.h"
 #include "image/format_registry.h"
+#include "ops/thread_budget.h"
 #include "platform/ascii.h"
 #include "platform/fs.h"
 
@@ -296,6 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int function = (switches >> 3) & 7;
     if (function <= 4) dlg.SetButton(vx::ctl::kFuncNone + function, true);
     dlg.State().showErrors = switches & 0x40;
+    vx::SetJobThreadBudget(switches & 0x80 ? 4 : 2);
     const vx::platform::Answer kAnswers[] = {vx::platform::Answer::Yes, vx::platform::Answer::No,
                                                      vx::platform::Answer::Cancel,
                                                      vx::platform::Answer::Yes};

@@ -144,6 +144,24 @@ TEST_F(Cli, QuestionsAreAnsweredOnStandardInput) {
     }
 }
 
+// A No or Cancel while a worker codes the JPEG Composite abandons the coding: the program goes
+// on (or stops the run) and leaves the old file, whatever row the coding had reached.
+TEST_F(Cli, AbandonedJpegCodingEndsCleanly) {
+    ASSERT_EQ(RunIn(dir, sample, {".", "1200", "900"}).code, 0);
+    ASSERT_EQ(RunIn(dir, cli, {"f1SCENE_1.BMP", "f2SCENE_2.BMP", "ti", "r"}).code, 0);
+    ASSERT_EQ(RunIn(dir, cli, {"fcSCENE_1_C.BMP", "f1A_1.JPG", "f2A_2.JPG", "tn", "r"}).code, 0);
+    for (int round = 0; round < 4; ++round) {
+        for (const auto& [answer, code] : {std::pair{"n\n", 0}, std::pair{"c\n", 2}}) {
+            SCOPED_TRACE(answer);
+            test::WriteText(dir / "C.JPG", "old");
+            const Result r = RunIn(dir, cli, {"f1A_1.JPG", "f2A_2.JPG", "fcC.JPG", "ti", "o+", "r"}, answer,
+                                   round % 2 ? "VELLAMORIX_THREADS=2 " : "VELLAMORIX_THREADS=4 ");
+            EXPECT_EQ(r.code, code) << r.err;
+            EXPECT_EQ(test::ReadText(dir / "C.JPG"), "old");
+        }
+    }
+}
+
 TEST_F(Cli, CommandFileAndWildcardCompose) {
     MakePair();
     test::WriteText(dir / "jobs.cmd", "ti\r\nf1SCENE_1.BMP f2SCENE_2.BMP fcPAIR.JPG r\r\n");
@@ -210,6 +228,26 @@ TEST_F(Cli, AFileSizeLimitIsAWriteError) {
     EXPECT_FALSE(test::PathExists(dir / "SCENE_1_C.BMP"));
     EXPECT_TRUE(test::PathExists(dir / "SCENE_1.BMP"));
     EXPECT_TRUE(test::PathExists(dir / "SCENE_2.BMP"));
+}
+
+// VELLAMORIX_MAX_PIXELS sets the pixel limit; a value that is no whole number from 1 leaves the
+// default.
+TEST_F(Cli, PixelLimitFromTheEnvironment) {
+    MakePair();
+    const Strings compose = {"f1SCENE_1.BMP", "f2SCENE_2.BMP", "ti", "r"};
+    const Result low = RunIn(dir, cli, compose, "", "VELLAMORIX_MAX_PIXELS=100 ");
+    EXPECT_EQ(low.code, 2);
+    EXPECT_NE(low.err.find("'SCENE_1.BMP' is too large: "), std::string::npos) << low.err;
+    EXPECT_NE(low.err.find(" pixels (the limit is 0.0001 megapixels; set VELLAMORIX_MAX_PIXELS to raise it)\n"),
+              std::string::npos)
+        << low.err;
+    EXPECT_FALSE(test::PathExists(dir / "SCENE_1_C.BMP"));
+    for (const char* value : {"0", "-5", "12x", ""}) {
+        SCOPED_TRACE(value);
+        const Result r = RunIn(dir, cli, compose, "", std::string("VELLAMORIX_MAX_PIXELS='") + value + "' ");
+        EXPECT_EQ(r.code, 0) << r.err;
+    }
+    EXPECT_NE(RunIn(dir, cli, {"-h"}).out.find("VELLAMORIX_MAX_PIXELS"), std::string::npos);
 }
 
 // Each argument is one token: a name may hold spaces.

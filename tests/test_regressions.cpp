@@ -17,6 +17,7 @@
 #include "platform/error_box.h"
 #include "support/files.h"
 #include "support/headless_app.h"
+#include "support/limits.h"
 
 namespace vx {
 namespace {
@@ -106,6 +107,7 @@ TEST(Regressions, ShortTargaClaimingALargeImageRepeatsTheLastPixel) {
 TEST(Regressions, TargaAtThePixelBlockLimit) {
     const unsigned w = 65535;
     const unsigned rowsAtLimit = static_cast<unsigned>(kMaxPixelBlockBytes / RowStride(w));
+    const test::ScopedPixelLimit limit(int64_t{1} << 40);
     {
         ImageBuffer image;
         ASSERT_EQ(ReadClean("LIMIT.TGA", ByteBuilder().append(TgaHeader({.type = 10, .width = w, .height = rowsAtLimit, .descriptor = 0}).bytes).u8(0xFF).u8(1).u8(2).u8(3).bytes,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "batch/line_reader.h"
@@ -91,6 +92,7 @@ bool NextListLine(RunHost& dlg, ListFile& list, std::string& buffer) {
 
 // message, then which file and why it could not be opened; errno is read at once.
 std::string NotFoundMessage(const char* message, const std::string& name) {
+    if (errno == platform::kNotRegularFile) return platform::NotRegularFileMessage(name);
     return std::string(message) + ": '" + name + "': " + std::strerror(errno);
 }
 
@@ -177,10 +179,16 @@ void RunWildcardSplit(RunHost& dlg, const std::string& pattern) {
             RefuseName(dlg, it->fullPath);
             break;
         }
+        // A FIFO or a device among the matches is no Composite: the run goes on without it.
+        if (platform::NamesSpecialFile(it->fullPath)) {
+            dlg.ErrorBox(platform::NotRegularFileMessage(platform::UpperAscii(it->fullPath)));
+            continue;
+        }
         dlg.compositeName = it->fullPath;
         dlg.image1Name.clear();
         dlg.image2Name.clear();
         dlg.ShowNames();
+        dlg.State().namesFromMatch = true;
         OnExecute(dlg);
         if (!GoOn(dlg)) break;
     }
@@ -210,7 +218,8 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
         }
         if (!Contains(it->name, "_1.")) continue;
         std::string partner = PartnerPath(it->fullPath);
-        if (platform::FindFiles(partner).empty()) continue;
+        // The partner's name is a file's name too, even with '*' or '?' in it.
+        if (!platform::NameExists(partner)) continue;
         pairs.push_back({it->fullPath, std::move(partner)});
     }
     if (pairs.empty()) {
@@ -233,6 +242,7 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
         dlg.image1Name = pair.image1;
         dlg.image2Name = pair.image2;
         dlg.ShowNames();
+        dlg.State().namesFromMatch = true;
         OnExecute(dlg);
         if (dlg.State().stopRequested) break;
     }
@@ -299,6 +309,7 @@ namespace {
 
 void ExecuteLevel(RunHost& dlg) {
     RunState& state = dlg.State();
+    const bool namesFromMatch = std::exchange(state.namesFromMatch, false);
     if (state.runNesting == 0) state.nestStopped = false;
     // A level that starts after the user stopped the run does not run.
     if (state.stopRequested) {
@@ -340,7 +351,7 @@ void ExecuteLevel(RunHost& dlg) {
 
     const int function = dlg.function();
     if (function <= kFunctionAverage) {
-        if (Contains(copy[0], "*")) {
+        if (!namesFromMatch && Contains(copy[0], "*")) {
             RunWildcardSplit(dlg, copy[0]);
         } else if (IsImageList(copy[0])) {
             RunList(dlg, copy, function, /*compose*/ false);
@@ -349,7 +360,7 @@ void ExecuteLevel(RunHost& dlg) {
             EnableControls(dlg, true);
         }
     } else {
-        if (Contains(copy[1], "*")) {
+        if (!namesFromMatch && Contains(copy[1], "*")) {
             RunWildcardCompose(dlg, copy[1]);
         } else if (IsImageList(copy[1]) || IsImageList(copy[2])) {
             RunList(dlg, copy, function, /*compose*/ true);

@@ -23,6 +23,9 @@ struct RunState {
     int runIndex = 0;
     int runCount = 0;
     bool nestStopped = false; // the nesting limit was reached: every level of that nest refuses to run
+    // Set by a wildcard run for the Execute of one match, whose names are then each one file's
+    // name, never a pattern ('*' is a character of the name); that Execute clears it.
+    bool namesFromMatch = false;
     bool stopRequested = false;  // the user asked to stop the run after the job under way
 };
 

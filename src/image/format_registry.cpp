@@ -45,7 +45,7 @@ const ImageFormat* ProbeFormat(const std::string& path, int showErrors) {
     const ErrorReport report{showErrors};
     FILE* file = platform::OpenForRead(path);
     if (!file) {
-        report(FormatText("Error opening '%s': %s\n", path.c_str(), std::strerror(errno)));
+        report(OpenFailureText("Error opening '%s': %s\n", path));
         return nullptr;
     }
     const int first = std::fgetc(file);

@@ -1,8 +1,64 @@
 #include "image/image_buffer.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace vx {
+namespace {
+
+std::atomic<int64_t> g_maxPixels{0};  // 0: not read yet
+
+int64_t MaxPixelsFromEnvironment() {
+    const char* text = std::getenv("VELLAMORIX_MAX_PIXELS");
+    if (!text || *text < '0' || *text > '9') return kDefaultMaxPixels;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 1) return kDefaultMaxPixels;
+    return value;
+}
+
+// Megapixels with up to six significant digits: "268.435", "1", "0.001".
+std::string MegapixelsText(int64_t pixels) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(pixels) / 1e6);
+    return text;
+}
+
+}  // namespace
+
+int64_t MaxImagePixels() {
+    int64_t limit = g_maxPixels.load(std::memory_order_relaxed);
+    if (limit == 0) {
+        int64_t unread = 0;
+        g_maxPixels.compare_exchange_strong(unread, MaxPixelsFromEnvironment(), std::memory_order_relaxed);
+        limit = g_maxPixels.load(std::memory_order_relaxed);
+    }
+    return limit;
+}
+
+void SetMaxImagePixels(int64_t pixels) { g_maxPixels = pixels < 1 ? kDefaultMaxPixels : pixels; }
+
+bool WithinPixelLimit(const std::string& name, int64_t width, int64_t height, std::string& message) {
+    if (width <= 0 || height <= 0) return true;
+    const int64_t limit = MaxImagePixels();
+    if (width <= limit / height) return true;  // divided first: no product can overflow
+    message = "'" + name + "' is too large: " + std::to_string(width) + " x " + std::to_string(height) +
+              " pixels (the limit is " + MegapixelsText(limit) +
+              " megapixels; set VELLAMORIX_MAX_PIXELS to raise it)";
+    return false;
+}
+
+std::string AllocationFailureMessage(const std::string& what, int64_t width, int64_t height) {
+    const double bytes = static_cast<double>(RowStride(width < 0 ? 0 : width)) * static_cast<double>(height < 0 ? 0 : height);
+    char mb[32];
+    std::snprintf(mb, sizeof mb, "%.1f", bytes / (1024.0 * 1024.0));
+    return "memory allocation error: " + what + " needs " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels (" + mb + " MB)";
+}
 
 bool PixelBlockBytes(int64_t width, int64_t height, int64_t& bytes) {
     if (width < 0 || height < 0 || width > kMaxPixelBlockBytes || height > kMaxPixelBlockBytes) return false;

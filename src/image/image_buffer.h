@@ -3,6 +3,7 @@
 // multiple of 4 bytes. Every reader leaves the padding bytes zero, so that whatever writes whole
 // rows writes the same bytes every time.
 #include <cstdint>
+#include <string>
 
 #include "platform/pixel_block.h"
 
@@ -14,6 +15,25 @@ constexpr int64_t RowStride(int64_t width) { return (width * 3 + 3) & ~int64_t{3
 // The byte count of a width × height block in this layout, when both are non-negative and the
 // count fits a signed 32-bit integer; otherwise false. Every size check goes through here.
 bool PixelBlockBytes(int64_t width, int64_t height, int64_t& bytes);
+
+// The pixel limit: the most pixels (width × height) of any image read or made, so that a small
+// file claiming a huge image is refused before memory is taken for it. VELLAMORIX_MAX_PIXELS when
+// it holds a whole number from 1 up, else kDefaultMaxPixels; read once, on first use.
+inline constexpr int64_t kDefaultMaxPixels = int64_t{1} << 28;  // 16384 x 16384
+int64_t MaxImagePixels();
+// Sets the limit for the rest of the process (tests, fuzz targets); below 1: the default.
+void SetMaxImagePixels(int64_t pixels);
+
+// True when a width × height image named name is within the pixel limit. Otherwise false, with
+// message set to "'NAME' is too large: W x H pixels (the limit is N megapixels; set
+// VELLAMORIX_MAX_PIXELS to raise it)". Every reader calls it as soon as its header gives the size,
+// before allocating anything for the pixels, and reports the message; every job calls it for an
+// image it makes. A negative size is left to the caller's own checks (true).
+bool WithinPixelLimit(const std::string& name, int64_t width, int64_t height, std::string& message);
+
+// The text of a failed pixel-block allocation: "memory allocation error: WHAT needs W x H pixels
+// (N MB)", what being a file ("'NAME'") or the image a job makes ("the Composite 'NAME'").
+std::string AllocationFailureMessage(const std::string& what, int64_t width, int64_t height);
 
 // Sets the padding bytes of each of the height rows of a block in this layout to zero.
 void ClearRowPadding(uint8_t* block, int64_t width, int64_t height);

@@ -1,7 +1,9 @@
 #include "image/image_format.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "platform/error_box.h"
@@ -55,6 +57,11 @@ bool HandOver(int32_t height, int32_t width, PixelBlock&& block, ImageBuffer& im
     image.bitsPerPixel = 24;
     image.pixels = std::move(block);
     return true;
+}
+
+std::string OpenFailureText(const char* format, const std::string& path) {
+    if (errno == platform::kNotRegularFile) return platform::NotRegularFileMessage(path);
+    return FormatText(format, path.c_str(), std::strerror(errno));
 }
 
 std::string FormatText(const char* format, ...) {

@@ -119,4 +119,8 @@ bool HandOver(int32_t height, int32_t width, PixelBlock&& block, ImageBuffer& im
 // printf-style formatting into a std::string of any length.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The report after platform::OpenForRead failed on path, from errno: the refusal of what is not
+// a regular file, else format ("... '%s': %s") with the path and the system's text.
+std::string OpenFailureText(const char* format, const std::string& path);
+
 }  // namespace vx

@@ -63,12 +63,13 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     if (readOnWorker) read2.Start(image2Name, ctx.ShowErrors(), &feeds[1], frames.eye2);
     if (threaded && (insert || function == kFunctionOverwrite)) {
         // The frames' sizes pass the checks below, else nothing is coded.
-        const auto size = [&feeds, &codedHeight2, insert](int32_t& height, int32_t& width) {
+        const auto size = [&feeds, &codedHeight2, insert, &compositeName](int32_t& height, int32_t& width) {
             int32_t h1 = 0, w1 = 0, h2 = 0, w2 = 0;
             if (!feeds[0].Size(h1, w1) || !feeds[1].Size(h2, w2)) return false;
             if (w1 != w2 || (h1 != h2 && int64_t{h1} != int64_t{h2} + 1)) return false;
             const int64_t composite = insert ? int64_t{h1} + h2 : h1;
-            if (composite > INT32_MAX) return false;
+            if (std::string unused; composite > INT32_MAX || !WithinPixelLimit(compositeName, w2, composite, unused))
+                return false;
             height = static_cast<int32_t>(composite);
             width = w2;
             codedHeight2 = h2;
@@ -118,9 +119,13 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     }
 
     const int64_t height = insert ? int64_t{image1.height} + image2.height : image1.height;
+    if (std::string message; !WithinPixelLimit(compositeName, image2.width, height, message)) {
+        FailJob(ctx, message, true);
+        return;
+    }
     ImageBuffer composite = ImageBuffer::Allocate(image2.width, height);
     if (!composite.pixels) {
-        FailJob(ctx, "memory allocation error", true);
+        FailJob(ctx, AllocationFailureMessage("the Composite '" + compositeName + "'", image2.width, height), true);
         return;
     }
     composite.bitsPerPixel = image2.bitsPerPixel;

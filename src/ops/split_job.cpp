@@ -123,9 +123,17 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
 
     ImageBuffer frames[2];
     for (int k = 0; k < 2; ++k) {
-        frames[k] = ImageBuffer::Allocate(composite.width, SplitFrameHeight(function == kFunctionNone, composite.height, k));
+        const int64_t height = SplitFrameHeight(function == kFunctionNone, composite.height, k);
+        const std::string& name = k == 0 ? image1Name : image2Name;
+        if (std::string message; !WithinPixelLimit(name, composite.width, height, message)) {
+            FailJob(ctx, message, true);
+            return;
+        }
+        frames[k] = ImageBuffer::Allocate(composite.width, height);
         if (!frames[k].pixels) {
-            FailJob(ctx, "memory allocation error", true);
+            FailJob(ctx,
+                    AllocationFailureMessage("Image " + std::to_string(k + 1) + " '" + name + "'", composite.width, height),
+                    true);
             return;
         }
         frames[k].bitsPerPixel = composite.bitsPerPixel;

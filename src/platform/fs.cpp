@@ -1,7 +1,9 @@
 #include "platform/fs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -50,17 +52,43 @@ std::string ResolveName(const std::string& name) {
 
 FILE* OpenForRead(const std::string& name, bool text) {
     if (NamesNoFile(name)) return nullptr;
-    const std::string path = ResolveName(name);
-    FILE* f = std::fopen(path.c_str(), text ? "r" : "rb");
-    if (!f) return nullptr;
+    return OpenPathForRead(ResolveName(name), text);
+}
+
+FILE* OpenPathForRead(const std::string& path, bool text) {
+    // Without O_NONBLOCK the open of a FIFO waits for a writer, for ever if none comes. Only a
+    // regular file is kept, and its reads block as usual again. A folder opens on Linux but
+    // cannot be read: it is treated as a file that cannot be opened.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return nullptr;
     struct stat st;
-    // A folder opens on Linux but cannot be read: treat it as a file that cannot be opened.
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        errno = EISDIR;  // for the caller's message
-        return nullptr;
+    int error = 0;
+    if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+    else if (const int flags = fcntl(fd, F_GETFL); flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        error = errno;
+    FILE* f = error ? nullptr : fdopen(fd, text ? "r" : "rb");
+    if (!f) {
+        if (!error) error = errno;
+        close(fd);
+        errno = error;  // for the caller's message
     }
     return f;
+}
+
+std::string NotRegularFileMessage(const std::string& name) { return "'" + name + "' is not a regular file"; }
+
+bool NameExists(const std::string& name) {
+    struct stat st;
+    return !NamesNoFile(name) && stat(ResolveName(name).c_str(), &st) == 0;
+}
+
+bool NamesSpecialFile(const std::string& name) {
+    struct stat st;
+    if (NamesNoFile(name) || stat(ResolveName(name).c_str(), &st) != 0) return false;
+    return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 bool FileExists(const std::string& name) {
@@ -69,8 +97,6 @@ bool FileExists(const std::string& name) {
     std::fclose(f);
     return true;
 }
-
-bool NameExists(const std::string& name) { return !NamesNoFile(name) && Exists(ResolveName(name)); }
 
 bool DeleteFileByName(const std::string& name) {
     if (NamesNoFile(name)) return false;

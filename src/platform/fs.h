@@ -4,6 +4,7 @@
 // written is used; otherwise the folder's entries are matched ignoring ASCII case and the first
 // match in byte order wins. A component with no match (a file to be created) stays as written.
 // The safe writer is in safe_file_writer.h, the casing in ascii.h, the test hooks in fs_test_hooks.h.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -21,13 +22,24 @@ inline std::string_view FileNameOf(std::string_view path) {
 std::string ResolveName(const std::string& name);
 
 // Opens an existing file for reading through ResolveName ("rb" or, with text, "r"). On failure
-// errno tells why (EISDIR for a folder).
+// errno tells why: EISDIR for a folder, kNotRegularFile for anything else that is not a regular
+// file (a FIFO, a device, a socket), which is opened without waiting and closed again at once.
 FILE* OpenForRead(const std::string& name, bool text = false);
+// The same for a path taken exactly as written (no resolution), as the settings file is.
+FILE* OpenPathForRead(const std::string& path, bool text = false);
+
+// errno after OpenForRead refused something that is not a regular file, and the message for it:
+// "'NAME' is not a regular file".
+inline constexpr int kNotRegularFile = ENODEV;
+std::string NotRegularFileMessage(const std::string& name);
+// True when name leads to something other than a regular file or a folder; looks without opening.
+bool NamesSpecialFile(const std::string& name);
+// True when name (through ResolveName, '*' and '?' being characters like any other) leads to
+// anything on disk.
+bool NameExists(const std::string& name);
 
 // True when the named file can be opened for reading.
 bool FileExists(const std::string& name);
-// True when anything is at the name (through ResolveName): a file, readable or not, or a folder.
-bool NameExists(const std::string& name);
 
 // Deletes the named file (through ResolveName); true on success.
 bool DeleteFileByName(const std::string& name);

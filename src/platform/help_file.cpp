@@ -5,6 +5,7 @@
 
 #include "platform/ascii.h"
 #include "platform/file_handle.h"
+#include "platform/fs.h"
 
 namespace vx::platform {
 namespace {
@@ -42,7 +43,7 @@ bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t") == 
 }  // namespace
 
 HelpLookup ReadHelpTopic(const std::string& path, uint32_t context, std::string& text) {
-    UniqueFile file(std::fopen(path.c_str(), "rb"));
+    UniqueFile file(OpenPathForRead(path));  // a FIFO in its place is refused, not waited on
     if (!file) return HelpLookup::NoFile;
     bool found = false;
     bool inTopic = false;

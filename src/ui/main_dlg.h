@@ -90,8 +90,8 @@ public:
     void LoadSettings();
     void SaveSettings();
     // Moves a window to the inclusive rectangle, clamped to the work area.
-    void PlaceWindow(platform::DialogWindow& window, int left, int top, int right, int bottom);
-    void PlaceWindow(platform::DisplayWindow& window, int left, int top, int right, int bottom);
+    void PlaceWindow(platform::DialogWindow& window, int64_t left, int64_t top, int64_t right, int64_t bottom);
+    void PlaceWindow(platform::DisplayWindow& window, int64_t left, int64_t top, int64_t right, int64_t bottom);
 
     // --- Handlers.
     void OnSaveExit();

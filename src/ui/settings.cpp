@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/error_box.h"
+#include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/safe_file_writer.h"
 #include "platform/settings_dir.h"
@@ -82,17 +83,15 @@ void ParsePosition(const std::string& line, int& left, int& top) {
     }
 }
 
-// A stored position plus a size, held to int: a position near INT_MAX must not overflow.
-int Beyond(int position, int extent) {
-    const int64_t sum = int64_t{position} + extent;
-    return static_cast<int>(sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : sum);
-}
+// A stored position plus a size, in 64 bits: a position near INT_MAX keeps the size beyond it,
+// so the placement moves the whole rectangle back and not just its corner.
+int64_t Beyond(int position, int extent) { return int64_t{position} + extent; }
 
 }  // namespace
 
 std::string SettingsPath(const std::string& folder) { return folder + "/Vellamorix.ini"; }
 
-Rect PlaceRect(int left, int top, int right, int bottom, const Rect& workArea) {
+Rect PlaceRect(int64_t left, int64_t top, int64_t right, int64_t bottom, const Rect& workArea) {
     // 64-bit arithmetic: stored positions come from a file and may be anything.
     int64_t l = left, t = top, r = right, b = bottom;
     if (b > workArea.bottom) {
@@ -115,12 +114,12 @@ Rect PlaceRect(int left, int top, int right, int bottom, const Rect& workArea) {
     return {clamp(l), clamp(t), clamp(r + 1), clamp(b + 1)};
 }
 
-void CMainDlg::PlaceWindow(platform::DialogWindow& window, int left, int top, int right, int bottom) {
+void CMainDlg::PlaceWindow(platform::DialogWindow& window, int64_t left, int64_t top, int64_t right, int64_t bottom) {
     const Rect r = PlaceRect(left, top, right, bottom, State().workArea);
     window.Move(r.left, r.top, r.width(), r.height());
 }
 
-void CMainDlg::PlaceWindow(platform::DisplayWindow& window, int left, int top, int right, int bottom) {
+void CMainDlg::PlaceWindow(platform::DisplayWindow& window, int64_t left, int64_t top, int64_t right, int64_t bottom) {
     const Rect r = PlaceRect(left, top, right, bottom, State().workArea);
     window.Move(r.left, r.top, r.width(), r.height());
 }
@@ -132,9 +131,11 @@ void CMainDlg::LoadSettings() {
         platform::ExitAtOnce(1);
     }
     const std::string path = SettingsPath(folder);
-    FILE* file = std::fopen(path.c_str(), "r");
+    // A FIFO or a device in the file's place is refused without waiting on it, and is not
+    // opened for writing either: it is a file that can be neither read nor created.
+    FILE* file = platform::OpenPathForRead(path, /*text*/ true);
     if (!file) {
-        if (FILE* created = std::fopen(path.c_str(), "w")) {
+        if (FILE* created = errno == platform::kNotRegularFile ? nullptr : std::fopen(path.c_str(), "w")) {
             std::fprintf(created, "Vellamorix version %s\n\n\n", TheAboutBox().m_version.c_str());
             std::fclose(created);
         }
@@ -189,7 +190,7 @@ void CMainDlg::SaveSettings() {
     const std::string path = SettingsPath(folder);
     std::string header[3];
     {
-        FILE* file = std::fopen(path.c_str(), "r");
+        FILE* file = platform::OpenPathForRead(path, /*text*/ true);
         if (!file) {
             ErrorBox(kSaveError);
             return;

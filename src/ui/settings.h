@@ -5,6 +5,7 @@
 // dialog reads it in its initialisation (CMainDlg::LoadSettings, which makes a new file when
 // there is none) and writes it back on Save & Exit (CMainDlg::SaveSettings); both live in
 // settings.cpp with the rules below.
+#include <cstdint>
 #include <string>
 
 #include "platform/geometry.h"
@@ -16,6 +17,6 @@ std::string SettingsPath(const std::string& folder);
 
 // The placement rule: the inclusive rectangle clamped to the work area's right and bottom edges,
 // then to 1 at the left and top. Result as a window rectangle (right and bottom exclusive).
-platform::Rect PlaceRect(int left, int top, int right, int bottom, const platform::Rect& workArea);
+platform::Rect PlaceRect(int64_t left, int64_t top, int64_t right, int64_t bottom, const platform::Rect& workArea);
 
 }  // namespace vx

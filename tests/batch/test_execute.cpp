@@ -242,6 +242,95 @@ TEST(Execute, WildcardSplitStopsAtAFailingMatch) {
     EXPECT_TRUE(AllLockedEnabled(app));
 }
 
+// A FIFO (or a device) where a file is read is refused at once, never waited on: a wildcard run
+// reports it and goes on with the next match; a command file or an image list is refused.
+TEST(Execute, NonRegularFilesAreRefusedWithoutWaiting) {
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "s").c_str(), 0700), 0);
+    WriteBmp(dir / "s/A.BMP", 4, 4);
+    WriteBmp(dir / "s/Z.BMP", 4, 4);
+    WriteBmp(dir / "P_1.BMP", 4, 2);
+    WriteBmp(dir / "P_2.BMP", 4, 2);
+    WriteBmp(dir / "F_2.BMP", 4, 2);
+    ASSERT_EQ(symlink("/dev/null", (dir / "N_2.BMP").c_str()), 0);
+    const test::ScopedFifo fifos[] = {test::ScopedFifo(dir / "s/F.BMP"), test::ScopedFifo(dir / "F_1.BMP"),
+                                      test::ScopedFifo(dir / "JOBS.CMD"), test::ScopedFifo(dir / "L.IFL")};
+    const auto refused = [](const std::string& name) { return "'" + name + "' is not a regular file"; };
+    {
+        HeadlessApp app;
+        app.dlg().SetButton(ctl::kFuncNone, true);
+        Type(app, dir / "s/*.BMP", "", "");
+        OnExecute(app.services());
+        EXPECT_EQ(app.errors(), Strings{refused(Upper(dir.path()) + "/S/F.BMP")});
+        EXPECT_EQ(Saved(app).size(), 4u);
+        EXPECT_TRUE(app.dlg().m_keepRunning);
+        EXPECT_TRUE(AllLockedEnabled(app));
+    }
+    {
+        HeadlessApp app;
+        app.dlg().SetButton(ctl::kFuncInsert, true);
+        Type(app, "", dir / "*_1.BMP", "");
+        OnExecute(app.services());
+        EXPECT_EQ(app.errors(), (Strings{refused(Upper(dir / "F_1.BMP")), "Error reading '" + Upper(dir / "F_1.BMP") + "'"}));
+        EXPECT_EQ(Saved(app), Strings{Upper(dir / "P_1_C.BMP")});
+    }
+    const struct {
+        std::string composite, image1, image2, error;
+        int function;
+    } cases[] = {
+        {dir / "jobs.cmd", "", "", refused(Upper(dir / "JOBS.CMD")), ctl::kFuncInsert},
+        {dir / "l.ifl", "", "", refused(Upper(dir / "L.IFL")), ctl::kFuncNone},
+        {"", dir / "f_1.bmp", dir / "f_2.bmp", refused(Upper(dir / "F_1.BMP")), ctl::kFuncInsert},
+        {"", dir / "p_1.bmp", dir / "n_2.bmp", refused(Upper(dir / "N_2.BMP")), ctl::kFuncInsert},  // a device
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.composite + c.image1);
+        HeadlessApp app;
+        app.dlg().SetButton(c.function, true);
+        Type(app, c.composite, c.image1, c.image2);
+        OnExecute(app.services());
+        ASSERT_FALSE(app.errors().empty());
+        EXPECT_EQ(app.errors()[0], c.error);
+        EXPECT_TRUE(AllLockedEnabled(app));
+    }
+}
+
+// A name a wildcard found is the name of one file: a '*' in it is a character, not a pattern to
+// expand again, in a split run, in a compose run and in the partner a compose run looks for.
+TEST(Execute, AMatchHoldingAStarIsOneFile) {
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "s").c_str(), 0700), 0);
+    WriteBmp(dir / "s/a*b.BMP", 4, 4);
+    WriteBmp(dir / "s/aXb.BMP", 4, 4);
+    {
+        HeadlessApp app;
+        app.dlg().SetButton(ctl::kFuncNone, true);
+        Type(app, dir / "s/*.BMP", "", "");
+        OnExecute(app.services());
+        EXPECT_EQ(app.errors(), Strings{});
+        Strings saved = Saved(app);
+        std::sort(saved.begin(), saved.end());
+        const std::string s = Upper(dir.path()) + "/S/";
+        EXPECT_EQ(saved, (Strings{s + "A*B_1.BMP", s + "A*B_2.BMP", s + "AXB_1.BMP", s + "AXB_2.BMP"}));
+    }
+    WriteBmp(dir / "star*x_1.BMP", 4, 2);
+    WriteBmp(dir / "star*x_2.BMP", 4, 2);
+    WriteBmp(dir / "starAx_1.BMP", 4, 2);
+    WriteBmp(dir / "starAx_2.BMP", 4, 2);
+    WriteBmp(dir / "q*_1.BMP", 4, 2);  // its partner's name as a pattern would match qz_2.BMP
+    WriteBmp(dir / "qz_2.BMP", 4, 2);
+    HeadlessApp app;
+    app.dlg().SetButton(ctl::kFuncInsert, true);
+    Type(app, "", dir / "*_1.BMP", "");
+    OnExecute(app.services());
+    EXPECT_EQ(app.errors(), Strings{});
+    Strings saved = Saved(app);
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (Strings{Upper(dir / "STAR*X_1_C.BMP"), Upper(dir / "STARAX_1_C.BMP")}));
+    EXPECT_TRUE(test::PathExists(dir / "STAR*X_1_C.BMP"));
+    EXPECT_TRUE(app.dlg().m_keepRunning);
+}
+
 TEST(Execute, WildcardSplitWithoutMatchesEmptiesTheComposite) {
     TempDir dir;
     HeadlessApp app;

@@ -437,18 +437,16 @@ TEST(BmpRead24, FirstFileRowBecomesLastBufferRowAndPaddingIsCleared) {
     EXPECT_EQ(Block(r.image), (Bytes{9, 10, 11, 0, 5, 6, 7, 0, 1, 2, 3, 0}));
 }
 
-TEST(BmpRead24, ReadsFromAPipe) {
+// A FIFO (or a device) would hold an open until a writer came: it is refused without waiting.
+TEST(BmpRead24, RefusesAPipeWithoutWaiting) {
     TempDir dir;
     const std::string fifo = dir / "pipe.bmp";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const ImageBuffer image = Pattern(5, 300);
-    ASSERT_TRUE(WriteBmpFile(dir / "src.bmp", image).written);
-    const Bytes bytes = test::ReadFile(dir / "src.bmp");
-    std::thread writer([&] { test::WriteFile(fifo, bytes); });
-    const ReadResult r = ReadBmpFile(fifo);
-    writer.join();
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(Block(r.image), ClearedBlock(image));
+    const test::ScopedFifo pipe(fifo);
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
+        const ReadResult r = ReadBmpFile(path);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.messages, std::vector<std::string>{"'" + path + "' is not a regular file"});
+    }
 }
 
 }  // namespace

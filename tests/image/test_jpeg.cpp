@@ -333,6 +333,8 @@ TEST(JpegFormat, RefusedFilesReportAndFail) {
         {"MISSING.JPG", "couldn't open '" + dir / "MISSING.JPG" + "': No such file or directory"},
         {longName.c_str(), "couldn't open '" + dir / longName + "': No such file or directory"},
     };
+    // The format's own limits, behind the pixel limit.
+    const test::ScopedPixelLimit limit(int64_t{1} << 40);
     for (const auto& c : cases) {
         for (int show : {1, 0}) {
             SCOPED_TRACE(testing::Message() << c.file << " show " << show);
@@ -461,6 +463,33 @@ TEST(JpegEncode, RefusedOrAbandonedCodingLeavesNothing) {
     EXPECT_EQ(coded.size, 0u);
     EXPECT_TRUE(errors.messages.empty());
     EXPECT_EQ(platform::ErrorReportCount(), before);
+}
+
+// Noise codes to far more than the first buffer of the destination holds, so a coding abandoned
+// at any row has grown its buffer: nothing is freed twice or left behind, and a coding that runs
+// to the end gives the bytes of a direct write.
+TEST(JpegEncode, CodingAbandonedAfterItsBufferGrew) {
+    uint32_t seed = 12345;
+    const ImageBuffer noise = MakeImage(512, 512, [&](int, int) {
+        seed = seed * 1103515245u + 12345u;
+        return Bgr{static_cast<uint8_t>(seed >> 24), static_cast<uint8_t>(seed >> 16), static_cast<uint8_t>(seed >> 8)};
+    });
+    for (const int64_t rows : {int64_t{1}, int64_t{17}, int64_t{100}, int64_t{511}}) {
+        SCOPED_TRACE(rows);
+        EncodedImage coded;
+        EXPECT_FALSE(EncodeJpeg(512, 512, [&](int64_t r) { return r < rows ? noise.row(r) : nullptr; }, {}, coded));
+        EXPECT_EQ(coded.data, nullptr);
+        AbandonJpegCodingAfterRowsForTest(rows);
+        EXPECT_FALSE(EncodeJpeg(512, 512, [&](int64_t r) { return noise.row(r); }, {}, coded));
+        AbandonJpegCodingAfterRowsForTest(0);
+        EXPECT_EQ(coded.data, nullptr);
+    }
+    TempDir dir;
+    ASSERT_TRUE(WriteJpeg(dir / "DIRECT.JPG", 512, 512, noise.pixels.data(), 24, 1));
+    EncodedImage coded;
+    ASSERT_TRUE(EncodeJpeg(512, 512, [&](int64_t r) { return noise.row(r); }, {}, coded));
+    EXPECT_GT(coded.size, 150000u);
+    EXPECT_EQ(Bytes(coded.data, coded.data + coded.size), test::ReadFile(dir / "DIRECT.JPG"));
 }
 
 // A read on another thread keeps its reports for the caller's thread, which makes them in order

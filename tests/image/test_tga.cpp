@@ -174,7 +174,7 @@ TEST(TgaRead, AllocationFailureIsReported) {
     const ReadResult r = ReadPath(path);
     FailPixelAllocationForTest(0);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.messages, std::vector<std::string>{"memory allocation error"});
+    EXPECT_EQ(r.messages, std::vector<std::string>{"memory allocation error: '" + path + "' needs 1 x 1 pixels (0.0 MB)"});
 }
 
 TEST(TgaRead, SilentWhenErrorsAreOff) {
@@ -342,6 +342,7 @@ TEST(TgaRead, DataEndingEarlyRepeatsTheLastPixel) {
 TEST(TgaRead, TinyFileClaimingTheLargestImageDecodes) {
     // 65535 x 10922 is the largest such image whose block fits the size limit (2 GiB); once the
     // data ends every remaining pixel repeats the last one read.
+    const test::ScopedPixelLimit limit(int64_t{1} << 40);
     TempDir dir;
     const std::string path = dir / "BIG.TGA";
     test::WriteFile(path, TgaHeader({.type = 10, .width = 65535, .height = 10922, .descriptor = 0})

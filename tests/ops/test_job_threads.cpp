@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "image/jpeg/jpeg_format.h"
 #include "ops/compose_job.h"
 #include "ops/split_job.h"
 #include "ops/thread_budget.h"
@@ -37,7 +38,8 @@ struct Case {
     int failingAllocation;  // 0: none
 };
 
-Outcome RunWithBudget(const Case& c, int budget) {
+// scale multiplies the sources' sizes (45 × 34 and 45 × 17 pixels).
+Outcome RunWithBudget(const Case& c, int budget, int scale = 1) {
     SetJobThreadBudget(budget);
     test::JobRun t;
     for (int k = 0; k < 3; ++k) {
@@ -47,7 +49,7 @@ Outcome RunWithBudget(const Case& c, int budget) {
         if (source[0] == '!')
             test::WriteFile(path, test::Bytes{'h', 'e', 'l', 'l', 'o'});
         else
-            test::WriteImageFile(path, test::TaggedImage(45, k == 0 ? 34 : 17, k));
+            test::WriteImageFile(path, test::TaggedImage(45 * scale, (k == 0 ? 34 : 17) * scale, k));
     }
     SetOptions(t.app.dlg(), c.options);
     t.Script(c.answers);
@@ -137,6 +139,45 @@ TEST(JobThreads, SameOutcomeForEveryBudget) {
             EXPECT_EQ(many.slots, one.slots);
             EXPECT_EQ(many.keepRunning, one.keepRunning);
             EXPECT_TRUE(many.files == one.files);
+        }
+    }
+    SetJobThreadBudget(saved);
+}
+
+// A job whose coding worker is stopped part-way, as a No or Cancel to a question stops it, ends
+// as the one-thread job does: at every row (the coded data has outgrown its first buffer by the
+// later ones), for each question answered No or Cancel and for a Yes, which then writes from the
+// block.
+TEST(JobThreads, CodingStoppedAtAnyRowEndsLikeOneThread) {
+    const Case cases[] = {
+        {"compose, save No", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kVerify, {N}, 0},
+        {"compose, save Cancel", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kVerify, {X}, 0},
+        {"compose, save Yes", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionOverwrite, kVerify, {Y}, 0},
+        {"compose, overwrite No", true, {"c.jpg", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kWarn, {N}, 0},
+        {"compose, overwrite Cancel", true, {"c.jpg", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kVerify | kWarn, {Y, X}, 0},
+        {"compose, delete Cancel", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kVerify | kDelete, {Y, X}, 0},
+        {"split, save No", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, kVerify, {N}, 0},
+        {"split, save Cancel", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionAverage, kVerify, {X}, 0},
+        {"split, overwrite No, Yes", false, {"c.jpg", "f_1.jpg", "f_2.jpg"}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionDuplicate, kWarn, {N, Y}, 0},
+        {"split, overwrite Yes, Cancel", false, {"c.jpg", "f_1.jpg", "f_2.jpg"}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionAverage, kWarn, {Y, X}, 0},
+        {"split, overwrite Cancel", false, {"c.jpg", "f_1.jpg", "f_2.jpg"}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, kWarn | kDelete, {X}, 0},
+    };
+    const int saved = JobThreadBudget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome one = RunWithBudget(c, 1, 8);
+        for (const int64_t rows : {int64_t{1}, int64_t{40}, int64_t{130}, int64_t{270}}) {
+            SCOPED_TRACE(rows);
+            for (int budget : {2, 4}) {
+                SCOPED_TRACE(budget);
+                AbandonJpegCodingAfterRowsForTest(rows);
+                const Outcome many = RunWithBudget(c, budget, 8);
+                AbandonJpegCodingAfterRowsForTest(0);
+                EXPECT_EQ(many.questions, one.questions);
+                EXPECT_EQ(many.errors, one.errors);
+                EXPECT_EQ(many.keepRunning, one.keepRunning);
+                EXPECT_TRUE(many.files == one.files);
+            }
         }
     }
     SetJobThreadBudget(saved);

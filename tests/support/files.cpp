@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +21,40 @@
 #include "platform/safe_file_writer.h"
 
 namespace vx::test {
+
+struct ScopedFifo::Watchdog {
+    std::string path;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread thread;
+};
+
+ScopedFifo::ScopedFifo(const std::string& path) : m_watchdog(new Watchdog) {
+    if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path);
+    m_watchdog->path = path;
+    m_watchdog->thread = std::thread([w = m_watchdog] {
+        std::unique_lock<std::mutex> lock(w->mutex);
+        while (!w->wake.wait_for(lock, std::chrono::seconds(3), [w] { return w->done; })) {
+            // Succeeds only while a reader has it open, which then reads the end of the file.
+            const int fd = open(w->path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+            // Lets an open for writing return (its first write then fails with EPIPE).
+            const int reader = open(w->path.c_str(), O_RDONLY | O_NONBLOCK);
+            if (reader >= 0) close(reader);
+        }
+    });
+}
+
+ScopedFifo::~ScopedFifo() {
+    {
+        const std::lock_guard<std::mutex> lock(m_watchdog->mutex);
+        m_watchdog->done = true;
+    }
+    m_watchdog->wake.notify_all();
+    m_watchdog->thread.join();
+    delete m_watchdog;
+}
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");

@@ -35,4 +35,20 @@ void MakeDir(const std::string& path);
 // failure fails the test.
 void SaveThroughWriter(const std::string& name, const std::string& text);
 
+// A FIFO at path for the object's lifetime. Code that opens it blocking would wait for ever: a
+// watchdog opens it for writing and for reading now and then and closes it again, which lets
+// such an open return (reading an empty file, or writing into a pipe without a reader), so that
+// a test fails instead of hanging.
+class ScopedFifo {
+public:
+    explicit ScopedFifo(const std::string& path);
+    ~ScopedFifo();
+    ScopedFifo(const ScopedFifo&) = delete;
+    ScopedFifo& operator=(const ScopedFifo&) = delete;
+
+private:
+    struct Watchdog;
+    Watchdog* m_watchdog;
+};
+
 }  // namespace vx::test

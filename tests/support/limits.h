@@ -3,8 +3,23 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdint>
+
+#include "image/image_buffer.h"
 
 namespace vx::test {
+
+// The pixel limit set to pixels for the object's lifetime (the one the process started with after).
+class ScopedPixelLimit {
+public:
+    explicit ScopedPixelLimit(int64_t pixels) : m_saved(MaxImagePixels()) { SetMaxImagePixels(pixels); }
+    ~ScopedPixelLimit() { SetMaxImagePixels(m_saved); }
+    ScopedPixelLimit(const ScopedPixelLimit&) = delete;
+    ScopedPixelLimit& operator=(const ScopedPixelLimit&) = delete;
+
+private:
+    int64_t m_saved;
+};
 
 // Lowers a resource limit's soft value for the object's lifetime.
 class ScopedLimit {

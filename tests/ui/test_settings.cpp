@@ -163,6 +163,37 @@ TEST(Settings, PositionsAreRestoredInsideTheWorkArea) {
     EXPECT_EQ(image2.outer.top, 1022);
 }
 
+// The largest and smallest positions a line can hold: the dialog keeps its size and lies inside
+// the work area, and so does each display window's 2 × 2 rectangle (a position plus a size must
+// not overflow).
+TEST(Settings, ExtremePositionsStayInsideTheWorkArea) {
+    for (const char* line : {"2147483647 2147483647", "-2147483648 -2147483648", "2147483647 -2147483648"}) {
+        SCOPED_TRACE(line);
+        HeadlessApp app;
+        const Rect dialog = app.window().OuterRect();
+        const std::string l = std::string(line) + "\n";
+        test::WriteText(IniPath(app), kHeader + l + l + l + l);
+        app.dlg().LoadSettings();
+        const Rect work = app.dlg().State().workArea;
+        const Rect placed = app.window().OuterRect();
+        EXPECT_EQ(placed.width(), dialog.width());
+        EXPECT_EQ(placed.height(), dialog.height());
+        EXPECT_GE(placed.left, 1);
+        EXPECT_GE(placed.top, 1);
+        EXPECT_LE(placed.right, work.right + 1);
+        EXPECT_LE(placed.bottom, work.bottom + 1);
+        for (FrameSlot slot : {kSlotComposite, kSlotImage1, kSlotImage2}) {
+            const Rect outer = app.slot(slot).outer;
+            EXPECT_EQ(outer.width(), 2);
+            EXPECT_EQ(outer.height(), 2);
+            EXPECT_GE(outer.left, 1);
+            EXPECT_GE(outer.top, 1);
+            EXPECT_LE(outer.right, work.right + 1);
+            EXPECT_LE(outer.bottom, work.bottom + 1);
+        }
+    }
+}
+
 TEST(Settings, ShortFilesStopTheReadingAndGetTheirHeaderLinesWhenSaved) {
     HeadlessApp app;
     test::WriteText(IniPath(app), "only one line");
@@ -190,6 +221,21 @@ TEST(Settings, TheFileCannotBeCreated) {
     app.dlg().LoadSettings();
     EXPECT_EQ(CheckedButtons(app), std::vector<int>{ctl::kFuncAverage});
     EXPECT_EQ(app.errors(), std::vector<std::string>{"Error saving settings to file"});
+}
+
+// A FIFO in the file's place is neither waited on nor written into: the file can be neither read
+// nor created, at start-up and at Save Exit alike.
+TEST(Settings, AFifoInTheFilesPlaceIsAFileThatCannotBeRead) {
+    HeadlessApp app;
+    const test::ScopedFifo fifo(IniPath(app));
+    app.dlg().LoadSettings();
+    EXPECT_EQ(CheckedButtons(app), std::vector<int>{ctl::kFuncAverage});
+    EXPECT_EQ(app.errors(), std::vector<std::string>{"Error saving settings to file"});
+    app.dlg().SaveSettings();
+    EXPECT_EQ(app.errors(), (std::vector<std::string>{"Error saving settings to file", "Error saving settings to file"}));
+    struct stat st;
+    ASSERT_EQ(lstat(IniPath(app).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // Runs SettingsFolder with the three variables set as given (nullptr: unset).

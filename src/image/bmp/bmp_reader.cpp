@@ -56,7 +56,7 @@ bool BmpReader::Read(const std::string& path, ImageBuffer& image) {
     const platform::UniqueFile opened(platform::OpenForRead(path));
     FILE* file = opened.get();
     if (!file) {
-        m_report(FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno)));
+        m_report(OpenFailureText("couldn't open '%s': %s", path));
         return false;
     }
     if (!ReadHeaders(file) || !ParseInfoHeader(path)) return false;
@@ -67,6 +67,10 @@ bool BmpReader::Read(const std::string& path, ImageBuffer& image) {
     int64_t outputBytes = 0;
     if (!PixelBlockBytes(m_width, m_height, outputBytes)) {
         m_report(BmpSizeMessage(m_width, m_height));
+        return false;
+    }
+    if (std::string message; !WithinPixelLimit(path, m_width, m_height, message)) {
+        m_report(message);
         return false;
     }
     if (!ReadColourMapAndGap(file)) return false;

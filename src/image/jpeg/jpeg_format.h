@@ -59,6 +59,10 @@ using JpegRowSource = std::function<const uint8_t*(int64_t r)>;
 bool EncodeJpeg(int32_t height, int32_t width, const JpegRowSource& rowAt, const WriteOptions& options,
                 EncodedImage& out);
 
+// Test hook: every coding by EncodeJpeg from now on is abandoned once it has asked for rows rows,
+// as when the job stops its coding worker there; 0 turns it off.
+void AbandonJpegCodingAfterRowsForTest(int64_t rows);
+
 // Writes coded bytes to path the way WriteJpeg writes the file, with its messages.
 bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, int showErrors);
 

@@ -204,7 +204,7 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
     const platform::UniqueFile opened(platform::OpenForRead(path));
     FILE* file = opened.get();
     if (!file) {
-        report(FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno)));
+        report(OpenFailureText("couldn't open '%s': %s", path));
         return false;
     }
     const bool ranged = part.offset != 0 || part.length != UINT64_MAX;
@@ -257,6 +257,10 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
                           cinfo->output_height));
         return false;
     }
+    if (std::string message; !WithinPixelLimit(path, cinfo->output_width, cinfo->output_height, message)) {
+        report(message);
+        return false;
+    }
     // A half is decoded through a scratch row set of the whole width.
     std::vector<uint8_t> scratch;
     if (part.half != JpegHalf::Whole) scratch.resize(size_t{3} * cinfo->output_width * kRowsPerCall);
@@ -264,7 +268,7 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
 
     PixelBlock block = PixelBlock::Allocate(bytes);
     if (!block) {
-        report("memory allocation error");
+        report(AllocationFailureMessage("'" + path + "'", cinfo->output_width, cinfo->output_height));
         return false;
     }
     const int64_t stride = RowStride(window.width);

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
@@ -72,7 +75,68 @@ std::string FileWriteErrorText() {
     return text;
 }
 
+// A destination in memory that the coding owns. The library's own memory destination frees its
+// buffer when it grows it and hands back the new one only when the coding finishes, so an
+// abandoned coding would leave the caller a freed pointer; here the current buffer is always
+// known, and the caller frees it whether or not the coding finished.
+struct GrowingDestination {
+    jpeg_destination_mgr pub;  // first member: the library's pointer to it leads back to the whole
+    unsigned char* data = nullptr;  // from malloc
+    size_t capacity = 0;
+    size_t size = 0;  // bytes complete, set when the coding finishes
+
+    static constexpr size_t kFirstCapacity = 64 * 1024;
+
+    GrowingDestination() {
+        pub.init_destination = Init;
+        pub.empty_output_buffer = Grow;
+        pub.term_destination = Term;
+        pub.next_output_byte = nullptr;
+        pub.free_in_buffer = 0;
+    }
+    ~GrowingDestination() { std::free(data); }
+    GrowingDestination(const GrowingDestination&) = delete;
+    GrowingDestination& operator=(const GrowingDestination&) = delete;
+
+    static GrowingDestination& Of(j_compress_ptr cinfo) { return *reinterpret_cast<GrowingDestination*>(cinfo->dest); }
+
+    static void Init(j_compress_ptr cinfo) {
+        GrowingDestination& d = Of(cinfo);
+        if (!d.data) {
+            d.data = static_cast<unsigned char*>(std::malloc(kFirstCapacity));
+            if (!d.data) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+            d.capacity = kFirstCapacity;
+        }
+        d.size = 0;
+        d.pub.next_output_byte = d.data;
+        d.pub.free_in_buffer = d.capacity;
+    }
+
+    // Called when the buffer is full: the whole buffer holds data.
+    static boolean Grow(j_compress_ptr cinfo) {
+        GrowingDestination& d = Of(cinfo);
+        const size_t used = d.capacity;
+        void* grown = used <= SIZE_MAX / 2 ? std::realloc(d.data, used * 2) : nullptr;
+        if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+        d.data = static_cast<unsigned char*>(grown);
+        d.capacity = used * 2;
+        d.pub.next_output_byte = d.data + used;
+        d.pub.free_in_buffer = d.capacity - used;
+        return TRUE;
+    }
+
+    static void Term(j_compress_ptr cinfo) {
+        GrowingDestination& d = Of(cinfo);
+        d.size = d.capacity - d.pub.free_in_buffer;
+    }
+};
+
+// Test hook: the coding of EncodeJpeg is abandoned once it has asked for this many rows (0: off).
+std::atomic<int64_t> g_abandonAfterRows{0};
+
 }  // namespace
+
+void AbandonJpegCodingAfterRowsForTest(int64_t rows) { g_abandonAfterRows = rows; }
 
 void EncodedImage::reset() {
     std::free(data);
@@ -110,23 +174,21 @@ bool EncodeJpeg(int32_t height, int32_t width, const JpegRowSource& rowAt, const
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes)) return false;
     Compressor c;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
+    GrowingDestination destination;
+    const int64_t abandonAfter = g_abandonAfterRows.load();
+    const auto rowOrStop = [&](int64_t r) -> const uint8_t* {
+        return abandonAfter > 0 && r >= abandonAfter ? nullptr : rowAt(r);
+    };
     bool complete = false;
     const bool ran = jpeg::Guarded(c.err, [&] {
         jpeg_create_compress(&c.cinfo);
-        // The library allocates the buffer and grows it as the data comes; buffer always holds
-        // the current one, also after an error.
-        jpeg_mem_dest(&c.cinfo, &buffer, &size);
+        c.cinfo.dest = &destination.pub;
         StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), options.composite);
-        complete = CodeRows(&c.cinfo, rowAt);
+        complete = CodeRows(&c.cinfo, rowOrStop);
     });
-    if (!ran || !complete) {
-        std::free(buffer);
-        return false;
-    }
-    out.data = buffer;
-    out.size = size;
+    if (!ran || !complete) return false;
+    out.data = std::exchange(destination.data, nullptr);
+    out.size = destination.size;
     return true;
 }
 

@@ -263,6 +263,10 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
         report(FormatText("'%s' is too large: %u x %u pixels", n, ihdr.width, ihdr.height));
         return false;
     }
+    if (std::string message; !WithinPixelLimit(name, ihdr.width, ihdr.height, message)) {
+        report(message);
+        return false;
+    }
     const int32_t width = static_cast<int32_t>(ihdr.width);
     const int32_t height = static_cast<int32_t>(ihdr.height);
 
@@ -288,7 +292,7 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
     const uint64_t scanlineBytes = format.ScanlineBytes(ihdr.width);
     PixelBlock scanline = PixelBlock::Allocate(scanlineBytes > uint64_t{INT64_MAX} ? -1 : static_cast<int64_t>(scanlineBytes));
     if (!block || !scanline) {
-        report("memory allocation error");
+        report(AllocationFailureMessage("'" + name + "'", width, height));
         return false;
     }
     uint8_t* data = block.data();

@@ -138,7 +138,7 @@ bool ReadPnsEye(const std::string& path, StereoEye eye, ImageBuffer& image, int 
     PixelBlock block;
     if (PixelBlockBytes(width, whole.height, bytes)) block = PixelBlock::Allocate(bytes);
     if (!block) {
-        ErrorReport{showErrors}("memory allocation error");
+        ErrorReport{showErrors}(AllocationFailureMessage("'" + path + "'", width, whole.height));
         return false;
     }
     const int64_t x = HalfOf(stereo::kDefaultLayout, eye) == JpegHalf::Left ? 0 : width;

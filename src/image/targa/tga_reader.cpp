@@ -50,7 +50,7 @@ bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
     TgaReadState& s = m_state;
     FILE* file = platform::OpenForRead(path);
     if (!file) {
-        m_report(FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno)));
+        m_report(OpenFailureText("couldn't open '%s': %s", path));
         return false;
     }
     if (!s.reader.Open(file)) {
@@ -120,9 +120,13 @@ bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
                           unsigned{header.height}));
         return false;
     }
+    if (std::string message; !WithinPixelLimit(path, header.width, header.height, message)) {
+        m_report(message);
+        return false;
+    }
     PixelBlock block = PixelBlock::Allocate(bytes);
     if (!block) {
-        m_report(kNoMemory);
+        m_report(AllocationFailureMessage("'" + path + "'", header.width, header.height));
         return false;
     }
 
