@@ -80,11 +80,6 @@ FILE* OpenPathForRead(const std::string& path, bool text) {
 
 std::string NotRegularFileMessage(const std::string& name) { return "'" + name + "' is not a regular file"; }
 
-bool NameExists(const std::string& name) {
-    struct stat st;
-    return !NamesNoFile(name) && stat(ResolveName(name).c_str(), &st) == 0;
-}
-
 bool NamesSpecialFile(const std::string& name) {
     struct stat st;
     if (NamesNoFile(name) || stat(ResolveName(name).c_str(), &st) != 0) return false;
@@ -97,6 +92,8 @@ bool FileExists(const std::string& name) {
     std::fclose(f);
     return true;
 }
+
+bool NameExists(const std::string& name) { return !NamesNoFile(name) && Exists(ResolveName(name)); }
 
 bool DeleteFileByName(const std::string& name) {
     if (NamesNoFile(name)) return false;

@@ -34,12 +34,12 @@ inline constexpr int kNotRegularFile = ENODEV;
 std::string NotRegularFileMessage(const std::string& name);
 // True when name leads to something other than a regular file or a folder; looks without opening.
 bool NamesSpecialFile(const std::string& name);
-// True when name (through ResolveName, '*' and '?' being characters like any other) leads to
-// anything on disk.
-bool NameExists(const std::string& name);
 
 // True when the named file can be opened for reading.
 bool FileExists(const std::string& name);
+// True when anything is at the name (through ResolveName, '*' and '?' being characters like any
+// other): a file, readable or not, or a folder.
+bool NameExists(const std::string& name);
 
 // Deletes the named file (through ResolveName); true on success.
 bool DeleteFileByName(const std::string& name);
