@@ -3,7 +3,7 @@ JOBS      ?= $(shell nproc)
 BUILD     ?= build
 ASAN_BUILD ?= build-asan
 BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libgtest-dev desktop-file-utils appstream groff-base \
-                 qt6-base-dev libgl-dev
+                 qt6-base-dev libgl-dev libxcb1-dev
 
 .PHONY: deps build test test-plain test-asan demo demo-cli demo-desktop screenshot clean fuzz bench bench-scale \
         bench-threads bench-display bench-display-run
