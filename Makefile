@@ -4,21 +4,26 @@ BUILD     ?= build
 ASAN_BUILD ?= build-asan
 BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libgtest-dev desktop-file-utils appstream groff-base \
                  qt6-base-dev libgl-dev libxcb1-dev
+# The end-to-end tests: a private X screen, real window managers, mouse and keyboard, captures.
+E2E_PACKAGES = xvfb xauth openbox twm xdotool imagemagick x11-utils
 
-.PHONY: deps build test test-plain test-asan demo demo-cli demo-desktop screenshot clean fuzz bench bench-scale \
+.PHONY: deps e2e-deps build test test-plain test-asan demo demo-cli demo-desktop screenshot clean fuzz bench bench-scale \
         bench-threads bench-display bench-display-run
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
 
+e2e-deps:
+	@scripts/install-deps.sh $(E2E_PACKAGES)
+
 build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test-plain: build
+test-plain: build e2e-deps
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-test-asan: deps
+test-asan: deps e2e-deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -1,6 +1,8 @@
 #include "platform/qt/qt_backend.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -11,6 +13,8 @@
 #include <QPointer>
 #include <QTextBrowser>
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "platform/help_file.h"
 #include "platform/qt/qt_units.h"
@@ -83,7 +87,41 @@ private:
 
 }  // namespace
 
+// Closes the help pop-up on Esc, on any click (inside it or anywhere else in the program) and
+// when the focus moves to another window or leaves the program. The click or key that closes it
+// goes no further, so the next one reaches the dialog as usual.
+class PopupCloser : public QObject {
+public:
+    explicit PopupCloser(std::function<void()> close) : m_close(std::move(close)) {
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { m_close(); });
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive) m_close();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            m_close();
+            return true;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+            m_close();
+            return true;
+        default: return false;
+        }
+    }
+
+private:
+    std::function<void()> m_close;
+};
+
 // The help engine: a small frameless pop-up for a context topic, a help window for the main one.
+// The pop-up is a tool tip window: it takes neither the focus nor a grab, so the dialog keeps
+// both and nothing waits on it.
 class HelpEngine {
 public:
     ~HelpEngine() { Quit(); }
@@ -91,11 +129,13 @@ public:
     void Popup(const std::string& file, uint32_t context, Point screen) {
         std::string text;
         if (!Lookup(file, context, text)) return;
-        if (m_popup) m_popup->close();
+        ClosePopup();
         auto* label = new QLabel;
-        label->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+        label->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
         label->setAttribute(Qt::WA_DeleteOnClose);
+        label->setAttribute(Qt::WA_ShowWithoutActivating);
         label->setObjectName(QStringLiteral("helpPopup"));
+        label->setWindowTitle(QStringLiteral("Help pop-up"));
         label->setTextFormat(Qt::PlainText);
         label->setText(Q(text));
         label->setWordWrap(true);
@@ -109,6 +149,18 @@ public:
         label->move(ToLogical(screen, qApp->devicePixelRatio()));
         label->show();
         m_popup = label;
+        // Made after the pop-up is up, so the focus change of showing it does not count.
+        m_closer = std::make_unique<PopupCloser>([this] { ClosePopup(); });
+    }
+
+    void ClosePopup() {
+        if (m_closer) {
+            // Off at once; deleted later, since this may run inside its own filter.
+            qApp->removeEventFilter(m_closer.get());
+            QObject::disconnect(qApp, nullptr, m_closer.get(), nullptr);
+            m_closer.release()->deleteLater();
+        }
+        if (m_popup) m_popup->close();
     }
 
     void Topic(const std::string& file, uint32_t context) {
@@ -130,12 +182,13 @@ public:
     }
 
     void Quit() {
-        if (m_popup) m_popup->close();
+        ClosePopup();
         if (m_window) m_window->close();
     }
 
     QPointer<QLabel> m_popup;
     QPointer<QTextBrowser> m_window;
+    std::unique_ptr<PopupCloser> m_closer;
 
 private:
     // A missing file or topic gets the help engine's notice, a plain message box.

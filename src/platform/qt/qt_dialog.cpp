@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -180,10 +181,16 @@ public:
         int radioGroup;  // 0: not a radio button
     };
 
+    // The focus returns where it was before the action (a run disables the control that had
+    // it), unless the logic put it somewhere itself.
     void Deliver(const std::function<void(DialogHandler&)>& action) {
         if (!handler || closed) return;
         DialogHandler& h = *handler;
+        const QPointer<QWidget> before = focusWidget();
+        focusSetByLogic = false;
         InputGuard::Get().Run([&] { action(h); });
+        if (!focusSetByLogic && !closed && before && before->isEnabled() && before != focusWidget())
+            before->setFocus(Qt::OtherFocusReason);
     }
     void OnClicked(const Item& item);
     QWidget* Find(int id) const {
@@ -205,6 +212,7 @@ public:
     QEventLoop* loop = nullptr;
     bool closed = false;
     bool ok = false;
+    bool focusSetByLogic = false;
 
     void reject() override {
         Deliver([](DialogHandler& h) { h.OnCancel(); });
@@ -262,10 +270,9 @@ MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t) {
         case ControlKind::DefPushButton:
         case ControlKind::PushCheck: {
             auto* b = new QPushButton(this);
-            if (c.kind == ControlKind::PushCheck) {
-                b->setCheckable(true);
-                b->setAutoDefault(false);  // Enter stays with the default button
-            }
+            // Enter stays with the default button, whichever button has the focus.
+            b->setAutoDefault(false);
+            if (c.kind == ControlKind::PushCheck) b->setCheckable(true);
             if (c.kind == ControlKind::DefPushButton) b->setDefault(true);
             b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
             w = b;
@@ -470,6 +477,7 @@ void QtDialog::SetProgressPos(int position) {
 }
 
 void QtDialog::SetFocus(int id) {
+    m_frame->focusSetByLogic = true;
     if (QWidget* w = m_frame->Find(id)) w->setFocus(Qt::OtherFocusReason);
 }
 
