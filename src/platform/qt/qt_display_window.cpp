@@ -186,7 +186,8 @@ void DisplayFrame::showEvent(QShowEvent*) {
         w->setProperty("vxPlaceWatched", true);
         QObject::connect(w, &QWindow::screenChanged, this, [this] { ReportPlace(); });
     }
-    ReportPlace();
+    // Told once the window is mapped, not while the toolkit is still showing it.
+    QTimer::singleShot(0, this, [this] { ReportPlace(); });
     if (DisplayTellsPositions()) placeCheck.start();
 }
 

@@ -18,19 +18,43 @@ namespace vx::platform::qt {
 namespace {
 
 #ifdef VX_HAVE_XCB
+// A connection of this module's own to the X server, so that asking where a window is neither
+// flushes nor waits on the toolkit's connection, whose requests keep their own timing. Null when
+// it cannot be made.
+xcb_connection_t* OwnConnection(xcb_window_t& root) {
+    static xcb_connection_t* connection = nullptr;
+    static xcb_window_t rootWindow = 0;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        int screen = 0;
+        xcb_connection_t* c = xcb_connect(nullptr, &screen);
+        if (c && !xcb_connection_has_error(c)) {
+            xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+            for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
+            if (it.rem) {
+                connection = c;
+                rootWindow = it.data->root;
+            }
+        }
+        if (!connection && c) xcb_disconnect(c);
+    }
+    root = rootWindow;
+    return connection;
+}
+
 // The window's client origin on the X server's root window, as the server has it now (so also
 // after a window manager moved its frame).
 bool NativeOrigin(QWidget* window, QPoint& origin) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window->testAttribute(Qt::WA_WState_Created) || !window->isVisible()) return false;
-    xcb_connection_t* c = x11->connection();
+    if (!window->testAttribute(Qt::WA_WState_Created) || !window->isVisible()) return false;
+    xcb_window_t root = 0;
+    xcb_connection_t* c = OwnConnection(root);
     if (!c) return false;
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
-    if (!geometry) return false;
-    const xcb_window_t root = geometry->root;
-    std::free(geometry);
+    // The window's own handle, read without QWidget::winId, which would make the widget native.
+    QWindow* handle = window->windowHandle();
+    if (!handle || !handle->handle()) return false;
+    const auto id = static_cast<xcb_window_t>(handle->winId());
     xcb_translate_coordinates_reply_t* t =
         xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr);
     if (!t) return false;
