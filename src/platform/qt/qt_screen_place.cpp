@@ -77,11 +77,10 @@ ScreenPlace PlaceOf(QWidget* window, const QRect& client) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     int top = client.y();
     QPoint origin;
-    if (NativeOrigin(window, origin)) {
-        top = origin.y();
-        // The screen under the window's own corner (a window at a screen's edge may report another).
-        if (QScreen* at = QGuiApplication::screenAt(window->geometry().topLeft())) screen = at;
-    }
+    if (NativeOrigin(window, origin)) top = origin.y();
+    // The screen under the picture's own corner: the toolkit's idea of a window's screen may lag
+    // behind a move.
+    if (QScreen* at = QGuiApplication::screenAt(window->geometry().topLeft())) screen = at;
     if (screen) {
         // Screens keep their origin in device pixels; their size is logical.
         const QRect g = screen->geometry();
