@@ -8,7 +8,7 @@ BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libgtest-dev desktop-
 E2E_PACKAGES = xvfb xauth openbox twm xdotool imagemagick x11-utils
 
 .PHONY: deps e2e-deps build test test-plain test-asan demo demo-cli demo-desktop screenshot clean fuzz bench bench-scale \
-        bench-threads bench-display bench-display-run
+        bench-threads bench-display bench-display-run bench-desktop
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
@@ -76,7 +76,7 @@ test: test-plain test-asan
 # Benchmark: generates the data set, measures the jobs, their floors and the peers side by side,
 # and writes bench/RESULTS.md. BENCH_ROUNDS sets the rounds of process runs (default 7).
 BENCH_BUILD ?= build-bench
-BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev ffmpeg imagemagick python3 strace
+BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev ffmpeg imagemagick python3 strace xvfb openbox
 
 bench:
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
@@ -85,6 +85,15 @@ bench:
 	python3 bench/run_bench.py --build $(BENCH_BUILD)
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
 	@$(MAKE) --no-print-directory bench-display-run
+	python3 bench/desktop_bench.py --build $(BENCH_BUILD)
+
+# A wildcard run typed into the desktop dialog against vellamorix-cli, displays off and on, on a
+# private Xvfb screen under openbox; writes bench/DESKTOP_RESULTS.md.
+bench-desktop:
+	@scripts/install-deps.sh $(BENCH_PACKAGES)
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_BENCH=ON -DVX_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix vellamorix-cli
+	python3 bench/desktop_bench.py --build $(BENCH_BUILD)
 
 # Large folders only: wildcard compose and split runs over 200 and 20 000 files in one folder, and
 # the cost of Delete Src's flush on a disk folder; writes bench/SCALE.md (a few minutes).

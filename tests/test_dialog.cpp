@@ -210,7 +210,7 @@ TEST(SlotDisplay, AnImageWiderThanTheWorkAreaIsCutAtItsRightEdge) {
     app.services().ShowSlotImage(kSlotComposite, MakeImage(3000, 100));
     const auto s = app.slot(kSlotComposite);
     EXPECT_EQ(s.outer.left, 10);
-    EXPECT_EQ(s.outer.width(), 1920 - 10 + 9);
+    EXPECT_EQ(s.outer.width(), 1920 - 10);  // the window, its frame included, ends at the edge
     EXPECT_EQ(s.outer.height(), 127);
     EXPECT_EQ(s.imageWidth, 3000);  // the recorded size is the image's
 }
@@ -222,7 +222,8 @@ TEST(SlotDisplay, LoadSlotImageTakesThePlaceholderForAnEmptyOrUnreadableName) {
     EXPECT_EQ(app.slot(kSlotComposite).title, "Composite (10x10x24)");
     EXPECT_TRUE(app.errors().empty());
 
-    app.dlg().image2Name = dir / "MISSING.BMP";
+    app.dlg().image2Name = dir / "DAMAGED.BMP";
+    test::WriteText(app.dlg().image2Name, "BM");
     app.services().LoadSlotImage(kSlotImage2);
     EXPECT_EQ(app.slot(kSlotImage2).title, "Image 2 (10x10x24)");
     EXPECT_EQ(app.slot(kSlotImage2).imageWidth, 10);

@@ -70,8 +70,9 @@ TEST_F(DisplayWindowTest, AnImageThatFitsGetsItsOwnSizeAndNoBars) {
 
 TEST_F(DisplayWindowTest, AnImageWiderThanTheWorkAreaGetsBarsWithThePageOfTheArea) {
     Show(3000, 100);
-    const int page = app.state().workArea.right - 1 + 1;
-    EXPECT_EQ(win().outer.width(), app.state().workArea.right - 1 + 9);
+    // The window at x = 1, its frame included, ends at the work area's right edge.
+    const int page = app.state().workArea.right - 1 - 8;
+    EXPECT_EQ(win().outer.width(), app.state().workArea.right - 1);
     EXPECT_EQ(bar(kH), (ScrollInfo{1, 3017, page, 1}));
     EXPECT_EQ(bar(kV), (ScrollInfo{1, 117, 100, 1}));
     EXPECT_TRUE(win().Bar(kH).shown);
@@ -240,6 +241,16 @@ TEST_F(ScrollTest, MinimiseAndRestoreKeepTheClientSizeAndTheView) {
     EXPECT_TRUE(win().Bar(kH).shown);
     ExpectConsistent();
 
+    // A window narrower than its icon comes back where it was.
+    Show(100, 80);
+    const Rect narrow = win().outer;
+    win().Minimize();
+    win().Restore();
+    EXPECT_EQ(win().outer.left, narrow.left);
+    EXPECT_EQ(win().outer.top, narrow.top);
+    EXPECT_EQ(win().outer.width(), 108);
+    EXPECT_EQ(win().outer.height(), 107);
+
     // An image installed while minimised shows at its size after the restore.
     win().Minimize();
     app.services().ShowSlotImage(kSlotImage1, Sized(300, 200));
@@ -279,8 +290,8 @@ TEST_F(DisplayWindowTest, WithoutAnyWorkAreaTheWindowIsHeldTo800By600) {
     app.backend().workAreaFails = true;
     Show(3000, 2000);
     EXPECT_EQ(app.errors().back(), "Getting screen size");
-    EXPECT_EQ(ClientWidth(win().outer), 800 - 1 + 1);
-    EXPECT_EQ(ClientHeight(win().outer), 583 + 1);
+    EXPECT_EQ(ClientWidth(win().outer), 800 - 1 - 8);
+    EXPECT_EQ(ClientHeight(win().outer), 583 - 27);
     EXPECT_GT(bar(kH).page, 0);
     EXPECT_GT(bar(kV).page, 0);
     win().DragBorderTo(200, 100);

@@ -301,6 +301,58 @@ TEST_F(MainDialogRun, EscClosesWithoutSavingSaveExitSavesAndBothQuitHelp) {
     }
 }
 
+// A display refresh of a name that is no file yet (a new output name, a wildcard) shows the
+// placeholder without a message; a file that is there but damaged still reports.
+TEST(MainDialog, RefreshOfANameThatIsNoFileShowsThePlaceholderQuietly) {
+    test::TempDir dir;
+    test::WriteText(dir / "BAD.BMP", "BM is not a bitmap");
+    const struct {
+        std::string name;
+        size_t errors;
+    } cases[] = {{dir / "NEW_C.BMP", 0}, {dir / "*_1.BMP", 0}, {dir / "P?.BMP", 0}, {dir / "bad.bmp", 1}};
+    for (const auto& c : cases) {
+        HeadlessApp app;
+        app.dlg().compositeName = c.name;
+        app.dlg().LoadSlotImage(kSlotComposite);
+        EXPECT_EQ(app.errors().size(), c.errors) << c.name;
+        EXPECT_EQ(app.slot(kSlotComposite).title, "Composite (10x10x24)") << c.name;
+    }
+}
+
+// Esc during a wildcard run asks; Yes ends the run after the job under way with "Stopped", No
+// lets it go on; the dialog stays open either way, and Esc after the run closes it.
+TEST(MainDialog, EscDuringARunAsksWhetherToStopAfterTheJobUnderWay) {
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop);
+        test::TempDir dir;
+        for (const char* pair : {"P", "Q", "R"})
+            for (int frame : {1, 2})
+                test::WriteImageFile(dir / (std::string(pair) + "_" + std::to_string(frame) + ".BMP"),
+                                     test::TaggedImage(6, 4, frame));
+        HeadlessApp app;
+        app.dlg().SetButton(ctl::kFuncInsert, true);
+        app.TypeField(ctl::kEditImage1, dir / "*_1.BMP");
+        app.ScriptAnswers({stop ? Answer::Yes : Answer::No});
+        bool pressed = false;
+        app.window().onStatusChanged = [&] {
+            if (pressed || app.progress().empty()) return;
+            pressed = true;  // in the first job
+            app.backend().PressEsc();
+        };
+        app.backend().Click(ctl::kExecute);
+        app.window().onStatusChanged = nullptr;
+        EXPECT_EQ(app.questions(), std::vector<std::string>{"Stop the run after the current job?"});
+        EXPECT_FALSE(app.window().closed);
+        int made = 0;
+        for (const char* pair : {"P", "Q", "R"}) made += test::PathExists(dir / (std::string(pair) + "_1_C.BMP"));
+        EXPECT_EQ(made, stop ? 1 : 3);
+        EXPECT_EQ(app.messageLine(), stop ? "Stopped" : "Finished");
+        EXPECT_FALSE(app.state().stopRequested);
+        app.backend().PressEsc();
+        EXPECT_TRUE(app.window().closed);
+    }
+}
+
 TEST(HelpFile, TopicsByDecimalOrHexNumber) {
     test::TempDir dir;
     const std::string path = dir / "T.hlp";

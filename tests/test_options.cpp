@@ -129,8 +129,9 @@ TEST(ApplyOptions, NameOptionsAndSwitchesRefreshTheirDisplay) {
 
 TEST(ApplyOptions, HiddenErrorsAreStillReported) {
     TempDir dir;
+    test::WriteText(dir / "DAMAGED.JPG", "no picture");  // a name that is no file yet reports nothing
     HeadlessApp app;
-    Apply(app, "e- fc" + (dir / "MISSING.JPG"));
+    Apply(app, "e- fc" + (dir / "DAMAGED.JPG"));
     EXPECT_EQ(app.errors(), Strings{});
     EXPECT_GT(app.errorCount(), 0);
     EXPECT_EQ(app.slot(kSlotComposite).imageWidth, 10);

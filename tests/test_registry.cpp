@@ -70,8 +70,13 @@ TEST(ProbeFormat, NameBeforeFirstByte) {
         ImageBuffer image;
         ReadImage(path, image, 1, &chosen);
         EXPECT_EQ(NameOf(chosen), c.expected) << c.name;
-        const bool unknown = !recorder.messages.empty() && recorder.messages[0] == "JERR_UNKNOWN_FORMAT for input file";
-        EXPECT_EQ(unknown, c.expected.empty()) << c.name;
+        // The message names the file and shows what it starts with.
+        std::string start;
+        for (size_t i = 0; i < std::min<size_t>(8, c.bytes.size()); ++i)
+            start += (i ? " " : "") + std::string(1, "0123456789ABCDEF"[c.bytes[i] >> 4]) + "0123456789ABCDEF"[c.bytes[i] & 15];
+        const std::string message = "JERR_UNKNOWN_FORMAT for input file '" + path + "' (it starts with " + start + ")";
+        const bool unknown = !recorder.messages.empty() && recorder.messages[0] == message;
+        EXPECT_EQ(unknown, c.expected.empty()) << c.name << ": " << (recorder.messages.empty() ? "" : recorder.messages[0]);
         if (c.expected.empty()) {
             EXPECT_EQ(recorder.messages.size(), 1u);
         }

@@ -125,6 +125,9 @@ long ListJobCount(ListFile (&lists)[3]) {
     return jobs;
 }
 
+// Whether a run of many jobs goes on to its next job.
+bool GoOn(RunHost& dlg) { return dlg.m_keepRunning && !dlg.State().stopRequested; }
+
 void RunCommandFile(RunHost& dlg, const std::string& fileName) {
     dlg.compositeName.clear();
     dlg.ShowNames();
@@ -139,7 +142,7 @@ void RunCommandFile(RunHost& dlg, const std::string& fileName) {
     const long lines = CountLines(file.get());
     int lineNumber = 0;
     std::string line;
-    while (dlg.m_keepRunning) {
+    while (GoOn(dlg)) {
         const LineRead read = ReadBoundedLine(file.get(), line);
         if (read == LineRead::End) break;
         if (read == LineRead::TooLong) {
@@ -183,7 +186,7 @@ void RunWildcardSplit(RunHost& dlg, const std::string& pattern) {
         dlg.image2Name.clear();
         dlg.ShowNames();
         OnExecute(dlg);
-        if (!dlg.m_keepRunning) break;
+        if (!GoOn(dlg)) break;
     }
     EnableControls(dlg, true);
 }
@@ -230,6 +233,7 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
         dlg.image2Name = pair.image2;
         dlg.ShowNames();
         OnExecute(dlg);
+        if (dlg.State().stopRequested) break;
     }
     EnableControls(dlg, true);
 }
@@ -257,7 +261,7 @@ void RunListSplit(RunHost& dlg, const std::string (&copy)[3], int function) {
             position.Set(++index, jobs);
             for (std::string& n : name) platform::UpperAsciiInPlace(n);
             RunSplitJob(dlg, dlg.Request(name[0], name[1], name[2], function));
-        } while (dlg.m_keepRunning);
+        } while (GoOn(dlg));
     }
     for (ListFile& list : lists) list.file.Close();
     EnableControls(dlg, true);
@@ -286,7 +290,7 @@ void RunListCompose(RunHost& dlg, const std::string (&copy)[3], int function) {
             position.Set(++index, jobs);
             for (std::string& n : name) platform::UpperAsciiInPlace(n);
             RunComposeJob(dlg, dlg.Request(name[0], name[1], name[2], function));
-        } while (dlg.m_keepRunning);
+        } while (GoOn(dlg));
     }
     for (ListFile& list : lists) list.file.Close();
     EnableControls(dlg, true);
@@ -302,9 +306,16 @@ void EnableControls(RunHost& dlg, bool enable) {
     dlg.SetWaitCursor(!enable);
 }
 
-void OnExecute(RunHost& dlg) {
+namespace {
+
+void ExecuteLevel(RunHost& dlg) {
     RunState& state = dlg.State();
     if (state.runNesting == 0) state.nestStopped = false;
+    // A level that starts after the user stopped the run does not run.
+    if (state.stopRequested) {
+        dlg.m_keepRunning = false;
+        return;
+    }
     // Once the limit is reached the whole nest winds down: a line with several r, or a wildcard
     // run over such files, would otherwise start each level again and run for ever.
     if (state.runNesting >= kMaxRunNesting || (state.runNesting > 0 && state.nestStopped)) {
@@ -356,6 +367,21 @@ void OnExecute(RunHost& dlg) {
             RunComposeJob(dlg, dlg.Request(copy[0], copy[1], copy[2], function));
             EnableControls(dlg, true);
         }
+    }
+}
+
+}  // namespace
+
+void OnExecute(RunHost& dlg) {
+    RunState& state = dlg.State();
+    const bool outermost = state.runNesting == 0;
+    if (outermost) state.stopRequested = false;
+    ExecuteLevel(dlg);
+    // A stop is the user's own choice, not a failed run: the dialog stays open.
+    if (outermost && state.stopRequested) {
+        state.stopRequested = false;
+        dlg.m_keepRunning = true;
+        dlg.SetMessageLine("Stopped");
     }
 }
 

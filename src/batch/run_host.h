@@ -25,6 +25,7 @@ struct RunState {
     int runIndex = 0;
     int runCount = 0;
     bool nestStopped = false; // the nesting limit was reached: every level of that nest refuses to run
+    bool stopRequested = false;  // the user asked to stop the run after the job under way
     // Which screen rows the Composite window puts Image 1's rows on (kept in the settings file).
     platform::RowParity rowParity = platform::RowParity::Anywhere;
 };

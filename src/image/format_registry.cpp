@@ -56,13 +56,18 @@ const ImageFormat* ProbeFormat(const std::string& path, int showErrors) {
         std::fclose(file);
         return nullptr;
     }
+    // What the file starts with, for the message when no format takes it.
+    unsigned char head[8];
+    const size_t headSize = std::fread(head, 1, sizeof head, file);
     std::fclose(file);
     const std::string lower = platform::LowerAscii(path);
     for (const ImageFormat& format : ImageFormats())
         if (format.ReadsName(lower)) return &format;
     for (const ImageFormat& format : ImageFormats())
         if (format.ReadsFirstByte(first)) return &format;
-    report("JERR_UNKNOWN_FORMAT for input file");
+    std::string bytes;
+    for (size_t i = 0; i < headSize; ++i) bytes += FormatText(i ? " %02X" : "%02X", head[i]);
+    report("JERR_UNKNOWN_FORMAT for input file '" + path + "' (it starts with " + bytes + ")");
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dialog_template.h"
 #include "platform/geometry.h"
 #include "platform/row_parity.h"
 
@@ -46,6 +47,9 @@ public:
     // The dialog keeps its fixed size: only the position of the rectangle is taken.
     virtual void Move(int x, int y, int width, int height) = 0;
     virtual void BringToFront() = 0;
+    // Shows the window during its initialisation, so that what the initialisation goes on to
+    // run is seen; the modal run shows it in any case. Nothing where nobody sees it.
+    virtual void ShowNow() {}
     // Ends the modal run: ok for OK, false for cancel (Esc, the close box).
     virtual void Close(bool ok) = 0;
     virtual bool IsClosed() = 0;
@@ -135,6 +139,10 @@ public:
     virtual void Show(bool visible) = 0;
     virtual bool IsVisible() = 0;
     virtual Rect OuterRect() = 0;
+    // The frame around the client area: what the window manager really adds where it says so,
+    // else the frame allowances of dialog_template.h. The outer rectangle's top-left corner is
+    // the client's less this frame; its size stays the client's plus the allowances.
+    virtual Margins Frame() { return {kFrameLeft, kFrameTop, kFrameRight, kFrameBottom}; }
     // A move that changes the size calls the handler's OnSize once, inside the call, also while
     // the window is hidden.
     virtual void Move(int x, int y, int width, int height) = 0;
@@ -176,7 +184,8 @@ public:
     virtual void OnInitDialog() = 0;
     // A click on a button, by control number.
     virtual void OnCommand(int id) = 0;
-    // Esc or the close box.
+    // Esc or the close box; also while a run is under way (then from inside the run, at one of
+    // its progress points).
     virtual void OnCancel() = 0;
     // Local files dropped on the dialog at a point of its client area (pixels), paths in the
     // order given.
@@ -207,6 +216,10 @@ public:
 
     // Asked whatever the show-errors flag says.
     virtual QuestionAnswer AskQuestion(const std::string& text) = 0;
+    // A question with Yes and No only; Yes or No.
+    virtual QuestionAnswer AskYesNo(const std::string& text) {
+        return AskQuestion(text) == QuestionAnswer::Yes ? QuestionAnswer::Yes : QuestionAnswer::No;
+    }
     virtual void ShowAboutBox(const std::string& version) = 0;
     // The platform's own notice with an OK button (a field's length check), shown always.
     virtual void ShowMessage(const std::string& text) = 0;

@@ -462,6 +462,8 @@ bool FileExists(const std::string& name) {
     return true;
 }
 
+bool NameExists(const std::string& name) { return !NamesNoFile(name) && Exists(ResolveName(name)); }
+
 bool DeleteFileByName(const std::string& name) {
     if (NamesNoFile(name)) return false;
     const std::string path = ResolveName(name);

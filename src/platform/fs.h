@@ -30,6 +30,8 @@ FILE* OpenForRead(const std::string& name, bool text = false);
 
 // True when the named file can be opened for reading.
 bool FileExists(const std::string& name);
+// True when anything is at the name (through ResolveName): a file, readable or not, or a folder.
+bool NameExists(const std::string& name);
 
 // Deletes the named file (through ResolveName); true on success.
 bool DeleteFileByName(const std::string& name);

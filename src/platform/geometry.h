@@ -19,4 +19,12 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// What a window's frame adds on each side, in pixels.
+struct Margins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 }  // namespace vx::platform

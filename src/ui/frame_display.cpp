@@ -28,6 +28,18 @@ CFrameDisplayDlg::CFrameDisplayDlg(platform::Backend& backend, DisplayWindowsSha
 
 CFrameDisplayDlg::~CFrameDisplayDlg() { m_backend.DestroyDisplayWindow(m_window); }
 
+// The client extent that keeps the window, its frame included, inside the area from the outer
+// rectangle's corner on.
+int CFrameDisplayDlg::ClientRoomX(const Rect& area, const Rect& outer) {
+    const platform::Margins f = m_window.Frame();
+    return area.right - outer.left - f.left - f.right;
+}
+
+int CFrameDisplayDlg::ClientRoomY(const Rect& area, const Rect& outer) {
+    const platform::Margins f = m_window.Frame();
+    return area.bottom - outer.top - f.top - f.bottom;
+}
+
 void CFrameDisplayDlg::ResizeToClient(int cx, int cy) {
     const Rect r = m_window.OuterRect();
     m_window.Move(r.left, r.top, cx + platform::kFrameLeft + platform::kFrameRight,
@@ -52,8 +64,8 @@ void CFrameDisplayDlg::SetFrameImage(const uint8_t* pixels, const std::string& t
     ResizeToClient(1, 1);
     const Rect r = m_window.OuterRect();
     // At least one pixel, also for a window that was placed past the area's edge.
-    ResizeToClient(std::max(1, std::min(area.right - r.left + 1, m_imageWidth)),
-                   std::max(1, std::min(area.bottom - r.top + 1, PictureHeight())));
+    ResizeToClient(std::max(1, std::min(ClientRoomX(area, r), m_imageWidth)),
+                   std::max(1, std::min(ClientRoomY(area, r), PictureHeight())));
     m_window.SetImage(pixels, m_imageWidth, m_imageHeight);
     UpdateShift();
 }
@@ -66,8 +78,12 @@ void CFrameDisplayDlg::OnSize(platform::SizeKind kind, int cx, int cy) {
         return;
     }
     if (kind == platform::SizeKind::Minimized) {
+        // A minimised window's rectangle is its icon's: fitting the image to it would move the
+        // window there (the icon of a narrow image's window is wider than the image).
         m_minimized = true;
-    } else if (m_minimized) {
+        return;
+    }
+    if (m_minimized) {
         m_minimized = false;
         ResizeToClient(cx, cy);
     }
@@ -78,8 +94,8 @@ void CFrameDisplayDlg::OnSize(platform::SizeKind kind, int cx, int cy) {
     // dragged smaller would hide the image's last column or row without showing the bars.)
     const Rect area = DisplayLimitArea(m_runState ? m_runState->workArea : Rect{});
     const Rect r = m_window.OuterRect();
-    int v = std::min(r.height() - platform::kFrameTop - platform::kFrameBottom, area.bottom - r.top + 1);
-    int h = std::min(r.width() - platform::kFrameLeft - platform::kFrameRight, area.right - r.left + 1);
+    int v = std::min(r.height() - platform::kFrameTop - platform::kFrameBottom, ClientRoomY(area, r));
+    int h = std::min(r.width() - platform::kFrameLeft - platform::kFrameRight, ClientRoomX(area, r));
     // Never larger than the image: snap back.
     bool correct = false;
     if (h > m_imageWidth) {

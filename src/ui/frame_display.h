@@ -73,6 +73,8 @@ public:
     bool m_fullScreen = false;
 
 private:
+    int ClientRoomX(const platform::Rect& area, const platform::Rect& outer);
+    int ClientRoomY(const platform::Rect& area, const platform::Rect& outer);
     void Scroll(platform::ScrollBar bar, int code, int thumb, int32_t& position, int32_t& lastCode);
     void MovePicture(platform::ScrollBar bar, int delta);
     // Sets a bar after a size change, first pulling a position past the image's end back.

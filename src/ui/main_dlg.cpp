@@ -6,6 +6,7 @@
 #include "batch/options.h"
 #include "image/format_registry.h"
 #include "platform/error_box.h"
+#include "platform/fs.h"
 #include "platform/process.h"
 #include "ui/about_dlg.h"
 #include "ui/dialog_templates.h"
@@ -142,8 +143,11 @@ void CMainDlg::ShowSlotImage(FrameSlot slot, const ImageBuffer& image) {
 void CMainDlg::LoadSlotImage(FrameSlot slot) {
     const std::string name = Name(slot);
     ImageBuffer image;
-    // Where nobody sees the displays, a refresh reads no file and shows the placeholder.
-    if (name.empty() || !m_backend.ReadsFilesForDisplay() || !ReadImage(name, image, ShowErrors()))
+    // Where nobody sees the displays, a refresh reads no file and shows the placeholder. A name
+    // that is no file yet (a new output name, a wildcard) is not an error either: the placeholder
+    // shows without a message; a file that exists and cannot be read still reports.
+    const bool isFile = name.find_first_of("*?") == std::string::npos && platform::NameExists(name);
+    if (!isFile || !m_backend.ReadsFilesForDisplay() || !ReadImage(name, image, ShowErrors()))
         image = ImageBuffer::Placeholder();
     ShowSlotImage(slot, image);
 }
@@ -210,6 +214,8 @@ void CMainDlg::OnInitDialog() {
     LoadSettings();
     m_programDir = platform::ProgramFolder(m_programName);
     m_helpPath = platform::FindHelpFile(m_programDir, "Vellamorix.hlp");
+    // Seen before the command line runs, so that its message line and progress bar show the run.
+    m_window.ShowNow();
     const CommandLineOutcome outcome = ApplyCommandLine(*this, m_optionTokens, m_consoleRules);
     if (outcome.endNow) {
         // Closed unconfirmed the way Esc closes it; the start-up returns the code to main.
@@ -249,7 +255,17 @@ void CMainDlg::OnCommand(int id) {
         if (c.id == id) return c.handle(*this);
 }
 
-void CMainDlg::OnCancel() { m_window.Close(false); }
+// During a run the dialog stays open: the user may stop the run after the job under way.
+void CMainDlg::OnCancel() {
+    RunState& state = State();
+    if (state.runNesting == 0) {
+        m_window.Close(false);
+        return;
+    }
+    if (!state.stopRequested &&
+        m_backend.AskYesNo("Stop the run after the current job?") == platform::QuestionAnswer::Yes)
+        state.stopRequested = true;
+}
 
 void CMainDlg::OnDropFiles(platform::Point client, const std::vector<std::string>& paths) {
     const int id = m_window.ControlAt(client);

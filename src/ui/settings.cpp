@@ -149,6 +149,12 @@ void CMainDlg::LoadSettings() {
             std::fclose(created);
         }
         SetButton(ctl::kFuncAverage, true);
+        // The dialog opens centred on the work area, and the new file records that place, so
+        // that the next start opens it there too.
+        const Rect outer = m_window.OuterRect();
+        const Rect& area = State().workArea;
+        m_window.Move(area.left + (area.width() - outer.width()) / 2, area.top + (area.height() - outer.height()) / 2,
+                      outer.width(), outer.height());
         SaveSettings();
         return;
     }

@@ -8,7 +8,17 @@ CASES=(
   "help_closes_on_click_out    openbox  help_closes outside"
   "help_closes_on_focus_loss   openbox  help_closes focus"
   "enter_after_execute         openbox  enter_runs_execute"
+  "displays_under_openbox      openbox  displays_shown"
+  "displays_under_twm          twm      displays_shown"
   "displays_without_wm         none     displays_shown"
+  "composite_window_every_time openbox  composite_appears 5"
+  "large_window_fits           openbox  large_window_fits"
+  "small_frame_at_1_5          openbox  small_frame_no_bars 1.5"
+  "dialog_reopens_in_place     openbox  dialog_reopens_in_place"
+  "dialog_reopens_under_twm    twm      dialog_reopens_in_place"
+  "dialog_reopens_without_wm   none     dialog_reopens_in_place"
+  "run_stopped_by_esc          openbox  run_stopped escape"
+  "run_stopped_by_close_box    openbox  run_stopped close"
   "parity_even_rows            openbox  parity_rows e"
   "parity_odd_rows             openbox  parity_rows o"
   "parity_rows_without_wm      none     parity_rows e"
@@ -154,7 +164,7 @@ step_dialog_reopens_in_place() {
 # A long wildcard run: Esc or the close box asks whether to stop; Yes ends the run after the job
 # under way, the dialog stays open, and every Composite written is whole.
 step_run_stopped() {
-  local i n=40
+  local i n=60
   convert -seed 3 -size 1600x1200 plasma:fractal -quality 90 "$WORK/data/P_1.JPG"
   for ((i = 10; i < 10 + n; i++)); do
     cp "$WORK/data/P_1.JPG" "$WORK/data/P${i}_1.JPG"

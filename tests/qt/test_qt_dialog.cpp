@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,7 +132,18 @@ TEST(QtDialog, BuildsTemplate102) {
         QWidget* w = backend.dialog().control(c.id);
         ASSERT_NE(w, nullptr);
         const Rect r = platform::ControlPixels(c);
-        EXPECT_EQ(w->geometry(), QRect(r.left, r.top, r.width(), r.height()));
+        const QRect at(r.left, r.top, r.width(), r.height());
+        // A raised or sunken control sits inside its edge, which takes the template's rectangle.
+        if (c.flags & (platform::control_flags::Raised | platform::control_flags::Sunken)) {
+            auto* edge = dialog->findChild<QFrame*>(QStringLiteral("edge%1").arg(c.id));
+            ASSERT_NE(edge, nullptr);
+            EXPECT_EQ(edge->geometry(), at);
+            EXPECT_EQ(edge->frameShadow(),
+                      c.flags & platform::control_flags::Raised ? QFrame::Raised : QFrame::Sunken);
+            EXPECT_EQ(w->geometry(), at.adjusted(2, 2, -2, -2));
+        } else {
+            EXPECT_EQ(w->geometry(), at);
+        }
         if (c.kind != ControlKind::Edit && c.kind != ControlKind::Progress) {
             EXPECT_EQ(backend.dialog().ControlText(c.id), c.text);
         }
@@ -141,6 +153,10 @@ TEST(QtDialog, BuildsTemplate102) {
         EXPECT_EQ(backend.dialog().ControlAt({int(centre.x() * ratio), int(centre.y() * ratio)}), c.id);
     }
     EXPECT_EQ(boxes, 5);
+    int raised = 0;  // Execute and the three outer group boxes
+    for (QFrame* f : dialog->findChildren<QFrame*>())
+        if (f->objectName().startsWith(QLatin1String("edge")) && f->frameShadow() == QFrame::Raised) ++raised;
+    EXPECT_EQ(raised, 4);
     EXPECT_EQ(dialog->findChildren<QGroupBox*>().size(), 5);
     EXPECT_EQ(backend.dialog().ControlAt({1, 1}), 0);
     EXPECT_TRUE(Control<QPushButton>(backend, ctl::kExecute)->isDefault());
@@ -345,9 +361,11 @@ TEST(QtDialog, AWildcardRunPaintsTheMessageLineAndTheProgressBarAsItGoes) {
         d.control(1018)->removeEventFilter(&bar);
     });
     EXPECT_TRUE(test::PathExists(dir / "P3_1_C.BMP"));
-    // Several paints each within the one click: the run does not wait for the event loop.
-    EXPECT_GE(line.paints, 4);
-    EXPECT_GE(bar.paints, 4);
+    // Painted within the one click: the run does not wait for the event loop (and paints once a
+    // frame, not at every value, which the desktop benchmark measures).
+    EXPECT_GE(line.paints, 1);
+    EXPECT_GE(bar.paints, 1);
+    EXPECT_EQ(Control<QProgressBar>(s.backend, 1018)->value(), 0);  // the last value set is shown
 }
 
 TEST(QtDialog, SaveExitWritesTheSettingsAndEscDoesNot) {
@@ -373,6 +391,11 @@ TEST(QtDialog, RightClickOnTheDialogOpensTheWindowMenuWithAbout) {
     s.Run([&] {
         WhenOpen<QWidget>(s.timers, "aboutBox", [&](QWidget* about) {
             aboutVersion = about->findChild<QLabel*>("control1021")->text();
+            for (QLabel* l : about->findChildren<QLabel*>()) {  // the icon is shown whole
+                if (!l->pixmap().isNull()) {
+                    EXPECT_GE(l->width(), 32);
+                }
+            }
             QTest::keyClick(about, Qt::Key_Escape);
         });
         QTimer::singleShot(50, [] {
@@ -397,6 +420,15 @@ TEST(QtDialog, OuterRectIsTheClientAndTheFixedFrame) {
     EXPECT_EQ(backend.dialog().widget()->geometry(), QRect(104, 73, 524, 284));
     const Rect r = backend.dialog().OuterRect();
     EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{100, 50, 632, 361}));
+}
+
+TEST(QtDialog, TheRunsWaitPointerCoversTheNameFieldsToo) {
+    QtBackend backend(ProgramTemplates());
+    for (auto [cursor, field] : {std::pair{platform::Cursor::Wait, Qt::WaitCursor},
+                                 std::pair{platform::Cursor::Arrow, Qt::IBeamCursor}}) {
+        backend.dialog().SetCursor(cursor);
+        for (int id : {1000, 1001, 1002}) EXPECT_EQ(Control<QLineEdit>(backend, id)->cursor().shape(), field) << id;
+    }
 }
 
 TEST(QtDialog, ErrorAndQuestionBoxes) {
@@ -433,6 +465,13 @@ TEST(QtDialog, HelpPopupTopicAndNotice) {
     backend.ShowHelpTopic(help, 0x20066);
     ASSERT_NE(backend.helpWindow(), nullptr);
     EXPECT_TRUE(backend.helpWindow()->isVisible());
+    // Esc closes the pop-up first, then the help window.
+    QTest::keyClick(backend.helpWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(!backend.helpPopup() || !backend.helpPopup()->isVisible());
+    EXPECT_TRUE(backend.helpWindow()->isVisible());
+    QTest::keyClick(backend.helpWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(!backend.helpWindow() || !backend.helpWindow()->isVisible());
+    backend.ShowHelpTopic(help, 0x20066);
     bool noticed = false;
     QObject timers;
     WhenOpen<QWidget>(timers, "helpNotice", [&](QWidget* box) {

@@ -62,7 +62,9 @@ public:
             const Rect r = ControlPixels(c);
             l->setGeometry(r.left, r.top, r.width(), r.height());
             if (c.kind == ControlKind::Icon) {
-                l->setPixmap(ProgramIcon().pixmap(32, 32));
+                // The icon's 32 x 32 pixels whole, also where the template's rectangle is smaller.
+                l->setGeometry(r.left, r.top, std::max(r.width(), kIconSize), std::max(r.height(), kIconSize));
+                l->setPixmap(ProgramIcon().pixmap(kIconSize, kIconSize));
                 l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
                 continue;
             }
@@ -83,6 +85,18 @@ protected:
 
 private:
     static constexpr int kVersionControl = 1021;
+    static constexpr int kIconSize = 32;
+};
+
+// The help window: closed by Esc as well as by its close box.
+class HelpWindow : public QTextBrowser {
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape)
+            close();
+        else
+            QTextBrowser::keyPressEvent(e);
+    }
 };
 
 }  // namespace
@@ -167,7 +181,7 @@ public:
         std::string text;
         if (!Lookup(file, context, text)) return;
         if (!m_window) {
-            auto* browser = new QTextBrowser;
+            auto* browser = new HelpWindow;
             browser->setAttribute(Qt::WA_DeleteOnClose);
             browser->setObjectName(QStringLiteral("helpWindow"));
             browser->setWindowTitle(QStringLiteral("Vellamorix Help"));
@@ -247,6 +261,15 @@ QuestionAnswer QtBackend::AskQuestion(const std::string& text) {
     case QMessageBox::No: return QuestionAnswer::No;
     default: return QuestionAnswer::Cancel;
     }
+}
+
+QuestionAnswer QtBackend::AskYesNo(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("vellamorix"), Q(text), QMessageBox::Yes | QMessageBox::No,
+                    m_dialog.widget());
+    box.setObjectName(QStringLiteral("stopQuestion"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return RunBox(box) == QMessageBox::Yes ? QuestionAnswer::Yes : QuestionAnswer::No;
 }
 
 void QtBackend::ShowMessage(const std::string& text) {

@@ -31,6 +31,7 @@ public:
     void RunModal(DialogHandler& handler) override { m_dialog.Run(handler); }
 
     QuestionAnswer AskQuestion(const std::string& text) override;
+    QuestionAnswer AskYesNo(const std::string& text) override;
     void ShowAboutBox(const std::string& version) override;
     void ShowMessage(const std::string& text) override;
     bool QueryWorkArea(Rect& rect) override;

@@ -7,10 +7,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QEventLoop>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,8 +22,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QUrl>
 #include <QValidator>
+#include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -30,8 +35,20 @@
 namespace vx::platform::qt {
 namespace {
 
-// The pause between two rounds of painting while a run reports its progress.
-constexpr qint64 kPaintIntervalMs = 50;
+// The width of a raised or sunken edge drawn around a control.
+constexpr int kEdgeWidth = 2;
+
+// The pause between two rounds of painting while a run reports its progress: one frame of the
+// screen, within these bounds.
+constexpr qint64 kMinPaintIntervalMs = 8;
+constexpr qint64 kMaxPaintIntervalMs = 50;
+
+qint64 FrameIntervalMs() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double rate = screen ? screen->refreshRate() : 0.0;
+    const qint64 ms = rate > 0 ? static_cast<qint64>(1000.0 / rate) : kMaxPaintIntervalMs;
+    return std::clamp(ms, kMinPaintIntervalMs, kMaxPaintIntervalMs);
+}
 
 // Drops the user's input and close requests while a handler runs outside a modal box.
 class InputGuard : public QObject {
@@ -47,6 +64,11 @@ public:
 
     int busy = 0;   // handlers running
     int boxes = 0;  // modal boxes open
+    // The window whose Esc and close box ask to stop a run, and what asks.
+    QWidget* stopWindow = nullptr;
+    std::function<void()> askStop;
+    // Puts values held back until the next painting into their controls.
+    std::function<void()> beforePaint;
 
     bool Holding() const { return busy > 0 && boxes == 0; }
 
@@ -55,21 +77,40 @@ public:
     void Run(const std::function<void()>& handler) {
         ++busy;
         handler();
+        if (beforePaint) beforePaint();
         if (busy == 1) QCoreApplication::processEvents();
         --busy;
     }
 
-    // Painting-only event processing at the logic's progress points, at most every interval.
+    // Event processing at the logic's progress points, at most every interval: painting, and
+    // of the user's input only Esc and the close box of the dialog, which ask to stop the run
+    // (the rest is dropped by the filter).
+    // Painting takes at most about a twentieth of a run's time: where a round costs more than
+    // that of a frame, the rounds are spaced further apart (at most 200 ms).
     void Paint() {
         if (!Holding()) return;
-        if (m_paintTimer.isValid() && m_paintTimer.elapsed() < kPaintIntervalMs) return;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        static const qint64 frame = FrameIntervalMs();
+        const qint64 interval = std::clamp(m_paintCostMs * 20, frame, kMaxPaintIntervalMs * 4);
+        if (m_paintTimer.isValid() && m_paintTimer.elapsed() < interval) return;
+        QElapsedTimer cost;
+        cost.start();
+        if (beforePaint) beforePaint();
+        QCoreApplication::processEvents();
+        m_paintCostMs = cost.elapsed();
         m_paintTimer.restart();
+        if (m_stopAsked && askStop) {
+            m_stopAsked = false;
+            askStop();
+        }
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!Holding()) return false;
+        if (IsStopRequest(watched, event)) {
+            m_stopAsked = true;
+            return true;
+        }
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -96,7 +137,18 @@ protected:
     }
 
 private:
+    bool IsStopRequest(QObject* watched, QEvent* event) const {
+        if (!stopWindow) return false;
+        // The window system's events reach the window first, then the widget.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w ? w->window() != stopWindow : watched != stopWindow->windowHandle()) return false;
+        if (event->type() == QEvent::Close) return event->spontaneous();
+        return event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    }
+
     QElapsedTimer m_paintTimer;
+    qint64 m_paintCostMs = 0;  // of the last round
+    bool m_stopAsked = false;
 };
 
 // Static text that reports a click when the template asks for it.
@@ -198,8 +250,10 @@ public:
         return it == byId.end() ? nullptr : it->second;
     }
     void SetButtonText(QPushButton* b, const ControlTemplate& t, const QString& text);
+    // A changed message line or progress bar is painted with the next frame: the run's progress
+    // points come far more often than the screen shows them.
     void ShowProgress(QWidget* w) {
-        if (w->isVisible()) w->repaint();
+        w->update();
         InputGuard::Get().Paint();
     }
 
@@ -213,6 +267,15 @@ public:
     bool closed = false;
     bool ok = false;
     bool focusSetByLogic = false;
+    // The progress the logic set, put into the bar when painting comes (the bar repaints at
+    // once on every value it is given).
+    int wantedProgress = -1;
+    void ApplyProgress() {
+        if (wantedProgress < 0) return;
+        for (const Item& item : items)
+            if (auto* p = qobject_cast<QProgressBar*>(item.w)) p->setValue(wantedProgress);
+        wantedProgress = -1;
+    }
 
     void reject() override {
         Deliver([](DialogHandler& h) { h.OnCancel(); });
@@ -251,6 +314,7 @@ MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t) {
     int group = 0;
     std::vector<QWidget*> tabOrder;
     std::vector<QWidget*> boxes;
+    std::vector<QWidget*> edges;
     for (size_t i = 0; i < t.controlCount; ++i) {
         const ControlTemplate& c = t.controls[i];
         using namespace control_flags;
@@ -322,6 +386,20 @@ MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t) {
         }
         const Rect r = ControlPixels(c);
         w->setGeometry(r.left, r.top, r.width(), r.height());
+        if (c.flags & (control_flags::Raised | control_flags::Sunken)) {
+            // A raised or sunken edge around the control's rectangle, under it; the control
+            // sits inside the edge.
+            auto* edge = new QFrame(this);
+            edge->setFrameStyle(QFrame::Panel | (c.flags & control_flags::Raised ? QFrame::Raised : QFrame::Sunken));
+            edge->setLineWidth(kEdgeWidth);
+            edge->setGeometry(r.left, r.top, r.width(), r.height());
+            edge->setAttribute(Qt::WA_TransparentForMouseEvents);
+            edge->setObjectName(QStringLiteral("edge%1").arg(c.id >= 0 ? c.id : int(i)));
+            edges.push_back(edge);
+            if (c.kind != ControlKind::GroupBox)
+                w->setGeometry(r.left + kEdgeWidth, r.top + kEdgeWidth, r.width() - 2 * kEdgeWidth,
+                               r.height() - 2 * kEdgeWidth);
+        }
         w->setContextMenuPolicy(Qt::NoContextMenu);  // right clicks go to the dialog
         if (c.id >= 0) {
             w->setObjectName(QStringLiteral("control%1").arg(c.id));
@@ -330,8 +408,9 @@ MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t) {
         if (tabStop) tabOrder.push_back(w);
         items.push_back({&c, w, radioGroup});
     }
-    // Group boxes lie under the controls they hold.
+    // Group boxes lie under the controls they hold, the edges under everything.
     for (QWidget* b : boxes) b->lower();
+    for (QWidget* e : edges) e->lower();
     for (size_t i = 1; i < tabOrder.size(); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     for (Item& item : items) {
@@ -436,7 +515,9 @@ void QtDialog::SetControlText(int id, const std::string& text) {
     } else if (auto* r = qobject_cast<QAbstractButton*>(w)) {
         r->setText(Q(text));
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
-        l->setText(Q(text));
+        const QString next = Q(text);
+        if (l->text() == next) return;  // nothing new to paint
+        l->setText(next);
         m_frame->ShowProgress(l);
     }
 }
@@ -471,7 +552,10 @@ bool QtDialog::IsControlEnabled(int id) {
 void QtDialog::SetProgressPos(int position) {
     for (const MainFrame::Item& item : m_frame->items)
         if (auto* p = qobject_cast<QProgressBar*>(item.w)) {
-            p->setValue(position < 0 ? 0 : position > 100 ? 100 : position);
+            const int value = std::clamp(position, 0, 100);
+            if ((m_frame->wantedProgress < 0 ? p->value() : m_frame->wantedProgress) == value) continue;
+            m_frame->wantedProgress = value;
+            if (!InputGuard::Get().Holding()) m_frame->ApplyProgress();  // no run: at once
             m_frame->ShowProgress(p);
         }
 }
@@ -484,7 +568,10 @@ void QtDialog::SetFocus(int id) {
 void QtDialog::SetTitle(const std::string& title) { m_frame->setWindowTitle(Q(title)); }
 
 void QtDialog::SetCursor(Cursor cursor) {
-    m_frame->setCursor(cursor == Cursor::Wait ? Qt::WaitCursor : Qt::ArrowCursor);
+    const bool wait = cursor == Cursor::Wait;
+    m_frame->setCursor(wait ? Qt::WaitCursor : Qt::ArrowCursor);
+    // The name fields have a pointer of their own, which the run's would not cover.
+    for (QLineEdit* e : m_frame->findChildren<QLineEdit*>()) e->setCursor(wait ? Qt::WaitCursor : Qt::IBeamCursor);
 }
 
 Rect QtDialog::OuterRect() {
@@ -504,9 +591,19 @@ void QtDialog::Move(int x, int y, int, int) {
                          m_frame->height());
 }
 
+// Every image a job shows asks for this: a dialog that is already the active window is left as
+// it is (raising and activating it again makes the window manager and the toolkit repaint it).
 void QtDialog::BringToFront() {
+    if (m_frame->isActiveWindow()) return;
     m_frame->raise();
     m_frame->activateWindow();
+}
+
+void QtDialog::ShowNow() {
+    MainFrame& f = *m_frame;
+    f.show();
+    f.raise();
+    f.activateWindow();  // mapped and painted at the run's first progress point, or by the modal run
 }
 
 void QtDialog::Close(bool ok) {
@@ -535,6 +632,12 @@ void QtDialog::Run(DialogHandler& handler) {
     f.handler = &handler;
     f.closed = false;
     f.ok = false;
+    InputGuard& guard = InputGuard::Get();
+    guard.stopWindow = &f;
+    guard.askStop = [&f] {
+        if (f.handler && !f.closed) f.handler->OnCancel();
+    };
+    guard.beforePaint = [&f] { f.ApplyProgress(); };
     InputGuard::Get().Run([&] { handler.OnInitDialog(); });
     if (!f.closed) {
         f.show();
@@ -548,6 +651,9 @@ void QtDialog::Run(DialogHandler& handler) {
     f.hide();
     InputGuard::Get().Run([&] { handler.OnDestroy(); });
     f.handler = nullptr;
+    guard.stopWindow = nullptr;
+    guard.askStop = nullptr;
+    guard.beforePaint = nullptr;
 }
 
 }  // namespace vx::platform::qt

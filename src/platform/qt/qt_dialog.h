@@ -39,6 +39,7 @@ public:
     Rect OuterRect() override;
     void Move(int x, int y, int width, int height) override;
     void BringToFront() override;
+    void ShowNow() override;
     void Close(bool ok) override;
     bool IsClosed() override;
     int ControlAt(Point client) override;

@@ -100,6 +100,23 @@ public:
     QRect client;  // device pixels, screen coordinates
     bool applying = false;
     bool minimized = false;
+    // A hide is applied once the events are next processed, and a show before then cancels it:
+    // refreshing a shown window (hide, fit, show) must not unmap and map it again, which window
+    // managers take as a new window, some of them a moment too late.
+    bool hidePending = false;
+    // The frame the window manager adds, once it said so; the allowances until then.
+    Margins frame{kFrameLeft, kFrameTop, kFrameRight, kFrameBottom};
+    bool frameKnown = false;
+    bool frameAsked = false;
+    const Margins& WindowFrame() {
+        if (!frameKnown) {
+            Margins said;
+            frameKnown = WindowManagerFrame(this, said, !frameAsked);
+            frameAsked = true;
+            if (frameKnown) frame = said;
+        }
+        return frame;
+    }
     QSize lastImposed;  // a size the window system kept against the logic's request
     bool fullScreen = false;
     // The place last reported to the handler.
@@ -258,6 +275,10 @@ void DisplayFrame::resizeEvent(QResizeEvent*) {
     const QSize asked(ToLogicalSize(client.width(), r), ToLogicalSize(client.height(), r));
     Layout();
     if (applying || size() == asked) return;
+    // At a fractional ratio the window system may round the asked device size to the other
+    // whole logical pixel: that is still the size asked for, not a new one.
+    auto asAsked = [r](int logical, int device) { return std::abs(logical * r - device) < r; };
+    if (asAsked(width(), client.width()) && asAsked(height(), client.height())) return;
     // The user's drag, or the window system's own size.
     const QSize device(ToDeviceSize(width(), r), ToDeviceSize(height(), r));
     client.setSize(device);
@@ -320,18 +341,42 @@ void QtDisplayWindow::SetTitle(const std::string& title) {
 
 std::string QtDisplayWindow::Title() { return m_frame->title; }
 
-void QtDisplayWindow::Show(bool visible) { m_frame->setVisible(visible); }
+void QtDisplayWindow::Show(bool visible) {
+    DisplayFrame& f = *m_frame;
+    if (visible) {
+        f.hidePending = false;
+        if (!f.isVisible()) f.show();
+        return;
+    }
+    if (!f.isVisible() || f.hidePending) return;
+    f.hidePending = true;
+    QMetaObject::invokeMethod(
+        &f,
+        [&f] {
+            if (!f.hidePending) return;
+            f.hidePending = false;
+            f.hide();
+        },
+        Qt::QueuedConnection);
+}
 
-bool QtDisplayWindow::IsVisible() { return m_frame->isVisible(); }
+bool QtDisplayWindow::IsVisible() { return m_frame->isVisible() && !m_frame->hidePending; }
 
+// The corner is the real frame's, the size the client's plus the allowances, so that the logic's
+// size arithmetic stays exact whatever frame the window manager draws.
 Rect QtDisplayWindow::OuterRect() {
     const QRect& c = m_frame->client;
     if (m_frame->fullScreen) return {c.x(), c.y(), c.x() + c.width(), c.y() + c.height()};
-    return {c.x() - kFrameLeft, c.y() - kFrameTop, c.x() + c.width() + kFrameRight, c.y() + c.height() + kFrameBottom};
+    const Margins& f = m_frame->WindowFrame();
+    const int left = c.x() - f.left, top = c.y() - f.top;
+    return {left, top, left + kFrameLeft + c.width() + kFrameRight, top + kFrameTop + c.height() + kFrameBottom};
 }
 
+Margins QtDisplayWindow::Frame() { return m_frame->WindowFrame(); }
+
 void QtDisplayWindow::Move(int x, int y, int width, int height) {
-    const QRect next(x + kFrameLeft, y + kFrameTop, std::max(0, width - kFrameLeft - kFrameRight),
+    const Margins& f = m_frame->WindowFrame();
+    const QRect next(x + f.left, y + f.top, std::max(0, width - kFrameLeft - kFrameRight),
                      std::max(0, height - kFrameTop - kFrameBottom));
     const bool resized = next.size() != m_frame->client.size();
     m_frame->client = next;
@@ -349,10 +394,14 @@ void QtDisplayWindow::MoveTo(int x, int y) {
 
 void QtDisplayWindow::SetImage(const uint8_t* pixels, int32_t width, int32_t height) {
     Picture& p = *m_frame->picture;
-    p.image = QImage();  // the old copy goes first
+    // An image of the same size is copied into the old one's block (a run shows one size after
+    // another, and a fresh block costs its page faults); any other goes first, then the new one.
+    const bool reuse = pixels && !p.image.isNull() && p.image.width() == width && p.image.height() == height &&
+                       p.image.isDetached();
+    if (!reuse) p.image = QImage();
     if (pixels && width > 0 && height > 0) {
         // The block's rows are B, G, R padded to 4 bytes: QImage's own layout for this format.
-        QImage copy(width, height, QImage::Format_BGR888);
+        QImage copy = reuse ? std::move(p.image) : QImage(width, height, QImage::Format_BGR888);
         if (!copy.isNull()) {
             const qsizetype stride = (qsizetype{width} * 3 + 3) & ~qsizetype{3};
             if (copy.bytesPerLine() == stride) {

@@ -28,6 +28,7 @@ public:
     void Show(bool visible) override;
     bool IsVisible() override;
     Rect OuterRect() override;
+    Margins Frame() override;
     void Move(int x, int y, int width, int height) override;
     void MoveTo(int x, int y) override;
     void SetImage(const uint8_t* pixels, int32_t width, int32_t height) override;

@@ -21,6 +21,11 @@ int ToDeviceSize(int logical, double ratio);
 int ToLogicalPos(int device, double ratio);
 int ToDevicePos(int logical, double ratio);
 
+// The frame the window manager says it adds around a top-level window (_NET_FRAME_EXTENTS),
+// with ask, asked for (a short wait) while the window is not yet mapped, where the manager offers
+// that; false where there is no window manager, it says nothing, or the platform is not X11.
+bool WindowManagerFrame(QWidget* window, Margins& frame, bool ask);
+
 // The primary screen's available geometry in device pixels, as left, top, right = left + width,
 // bottom = top + height; false without a screen.
 bool QueryWorkAreaDevice(Rect& rect);
