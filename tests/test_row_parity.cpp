@@ -164,7 +164,9 @@ TEST_F(CompositeRowsTest, TheFrameWindowsAreNotAffected) {
         MovePictureTo(row, kSlotImage1);
         EXPECT_EQ(win(kSlotImage1).shiftY, 0);
     }
-    EXPECT_TRUE(Texts(dlg(kSlotImage1).ContextMenu()) == std::vector<std::string>{"Full screen\tF11"});
+    EXPECT_TRUE(win(kSlotImage1).RightClickPicture().empty());
+    win(kSlotImage1).PressF11();
+    EXPECT_FALSE(win(kSlotImage1).fullScreen);
 }
 
 TEST_F(CompositeRowsTest, ScrollingKeepsTheParityAndEveryRowReachable) {

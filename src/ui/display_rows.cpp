@@ -75,6 +75,10 @@ void CFrameDisplayDlg::RowParityChanged(RowParity before) {
 
 // --- Full screen.
 
+void CFrameDisplayDlg::OnToggleFullScreen() {
+    if (m_rowParity) SetFullScreen(!m_fullScreen);
+}
+
 void CFrameDisplayDlg::SetFullScreen(bool on) {
     if (on == m_fullScreen) return;
     if (on) {
@@ -123,15 +127,14 @@ void CFrameDisplayDlg::LayOutOnScreen() {
 
 std::vector<platform::MenuItem> CFrameDisplayDlg::ContextMenu() {
     std::vector<platform::MenuItem> items;
-    if (m_rowParity) {
-        const bool known = m_window.KnowsScreenPlace();
-        const RowParity p = *m_rowParity;
-        items.push_back({kMenuEven, "Image 1 on even screen rows", true, p == RowParity::Even, known});
-        items.push_back({kMenuOdd, "Image 1 on odd screen rows", true, p == RowParity::Odd, known});
-        items.push_back({kMenuAnywhere, "Eyes anywhere", true, p == RowParity::Anywhere, known});
-        if (!known) items.push_back({-1, kNoPlaceReason, false, false, false});
-        items.push_back({});
-    }
+    if (!m_rowParity) return items;
+    const bool known = m_window.KnowsScreenPlace();
+    const RowParity p = *m_rowParity;
+    items.push_back({kMenuEven, "Image 1 on even screen rows", true, p == RowParity::Even, known});
+    items.push_back({kMenuOdd, "Image 1 on odd screen rows", true, p == RowParity::Odd, known});
+    items.push_back({kMenuAnywhere, "Eyes anywhere", true, p == RowParity::Anywhere, known});
+    if (!known) items.push_back({-1, kNoPlaceReason, false, false, false});
+    items.push_back({});
     items.push_back({kMenuFullScreen, "Full screen\tF11", true, m_fullScreen, true});
     return items;
 }
@@ -142,7 +145,7 @@ void CFrameDisplayDlg::OnMenuCommand(int command) {
         case kMenuEven: chosen = RowParity::Even; break;
         case kMenuOdd: chosen = RowParity::Odd; break;
         case kMenuAnywhere: chosen = RowParity::Anywhere; break;
-        case kMenuFullScreen: SetFullScreen(!m_fullScreen); return;
+        case kMenuFullScreen: OnToggleFullScreen(); return;
         default: return;
     }
     if (!m_rowParity || !m_window.KnowsScreenPlace()) return;

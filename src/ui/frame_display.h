@@ -48,7 +48,7 @@ public:
     void OnScreenPlace(const platform::ScreenPlace& place) override;
     std::vector<platform::MenuItem> ContextMenu() override;
     void OnMenuCommand(int command) override;
-    void OnToggleFullScreen() override { SetFullScreen(!m_fullScreen); }
+    void OnToggleFullScreen() override;
     // The setting changed (an option, the menu): the picture's height and shift follow it.
     void RowParityChanged(platform::RowParity before);
     // Whether the window keeps a parity now: it has the setting, it is not Anywhere, and the
@@ -68,7 +68,8 @@ public:
     int32_t m_imageHeight = 200;
     // The run's work area and show-errors flag; set when the dialog adopts the window.
     const RunState* m_runState = nullptr;
-    // The row parity the window keeps its picture to; null for the windows it does not concern.
+    // The row parity the window keeps its picture to; null for the windows it does not concern
+    // (the frame windows, which have no full screen and no context menu either).
     platform::RowParity* m_rowParity = nullptr;
     bool m_fullScreen = false;
 

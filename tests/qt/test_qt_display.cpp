@@ -320,6 +320,8 @@ TEST_F(QtDisplayTest, TheRowParityShiftsThePictureByOneDeviceRow) {
 }
 
 TEST_F(QtDisplayTest, FullScreenCentresThePictureOnBlackAndGivesTheWindowBack) {
+    platform::RowParity parity = platform::RowParity::Anywhere;  // the Composite window's
+    dlg->m_rowParity = &parity;
     ShowImage(120, 80);
     win().MoveTo(40, 50);
     const Rect before = win().OuterRect();
