@@ -202,9 +202,7 @@ red_blue_composite() {
   convert -size 64x40 xc:red -type TrueColor "BMP3:$WORK/data/R_1.BMP"
   convert -size 64x40 xc:blue -type TrueColor "BMP3:$WORK/data/R_2.BMP"
   start_x "$WM" 1280x800 "${2:-1}"
-  # Composed first, then shown by its switch: the window is mapped once the dialog runs.
-  vx f1R_1.BMP f2R_2.BMP ti "$1" r
-  click_control "$(window "$DIALOG")" show_composite
+  vx f1R_1.BMP f2R_2.BMP vc+ ti "$1" r
   COMPOSITE=$(window 'Composite \(64x80x24\)')
 }
 # column_true X TOP HEIGHT e|o [MIN]: down the screen's column X from row TOP, the Composite's
