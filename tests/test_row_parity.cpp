@@ -277,6 +277,12 @@ TEST_F(CompositeRowsTest, FullScreenIsCentredParityTrueAndLeavingRestoresTheWind
     // The settings file keeps the window's own place meanwhile.
     EXPECT_EQ(dlg().WindowedRect(), before);
 
+    // A place reported while the window manager is still taking the window there (its old top):
+    // on the whole screen the rows count from the screen's top all the same.
+    const int fullShift = win().shiftY;
+    dlg().OnScreenPlace({win().screen, 123});
+    EXPECT_EQ(win().shiftY, fullShift);
+
     win().PressF11();
     EXPECT_FALSE(win().fullScreen);
     EXPECT_EQ(win().outer, before);

@@ -42,11 +42,15 @@ void CFrameDisplayDlg::UpdateShift() { UpdateShift(m_window.Place()); }
 
 void CFrameDisplayDlg::UpdateShift(const platform::ScreenPlace& place) {
     int dx = 0, dy = 0;
+    // On the whole screen the picture area is the screen: its top is the screen's, also while the
+    // window manager is still moving the window there.
+    int top = place.pictureTop;
     if (m_fullScreen) {
         dx = m_screenLayout.left;
         dy = m_screenLayout.top;
+        top = place.screen.top;
     }
-    if (ParityApplies()) dy += platform::ParityShift(*m_rowParity, place.pictureTop + dy - place.screen.top, m_scrollY);
+    if (ParityApplies()) dy += platform::ParityShift(*m_rowParity, top + dy - place.screen.top, m_scrollY);
     m_window.SetPictureShift(dx, dy);
 }
 
