@@ -54,6 +54,8 @@ public:
     void ShowSlotImage(FrameSlot slot, const ImageBuffer& image) override;
     void LoadSlotImage(FrameSlot slot) override;
     void SetRunPosition(int index, int count) override { m_backend.SetRunPosition(index, count); }
+    // Kept in the run state and applied to the Composite window at once.
+    void SetRowParity(platform::RowParity parity) override;
 
     // Refreshes the work area ("Getting screen size" on failure; bottom raised by 17 either way).
     void RefreshWorkArea();
