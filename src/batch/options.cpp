@@ -55,6 +55,14 @@ void ApplyToken(RunHost& dlg, std::string_view token) {
                 dlg.LoadSlotImage(slot);
             }
             break;
+        case 'p':
+            switch (At(token, 1)) {
+                case 'e': dlg.SetRowParity(platform::RowParity::Even); break;
+                case 'o': dlg.SetRowParity(platform::RowParity::Odd); break;
+                case 'n': dlg.SetRowParity(platform::RowParity::Anywhere); break;
+                default: break;
+            }
+            break;
         case 'q': dlg.DialogOK(); break;
         case 'r':
             dlg.ShowNames();

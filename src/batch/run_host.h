@@ -7,6 +7,7 @@
 
 #include "ops/job_context.h"
 #include "platform/geometry.h"
+#include "platform/row_parity.h"
 
 namespace vx {
 
@@ -27,6 +28,8 @@ struct RunState {
     // name, never a pattern ('*' is a character of the name); that Execute clears it.
     bool namesFromMatch = false;
     bool stopRequested = false;  // the user asked to stop the run after the job under way
+    // Which screen rows the Composite window puts Image 1's rows on (kept in the settings file).
+    platform::RowParity rowParity = platform::RowParity::Anywhere;
 };
 
 // The save policy's three switches.
@@ -74,6 +77,9 @@ public:
     virtual void ShowAboutBox() = 0;
     // Shows the named file of the slot (or the placeholder) in the slot's display.
     virtual void LoadSlotImage(FrameSlot slot) = 0;
+    // The Composite window's row parity (the option p, the settings file); a host with windows
+    // applies it to the window at once.
+    virtual void SetRowParity(platform::RowParity parity) { m_state.rowParity = parity; }
     // Which job of how many a run of many jobs is at (0, 0: none). Kept apart from the message
     // line, whose texts stay as they are; a host may show it or not.
     virtual void SetRunPosition(int index, int count) {

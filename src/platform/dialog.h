@@ -10,6 +10,7 @@
 #include "platform/answer.h"
 #include "platform/dialog_template.h"
 #include "platform/geometry.h"
+#include "platform/row_parity.h"
 
 namespace vx::platform {
 
@@ -91,6 +92,16 @@ inline constexpr int ToEnd = 7;
 inline constexpr int EndScroll = 8;
 }  // namespace scroll_code
 
+// An item of a window's context menu; a command of 0 stands for a separator.
+struct MenuItem {
+    int command = 0;
+    std::string text;
+    bool checkable = false;
+    bool checked = false;
+    bool enabled = true;
+    bool operator==(const MenuItem&) const = default;
+};
+
 // What a display window delivers to its logic, given at creation.
 class DisplayWindowHandler {
 public:
@@ -103,6 +114,16 @@ public:
     virtual void OnVScroll(int code, int thumb) = 0;
     // The close box, Esc or Enter.
     virtual void OnClose() = 0;
+    // Where the picture area lies now: after every move the window is told of (each one a window
+    // manager reports while it drags the window), a resize, a change of screen, and when shown.
+    // Only from windows that know their place (DisplayWindow::KnowsScreenPlace).
+    virtual void OnScreenPlace(const ScreenPlace& place) { (void)place; }
+    // A right click on the picture: the items of its context menu, none for no menu.
+    virtual std::vector<MenuItem> ContextMenu() { return {}; }
+    // An item of that menu was chosen.
+    virtual void OnMenuCommand(int command) { (void)command; }
+    // F11 or a double click on the picture.
+    virtual void OnToggleFullScreen() {}
 };
 
 // A frame display window (template 129), created hidden with no owner. Sizes and positions are
@@ -142,6 +163,17 @@ public:
     virtual void ShowScrollBar(ScrollBar bar, bool show) = 0;
     // Shifts the picture by dx, dy (positive: right, down) without drawing it again.
     virtual void ScrollPicture(int dx, int dy) = 0;
+
+    // Whether the display server tells the window where it is on its screen (Wayland does not).
+    virtual bool KnowsScreenPlace() = 0;
+    // Where the picture area lies now, and on which screen.
+    virtual ScreenPlace Place() = 0;
+    // The picture is drawn dx, dy device pixels right of and below where the scrolling puts it
+    // (its centred place on a whole screen, the row parity's shift); drawn anew when it changes.
+    virtual void SetPictureShift(int dx, int dy) = 0;
+    // On: the window covers its screen, without a frame, on black; its outer rectangle is then the
+    // screen's. Off: a framed window again, which the logic places where it was.
+    virtual void SetFullScreen(bool on) = 0;
 };
 
 // What the backend delivers to the main dialog's logic.

@@ -16,6 +16,7 @@ struct Rect {
     int bottom = 0;
     int width() const { return right - left; }
     int height() const { return bottom - top; }
+    bool operator==(const Rect&) const = default;
 };
 
 // What a window's frame adds on each side, in pixels.

@@ -56,17 +56,27 @@ void CFrameDisplayDlg::SetFrameImage(const uint8_t* pixels, const std::string& t
     area = DisplayLimitArea(area);
     m_window.SetTitle(title);
     m_window.Show(false);
+    if (m_fullScreen) {
+        m_window.SetImage(pixels, m_imageWidth, m_imageHeight);
+        LayOutOnScreen();
+        return;
+    }
     ResizeToClient(1, 1);
     const Rect r = m_window.OuterRect();
     // At least one pixel, also for a window that was placed past the area's edge.
     ResizeToClient(std::max(1, std::min(ClientRoomX(area, r), m_imageWidth)),
-                   std::max(1, std::min(ClientRoomY(area, r), m_imageHeight)));
+                   std::max(1, std::min(ClientRoomY(area, r), PictureHeight())));
     m_window.SetImage(pixels, m_imageWidth, m_imageHeight);
+    UpdateShift();
 }
 
 // --- Size.
 
 void CFrameDisplayDlg::OnSize(platform::SizeKind kind, int cx, int cy) {
+    if (m_fullScreen) {
+        if (kind == platform::SizeKind::Restored) LayOutOnScreen();
+        return;
+    }
     if (kind == platform::SizeKind::Minimized) {
         // A minimised window's rectangle is its icon's: fitting the image to it would move the
         // window there (the icon of a narrow image's window is wider than the image).
@@ -92,8 +102,9 @@ void CFrameDisplayDlg::OnSize(platform::SizeKind kind, int cx, int cy) {
         h = m_imageWidth;
         correct = true;
     }
-    if (v > m_imageHeight) {
-        v = m_imageHeight;
+    const int32_t pictureHeight = PictureHeight();
+    if (v > pictureHeight) {
+        v = pictureHeight;
         correct = true;
     }
     if (correct) {
@@ -104,12 +115,13 @@ void CFrameDisplayDlg::OnSize(platform::SizeKind kind, int cx, int cy) {
 
     const int ph = std::min(m_imageWidth, h);
     FitBar(ScrollBar::Horizontal, m_imageWidth, ph, m_scrollX);
-    const int pv = std::min(m_imageHeight, v);
-    FitBar(ScrollBar::Vertical, m_imageHeight, pv, m_scrollY);
+    const int pv = std::min(pictureHeight, v);
+    FitBar(ScrollBar::Vertical, pictureHeight, pv, m_scrollY);
     // Both bars or none, the vertical first.
-    const bool bars = m_imageHeight > pv || m_imageWidth > ph;
+    const bool bars = pictureHeight > pv || m_imageWidth > ph;
     m_window.ShowScrollBar(ScrollBar::Vertical, bars);
     m_window.ShowScrollBar(ScrollBar::Horizontal, bars);
+    UpdateShift();
 }
 
 void CFrameDisplayDlg::FitBar(ScrollBar bar, int32_t extent, int page, int32_t& position) {
@@ -131,6 +143,7 @@ void CFrameDisplayDlg::OnHScroll(int code, int thumb) {
 
 void CFrameDisplayDlg::OnVScroll(int code, int thumb) {
     Scroll(ScrollBar::Vertical, code, thumb, m_scrollY, m_shared.lastVScrollCode);
+    UpdateShift();
 }
 
 void CFrameDisplayDlg::MovePicture(ScrollBar bar, int delta) {
@@ -214,6 +227,11 @@ void CFrameDisplayDlg::Scroll(ScrollBar bar, int request, int thumb, int32_t& po
     }
 }
 
-void CFrameDisplayDlg::OnClose() { m_window.Show(false); }
+void CFrameDisplayDlg::OnClose() {
+    if (m_fullScreen)
+        SetFullScreen(false);
+    else
+        m_window.Show(false);
+}
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 // inside the work area and scrolls it when it does not fit.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/dialog.h"
 
@@ -39,8 +40,26 @@ public:
     void OnSize(platform::SizeKind kind, int cx, int cy) override;
     void OnHScroll(int code, int thumb) override;
     void OnVScroll(int code, int thumb) override;
-    // Ends the window the way a modeless dialog ends: hidden, its image kept.
+    // Ends the window the way a modeless dialog ends: hidden, its image kept. In full screen it
+    // leaves full screen instead.
     void OnClose() override;
+
+    // --- Row parity and full screen (display_rows.cpp).
+    void OnScreenPlace(const platform::ScreenPlace& place) override;
+    std::vector<platform::MenuItem> ContextMenu() override;
+    void OnMenuCommand(int command) override;
+    void OnToggleFullScreen() override;
+    // The setting changed (an option, the menu): the picture's height and shift follow it.
+    void RowParityChanged(platform::RowParity before);
+    // Whether the window keeps a parity now: it has the setting, it is not Anywhere, and the
+    // display server tells the window where it is.
+    bool ParityApplies();
+    // The picture the window sizes and scrolls to: the image, one row taller while a parity
+    // applies, so that the shift never hides a row.
+    int32_t PictureHeight();
+    void SetFullScreen(bool on);
+    // Where the window is when it is not on the whole screen (what the settings file keeps).
+    platform::Rect WindowedRect();
 
     bool m_minimized = false;
     int32_t m_scrollX = 1;
@@ -49,6 +68,10 @@ public:
     int32_t m_imageHeight = 200;
     // The run's work area and show-errors flag; set when the dialog adopts the window.
     const RunState* m_runState = nullptr;
+    // The row parity the window keeps its picture to; null for the windows it does not concern
+    // (the frame windows, which have no full screen and no context menu either).
+    platform::RowParity* m_rowParity = nullptr;
+    bool m_fullScreen = false;
 
 private:
     int ClientRoomX(const platform::Rect& area, const platform::Rect& outer);
@@ -57,6 +80,16 @@ private:
     void MovePicture(platform::ScrollBar bar, int delta);
     // Sets a bar after a size change, first pulling a position past the image's end back.
     void FitBar(platform::ScrollBar bar, int32_t extent, int page, int32_t& position);
+    // The picture's shift for the centring and the parity, from where the window is now.
+    void UpdateShift();
+    void UpdateShift(const platform::ScreenPlace& place);
+    void LayOutOnScreen();
+
+    platform::FullScreenLayout m_screenLayout;
+    platform::Rect m_layoutScreen;  // the screen it was made for
+    platform::Rect m_windowed;  // the outer rectangle before full screen
+    int32_t m_windowedScrollX = 1;
+    int32_t m_windowedScrollY = 1;
 
     platform::Backend& m_backend;
     DisplayWindowsShared& m_shared;

@@ -141,6 +141,12 @@ void CMainDlg::RefreshWorkArea() {
     State().workArea = area;
 }
 
+void CMainDlg::SetRowParity(platform::RowParity parity) {
+    const platform::RowParity before = State().rowParity;
+    State().rowParity = parity;
+    if (CFrameDisplayDlg* w = m_slots[kSlotComposite].window) w->RowParityChanged(before);
+}
+
 // --- Slot services.
 
 void CMainDlg::ShowSlotImage(FrameSlot slot, const ImageBuffer& image) {
@@ -187,6 +193,8 @@ void CMainDlg::UpdateSlotDisplay(FrameSlot slot) {
 
 void CMainDlg::AdoptDisplayWindow(FrameSlot slot, std::unique_ptr<CFrameDisplayDlg> window) {
     window->m_runState = &State();
+    // Only the Composite is looked at on a line-interleaved monitor.
+    if (slot == kSlotComposite) window->m_rowParity = &State().rowParity;
     m_displays[slot] = std::move(window);
     m_slots[slot].window = m_displays[slot].get();
 }

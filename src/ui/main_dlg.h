@@ -61,6 +61,8 @@ public:
     void ShowSlotImage(FrameSlot slot, const ImageBuffer& image) override;
     void LoadSlotImage(FrameSlot slot) override;
     void SetRunPosition(int index, int count) override { m_backend.SetRunPosition(index, count); }
+    // Kept in the run state and applied to the Composite window at once.
+    void SetRowParity(platform::RowParity parity) override;
 
     // The dialog's buttons by control number (ui/control_ids.h). SetButton sets a button's state
     // directly: no click handling, no radio exclusivity.

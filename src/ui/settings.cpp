@@ -36,6 +36,17 @@ constexpr Keyword kKeywords[] = {
     {"IDC_FUNCOVERWRITE", ctl::kFuncOverwrite},
 };
 
+// The Composite window's row parity, after the keywords; Anywhere has no line. Older programs
+// ignore these lines, and a file without them leaves the parity Anywhere.
+struct ParityKeyword {
+    const char* text;
+    platform::RowParity parity;
+};
+constexpr ParityKeyword kParityKeywords[] = {
+    {"ROWPARITY EVEN", platform::RowParity::Even},
+    {"ROWPARITY ODD", platform::RowParity::Odd},
+};
+
 constexpr const char* kSaveError = "Error saving settings to file";
 
 // Lines are read whole up to this many characters; the rest of a longer line is passed over,
@@ -172,6 +183,8 @@ void CMainDlg::LoadSettings() {
             PlaceWindow(w->Window(), left, top, Beyond(left, 1), Beyond(top, 1));
     }
     while (more && ReadLine(file, line)) {
+        for (const ParityKeyword& k : kParityKeywords)
+            if (line == k.text) SetRowParity(k.parity);
         for (const Keyword& k : kKeywords) {
             if (line != k.text) continue;
             SetButton(k.id, true);
@@ -216,11 +229,13 @@ void CMainDlg::SaveSettings() {
     const Rect main = m_window.OuterRect();
     std::fprintf(out, "%d %d\n", main.left, main.top);
     for (SlotDisplay& s : m_slots) {
-        const Rect r = s.window ? s.window->Window().OuterRect() : Rect{};
+        const Rect r = s.window ? s.window->WindowedRect() : Rect{};
         std::fprintf(out, "%d %d\n", r.left, r.top);
     }
     for (const Keyword& k : kKeywords)
         if (IsButtonChecked(k.id)) std::fprintf(out, "%s\n", k.text);
+    for (const ParityKeyword& k : kParityKeywords)
+        if (State().rowParity == k.parity) std::fprintf(out, "%s\n", k.text);
     if (!writer.Commit()) ErrorBox(kSaveError);
 }
 

@@ -41,8 +41,11 @@ TEST(ApplyOptions, Tokens) {
         std::set<int> on;    // buttons on afterwards (all start off)
         Strings names;       // Composite, Image 1, Image 2 afterwards
         bool showErrors = true;
+        platform::RowParity parity = platform::RowParity::Anywhere;
     };
     const Strings none = {"", "", ""};
+    constexpr auto kEven = platform::RowParity::Even;
+    constexpr auto kOdd = platform::RowParity::Odd;
     const Case cases[] = {
         {"c+", {1011}, none},
         {"C+", {1011}, none},
@@ -73,6 +76,11 @@ TEST(ApplyOptions, Tokens) {
         {"-r -ta /ta", {}, none},
         {"   ti    tn   ", {1012}, none},
         {"ti\tta", {1015}, none},  // a tab is part of the token
+        {"pe", {}, none, true, kEven},
+        {"PO", {}, none, true, kOdd},
+        {"podd", {}, none, true, kOdd},
+        {"pe pn", {}, none},
+        {"po px p", {}, none, true, kOdd},
         {"", {}, none},
     };
     for (const Case& c : cases) {
@@ -85,6 +93,7 @@ TEST(ApplyOptions, Tokens) {
         // The names are shown in the fields after every token.
         EXPECT_EQ((Strings{app.field(1000), app.field(1001), app.field(1002)}), c.names);
         EXPECT_EQ(app.state().showErrors, c.showErrors);
+        EXPECT_EQ(app.state().rowParity, c.parity);
         EXPECT_EQ(app.errors(), Strings{});
         EXPECT_FALSE(app.window().closed);
     }

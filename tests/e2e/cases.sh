@@ -19,6 +19,13 @@ CASES=(
   "dialog_reopens_without_wm   none     dialog_reopens_in_place"
   "run_stopped_by_esc          openbox  run_stopped escape"
   "run_stopped_by_close_box    openbox  run_stopped close"
+  "parity_even_rows            openbox  parity_rows e"
+  "parity_odd_rows             openbox  parity_rows o"
+  "parity_rows_without_wm      none     parity_rows e"
+  "parity_rows_at_scale_2      openbox  parity_rows o 2"
+  "parity_rows_at_scale_1_5    openbox  parity_rows e 1.5"
+  "parity_menu_changes_rows    openbox  parity_menu"
+  "parity_full_screen          openbox  parity_full_screen"
 )
 
 DIALOG='Vellamorix 1\.3'
@@ -187,4 +194,114 @@ step_run_stopped() {
   [ "$made" -lt "$n" ] || fail "the run went on to the end ($made Composites)"
   for f in "$WORK/data"/*_C.JPG; do identify "$f" >/dev/null 2>&1 || fail "$f is not whole"; done
   note "stopped after $made of $n pairs"
+}
+
+# --- The Composite window's row parity: a red Image 1 and a blue Image 2 (64 x 40 each), so the
+# Composite's even rows are red and its odd rows blue.
+red_blue_composite() {
+  convert -size 64x40 xc:red -type TrueColor "BMP3:$WORK/data/R_1.BMP"
+  convert -size 64x40 xc:blue -type TrueColor "BMP3:$WORK/data/R_2.BMP"
+  start_x "$WM" 1280x800 "${2:-1}"
+  vx f1R_1.BMP f2R_2.BMP vc+ ti "$1" r
+  COMPOSITE=$(window 'Composite \(64x80x24\)')
+}
+# column_true X TOP HEIGHT e|o [MIN]: down the screen's column X from row TOP, the Composite's
+# rows are there one screen row each, red (Image 1) on the even or odd screen rows and blue on the
+# others: all 80 of them, red first, or with MIN at least MIN rows (a window with bars).
+column_true() {
+  convert "$WORK/root.png" -crop "1x$3+$1+$2" +repage -depth 8 txt:- |
+    sed -n 's/^0,\([0-9]*\):.*#\(......\).*/\1 \2/p' |
+    awk -v top="$2" -v want="$([ "$4" = e ] && echo 0 || echo 1)" -v min="${5:-}" '
+      $2 == "FF0000" || $2 == "0000FF" {
+        y = top + $1; red = $2 == "FF0000"; n++
+        if (n == 1 && !red && min == "") bad++
+        if ((y % 2 == want) != red) bad++
+        if (last != "" && y != last + 1) bad++
+        last = y
+      }
+      END { exit !((min == "" ? n == 80 : n >= min) && !bad) }'
+}
+# rows_true WID e|o [MIN]: column_true down the window's picture, as the screen shows it, near its
+# left edge and (without MIN, where a bar may be) its right edge.
+rows_true() {
+  local g=($(geometry "$1")) x
+  import -window root "$WORK/root.png" || return 1
+  for x in 1 $([ -z "${3:-}" ] && echo $((g[2] - 2))); do
+    column_true $((g[0] + x)) "${g[1]}" "${g[3]}" "$2" "${3:-}" || return 1
+  done
+}
+# moved_to WID X Y: the window's client area is at X, Y (on the screen's device pixels).
+moved_to() { local g=($(geometry "$1")); [ "${g[0]}" = "$2" ] && [ "${g[1]}" = "$3" ]; }
+move_window() {
+  xdotool windowmove --sync "$1" "$2" "$3" 2>/dev/null || xdotool windowmove "$1" "$2" "$3"
+  wait_for "the window at $2, $3" moved_to "$1" "$2" "$3"
+  xdotool windowraise "$1"
+}
+
+# Shown with pe or po (at a scale factor), moved by xdotool to rows 100, 101, 102 and 103: every
+# row of the picture keeps its colour's parity. At 1.5 the window may still show its bars, so the
+# rows the bars leave are checked.
+step_parity_rows() {
+  red_blue_composite "p$1" "${2:-1}"
+  local y min=""
+  [ "${2:-1}" = 1.5 ] && min=40
+  for y in 100 101 102 103; do
+    move_window "$COMPOSITE" 1180 "$y"
+    wait_for "rows of parity $1 at row $y" rows_true "$COMPOSITE" "$1" $min
+  done
+}
+
+# The context menu (a right click on the picture) changes the parity at once; Save Exit keeps it.
+step_parity_menu() {
+  red_blue_composite pe
+  move_window "$COMPOSITE" 1180 101
+  wait_for "even rows" rows_true "$COMPOSITE" e
+  click "$COMPOSITE" 20 20 3
+  sleep 0.5  # the menu opens; its second entry is "Image 1 on odd screen rows"
+  press Down Down Return
+  wait_for "odd rows after the menu" rows_true "$COMPOSITE" o
+  move_window "$COMPOSITE" 1180 102
+  wait_for "odd rows after a move" rows_true "$COMPOSITE" o
+  click_control "$(window "$DIALOG")" save_exit
+  vx_exit || fail "Save Exit ended with status $?"
+  grep -qx 'ROWPARITY ODD' "$WORK/config/Vellamorix.ini" || fail "the settings file does not keep the odd rows"
+}
+
+# screen_rows_true e|o: column_true down the middle of the whole screen.
+screen_rows_true() {
+  import -window root "$WORK/root.png" && column_true 620 0 800 "$1" && column_true 660 0 800 "$1"
+}
+# picture_centred: on the whole 1280 x 800 screen the 64 x 81 picture (the parity's extra row
+# included) is centred on black.
+picture_centred() {
+  import -window root "$WORK/root.png" || return 1
+  local left top
+  left=$(convert "$WORK/root.png" -crop "1280x1+0+420" +repage -depth 8 txt:- | grep -m1 -n '#\(FF0000\|0000FF\)' | cut -d: -f1)
+  top=$(convert "$WORK/root.png" -crop "1x800+640+0" +repage -depth 8 txt:- | grep -m1 -n '#\(FF0000\|0000FF\)' | cut -d: -f1)
+  [ -n "$left" ] && [ -n "$top" ] || return 1
+  # txt: lines count from 2 (a header line first); the shift puts the picture one row lower or not.
+  [ $((left - 2)) = 608 ] && { [ $((top - 2)) = 359 ] || [ $((top - 2)) = 360 ]; } &&
+    convert "$WORK/root.png" -format '%[pixel:p{5,5}]' info: | grep -Eqx 'black|srgb\(0,0,0\)'
+}
+
+# F11 and a double click put the Composite on the whole screen, centred and parity-true; F11 and
+# Esc give the window back where it was, as large as it was, still shown.
+step_parity_full_screen() {
+  red_blue_composite pe
+  move_window "$COMPOSITE" 1180 101
+  wait_for "even rows" rows_true "$COMPOSITE" e
+  local before
+  before=$(geometry "$COMPOSITE")
+  local how
+  for how in key double_click; do
+    if [ $how = key ]; then focus "$COMPOSITE"; press F11; else xdotool mousemove --window "$COMPOSITE" 20 20 click --repeat 2 1; fi
+    wait_for "full screen ($how)" sh -c "[ \"\$(xwininfo -id $COMPOSITE | awk '/Width:/{w=\$2} /Height:/{h=\$2} END{print w\"x\"h}')\" = 1280x800 ]"
+    wait_for "a centred picture ($how)" picture_centred
+    wait_for "even rows on the whole screen ($how)" screen_rows_true e
+    focus "$COMPOSITE"
+    if [ $how = key ]; then press F11; else press Escape; fi
+    wait_for "the window as it was" sh -c "[ \"\$(xwininfo -id $COMPOSITE | awk '/Absolute upper-left X/{x=\$4} /Absolute upper-left Y/{y=\$4} /Width:/{w=\$2} /Height:/{h=\$2} END{print x, y, w, h}')\" = '$before' ]"
+    viewable "$COMPOSITE" || fail "the window was hidden"
+    wait_for "even rows in the window again" rows_true "$COMPOSITE" e
+  done
 }

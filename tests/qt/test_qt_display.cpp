@@ -286,6 +286,81 @@ TEST_F(QtDisplayTest, CloseBoxEscAndEnterHideTheWindowWithItsImage) {
     ExpectPicture(Drawn(), "shown again");
 }
 
+// With a row parity the picture is drawn one device row lower where the window's place needs it,
+// image pixel for device pixel at every ratio; the window's place is counted from its screen's top.
+TEST_F(QtDisplayTest, TheRowParityShiftsThePictureByOneDeviceRow) {
+    platform::RowParity parity = platform::RowParity::Even;
+    dlg->m_rowParity = &parity;
+    ShowImage(120, 80);
+    EXPECT_EQ(win().OuterRect().height(), 81 + 27);  // one row more than the image
+    for (int top : {100, 101, 102, 103}) {
+        SCOPED_TRACE(top);
+        win().MoveTo(10, top - platform::kFrameTop);
+        QApplication::processEvents();
+        const platform::ScreenPlace place = win().Place();
+        EXPECT_EQ(place.pictureTop, top);
+        const int shift = ((top - place.screen.top) % 2 + 2) % 2;  // Image 1's row 0 on an even row
+        const QImage drawn = Drawn();
+        // The picture's own pixels, one row lower where shifted: compare the image rows below.
+        const int rows = std::min(80, drawn.height() - shift);
+        long wrong = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < 120; ++x)
+                if ((drawn.pixel(x, y + shift) & 0xFFFFFF) != (PatternAt(pixels, imageWidth, x, y) & 0xFFFFFF)) ++wrong;
+        EXPECT_EQ(wrong, 0);
+        if (shift) EXPECT_NE(drawn.pixel(5, 0) & 0xFFFFFF, PatternAt(pixels, imageWidth, 5, 0) & 0xFFFFFF);
+    }
+    // Anywhere again: no shift, the window as tall as the image.
+    const platform::RowParity before = parity;
+    parity = platform::RowParity::Anywhere;
+    dlg->RowParityChanged(before);
+    QApplication::processEvents();
+    EXPECT_EQ(win().OuterRect().height(), 80 + 27);
+    ExpectPicture(Drawn(), "anywhere");
+}
+
+TEST_F(QtDisplayTest, FullScreenCentresThePictureOnBlackAndGivesTheWindowBack) {
+    platform::RowParity parity = platform::RowParity::Anywhere;  // the Composite window's
+    dlg->m_rowParity = &parity;
+    ShowImage(120, 80);
+    win().MoveTo(40, 50);
+    const Rect before = win().OuterRect();
+    dlg->SetFullScreen(true);
+    QApplication::processEvents();
+    const Rect screen = win().Place().screen;
+    EXPECT_EQ(win().OuterRect(), screen);
+    EXPECT_FALSE(bar(ScrollBar::Horizontal).isVisible());
+    const QImage drawn = Drawn();
+    const int left = (screen.width() - 120) / 2, top = (screen.height() - 80) / 2;
+    ASSERT_GE(drawn.width(), left + 120);
+    ASSERT_GE(drawn.height(), top + 80);
+    EXPECT_EQ(drawn.pixel(3, 3) & 0xFFFFFF, 0u);  // black
+    EXPECT_EQ(drawn.pixel(left, top) & 0xFFFFFF, PatternAt(pixels, imageWidth, 0, 0) & 0xFFFFFF);
+    EXPECT_EQ(drawn.pixel(left + 119, top + 79) & 0xFFFFFF, PatternAt(pixels, imageWidth, 119, 79) & 0xFFFFFF);
+    // F11 leaves it: the place and size as they were.
+    QTest::keyClick(win().widget(), Qt::Key_F11);
+    QApplication::processEvents();
+    EXPECT_FALSE(dlg->m_fullScreen);
+    EXPECT_EQ(win().OuterRect(), before);
+    ExpectPicture(Drawn(), "back in the window");
+}
+
+// Rows count from the top of the screen the window is on: on a second screen whose top lies on an
+// odd desktop row, the same desktop row has the other parity.
+TEST_F(QtDisplayTest, ASecondScreenWithAnOddTopCountsFromItsOwnTop) {
+    if (QGuiApplication::screens().size() < 2) GTEST_SKIP() << "one screen configured";
+    platform::RowParity parity = platform::RowParity::Even;
+    dlg->m_rowParity = &parity;
+    ShowImage(120, 80);
+    win().MoveTo(10, 1701 - platform::kFrameTop);
+    QApplication::processEvents();
+    const platform::ScreenPlace place = win().Place();
+    EXPECT_EQ(place.screen.top, 1601);
+    EXPECT_EQ(place.pictureTop, 1701);
+    // Row 100 of the lower screen is even: no shift, the picture's first row on it.
+    ExpectPicture(Drawn(), "on the lower screen");
+}
+
 TEST_F(QtDisplayTest, TheWaitCursorCoversTheWindow) {
     win().SetCursor(platform::Cursor::Wait);
     EXPECT_EQ(win().widget()->cursor().shape(), Qt::WaitCursor);

@@ -95,6 +95,43 @@ TEST(Settings, KeywordLinesAreMatchedWholeAndWithCase) {
     }
 }
 
+// The Composite window's row parity: its own line after the keywords, none for Anywhere; a file
+// without it (an older one) leaves Anywhere, and a line this program does not know is passed over.
+TEST(Settings, RowParityIsKeptOnALineOfItsOwn) {
+    const struct {
+        std::string lines;
+        platform::RowParity parity;
+    } reads[] = {
+        {"IDC_FUNCINSERT\n", platform::RowParity::Anywhere},
+        {"ROWPARITY ODD\nIDC_FUNCINSERT\n", platform::RowParity::Odd},
+        {"IDC_FUNCINSERT\nROWPARITY EVEN", platform::RowParity::Even},
+        {"ROWPARITY EVEN\nROWPARITY ODD\n", platform::RowParity::Odd},
+        {"rowparity even\nROWPARITY SIDEWAYS\nROWPARITY\n", platform::RowParity::Anywhere},
+    };
+    for (const auto& c : reads) {
+        SCOPED_TRACE(c.lines);
+        HeadlessApp app;
+        test::WriteText(IniPath(app), kHeader + kPositions + c.lines);
+        app.dlg().LoadSettings();
+        EXPECT_EQ(app.state().rowParity, c.parity);
+    }
+    const struct {
+        platform::RowParity parity;
+        std::string line;
+    } writes[] = {{platform::RowParity::Even, "ROWPARITY EVEN\n"},
+                  {platform::RowParity::Odd, "ROWPARITY ODD\n"},
+                  {platform::RowParity::Anywhere, ""}};
+    for (const auto& c : writes) {
+        HeadlessApp app;
+        const std::string positions = "5 6\n7 8\n9 10\n11 12\n";
+        test::WriteText(IniPath(app), kHeader + positions + "IDC_FUNCNONE\n");
+        app.dlg().LoadSettings();
+        app.dlg().SetRowParity(c.parity);
+        app.dlg().SaveSettings();
+        EXPECT_EQ(test::ReadText(IniPath(app)), kHeader + positions + "IDC_FUNCNONE\n" + c.line);
+    }
+}
+
 TEST(Settings, FunctionFromTheFile) {
     HeadlessApp app;
     test::WriteText(IniPath(app), kHeader + kPositions + "IDC_FUNCOVERWRITE\nIDC_FUNCDUPLICATE\n");

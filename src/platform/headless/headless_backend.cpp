@@ -116,12 +116,45 @@ void HeadlessDisplay::Move(int x, int y, int width, int height) {
     const Rect next{x, y, x + width, y + height};
     Rect& target = minimized ? restoredOuter : outer;
     const bool resized = next.width() != target.width() || next.height() != target.height();
+    const bool moved = next.top != target.top || next.left != target.left;
     target = next;
-    if (!resized) return;
-    if (minimized)
-        DeliverSize(SizeKind::Minimized, 0, 0);
-    else
-        DeliverSize(SizeKind::Restored, width - kFrameLeft - kFrameRight, height - kFrameTop - kFrameBottom);
+    if (resized) {
+        if (minimized)
+            DeliverSize(SizeKind::Minimized, 0, 0);
+        else
+            DeliverSize(SizeKind::Restored, width - kFrameLeft - kFrameRight, height - kFrameTop - kFrameBottom);
+    }
+    if (moved || resized) DeliverPlace();
+}
+
+ScreenPlace HeadlessDisplay::Place() {
+    return {screen, fullScreen ? screen.top : outer.top + kFrameTop};
+}
+
+void HeadlessDisplay::DeliverPlace() {
+    if (destroyed || minimized || !knowsPlace) return;
+    ++placeReports;
+    handler.OnScreenPlace(Place());
+}
+
+void HeadlessDisplay::MoveByUser(int x, int y) {
+    if (minimized || fullScreen) return;
+    outer = {x, y, x + outer.width(), y + outer.height()};
+    DeliverPlace();
+}
+
+void HeadlessDisplay::ChangeScreen(const Rect& to) {
+    screen = to;
+    DeliverPlace();
+}
+
+void HeadlessDisplay::SetFullScreen(bool on) {
+    if (on == fullScreen) return;
+    fullScreen = on;
+    if (!on) return;
+    outer = screen;
+    DeliverSize(SizeKind::Restored, screen.width(), screen.height());
+    DeliverPlace();
 }
 
 void HeadlessDisplay::SetImage(const uint8_t* pixels, int32_t width, int32_t height) {

@@ -102,6 +102,16 @@ public:
     void SetScrollPos(ScrollBar bar, int pos, bool redraw) override;
     void ShowScrollBar(ScrollBar bar, bool show) override;
     void ScrollPicture(int dx, int dy) override;
+    bool KnowsScreenPlace() override { return knowsPlace; }
+    // The picture area starts below the frame's top allowance (at the screen's top in full screen).
+    ScreenPlace Place() override;
+    void SetPictureShift(int dx, int dy) override {
+        shiftX = dx;
+        shiftY = dy;
+    }
+    // On: the outer rectangle becomes the screen's and the size is delivered; off: the logic places
+    // the window again.
+    void SetFullScreen(bool on) override;
 
     // --- The user's actions, delivered to the handler as the platform delivers them. The scroll
     // actions need the bar shown (nobody can click a hidden bar) and end with the end-of-scrolling
@@ -123,6 +133,19 @@ public:
     // The close box, Esc or Enter.
     void PressClose() {
         if (!destroyed) handler.OnClose();
+    }
+    // Moved by the user or a window manager to (x, y), outer corner; the new place is reported.
+    void MoveByUser(int x, int y);
+    // Taken to another screen (the window keeps its desktop position); the new place is reported.
+    void ChangeScreen(const Rect& to);
+    // A right click on the picture: the menu as the logic gives it. Choosing an item of it.
+    std::vector<MenuItem> RightClickPicture() { return destroyed ? std::vector<MenuItem>{} : handler.ContextMenu(); }
+    void ChooseMenu(int command) {
+        if (!destroyed) handler.OnMenuCommand(command);
+    }
+    // F11 or a double click on the picture.
+    void PressF11() {
+        if (!destroyed) handler.OnToggleFullScreen();
     }
 
     struct BarState {
@@ -150,6 +173,12 @@ public:
     int imagesInstalled = 0;
     int pictureX = 0;  // the picture's offset in the client area
     int pictureY = 0;
+    int shiftX = 0;  // the shift on top of it (SetPictureShift)
+    int shiftY = 0;
+    bool knowsPlace = true;   // false stands for a display server that tells no positions
+    Rect screen{0, 0, 1920, 1080};  // the screen the window is on
+    bool fullScreen = false;
+    int placeReports = 0;  // OnScreenPlace calls delivered
     BarState hbar;
     BarState vbar;
     std::vector<BarCall> barCalls;
@@ -159,6 +188,7 @@ public:
 
 private:
     void DeliverSize(SizeKind kind, int cx, int cy);
+    void DeliverPlace();
     void Request(ScrollBar bar, int code, int thumb = 0);
 };
 

@@ -1,10 +1,15 @@
 #include "platform/qt/qt_display_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QTimer>
+#include <QWindow>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWidget>
 #include <algorithm>
@@ -13,12 +18,16 @@
 #include <functional>
 
 #include "platform/dialog_template.h"
+#include "platform/qt/qt_screen_place.h"
 #include "platform/qt/qt_units.h"
 
 namespace vx::platform::qt {
 namespace {
 
 constexpr int kBarThickness = 17;  // device pixels
+// How often a shown window asks where it is, besides the moves it is told of: a window manager
+// that moves a frame without telling the window is caught within this time.
+constexpr int kPlaceCheckMs = 250;
 
 int Index(ScrollBar bar) { return bar == ScrollBar::Horizontal ? 0 : 1; }
 
@@ -55,14 +64,21 @@ private:
 // The picture: the installed image drawn at the logic's offset, whole device pixels only.
 class Picture : public QWidget {
 public:
-    explicit Picture(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    Picture(QWidget* parent, DisplayWindowHandler& h) : QWidget(parent), handler(h) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
+    DisplayWindowHandler& handler;
     QImage image;            // B, G, R rows as installed; null for the placeholder
     bool shown = false;      // from the first image on
     QPoint offset;           // device pixels
+    QPoint shift;            // device pixels on top of the offset: centring, row parity
+    bool black = false;      // full screen: black where the image does not reach
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override { RunContextMenu(this, handler, e->globalPos()); }
+    void mouseDoubleClickEvent(QMouseEvent*) override { handler.OnToggleFullScreen(); }
 };
 
 class DisplayFrame : public QWidget {
@@ -102,8 +118,17 @@ public:
         return frame;
     }
     QSize lastImposed;  // a size the window system kept against the logic's request
+    bool fullScreen = false;
+    // The place last reported to the handler.
+    ScreenPlace reported;
+    bool hasReported = false;
+    QTimer placeCheck;
+    // Tells the handler where the window is now, if that changed.
+    void ReportPlace();
 
 protected:
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override { placeCheck.stop(); }
     void resizeEvent(QResizeEvent*) override;
     void moveEvent(QMoveEvent*) override;
     void changeEvent(QEvent* e) override;
@@ -114,13 +139,13 @@ protected:
 void Picture::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const double r = devicePixelRatio();
-    const QColor background = palette().color(QPalette::Window);
+    const QColor background = black ? QColor(Qt::black) : palette().color(QPalette::Window);
     if (!shown || image.isNull()) {
         p.fillRect(e->rect(), background);
         return;
     }
     // The image's device rectangle, and the exposed part of it.
-    const QRect imageDev(offset, image.size());
+    const QRect imageDev(offset + shift, image.size());
     const QRect exposed = e->rect();
     const QRect exposedDev(QPoint(static_cast<int>(std::floor(exposed.left() * r)), static_cast<int>(std::floor(exposed.top() * r))),
                            QPoint(static_cast<int>(std::ceil((exposed.right() + 1) * r)) - 1,
@@ -134,7 +159,7 @@ void Picture::paintEvent(QPaintEvent* e) {
     // Source and target of the same device size: one image pixel on one device pixel, at any ratio.
     if (!draw.isEmpty())
         p.drawImage(QRectF(draw.x() / r, draw.y() / r, draw.width() / r, draw.height() / r), image,
-                    QRectF(draw.translated(-offset)));
+                    QRectF(draw.translated(-offset - shift)));
 }
 
 DisplayFrame::DisplayFrame(const DialogTemplate& t, DisplayWindowHandler& h) : QWidget(nullptr, Qt::Window), handler(h) {
@@ -142,7 +167,7 @@ DisplayFrame::DisplayFrame(const DialogTemplate& t, DisplayWindowHandler& h) : Q
     setAutoFillBackground(true);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    picture = new Picture(this);
+    picture = new Picture(this, handler);
     picture->hide();
     bars[0] = new CodeBar(Qt::Horizontal, this);
     bars[1] = new CodeBar(Qt::Vertical, this);
@@ -159,6 +184,28 @@ DisplayFrame::DisplayFrame(const DialogTemplate& t, DisplayWindowHandler& h) : Q
     setWindowTitle(QString::fromUtf8(title.c_str()));
     client = QRect(kFrameLeft, kFrameTop, DialogUnitsToPixelsX(t.width), DialogUnitsToPixelsY(t.height));
     Apply();
+    placeCheck.setInterval(kPlaceCheckMs);
+    QObject::connect(&placeCheck, &QTimer::timeout, this, [this] { ReportPlace(); });
+}
+
+void DisplayFrame::ReportPlace() {
+    if (!isVisible() || minimized || !DisplayTellsPositions()) return;
+    const ScreenPlace place = PlaceOf(this, client);
+    if (hasReported && place == reported) return;
+    reported = place;
+    hasReported = true;
+    handler.OnScreenPlace(place);
+}
+
+void DisplayFrame::showEvent(QShowEvent*) {
+    // Taken to another screen: the place is told again.
+    if (QWindow* w = windowHandle(); w && !w->property("vxPlaceWatched").toBool()) {
+        w->setProperty("vxPlaceWatched", true);
+        QObject::connect(w, &QWindow::screenChanged, this, [this] { ReportPlace(); });
+    }
+    // Told once the window is mapped, not while the toolkit is still showing it.
+    QTimer::singleShot(0, this, [this] { ReportPlace(); });
+    if (DisplayTellsPositions()) placeCheck.start();
 }
 
 void DisplayFrame::Apply() {
@@ -238,6 +285,7 @@ void DisplayFrame::resizeEvent(QResizeEvent*) {
     if (size() == lastImposed) return;  // kept against the logic's request once already: accept it
     lastImposed = size();
     handler.OnSize(minimized ? SizeKind::Minimized : SizeKind::Restored, device.width(), device.height());
+    ReportPlace();
 }
 
 void DisplayFrame::moveEvent(QMoveEvent*) {
@@ -246,6 +294,8 @@ void DisplayFrame::moveEvent(QMoveEvent*) {
     const QPoint at = geometry().topLeft();
     if (at.x() != ToLogicalPos(client.x(), r)) client.moveLeft(ToDevicePos(at.x(), r));
     if (at.y() != ToLogicalPos(client.y(), r)) client.moveTop(ToDevicePos(at.y(), r));
+    // Every move the window is told of, also each one of a window manager's drag.
+    ReportPlace();
 }
 
 void DisplayFrame::changeEvent(QEvent* e) {
@@ -254,10 +304,12 @@ void DisplayFrame::changeEvent(QEvent* e) {
     const bool now = windowState() & Qt::WindowMinimized;
     if (now == minimized) return;
     minimized = now;
-    if (now)
+    if (now) {
         handler.OnSize(SizeKind::Minimized, 0, 0);
-    else
+    } else {
         handler.OnSize(SizeKind::Restored, client.width(), client.height());
+        ReportPlace();
+    }
 }
 
 void DisplayFrame::closeEvent(QCloseEvent* e) {
@@ -270,6 +322,7 @@ void DisplayFrame::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Escape:
         case Qt::Key_Return:
         case Qt::Key_Enter: handler.OnClose(); break;
+        case Qt::Key_F11: handler.OnToggleFullScreen(); break;
         default: QWidget::keyPressEvent(e); break;
     }
 }
@@ -313,6 +366,7 @@ bool QtDisplayWindow::IsVisible() { return m_frame->isVisible() && !m_frame->hid
 // size arithmetic stays exact whatever frame the window manager draws.
 Rect QtDisplayWindow::OuterRect() {
     const QRect& c = m_frame->client;
+    if (m_frame->fullScreen) return {c.x(), c.y(), c.x() + c.width(), c.y() + c.height()};
     const Margins& f = m_frame->WindowFrame();
     const int left = c.x() - f.left, top = c.y() - f.top;
     return {left, top, left + kFrameLeft + c.width() + kFrameRight, top + kFrameTop + c.height() + kFrameBottom};
@@ -330,6 +384,7 @@ void QtDisplayWindow::Move(int x, int y, int width, int height) {
     m_frame->Apply();
     if (resized)
         m_frame->handler.OnSize(m_frame->minimized ? SizeKind::Minimized : SizeKind::Restored, next.width(), next.height());
+    m_frame->ReportPlace();
 }
 
 void QtDisplayWindow::MoveTo(int x, int y) {
@@ -398,6 +453,43 @@ void QtDisplayWindow::ScrollPicture(int dx, int dy) {
         p.scroll(static_cast<int>(lx), static_cast<int>(ly));
     else
         p.update();
+}
+
+bool QtDisplayWindow::KnowsScreenPlace() { return DisplayTellsPositions(); }
+
+ScreenPlace QtDisplayWindow::Place() { return PlaceOf(m_frame.get(), m_frame->client); }
+
+void QtDisplayWindow::SetPictureShift(int dx, int dy) {
+    Picture& p = *m_frame->picture;
+    if (p.shift == QPoint(dx, dy)) return;
+    p.shift = QPoint(dx, dy);
+    p.update();
+}
+
+void QtDisplayWindow::SetFullScreen(bool on) {
+    DisplayFrame& f = *m_frame;
+    if (f.fullScreen == on) return;
+    f.fullScreen = on;
+    f.picture->black = on;
+    QPalette palette = f.palette();
+    palette.setColor(QPalette::Window, on ? QColor(Qt::black) : QApplication::palette(&f).color(QPalette::Window));
+    f.setPalette(palette);
+    f.applying = true;
+    if (on) {
+        // The screen in device pixels; the window covers it without a frame.
+        const Rect s = PlaceOf(&f, f.client).screen;
+        f.client = QRect(s.left, s.top, s.width(), s.height());
+        f.setWindowState(f.windowState() | Qt::WindowFullScreen);
+        if (QScreen* screen = f.screen()) f.setGeometry(screen->geometry());
+        f.Layout();
+    } else {
+        f.setWindowState(f.windowState() & ~Qt::WindowFullScreen);
+    }
+    f.applying = false;
+    f.lastImposed = QSize();
+    if (on) f.handler.OnSize(SizeKind::Restored, f.client.width(), f.client.height());
+    f.picture->update();
+    f.ReportPlace();
 }
 
 QWidget* QtDisplayWindow::widget() { return m_frame.get(); }

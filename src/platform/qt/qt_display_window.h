@@ -39,6 +39,10 @@ public:
     void SetScrollPos(ScrollBar bar, int pos, bool redraw) override;
     void ShowScrollBar(ScrollBar bar, bool show) override;
     void ScrollPicture(int dx, int dy) override;
+    bool KnowsScreenPlace() override;
+    ScreenPlace Place() override;
+    void SetPictureShift(int dx, int dy) override;
+    void SetFullScreen(bool on) override;
 
     // The top-level window; its children are the picture and the two bars.
     QWidget* widget();

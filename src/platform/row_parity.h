@@ -1,0 +1,47 @@
+#pragma once
+// Keeping a Composite's rows on screen rows of one parity, for line-interleaved 3D monitors whose
+// even screen rows go to one eye and odd rows to the other, and the centred place of a picture on
+// a whole screen. Rows are device pixels counted from the top of the screen (monitor) the window
+// is on, so a screen whose top edge lies on an odd desktop row is counted from its own top.
+#include <cstdint>
+
+#include "platform/geometry.h"
+
+namespace vx::platform {
+
+// Where Image 1's rows (the Composite's even rows) go.
+enum class RowParity { Anywhere, Even, Odd };
+
+// Where a display window's picture area lies, in desktop device pixels, as the backend reports it.
+struct ScreenPlace {
+    Rect screen;         // the screen (monitor) the window is on
+    int pictureTop = 0;  // the picture area's top row
+    bool operator==(const ScreenPlace&) const = default;
+};
+
+// The device row of a logical coordinate on a screen scaled by `scale`, as the toolkit maps it: the
+// screen's origin is not scaled, the distance from it is. For backends that report only logical
+// positions; a shift by one logical pixel at a scale above 1 moves more than one device row.
+int DeviceRow(int logical, int screenTop, double scale);
+
+// How many device rows (0 or 1) the picture is drawn lower so that the Composite's even rows land
+// on screen rows of the parity. rowOnScreen: the screen row (from the screen's top) where the
+// picture's row 0 would be drawn without the shift; scrollPos: the vertical scroll position
+// (from 1), that is the image row drawn there. Anywhere: 0.
+int ParityShift(RowParity parity, int rowOnScreen, int32_t scrollPos);
+
+// The Composite on a whole screen, one image pixel per device pixel, centred: per axis, a bar
+// (of `bar` pixels) only where the picture is larger than the screen's extent left for it.
+struct FullScreenLayout {
+    int viewWidth = 0;  // the picture area: the screen less the bars shown
+    int viewHeight = 0;
+    bool hBar = false;
+    bool vBar = false;
+    int left = 0;  // the picture's place in the area where it is smaller than it (else 0)
+    int top = 0;
+    bool operator==(const FullScreenLayout&) const = default;
+};
+FullScreenLayout LayOutFullScreen(int screenWidth, int screenHeight, int32_t pictureWidth, int32_t pictureHeight,
+                                  int bar);
+
+}  // namespace vx::platform
