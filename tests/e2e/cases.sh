@@ -172,6 +172,9 @@ step_dialog_reopens_in_place() {
   done
 }
 
+# has_focus WID: the keyboard focus is on the window.
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
 # A long wildcard run: Esc or the close box asks whether to stop; Yes ends the run after the job
 # under way, the dialog stays open, and every Composite written is whole.
 step_run_stopped() {
@@ -191,7 +194,10 @@ step_run_stopped() {
     escape) press Escape ;;
     close) press alt+F4 ;;  # openbox's close request, as from the close box
   esac
-  window vellamorix >/dev/null
+  # Return once the question has the keyboard focus: pressed earlier, it would reach the dialog.
+  local question
+  question=$(window vellamorix)
+  wait_for "the question to have the focus" has_focus "$question"
   press Return
   no_window vellamorix
   # The run ends after the job under way: the count of Composites settles.
