@@ -189,7 +189,9 @@ step_run_stopped() {
   vx 'f1P*_1.JPG' ti r
   DLG=$(window "$DIALOG")
   wait_for "the first Composite" sh -c "ls '$WORK/data' | grep -q _C.JPG"
+  # The key once the dialog has the focus: openbox's close binding acts on the focused window.
   focus "$DLG"
+  wait_for "the dialog to have the focus" has_focus "$DLG"
   case $1 in
     escape) press Escape ;;
     close) press alt+F4 ;;  # openbox's close request, as from the close box
