@@ -14,6 +14,7 @@ CASES=(
   "composite_window_every_time openbox  composite_appears 5"
   "large_window_fits           openbox  large_window_fits"
   "small_frame_at_1_5          openbox  small_frame_no_bars 1.5"
+  "small_composite_at_1_5      openbox  small_composite_no_bars 1.5"
   "dialog_reopens_in_place     openbox  dialog_reopens_in_place"
   "dialog_reopens_under_twm    twm      dialog_reopens_in_place"
   "dialog_reopens_without_wm   none     dialog_reopens_in_place"
@@ -118,17 +119,27 @@ step_composite_appears() {
   done
 }
 
+# client_is WID WIDTHxHEIGHT: the window's client has that size now.
+client_is() { local g=($(geometry "$1")); [ "${g[2]}x${g[3]}" = "$2" ]; }
+
 # A small frame's window at a scale factor shows no scroll bar: the whole client is the image.
 step_small_frame_no_bars() {
   image A_1.BMP 200x150 1
   image A_2.BMP 200x150 2
   start_x "$WM" 1280x800 "$1"
   vx f1A_1.BMP f2A_2.BMP v1+
-  local w g
+  local w
   w=$(window 'Image 1 \(200x150x24\)')
-  g=($(geometry "$w"))
-  [ "${g[2]}x${g[3]}" = 200x150 ] || fail "the window's client is ${g[2]}x${g[3]}, not 200x150"
+  wait_for "a 200x150 client" client_is "$w" 200x150
   wait_for "the image to cover the whole client" shows_image "$w" "$WORK/data/A_1.BMP"
+}
+
+# The same for a narrow Composite window, first shown with the placeholder: a size the window
+# manager grants late for the placeholder must not be taken for the user's.
+step_small_composite_no_bars() {
+  red_blue_composite pn "$1"
+  wait_for "a 64x80 client" client_is "$COMPOSITE" 64x80
+  wait_for "the image to cover the whole client" shows_image "$COMPOSITE" "$WORK/data/R_1_C.BMP"
 }
 
 # A Composite larger than the screen: the window, frame included, stays inside the screen.
@@ -161,6 +172,9 @@ step_dialog_reopens_in_place() {
   done
 }
 
+# has_focus WID: the keyboard focus is on the window.
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
 # A long wildcard run: Esc or the close box asks whether to stop; Yes ends the run after the job
 # under way, the dialog stays open, and every Composite written is whole.
 step_run_stopped() {
@@ -175,12 +189,17 @@ step_run_stopped() {
   vx 'f1P*_1.JPG' ti r
   DLG=$(window "$DIALOG")
   wait_for "the first Composite" sh -c "ls '$WORK/data' | grep -q _C.JPG"
+  # The key once the dialog has the focus: openbox's close binding acts on the focused window.
   focus "$DLG"
+  wait_for "the dialog to have the focus" has_focus "$DLG"
   case $1 in
     escape) press Escape ;;
     close) press alt+F4 ;;  # openbox's close request, as from the close box
   esac
-  window vellamorix >/dev/null
+  # Return once the question has the keyboard focus: pressed earlier, it would reach the dialog.
+  local question
+  question=$(window vellamorix)
+  wait_for "the question to have the focus" has_focus "$question"
   press Return
   no_window vellamorix
   # The run ends after the job under way: the count of Composites settles.

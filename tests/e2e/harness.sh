@@ -17,9 +17,13 @@ note() { echo "  $*"; }
 
 cleanup() {
   local pid
+  local i
   for pid in "$APP_PID" "$WM_PID" "$XVFB_PID"; do
     [ -n "$pid" ] || continue
     kill "$pid" 2>/dev/null || true
+    # A process that does not end within 5 s of the request is killed: the case has its verdict.
+    for ((i = 0; i < 50 && $(kill -0 "$pid" 2>/dev/null && echo 1 || echo 0); i++)); do sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && { echo "  process $pid did not end on SIGTERM; killed" >&2; kill -KILL "$pid" 2>/dev/null || true; }
     wait "$pid" 2>/dev/null || true
   done
   [ -n "${WORK:-}" ] && [ -z "${E2E_KEEP:-}" ] && rm -rf "$WORK"
@@ -43,7 +47,7 @@ wait_for() {
 start_x() {
   local wm=$1 size=${2:-1280x800}
   SCALE=${3:-1}
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   wait_for "Xvfb to report its display" test -s "$WORK/display"
   export DISPLAY=":$(head -n 1 "$WORK/display")"

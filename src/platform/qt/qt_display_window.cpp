@@ -275,12 +275,21 @@ void DisplayFrame::resizeEvent(QResizeEvent*) {
     const QSize asked(ToLogicalSize(client.width(), r), ToLogicalSize(client.height(), r));
     Layout();
     if (applying || size() == asked) return;
-    // At a fractional ratio the window system may round the asked device size to the other
-    // whole logical pixel: that is still the size asked for, not a new one.
-    auto asAsked = [r](int logical, int device) { return std::abs(logical * r - device) < r; };
-    if (asAsked(width(), client.width()) && asAsked(height(), client.height())) return;
+    // The size the server has now: the event may tell of an earlier request the window manager
+    // answered late (the window has been given the size asked for since), and at a fractional
+    // ratio the logical size does not tell the device size exactly.
+    QSize device(ToDeviceSize(width(), r), ToDeviceSize(height(), r));
+    int serverWidth = 0, serverHeight = 0;
+    if (!fullScreen && ServerDeviceSize(this, serverWidth, serverHeight)) {
+        device = QSize(serverWidth, serverHeight);
+        if (device == client.size()) return;
+    } else {
+        // At a fractional ratio the window system may round the asked device size to the other
+        // whole logical pixel: that is still the size asked for, not a new one.
+        auto asAsked = [r](int logical, int dev) { return std::abs(logical * r - dev) < r; };
+        if (asAsked(width(), client.width()) && asAsked(height(), client.height())) return;
+    }
     // The user's drag, or the window system's own size.
-    const QSize device(ToDeviceSize(width(), r), ToDeviceSize(height(), r));
     client.setSize(device);
     if (size() == lastImposed) return;  // kept against the logic's request once already: accept it
     lastImposed = size();

@@ -76,6 +76,18 @@ bool WindowManagerFrame(QWidget* window, Margins& frame, bool ask) {
     return false;
 }
 
+bool ServerDeviceSize(const QWidget* window, int& width, int& height) {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c || !window || !window->internalWinId()) return false;
+    const auto id = static_cast<xcb_window_t>(window->internalWinId());
+    Reply<xcb_get_geometry_reply_t> r(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr), &std::free);
+    if (!r) return false;
+    width = r->width;
+    height = r->height;
+    return true;
+}
+
 double PixelRatio(const QWidget* widget) {
     if (widget) return widget->devicePixelRatio();
     return qApp ? qApp->devicePixelRatio() : 1.0;

@@ -26,6 +26,12 @@ int ToDevicePos(int logical, double ratio);
 // that; false where there is no window manager, it says nothing, or the platform is not X11.
 bool WindowManagerFrame(QWidget* window, Margins& frame, bool ask);
 
+// A top-level window's size in device pixels as the X server has it now; false where the
+// platform is not X11 or the window has no native window. A configure event the toolkit reports
+// may be older than the size the window has since been given, and at a fractional ratio its
+// logical size no longer tells the device size exactly.
+bool ServerDeviceSize(const QWidget* window, int& width, int& height);
+
 // The primary screen's available geometry in device pixels, as left, top, right = left + width,
 // bottom = top + height; false without a screen.
 bool QueryWorkAreaDevice(Rect& rect);
