@@ -1,6 +1,8 @@
 #include "ops/job_support.h"
 
 #include "image/format_registry.h"
+#include "platform/fs.h"
+#include "platform/safe_file_writer.h"
 
 namespace vx {
 
@@ -59,6 +61,55 @@ void AskDeleteConsent(JobContext& ctx, const std::string& name, bool& consent) {
     const Answer answer = ctx.QuestionBox("Delete Source file '" + name + "'?");
     if (answer == Answer::Yes) consent = true;
     if (answer == Answer::Cancel) ctx.m_keepRunning = false;
+}
+
+bool SaveFramesAndDeleteSource(JobContext& ctx, const JobRequest& request, std::string (&names)[2],
+                               const std::string& source, const std::function<bool(int)>& write,
+                               const std::function<void()>& release, bool& sourceDeleted) {
+    sourceDeleted = false;
+    bool save = true;
+    bool consent = true;
+    bool written[2] = {false, false};
+    bool saveFailed = false;
+    if (request.verifySave) {
+        ctx.SetMessageLine("Verifing Save...");
+        ApplySaveAnswer(ctx, ctx.QuestionBox("Save Image files?"), save, consent);
+    }
+    for (int k = 0; save && k < 2; ++k) {
+        bool saveFrame = true;
+        if (request.warnOverwrite) {
+            ctx.SetMessageLine("Overwrite test for Image " + std::to_string(k + 1));
+            if (platform::FileExists(names[k]))
+                ApplySaveAnswer(ctx, ctx.QuestionBox("Overwrite '" + names[k] + "'?"), saveFrame, consent);
+        }
+        if (!saveFrame) continue;
+        ctx.SetMessageLine("Saving '" + names[k] + "'");
+        written[k] = write(k);
+        saveFailed = saveFailed || !written[k];
+    }
+    release();
+    if (saveFailed) {
+        ctx.SetMessageLine("ERROR");
+        ctx.m_keepRunning = false;
+        return false;
+    }
+
+    const bool sourceOverwritten = (written[0] && platform::SameFile(source, names[0])) ||
+                                   (written[1] && platform::SameFile(source, names[1]));
+    if (!request.deleteSource || sourceOverwritten) return true;
+    ctx.SetMessageLine("Deleting '" + source + "'");
+    AskDeleteConsent(ctx, source, consent);
+    if (!consent) return true;
+    // Both frames reach the disk before the source goes.
+    for (int k = 0; k < 2; ++k) {
+        if (written[k] && !platform::FlushToDisk(names[k])) {
+            FailJob(ctx, "Error writing '" + names[k] + "'", true);
+            return false;
+        }
+    }
+    platform::DeleteFileByName(source);
+    sourceDeleted = true;
+    return true;
 }
 
 }  // namespace vx

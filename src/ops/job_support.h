@@ -1,6 +1,7 @@
 #pragma once
 // Pieces shared by the compose and split jobs: derived names, the name-length limit and the
 // dialog steps both take the same way.
+#include <functional>
 #include <string>
 
 #include "ops/job_context.h"
@@ -42,5 +43,15 @@ void ApplySaveAnswer(JobContext& ctx, Answer answer, bool& save, bool& consent);
 
 // Before a source is deleted without consent: Yes gives it, Cancel stops the run.
 void AskDeleteConsent(JobContext& ctx, const std::string& name, bool& consent);
+
+// The save step of a job that writes two frames from one source file: Verify Save, then for each
+// frame its overwrite question and write(k) (false when the write failed and was reported; the
+// other frame is still saved), then release() (the job's blocks and workers go), and Delete Src of
+// the source once both written frames are on disk. A frame written over the source holds that
+// frame, so the source is then kept. write(k) may put names[k] in the form it wrote. Returns false when the job ended with an error (the run
+// stopped); true when it may finish, with sourceDeleted telling whether the source went.
+bool SaveFramesAndDeleteSource(JobContext& ctx, const JobRequest& request, std::string (&names)[2],
+                               const std::string& source, const std::function<bool(int)>& write,
+                               const std::function<void()>& release, bool& sourceDeleted);
 
 }  // namespace vx

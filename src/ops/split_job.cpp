@@ -149,65 +149,19 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
         ctx.ShowSlotImage(slots[k], frames[k]);
     }
 
-    std::string* names[2] = {&image1Name, &image2Name};
-    bool save = true;
-    bool consent = true;
-    bool written[2] = {false, false};
-    bool saveFailed = false;
-    if (request.verifySave) {
-        ctx.SetMessageLine("Verifing Save...");
-        ApplySaveAnswer(ctx, ctx.QuestionBox("Save Image files?"), save, consent);
-    }
-    if (save) {
-        for (int k = 0; k < 2; ++k) {
-            std::string& name = *names[k];
-            bool saveFrame = true;
-            if (request.warnOverwrite) {
-                ctx.SetMessageLine("Overwrite test for Image " + std::to_string(k + 1));
-                if (platform::FileExists(name))
-                    ApplySaveAnswer(ctx, ctx.QuestionBox("Overwrite '" + name + "'?"), saveFrame, consent);
-            }
-            if (!saveFrame) continue;
-            ctx.SetMessageLine("Saving '" + name + "'");
-            // A failed write has been reported by the format. The other frame is still saved; only
-            // the Composite's deletion depends on both.
-            if (writes[k].Write(name, frames[k], ctx.ShowErrors(), {}))
-                written[k] = true;
-            else
-                saveFailed = true;
-        }
-    }
-
-    writes[0].Stop();
-    writes[1].Stop();
-    composite.pixels.reset();
-    frames[0].pixels.reset();
-    frames[1].pixels.reset();
-
-    if (saveFailed) {
-        ctx.SetMessageLine("ERROR");
-        ctx.m_keepRunning = false;
-        return;
-    }
-
-    // A frame written over the Composite's own file now holds that frame: it is not deleted.
-    const bool compositeOverwritten = (written[0] && platform::SameFile(compositeName, image1Name)) ||
-                                      (written[1] && platform::SameFile(compositeName, image2Name));
-    if (request.deleteSource && !compositeOverwritten) {
-        ctx.SetMessageLine("Deleting '" + compositeName + "'");
-        AskDeleteConsent(ctx, compositeName, consent);
-        if (consent) {
-            // Both frames reach the disk before the Composite goes.
-            for (int k = 0; k < 2; ++k) {
-                if (written[k] && !platform::FlushToDisk(*names[k])) {
-                    FailJob(ctx, "Error writing '" + *names[k] + "'", true);
-                    return;
-                }
-            }
-            platform::DeleteFileByName(compositeName);
-            ctx.ShowSlotImage(kSlotComposite, ImageBuffer::Placeholder());
-        }
-    }
+    std::string names[2] = {image1Name, image2Name};
+    // A failed write has been reported by the format; only the Composite's deletion depends on both.
+    const auto write = [&](int k) { return writes[k].Write(names[k], frames[k], ctx.ShowErrors(), {}); };
+    const auto release = [&] {
+        writes[0].Stop();
+        writes[1].Stop();
+        composite.pixels.reset();
+        frames[0].pixels.reset();
+        frames[1].pixels.reset();
+    };
+    bool deleted = false;
+    if (!SaveFramesAndDeleteSource(ctx, request, names, compositeName, write, release, deleted)) return;
+    if (deleted) ctx.ShowSlotImage(kSlotComposite, ImageBuffer::Placeholder());
     FinishJob(ctx);
 }
 

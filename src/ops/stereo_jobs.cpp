@@ -80,50 +80,13 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
         ctx.ShowSlotImage(slots[k], frames[k]);
     }
 
-    bool save = true;
-    bool consent = true;
-    bool written[2] = {false, false};
-    bool saveFailed = false;
-    if (request.verifySave) {
-        ctx.SetMessageLine("Verifing Save...");
-        ApplySaveAnswer(ctx, ctx.QuestionBox("Save Image files?"), save, consent);
-    }
-    for (int k = 0; save && k < 2; ++k) {
-        bool saveFrame = true;
-        if (request.warnOverwrite) {
-            ctx.SetMessageLine("Overwrite test for Image " + std::to_string(k + 1));
-            if (platform::FileExists(names[k]))
-                ApplySaveAnswer(ctx, ctx.QuestionBox("Overwrite '" + names[k] + "'?"), saveFrame, consent);
-        }
-        if (!saveFrame) continue;
-        ctx.SetMessageLine("Saving '" + names[k] + "'");
-        written[k] = WriteEye(source, kind, eyes[k], names[k], frames[k], ctx.ShowErrors());
-        saveFailed = saveFailed || !written[k];
-    }
-    frames[0].pixels.reset();
-    frames[1].pixels.reset();
-    if (saveFailed) {
-        ctx.SetMessageLine("ERROR");
-        ctx.m_keepRunning = false;
-        return true;
-    }
-
-    // A frame written over the source now holds that frame: the source is gone already.
-    const bool sourceOverwritten = (written[0] && platform::SameFile(source, names[0])) ||
-                                   (written[1] && platform::SameFile(source, names[1]));
-    if (request.deleteSource && !sourceOverwritten) {
-        ctx.SetMessageLine("Deleting '" + source + "'");
-        AskDeleteConsent(ctx, source, consent);
-        if (consent) {
-            for (int k = 0; k < 2; ++k) {
-                if (written[k] && !platform::FlushToDisk(names[k])) {
-                    FailJob(ctx, "Error writing '" + names[k] + "'", true);
-                    return true;
-                }
-            }
-            platform::DeleteFileByName(source);
-        }
-    }
+    const auto write = [&](int k) { return WriteEye(source, kind, eyes[k], names[k], frames[k], ctx.ShowErrors()); };
+    const auto release = [&] {
+        frames[0].pixels.reset();
+        frames[1].pixels.reset();
+    };
+    bool deleted = false;
+    if (!SaveFramesAndDeleteSource(ctx, request, names, source, write, release, deleted)) return true;
     FinishJob(ctx);
     return true;
 }
