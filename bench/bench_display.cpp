@@ -24,9 +24,9 @@ using vx::platform::qt::QtDisplayWindow;
 
 class Backend : public vx::platform::HeadlessBackend {
 public:
-    Backend() : HeadlessBackend(vx::ProgramTemplates()) {}
+    Backend() : HeadlessBackend(vx::ui::ProgramTemplates()) {}
     vx::platform::DisplayWindow& CreateDisplayWindow(vx::platform::DisplayWindowHandler& handler) override {
-        window = std::make_unique<QtDisplayWindow>(vx::FrameDisplayTemplate(), handler);
+        window = std::make_unique<QtDisplayWindow>(vx::ui::FrameDisplayTemplate(), handler);
         return *window;
     }
     void DestroyDisplayWindow(vx::platform::DisplayWindow&) override { window.reset(); }
@@ -52,14 +52,14 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> block(stride * kHeight);
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
 
-    vx::Rect area;
+    vx::platform::Rect area;
     vx::platform::qt::QueryWorkAreaDevice(area);
     area.bottom -= 17;
-    vx::RunState state;
+    vx::batch::RunState state;
     state.workArea = area;
     Backend backend;
-    vx::DisplayWindowsShared shared;
-    vx::CFrameDisplayDlg dlg(backend, shared);
+    vx::ui::DisplayWindowsShared shared;
+    vx::ui::CFrameDisplayDlg dlg(backend, shared);
     dlg.m_runState = &state;
     dlg.m_imageWidth = kWidth;
     dlg.m_imageHeight = kHeight;

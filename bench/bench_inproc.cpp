@@ -62,14 +62,14 @@ void RunJob(benchmark::State& state, Job job, Format f, const std::string& tag) 
         dlg.m_lastError.clear();
         if (IsCompose(job)) {
             const std::string out = JobOutput("I", tag, job, f, 0);
-            vx::RunComposeJob(dlg, vx::JobRequest{out, "P" + tag + "_1" + ext, "P" + tag + "_2" + ext,
-                              job == Job::Insert ? vx::kFunctionInsert : vx::kFunctionOverwrite});
+            vx::ops::RunComposeJob(dlg, vx::ops::JobRequest{out, "P" + tag + "_1" + ext, "P" + tag + "_2" + ext,
+                              job == Job::Insert ? vx::ops::kFunctionInsert : vx::ops::kFunctionOverwrite});
             if (!Exists(out)) error = "no output";
         } else {
             const std::string out1 = JobOutput("I", tag, job, f, 1);
-            vx::RunSplitJob(dlg, vx::JobRequest{"C" + tag + ext, out1, JobOutput("I", tag, job, f, 2),
-                            job == Job::None ? vx::kFunctionNone
-                                             : job == Job::Duplicate ? vx::kFunctionDuplicate : vx::kFunctionAverage});
+            vx::ops::RunSplitJob(dlg, vx::ops::JobRequest{"C" + tag + ext, out1, JobOutput("I", tag, job, f, 2),
+                            job == Job::None ? vx::ops::kFunctionNone
+                                             : job == Job::Duplicate ? vx::ops::kFunctionDuplicate : vx::ops::kFunctionAverage});
             if (!Exists(out1)) error = "no output";
         }
         if (!dlg.m_keepRunning || !dlg.m_lastError.empty()) error = "job failed: " + dlg.m_lastError;
@@ -93,15 +93,15 @@ void RunFloor(benchmark::State& state, Job job, Format f, const std::string& tag
 // What holding the job's three blocks costs by itself in a process that has not had them before:
 // the kernel hands out and zero-fills fresh pages (every 4 KiB page touched once).
 void FreshBlocks(benchmark::State& state, Job job, int width, int height) {
-    const int64_t frame = vx::RowStride(width) * height;
+    const int64_t frame = vx::image::RowStride(width) * height;
     int64_t sizes[3] = {frame, frame, 2 * frame};  // Insert: two frames and the composite
     if (job == Job::Overwrite) sizes[2] = frame;
     if (job == Job::None) sizes[0] = 2 * frame, sizes[2] = frame;
     if (job == Job::Duplicate || job == Job::Average) sizes[0] = sizes[1] = sizes[2] = 2 * frame;
     Measure(state, [&](std::string& error) {
-        vx::PixelBlock blocks[3];
+        vx::platform::PixelBlock blocks[3];
         for (int i = 0; i < 3; ++i) {
-            blocks[i] = vx::PixelBlock::Allocate(sizes[i]);
+            blocks[i] = vx::platform::PixelBlock::Allocate(sizes[i]);
             if (!blocks[i]) {
                 error = "allocation failed";
                 return false;
@@ -115,19 +115,19 @@ void FreshBlocks(benchmark::State& state, Job job, int width, int height) {
 
 void ReadImage(benchmark::State& state, const std::string& path) {
     Measure(state, [&](std::string& error) {
-        vx::ImageBuffer image;
-        if (vx::ReadImage(path, image, 1)) return true;
+        vx::image::ImageBuffer image;
+        if (vx::image::ReadImage(path, image, 1)) return true;
         error = "read failed";
         return false;
     });
 }
 
 // The frame in the program's layout, loaded without the program's readers.
-bool LoadProgramImage(const std::string& path, vx::ImageBuffer& image) {
+bool LoadProgramImage(const std::string& path, vx::image::ImageBuffer& image) {
     HeldImage held;
     std::string error;
     if (!LoadHeld(path, held, error)) return false;
-    image = vx::ImageBuffer::Allocate(held.width, held.height);
+    image = vx::image::ImageBuffer::Allocate(held.width, held.height);
     if (!image.pixels) return false;
     const Format f = FormatOfName(path);
     for (int r = 0; r < image.height; ++r) {
@@ -141,14 +141,14 @@ bool LoadProgramImage(const std::string& path, vx::ImageBuffer& image) {
 }
 
 void WriteImage(benchmark::State& state, const std::string& source, const std::string& target) {
-    vx::ImageBuffer image;
+    vx::image::ImageBuffer image;
     if (!LoadProgramImage(source, image)) {
         state.SkipWithError("cannot load the source");
         return;
     }
     Measure(state, [&](std::string& error) {
         std::string name = target;
-        if (vx::WriteImage(name, image, 1) && Exists(target)) return true;
+        if (vx::image::WriteImage(name, image, 1) && Exists(target)) return true;
         error = "write failed";
         return false;
     });
@@ -210,8 +210,8 @@ int main(int argc, char** argv) {
                 char name[32];
                 std::snprintf(name, sizeof name, "SMALL/S%03d_", k);
                 dlg.m_keepRunning = true;
-                vx::RunComposeJob(dlg, vx::JobRequest{"", std::string(name) + "1.BMP", std::string(name) + "2.BMP",
-                                  vx::kFunctionInsert});
+                vx::ops::RunComposeJob(dlg, vx::ops::JobRequest{"", std::string(name) + "1.BMP", std::string(name) + "2.BMP",
+                                  vx::ops::kFunctionInsert});
                 if (!dlg.m_keepRunning || !Exists(std::string(name) + "1_C.BMP")) error = "job failed: " + dlg.m_lastError;
             }
             return error.empty();

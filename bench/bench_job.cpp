@@ -20,13 +20,13 @@ int main(int argc, char** argv) {
     }
     QuietDialog dlg;
     dlg.m_keepRunning = true;
-    static const int kFunction[] = {vx::kFunctionInsert, vx::kFunctionOverwrite, vx::kFunctionNone,
-                                    vx::kFunctionDuplicate, vx::kFunctionAverage};
+    static const int kFunction[] = {vx::ops::kFunctionInsert, vx::ops::kFunctionOverwrite, vx::ops::kFunctionNone,
+                                    vx::ops::kFunctionDuplicate, vx::ops::kFunctionAverage};
     const int function = kFunction[static_cast<int>(job)];
     if (IsCompose(job))
-        vx::RunComposeJob(dlg, vx::JobRequest{argv[2], argv[3], argv[4], function});
+        vx::ops::RunComposeJob(dlg, vx::ops::JobRequest{argv[2], argv[3], argv[4], function});
     else
-        vx::RunSplitJob(dlg, vx::JobRequest{argv[2], argv[3], argv[4], function});
+        vx::ops::RunSplitJob(dlg, vx::ops::JobRequest{argv[2], argv[3], argv[4], function});
     if (dlg.m_keepRunning && dlg.m_lastError.empty()) return 0;
     std::fprintf(stderr, "vx-job: %s\n", dlg.m_lastError.c_str());
     return 1;

@@ -38,9 +38,9 @@ double Median(int runs, const std::function<void()>& work) {
     std::exit(1);
 }
 
-vx::ImageBuffer Load(const std::string& path) {
-    vx::ImageBuffer image;
-    if (!vx::ReadImage(path, image, 1)) Fail("cannot read " + path);
+vx::image::ImageBuffer Load(const std::string& path) {
+    vx::image::ImageBuffer image;
+    if (!vx::image::ReadImage(path, image, 1)) Fail("cannot read " + path);
     return image;
 }
 
@@ -66,7 +66,7 @@ void FloorRead(const std::string& path) {
 
 // libspng alone: red-green-blue rows already in memory coded with the given settings.
 size_t FloorWrite(const std::string& path, const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height,
-                  const vx::PngWriteSettings& settings) {
+                  const vx::image::PngWriteSettings& settings) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) Fail("cannot create " + path);
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
@@ -87,7 +87,7 @@ size_t FloorWrite(const std::string& path, const std::vector<uint8_t>& rgb, uint
     return static_cast<size_t>(bytes);
 }
 
-std::vector<uint8_t> RgbOf(const vx::ImageBuffer& image) {
+std::vector<uint8_t> RgbOf(const vx::image::ImageBuffer& image) {
     std::vector<uint8_t> rgb(size_t{3} * image.width * image.height);
     for (int32_t y = 0; y < image.height; ++y)
         for (int32_t x = 0; x < image.width; ++x)
@@ -123,9 +123,9 @@ int main(int argc, char** argv) {
     vx::platform::ErrorRecorder quiet;  // reports are counted, not printed
     if (mode == "prepare") {
         for (const char* name : {"P4000_1", "P4000_2", "C4000"}) {
-            const vx::ImageBuffer image = Load(data + "/" + name + ".BMP");
+            const vx::image::ImageBuffer image = Load(data + "/" + name + ".BMP");
             std::string path = data + "/" + name + ".PNG";
-            if (!vx::WriteImage(path, image, 1)) Fail("cannot write " + path);
+            if (!vx::image::WriteImage(path, image, 1)) Fail("cannot write " + path);
         }
         return 0;
     }
@@ -133,17 +133,17 @@ int main(int argc, char** argv) {
     const std::string out = data + "/XPNG_OUT.PNG";
     for (const char* name : {"P4000_1", "C4000"}) {
         const std::string path = data + "/" + name + ".PNG";
-        const vx::ImageBuffer image = Load(path);
+        const vx::image::ImageBuffer image = Load(path);
         const std::vector<uint8_t> rgb = RgbOf(image);
         const double read = Median(runs, [&] {
-            vx::ImageBuffer again;
-            if (!vx::ReadPng(path, again, 1)) Fail("read " + path);
+            vx::image::ImageBuffer again;
+            if (!vx::image::ReadPng(path, again, 1)) Fail("read " + path);
         });
         const double floorRead = Median(runs, [&] { FloorRead(path); });
         const double write = Median(runs, [&] {
-            if (!vx::WritePng(out, image.height, image.width, image.pixels.data(), 24, 1)) Fail("write");
+            if (!vx::image::WritePng(out, image.height, image.width, image.pixels.data(), 24, 1)) Fail("write");
         });
-        const double floorWrite = Median(runs, [&] { FloorWrite(out, rgb, image.width, image.height, vx::kPngWriteSettings); });
+        const double floorWrite = Median(runs, [&] { FloorWrite(out, rgb, image.width, image.height, vx::image::kPngWriteSettings); });
         std::printf("io\t%dx%d\t%.4f\t%.4f\t%.4f\t%.4f\n", image.width, image.height, read, floorRead, write, floorWrite);
         std::fflush(stdout);
         if (std::string(name) != "C4000") continue;
@@ -155,17 +155,17 @@ int main(int argc, char** argv) {
             for (int filter : filters)
                 for (int strategy : strategies) {
                     if (level == 9 && filter != SPNG_FILTER_CHOICE_ALL) continue;  // only the slowest, for scale
-                    const vx::PngWriteSettings s{level, filter, strategy};
+                    const vx::image::PngWriteSettings s{level, filter, strategy};
                     size_t bytes = 0;
                     const double t = Median(runs, [&] {
                         FILE* file = std::fopen(out.c_str(), "wb");
-                        if (!file || vx::png::EncodeToFile(file, image.height, image.width, image.pixels.data(), s))
+                        if (!file || vx::image::png::EncodeToFile(file, image.height, image.width, image.pixels.data(), s))
                             Fail("encode");
                         bytes = static_cast<size_t>(std::ftell(file));
                         std::fclose(file);
                     });
-                    const bool chosen = level == vx::kPngWriteSettings.level && filter == vx::kPngWriteSettings.filters &&
-                                        strategy == vx::kPngWriteSettings.strategy;
+                    const bool chosen = level == vx::image::kPngWriteSettings.level && filter == vx::image::kPngWriteSettings.filters &&
+                                        strategy == vx::image::kPngWriteSettings.strategy;
                     std::printf("setting\t%d\t%s\t%s\t%.4f\t%zu\t%s\n", level, FilterName(filter), StrategyName(strategy), t,
                                 bytes, chosen ? "yes" : "");
                     std::fflush(stdout);

@@ -6,13 +6,13 @@
 
 namespace vxbench {
 
-class QuietDialog : public vx::JobContext {
+class QuietDialog : public vx::ops::JobContext {
 public:
     void SetMessageLine(const std::string&) override {}
     void SetProgress(int) override {}
     void ErrorBox(const std::string& text) override { m_lastError = text; }
-    vx::Answer QuestionBox(const std::string&) override { return vx::Answer::Yes; }
-    void ShowSlotImage(vx::FrameSlot, const vx::ImageBuffer&) override {}
+    vx::platform::Answer QuestionBox(const std::string&) override { return vx::platform::Answer::Yes; }
+    void ShowSlotImage(vx::ops::FrameSlot, const vx::image::ImageBuffer&) override {}
     void PutJobNames(const std::string&, const std::string&, const std::string&) override {}
     bool ShowErrors() override { return true; }
 

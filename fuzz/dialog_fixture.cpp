@@ -34,7 +34,7 @@ FuzzDialog::FuzzDialog() {
     FuzzConfigDir();
     platform::SetExitHandler(ExitIsAFinding);
     m_backend.readsFilesForDisplay = false;
-    m_session = std::make_unique<MainSession>(m_backend);
+    m_session = std::make_unique<ui::MainSession>(m_backend);
     dlg().PrepareDialog();
     dlg().m_keepRunning = true;
     m_backend.SetHandler(&dlg());

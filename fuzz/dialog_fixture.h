@@ -17,12 +17,12 @@ public:
     FuzzDialog(const FuzzDialog&) = delete;
     FuzzDialog& operator=(const FuzzDialog&) = delete;
 
-    CMainDlg& dlg() { return m_session->dlg(); }
+    ui::CMainDlg& dlg() { return m_session->dlg(); }
     test::RecordingBackend& backend() { return m_backend; }
 
 private:
-    test::RecordingBackend m_backend{ProgramTemplates()};
-    std::unique_ptr<MainSession> m_session;
+    test::RecordingBackend m_backend{ui::ProgramTemplates()};
+    std::unique_ptr<ui::MainSession> m_session;
 };
 
 // Points VELLAMORIX_CONFIG_DIR at a folder inside PrivateDir() and returns it.

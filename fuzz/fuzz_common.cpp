@@ -18,7 +18,7 @@ std::string g_dir;
 
 // A small pixel limit, set before the first input: a header claiming a large image is refused
 // at once, so the targets explore the formats instead of filling gigabytes.
-const bool g_limited = (SetMaxImagePixels(kFuzzMaxPixels), true);
+const bool g_limited = (image::SetMaxImagePixels(kFuzzMaxPixels), true);
 
 void RemoveDir() {
     if (g_dir.empty()) return;
@@ -68,7 +68,7 @@ void Require(bool cond, const char* what) {
     std::abort();
 }
 
-void CheckReadResult(bool ok, const ImageBuffer& image) {
+void CheckReadResult(bool ok, const image::ImageBuffer& image) {
     if (!ok) {
         Require(!image.pixels, "a failed read handed over a pixel block");
         return;
@@ -76,7 +76,7 @@ void CheckReadResult(bool ok, const ImageBuffer& image) {
     Require(image.width >= 0 && image.height >= 0, "negative size");
     Require(image.planes == 1 && image.bitsPerPixel == 24, "planes or depth not 1 / 24");
     int64_t bytes = 0;
-    Require(PixelBlockBytes(image.width, image.height, bytes), "size over the pixel-block limit");
+    Require(image::PixelBlockBytes(image.width, image.height, bytes), "size over the pixel-block limit");
     Require(static_cast<int64_t>(image.pixels.size()) == bytes, "pixel block of the wrong size");
     Require(bytes == 0 || image.pixels.data() != nullptr, "no pixel block");
     // Touch the first and last byte of every row of a sample, the last rows among them, and a
@@ -96,10 +96,10 @@ void CheckReadResult(bool ok, const ImageBuffer& image) {
     (void)g_limited;
 }
 
-void CheckRoundTrip(const ImageBuffer& image, const std::string& name, bool lossless) {
+void CheckRoundTrip(const image::ImageBuffer& image, const std::string& name, bool lossless) {
     std::string path = PrivateDir() + "/" + name;
     WriteImage(path, image, 1);
-    ImageBuffer back;
+    image::ImageBuffer back;
     const bool ok = ReadImage(path, back, 1);
     std::remove(path.c_str());
     Require(ok, "an image written could not be read back");

@@ -28,10 +28,10 @@ void Require(bool cond, const char* what);
 // After a read: on success the block is exactly height × stride bytes, planes 1, 24 bits; every
 // byte of it is touched, so a block shorter than promised shows up under the sanitizers. On
 // failure no block was handed over.
-void CheckReadResult(bool ok, const ImageBuffer& image);
+void CheckReadResult(bool ok, const image::ImageBuffer& image);
 
 // Writes a successfully read image back through the registry under name, reads it again and
 // compares size and (for the lossless formats) pixels. Only for small images.
-void CheckRoundTrip(const ImageBuffer& image, const std::string& name, bool lossless);
+void CheckRoundTrip(const image::ImageBuffer& image, const std::string& name, bool lossless);
 
 }  // namespace vx::fuzz

@@ -6,7 +6,7 @@
 #include "image/stereo/stereo_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    namespace stereo = vx::stereo;
+    namespace stereo = vx::image::stereo;
     vx::fuzz::QuietErrorBoxes();
     const std::span<const uint8_t> file(data, size);
     stereo::Segment jps;
@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string path = vx::fuzz::WriteInput("in.jps", data, size);
     int32_t width = -1, height = -1;
-    for (vx::StereoEye eye : {vx::kLeftEye, vx::kRightEye}) {
-        vx::ImageBuffer image;
-        const bool ok = vx::ReadStereoEye(path, vx::StereoKind::Jps, eye, image, 1);
+    for (vx::image::StereoEye eye : {vx::image::kLeftEye, vx::image::kRightEye}) {
+        vx::image::ImageBuffer image;
+        const bool ok = vx::image::ReadStereoEye(path, vx::image::StereoKind::Jps, eye, image, 1);
         vx::fuzz::CheckReadResult(ok, image);
         if (!ok) continue;
         // Both halves of one picture are the same size.

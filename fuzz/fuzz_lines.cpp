@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t pos = 0;
     std::string line;
     for (;;) {
-        const vx::LineRead got = vx::ReadBoundedLine(file, line);
+        const vx::batch::LineRead got = vx::batch::ReadBoundedLine(file, line);
         if (pos >= input.size()) {
-            vx::fuzz::Require(got == vx::LineRead::End, "a line after the end of the file");
+            vx::fuzz::Require(got == vx::batch::LineRead::End, "a line after the end of the file");
             break;
         }
         size_t end = input.find('\n', pos);
@@ -26,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string expected = input.substr(pos, end - pos);
         if (hasLf && !expected.empty() && expected.back() == '\r') expected.pop_back();
         pos = hasLf ? end + 1 : end;
-        if (expected.size() > vx::kMaxNameLength) {
-            vx::fuzz::Require(got == vx::LineRead::TooLong, "an over-long line was not reported");
-            vx::fuzz::Require(line == expected.substr(0, vx::kMaxNameLength), "wrong start of an over-long line");
+        if (expected.size() > vx::ops::kMaxNameLength) {
+            vx::fuzz::Require(got == vx::batch::LineRead::TooLong, "an over-long line was not reported");
+            vx::fuzz::Require(line == expected.substr(0, vx::ops::kMaxNameLength), "wrong start of an over-long line");
         } else {
-            vx::fuzz::Require(got == vx::LineRead::Line, "a line was lost");
+            vx::fuzz::Require(got == vx::batch::LineRead::Line, "a line was lost");
             vx::fuzz::Require(line == expected, "a line differs from the file");
         }
     }

@@ -6,7 +6,7 @@
 #include "image/stereo/stereo_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    namespace stereo = vx::stereo;
+    namespace stereo = vx::image::stereo;
     vx::fuzz::QuietErrorBoxes();
     const std::span<const uint8_t> file(data, size);
     stereo::Segment mpf;
@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     const std::string path = vx::fuzz::WriteInput("in.mpo", data, size);
-    for (vx::StereoEye eye : {vx::kLeftEye, vx::kRightEye}) {
-        vx::ImageBuffer image;
-        vx::fuzz::CheckReadResult(vx::ReadStereoEye(path, vx::StereoKind::Mpo, eye, image, 1), image);
-        vx::EncodedImage coded;
-        if (vx::LoadMpoPicture(path, eye, coded, 1))
+    for (vx::image::StereoEye eye : {vx::image::kLeftEye, vx::image::kRightEye}) {
+        vx::image::ImageBuffer image;
+        vx::fuzz::CheckReadResult(vx::image::ReadStereoEye(path, vx::image::StereoKind::Mpo, eye, image, 1), image);
+        vx::image::EncodedImage coded;
+        if (vx::image::LoadMpoPicture(path, eye, coded, 1))
             vx::fuzz::Require(coded.size <= size, "a picture larger than its file");
     }
     return 0;

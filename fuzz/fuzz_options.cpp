@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pos = end + 1;
     }
     vx::fuzz::FuzzDialog fixture;
-    vx::CMainDlg& dlg = fixture.dlg();
-    vx::ApplyOptions(dlg, line);
+    vx::ui::CMainDlg& dlg = fixture.dlg();
+    vx::batch::ApplyOptions(dlg, line);
     for (const std::string* name : {&dlg.compositeName, &dlg.image1Name, &dlg.image2Name})
         vx::fuzz::Require(name->find(' ') == std::string::npos, "a name holds a space");
     vx::fuzz::Require(fixture.backend().aboutBoxes.empty() && fixture.backend().questions.empty(),

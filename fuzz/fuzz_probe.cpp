@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vx::fuzz::QuietErrorBoxes();
     const std::string name = kNames[data[0] % std::size(kNames)];
     const std::string path = vx::fuzz::WriteInput(name, data + 1, size - 1);
-    const vx::ImageFormat* probed = vx::ProbeFormat(path, 1);
+    const vx::image::ImageFormat* probed = vx::image::ProbeFormat(path, 1);
     vx::fuzz::Require(size > 1 || probed == nullptr, "an empty file was given a format");
-    vx::ImageBuffer image;
-    const vx::ImageFormat* chosen = nullptr;
-    const bool ok = vx::ReadImage(path, image, 1, &chosen);
+    vx::image::ImageBuffer image;
+    const vx::image::ImageFormat* chosen = nullptr;
+    const bool ok = vx::image::ReadImage(path, image, 1, &chosen);
     vx::fuzz::Require(chosen == probed, "ReadImage chose another format than the probe");
     vx::fuzz::CheckReadResult(ok, image);
     return 0;

@@ -62,8 +62,8 @@ std::string ReadWhole(const fs::path& path) {
 }
 
 // An image of width × height whose rows differ, so a wrong row shows up in a Composite.
-vx::ImageBuffer TestImage(int32_t width, int32_t height, int seed) {
-    vx::ImageBuffer image = vx::ImageBuffer::Allocate(width, height);
+vx::image::ImageBuffer TestImage(int32_t width, int32_t height, int seed) {
+    vx::image::ImageBuffer image = vx::image::ImageBuffer::Allocate(width, height);
     Require(static_cast<bool>(image.pixels), "test image allocation");
     for (int32_t r = 0; r < height; ++r)
         for (int64_t i = 0; i < 3 * int64_t{width}; ++i)
@@ -73,7 +73,7 @@ vx::ImageBuffer TestImage(int32_t width, int32_t height, int seed) {
 
 void WritePristineImage(const std::string& name, int32_t width, int32_t height, int seed) {
     std::string path = g_pristine + "/" + name;
-    Require(vx::WriteImage(path, TestImage(width, height, seed), 0), "cannot write a pristine image");
+    Require(vx::image::WriteImage(path, TestImage(width, height, seed), 0), "cannot write a pristine image");
     // The writer upper-cases the file's name; the lower-case pair gets its own case back.
     const std::string upper = g_pristine + "/" + vx::platform::UpperAscii(name);
     if (upper != g_pristine + "/" + name) fs::rename(upper, g_pristine + "/" + name);
@@ -219,8 +219,8 @@ public:
         std::string name;
         if (Quoted(text, "Saving '", name)) {
             Require(m_kind != Kind::Unknown, "a save outside a job");
-            const int field = m_kind == Kind::Compose ? vx::ctl::kEditComposite : -1;
-            Require(field == -1 ? (name == Field(vx::ctl::kEditImage1) || name == Field(vx::ctl::kEditImage2))
+            const int field = m_kind == Kind::Compose ? vx::ui::ctl::kEditComposite : -1;
+            Require(field == -1 ? (name == Field(vx::ui::ctl::kEditImage1) || name == Field(vx::ui::ctl::kEditImage2))
                                 : name == Field(field),
                     "a job saves under a name that is not its output's");
             const std::string path = Absolute(name);
@@ -229,10 +229,10 @@ public:
         }
         if (Quoted(text, "Deleting '", name)) {
             Require(m_kind != Kind::Unknown, "a delete outside a job");
-            Require(m_fixture.backend().dialog.controls[vx::ctl::kDeleteSrc].checked, "a delete with Delete Src off");
+            Require(m_fixture.backend().dialog.controls[vx::ui::ctl::kDeleteSrc].checked, "a delete with Delete Src off");
             const bool source = m_kind == Kind::Compose
-                                    ? (name == Field(vx::ctl::kEditImage1) || name == Field(vx::ctl::kEditImage2))
-                                    : name == Field(vx::ctl::kEditComposite);
+                                    ? (name == Field(vx::ui::ctl::kEditImage1) || name == Field(vx::ui::ctl::kEditImage2))
+                                    : name == Field(vx::ui::ctl::kEditComposite);
             Require(source, "a job deletes a file that is not its source");
             const std::string path = Absolute(name);
             Require(InsideRun(path), "a delete outside the run folder");
@@ -289,16 +289,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::map<std::string, std::string> before = Snapshot();
 
     vx::fuzz::FuzzDialog fixture;
-    vx::CMainDlg& dlg = fixture.dlg();
+    vx::ui::CMainDlg& dlg = fixture.dlg();
     const uint8_t switches = data[0];
-    dlg.SetButton(vx::ctl::kDeleteSrc, switches & 1);
-    dlg.SetButton(vx::ctl::kWarnOverwrite, switches & 2);
-    dlg.SetButton(vx::ctl::kVerifySave, switches & 4);
-    for (int id = vx::ctl::kFuncNone; id <= vx::ctl::kFuncOverwrite; ++id) dlg.SetButton(id, false);
+    dlg.SetButton(vx::ui::ctl::kDeleteSrc, switches & 1);
+    dlg.SetButton(vx::ui::ctl::kWarnOverwrite, switches & 2);
+    dlg.SetButton(vx::ui::ctl::kVerifySave, switches & 4);
+    for (int id = vx::ui::ctl::kFuncNone; id <= vx::ui::ctl::kFuncOverwrite; ++id) dlg.SetButton(id, false);
     const int function = (switches >> 3) & 7;
-    if (function <= 4) dlg.SetButton(vx::ctl::kFuncNone + function, true);
+    if (function <= 4) dlg.SetButton(vx::ui::ctl::kFuncNone + function, true);
     dlg.State().showErrors = switches & 0x40;
-    vx::SetJobThreadBudget(switches & 0x80 ? 4 : 2);
+    vx::ops::SetJobThreadBudget(switches & 0x80 ? 4 : 2);
     const vx::platform::Answer kAnswers[] = {vx::platform::Answer::Yes, vx::platform::Answer::No,
                                                      vx::platform::Answer::Cancel,
                                                      vx::platform::Answer::Yes};
@@ -314,7 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     window.onProgress = nullptr;
     {
         const FileSizeCap cap;
-        vx::ApplyOptions(dlg, texts[0]);
+        vx::batch::ApplyOptions(dlg, texts[0]);
     }
     window.onMessageLine = recordMessages;
     window.onProgress = recordProgress;

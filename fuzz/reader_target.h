@@ -16,16 +16,16 @@ inline constexpr int64_t kRoundTripPixels = int64_t{1} << 16;
 
 // formatName: a row's name ("BMP", "TGA", "JPEG"). The input is in.<ext>, the copy out.<ext>.
 inline int ReadThroughRegistry(const uint8_t* data, size_t size, const std::string& formatName) {
-    static const ImageFormat* const format = [&] {
-        for (const ImageFormat& f : ImageFormats())
+    static const image::ImageFormat* const format = [&] {
+        for (const image::ImageFormat& f : image::ImageFormats())
             if (formatName == f.name) return &f;
         Require(false, "no such format in the table");
-        return static_cast<const ImageFormat*>(nullptr);
+        return static_cast<const image::ImageFormat*>(nullptr);
     }();
     QuietErrorBoxes();
     const std::string ext = platform::LowerAscii(format->writeName);  // ".bmp"
     const std::string path = WriteInput("in" + ext, data, size);
-    ImageBuffer image;
+    image::ImageBuffer image;
     const bool ok = ReadImage(path, image, 1);
     CheckReadResult(ok, image);
     if (ok && int64_t{image.width} * image.height <= kRoundTripPixels && image.width > 0 && image.height > 0)

@@ -41,7 +41,7 @@ std::vector<std::filesystem::path> Fixtures(std::initializer_list<const char*> e
 }
 
 // Reads bytes saved under name through the registry and checks the outcome's shape.
-int ReadClean(const std::string& name, const Bytes& bytes, ImageBuffer& image) {
+int ReadClean(const std::string& name, const Bytes& bytes, image::ImageBuffer& image) {
     TempDir dir;
     const std::string path = dir / name;
     test::WriteFile(path, bytes);
@@ -53,7 +53,7 @@ int ReadClean(const std::string& name, const Bytes& bytes, ImageBuffer& image) {
         return 0;
     }
     int64_t bytesWanted = 0;
-    EXPECT_TRUE(PixelBlockBytes(image.width, image.height, bytesWanted)) << name;
+    EXPECT_TRUE(image::PixelBlockBytes(image.width, image.height, bytesWanted)) << name;
     EXPECT_EQ(static_cast<int64_t>(image.pixels.size()), bytesWanted) << name;
     EXPECT_EQ(image.planes, 1) << name;
     EXPECT_EQ(image.bitsPerPixel, 24) << name;
@@ -65,7 +65,7 @@ TEST(Regressions, EveryFixtureReadsOrFailsCleanly) {
     ASSERT_FALSE(fixtures.empty());
     for (const auto& file : fixtures) {
         SCOPED_TRACE(file.filename().string());
-        ImageBuffer image;
+        image::ImageBuffer image;
         ReadClean(file.filename().string(), test::ReadFile(file.string()), image);
     }
 }
@@ -85,7 +85,7 @@ TEST(Regressions, ShortTargaClaimingALargeImageRepeatsTheLastPixel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ImageBuffer image;
+        image::ImageBuffer image;
         ASSERT_EQ(ReadClean("BIG.TGA", c.bytes, image), 1);
         ASSERT_EQ(image.width, static_cast<int>(w));
         ASSERT_EQ(image.height, static_cast<int>(h));
@@ -106,10 +106,10 @@ TEST(Regressions, ShortTargaClaimingALargeImageRepeatsTheLastPixel) {
 // more is refused before anything is allocated.
 TEST(Regressions, TargaAtThePixelBlockLimit) {
     const unsigned w = 65535;
-    const unsigned rowsAtLimit = static_cast<unsigned>(kMaxPixelBlockBytes / RowStride(w));
+    const unsigned rowsAtLimit = static_cast<unsigned>(platform::kMaxPixelBlockBytes / image::RowStride(w));
     const test::ScopedPixelLimit limit(int64_t{1} << 40);
     {
-        ImageBuffer image;
+        image::ImageBuffer image;
         ASSERT_EQ(ReadClean("LIMIT.TGA", ByteBuilder().append(TgaHeader({.type = 10, .width = w, .height = rowsAtLimit, .descriptor = 0}).bytes).u8(0xFF).u8(1).u8(2).u8(3).bytes,
                             image),
                   1);
@@ -118,7 +118,7 @@ TEST(Regressions, TargaAtThePixelBlockLimit) {
         EXPECT_EQ(lastRow[3 * (w - 1)], 1);
         EXPECT_EQ(image.row(0)[2], 3);
     }
-    ImageBuffer image;
+    image::ImageBuffer image;
     EXPECT_EQ(ReadClean("OVER.TGA", TgaHeader({.type = 2, .width = w, .height = rowsAtLimit + 1, .descriptor = 0}).bytes, image), 0);
 }
 
@@ -134,7 +134,7 @@ struct JpegJump {
 void Silent(j_common_ptr, int) {}
 
 // Every row exactly as the library hands it out when asked for all of them, as blue-green-red.
-bool DecodeAllRows(const Bytes& bytes, ImageBuffer& image) {
+bool DecodeAllRows(const Bytes& bytes, image::ImageBuffer& image) {
     jpeg_decompress_struct cinfo;
     JpegJump err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -149,7 +149,7 @@ bool DecodeAllRows(const Bytes& bytes, ImageBuffer& image) {
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);
-    image = ImageBuffer::Allocate(cinfo.output_width, cinfo.output_height);
+    image = image::ImageBuffer::Allocate(cinfo.output_width, cinfo.output_height);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW rows[1] = {image.row(cinfo.output_scanline)};
         jpeg_read_scanlines(&cinfo, rows, 1);
@@ -191,9 +191,9 @@ TEST(Regressions, ShortJpegClaimingALargeImageDecodesAsTheLibraryDoes) {
         bytes.resize(keep);
         ASSERT_NE(test::JpegFrameHeader(bytes), std::string::npos);
         bytes = test::WithFrameSize(bytes, 700, 900);
-        ImageBuffer expected;
+        image::ImageBuffer expected;
         ASSERT_TRUE(DecodeAllRows(bytes, expected));
-        ImageBuffer image;
+        image::ImageBuffer image;
         ASSERT_EQ(ReadClean("SHORT.JPG", bytes, image), 1);
         ASSERT_EQ(image.width, 700);
         ASSERT_EQ(image.height, 900);
@@ -226,10 +226,10 @@ TEST(Regressions, SettingsPositionsAtTheEndsOfTheIntRange) {
                     "h1\nh2\nh3\n2147483647 2147483647\n2147483647 -2147483648\n-2147483648 2147483647\n"
                     "99999999999 2147483647\nIDC_FUNCINSERT\n");
     app.dlg().LoadSettings();
-    EXPECT_TRUE(app.checked(ctl::kFuncInsert));
-    std::vector<Rect> rects = {app.dlg().Window().OuterRect()};
-    for (FrameSlot s : {kSlotComposite, kSlotImage1, kSlotImage2}) rects.push_back(app.slot(s).outer);
-    for (const Rect& r : rects) {
+    EXPECT_TRUE(app.checked(ui::ctl::kFuncInsert));
+    std::vector<platform::Rect> rects = {app.dlg().Window().OuterRect()};
+    for (ops::FrameSlot s : {ops::kSlotComposite, ops::kSlotImage1, ops::kSlotImage2}) rects.push_back(app.slot(s).outer);
+    for (const platform::Rect& r : rects) {
         EXPECT_GE(r.left, 1);
         EXPECT_GE(r.top, 1);
         EXPECT_LE(r.left, app.state().workArea.right);
@@ -253,7 +253,7 @@ Bytes Bmp8(int width, int height, size_t keepPixelBytes) {
 
 TEST(Regressions, Bmp8ReadInBandsGivesEveryRow) {
     const int width = 3001, height = 3000;  // 9 MB of indexes: several bands
-    ImageBuffer image;
+    image::ImageBuffer image;
     ASSERT_EQ(ReadClean("BANDS.BMP", Bmp8(width, height, SIZE_MAX), image), 1);
     int64_t wrong = 0;
     for (int fileRow = 0; fileRow < height; ++fileRow) {
@@ -274,7 +274,7 @@ TEST(Regressions, Bmp8ShortInALaterBandReportsTheWholeCount) {
     TempDir dir;
     test::WriteFile(dir / "SHORT.BMP", Bmp8(width, height, keep));
     platform::ErrorRecorder recorder;
-    ImageBuffer image;
+    image::ImageBuffer image;
     EXPECT_FALSE(ReadImage(dir / "SHORT.BMP", image, 1));
     EXPECT_FALSE(image.pixels);
     EXPECT_EQ(recorder.messages, std::vector<std::string>{"Read " + std::to_string(keep) + " of " +

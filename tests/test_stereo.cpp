@@ -49,7 +49,7 @@ Bytes Picture(int width, int height, Rgb a, Rgb b, bool overUnder = false) {
 Bytes Picture(int width, int height, Rgb colour) { return Picture(width, height, colour, colour); }
 
 // Every pixel of the row is within a few levels of the colour.
-bool RowIs(const ImageBuffer& image, int64_t row, Rgb c) {
+bool RowIs(const image::ImageBuffer& image, int64_t row, Rgb c) {
     const uint8_t* p = image.row(row);
     for (int x = 0; x < image.width; ++x, p += 3)
         if (std::abs(p[2] - c.r) > 8 || std::abs(p[1] - c.g) > 8 || std::abs(p[0] - c.b) > 8) {
@@ -63,13 +63,13 @@ struct StereoRun : test::JobRun {
     Bytes right = Picture(16, 8, kBlue);
     void Write(const std::string& file, const Bytes& bytes) { test::WriteFile(dir / file, bytes); }
     void Compose(const std::string& composite, const std::string& image1, const std::string& image2 = "") {
-        RunComposeJob(app.services(), app.services().Request(Name(composite), Name(image1), Name(image2), kFunctionInsert));
+        RunComposeJob(app.services(), app.services().Request(Name(composite), Name(image1), Name(image2), ops::kFunctionInsert));
     }
     void Split(const std::string& composite, const std::string& image1 = "", const std::string& image2 = "") {
-        RunSplitJob(app.services(), app.services().Request(Name(composite), Name(image1), Name(image2), kFunctionNone));
+        RunSplitJob(app.services(), app.services().Request(Name(composite), Name(image1), Name(image2), ops::kFunctionNone));
     }
     // The eyes as a JPEG reader decodes them from files of their own.
-    ImageBuffer Decoded(const Bytes& picture) {
+    image::ImageBuffer Decoded(const Bytes& picture) {
         Write("eye.jpg", picture);
         return ReadImageFile(dir / "eye.jpg");
     }
@@ -83,32 +83,32 @@ TEST(StereoNames, KnownByNameAndAnMpoByItsIndex) {
     t.Write("one.jpg", test::Mpo({.pictures = {t.left}}));
     const struct {
         std::string name;
-        StereoKind byName, byFile;
+        image::StereoKind byName, byFile;
     } cases[] = {
-        {"a.mpo", StereoKind::Mpo, StereoKind::Mpo},          {"A.MPO", StereoKind::Mpo, StereoKind::Mpo},
-        {"a.Jps", StereoKind::Jps, StereoKind::Jps},          {"a.pns", StereoKind::Pns, StereoKind::Pns},
-        {"x.mpo.bmp", StereoKind::Mpo, StereoKind::Mpo},      {"a.jpg", StereoKind::None, StereoKind::None},
-        {"sets.mpo/a.bmp", StereoKind::None, StereoKind::None},
-        {t.dir / "pair.jpg", StereoKind::None, StereoKind::Mpo},  // the MPF segment tells
-        {t.dir / "plain.jpg", StereoKind::None, StereoKind::None},
-        {t.dir / "pair.bmp", StereoKind::None, StereoKind::None},  // only a JPEG name is looked into
-        {t.dir / "one.jpg", StereoKind::None, StereoKind::None},   // one picture is no pair
+        {"a.mpo", image::StereoKind::Mpo, image::StereoKind::Mpo},          {"A.MPO", image::StereoKind::Mpo, image::StereoKind::Mpo},
+        {"a.Jps", image::StereoKind::Jps, image::StereoKind::Jps},          {"a.pns", image::StereoKind::Pns, image::StereoKind::Pns},
+        {"x.mpo.bmp", image::StereoKind::Mpo, image::StereoKind::Mpo},      {"a.jpg", image::StereoKind::None, image::StereoKind::None},
+        {"sets.mpo/a.bmp", image::StereoKind::None, image::StereoKind::None},
+        {t.dir / "pair.jpg", image::StereoKind::None, image::StereoKind::Mpo},  // the MPF segment tells
+        {t.dir / "plain.jpg", image::StereoKind::None, image::StereoKind::None},
+        {t.dir / "pair.bmp", image::StereoKind::None, image::StereoKind::None},  // only a JPEG name is looked into
+        {t.dir / "one.jpg", image::StereoKind::None, image::StereoKind::None},   // one picture is no pair
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(StereoKindOfName(c.name), c.byName);
-        EXPECT_EQ(StereoKindOfFile(c.name), c.byFile);
+        EXPECT_EQ(image::StereoKindOfName(c.name), c.byName);
+        EXPECT_EQ(image::StereoKindOfFile(c.name), c.byFile);
     }
-    const ComposeFrames mpo{StereoKind::Mpo, kLeftEye, kRightEye, {}};
-    const ComposeFrames pns{StereoKind::Pns, kLeftEye, kRightEye, {}};
+    const ops::ComposeFrames mpo{image::StereoKind::Mpo, image::kLeftEye, image::kRightEye, {}};
+    const ops::ComposeFrames pns{image::StereoKind::Pns, image::kLeftEye, image::kRightEye, {}};
     EXPECT_EQ(DerivedCompositeName("/P/X.MPO", mpo), "/P/X_C.JPG");
     EXPECT_EQ(DerivedCompositeName("/P/X.PNS", pns), "/P/X_C.PNG");
-    EXPECT_EQ(DerivedCompositeName("/P/X.BMP", {}), "/P/X_C.BMP");
+    EXPECT_EQ(ops::DerivedCompositeName("/P/X.BMP", {}), "/P/X_C.BMP");
 }
 
 TEST(StereoCompose, AnMpoGivesItsTwoPicturesAsImage1AndImage2) {
     StereoRun t;
-    const ImageBuffer left = t.Decoded(t.left), right = t.Decoded(t.right);
+    const image::ImageBuffer left = t.Decoded(t.left), right = t.Decoded(t.right);
     // Camera files carry Exif and the like before the MP segment.
     test::ByteBuilder exif;
     exif.u8(0xFF).u8(0xE1).u8(0xFF).u8(0xF0).fill(0xFFEE, 0x45);
@@ -121,7 +121,7 @@ TEST(StereoCompose, AnMpoGivesItsTwoPicturesAsImage1AndImage2) {
         SCOPED_TRACE(std::string(image1) + " + " + image2);
         t.Compose("c.bmp", image1, image2);
         EXPECT_EQ(t.app.errors(), Strings{});
-        const ImageBuffer c = ReadImageFile(t.dir / "C.BMP");
+        const image::ImageBuffer c = ReadImageFile(t.dir / "C.BMP");
         ASSERT_EQ(c.height, 16);
         for (int r = 0; r < 8; ++r) {
             EXPECT_TRUE(SameRow(c, 2 * r, left, r)) << r;
@@ -131,7 +131,7 @@ TEST(StereoCompose, AnMpoGivesItsTwoPicturesAsImage1AndImage2) {
     }
     // Elsewhere an MPO named .jpg is its first picture.
     t.Compose("d.bmp", "cam.jpg", "other.jpg");
-    const ImageBuffer d = ReadImageFile(t.dir / "D.BMP");
+    const image::ImageBuffer d = ReadImageFile(t.dir / "D.BMP");
     EXPECT_TRUE(SameRow(d, 0, left, 0));
     EXPECT_TRUE(SameRow(d, 1, right, 0));
     // A stereo source beside another frame is refused, either way round.
@@ -152,10 +152,10 @@ TEST(StereoCompose, AnMpoGivesItsTwoPicturesAsImage1AndImage2) {
 TEST(StereoDisplay, AStereoSourceShowsItsRightEyeAsImage2AndElseItsLeftEye) {
     StereoRun t;
     t.Write("x.mpo", test::Mpo({.pictures = {t.left, Picture(24, 8, kBlue)}}));
-    for (FrameSlot slot : {kSlotComposite, kSlotImage1, kSlotImage2}) {
+    for (ops::FrameSlot slot : {ops::kSlotComposite, ops::kSlotImage1, ops::kSlotImage2}) {
         t.app.dlg().Name(slot) = t.dir / "x.mpo";
         t.app.dlg().LoadSlotImage(slot);
-        EXPECT_EQ(t.app.slot(slot).imageWidth, slot == kSlotImage2 ? 24 : 16) << slot;
+        EXPECT_EQ(t.app.slot(slot).imageWidth, slot == ops::kSlotImage2 ? 24 : 16) << slot;
     }
     EXPECT_EQ(t.app.errors(), Strings{});
 }
@@ -165,13 +165,13 @@ TEST(StereoCompose, DeleteSrcDeletesTheOneSourceOnce) {
     t.Write("x.mpo", test::Mpo({.pictures = {t.left, t.right}}));
     // Asked once (Verify Save, whose Yes gives the consent), deleted once.
     test::job_options::SetOptions(t.app.dlg(), test::job_options::kDelete | test::job_options::kVerify);
-    t.Script({Answer::Yes});
+    t.Script({platform::Answer::Yes});
     t.Compose("c.bmp", "x.mpo");
     EXPECT_EQ(t.app.errors(), Strings{});
     EXPECT_TRUE(t.AllAnswersUsed());
     EXPECT_FALSE(test::PathExists(t.dir / "x.mpo"));
-    EXPECT_TRUE(t.ShowsPlaceholder(kSlotImage1));
-    EXPECT_TRUE(t.ShowsPlaceholder(kSlotImage2));
+    EXPECT_TRUE(t.ShowsPlaceholder(ops::kSlotImage1));
+    EXPECT_TRUE(t.ShowsPlaceholder(ops::kSlotImage2));
 }
 
 TEST(StereoCompose, ADamagedMpIndexIsRefusedWithTheFileAndTheReason) {
@@ -242,7 +242,7 @@ TEST(StereoCompose, JpsEyesByItsDescriptor) {
             continue;
         }
         EXPECT_EQ(t.app.errors(), Strings{});
-        const ImageBuffer composite = ReadImageFile(t.dir / "C.BMP");
+        const image::ImageBuffer composite = ReadImageFile(t.dir / "C.BMP");
         ASSERT_EQ(composite.width, 16);
         ASSERT_EQ(composite.height, 16);
         for (int r = 0; r < 16; ++r) EXPECT_TRUE(RowIs(composite, r, r % 2 ? c.image2 : c.image1)) << r;
@@ -258,17 +258,17 @@ TEST(StereoSplit, TheEyesBecomeTheFramesAnMpoEyeKeepingItsBytes) {
     // The first picture without its MP segment is the stream it was made from.
     EXPECT_EQ(test::ReadFile(t.dir / "X_1.JPG"), t.left);
     EXPECT_EQ(test::ReadFile(t.dir / "X_2.JPG"), t.right);
-    EXPECT_EQ(StereoKindOfFile(t.Name("x_1.JPG")), StereoKind::None);
+    EXPECT_EQ(image::StereoKindOfFile(t.Name("x_1.JPG")), image::StereoKind::None);
     // Frames named in another format are coded from the eyes; no rows are dropped.
     t.Split("x.mpo", "l.bmp", "r.bmp");
-    const ImageBuffer l = ReadImageFile(t.dir / "L.BMP");
+    const image::ImageBuffer l = ReadImageFile(t.dir / "L.BMP");
     EXPECT_EQ(l.height, 8);
     EXPECT_TRUE(SameRow(l, 7, t.Decoded(t.left), 7));
 
     t.Write("s.jps", Picture(32, 8, kLight, kDark));
     t.Split("s.jps");
     EXPECT_EQ(t.app.errors(), Strings{});
-    const ImageBuffer e1 = ReadImageFile(t.Name("s_1.JPG")), e2 = ReadImageFile(t.Name("s_2.JPG"));
+    const image::ImageBuffer e1 = ReadImageFile(t.Name("s_1.JPG")), e2 = ReadImageFile(t.Name("s_2.JPG"));
     ASSERT_EQ(e1.width, 16);
     ASSERT_EQ(e1.height, 8);
     EXPECT_TRUE(RowIs(e1, 3, kDark));
@@ -277,16 +277,16 @@ TEST(StereoSplit, TheEyesBecomeTheFramesAnMpoEyeKeepingItsBytes) {
 
 TEST(StereoPns, TheHalvesOfAPngPictureRightEyeOnTheLeft) {
     StereoRun t;
-    const ImageBuffer whole = test::TaggedImage(9, 3, 1);  // the odd last column is no eye's
+    const image::ImageBuffer whole = test::TaggedImage(9, 3, 1);  // the odd last column is no eye's
     test::WriteImageFile(t.dir / "w.png", whole);
     ASSERT_EQ(std::rename((t.dir / "w.png").c_str(), (t.dir / "x.pns").c_str()), 0);
     // Row er of eye holds the 4 pixels from column x of the picture's row r.
-    const auto halfIs = [&whole](const ImageBuffer& eye, int er, int r, int x) {
+    const auto halfIs = [&whole](const image::ImageBuffer& eye, int er, int r, int x) {
         return eye.width == 4 && std::equal(eye.row(er), eye.row(er) + 12, whole.row(r) + 3 * x);
     };
     t.Compose("", "x.pns");
     EXPECT_EQ(t.app.errors(), Strings{});
-    const ImageBuffer c = ReadImageFile(t.dir / "X_C.PNG");
+    const image::ImageBuffer c = ReadImageFile(t.dir / "X_C.PNG");
     ASSERT_EQ(c.height, 6);
     for (int r = 0; r < 3; ++r) {
         EXPECT_TRUE(halfIs(c, 2 * r, r, 4)) << r;
@@ -294,7 +294,7 @@ TEST(StereoPns, TheHalvesOfAPngPictureRightEyeOnTheLeft) {
     }
     t.Split("x.pns");
     EXPECT_EQ(t.app.errors(), Strings{});
-    const ImageBuffer e1 = ReadImageFile(t.dir / "X_1.PNG"), e2 = ReadImageFile(t.dir / "X_2.PNG");
+    const image::ImageBuffer e1 = ReadImageFile(t.dir / "X_1.PNG"), e2 = ReadImageFile(t.dir / "X_2.PNG");
     for (int r = 0; r < 3; ++r) EXPECT_TRUE(halfIs(e1, r, r, 4) && halfIs(e2, r, r, 0)) << r;
 }
 
@@ -303,17 +303,17 @@ TEST(StereoRuns, WildcardMatchesAndListLinesAreJobsOfTheirOwn) {
     t.Write("f1a.mpo", test::Mpo({.pictures = {t.left, t.right}}));
     t.Write("f1b.MPO", test::Mpo({.pictures = {t.left, t.right}}));
     t.Write("f1c.jpg", t.left);  // neither a stereo source nor a _1 file: not a job
-    t.app.dlg().SetButton(ctl::kFuncInsert, true);
-    t.app.TypeField(ctl::kEditImage1, t.dir / "f1*");
+    t.app.dlg().SetButton(ui::ctl::kFuncInsert, true);
+    t.app.TypeField(ui::ctl::kEditImage1, t.dir / "f1*");
     OnExecute(t.app.services());
     EXPECT_EQ(t.app.errors(), Strings{});
     EXPECT_TRUE(platform::FileExists(t.Name("f1a_C.JPG")));
     EXPECT_TRUE(platform::FileExists(t.Name("f1b_C.JPG")));
 
     test::WriteText(t.dir / "eyes.ifl", t.dir / "f1a.mpo\n" + t.dir / "f1b.MPO\n");
-    t.app.TypeField(ctl::kEditComposite, "");
-    t.app.TypeField(ctl::kEditImage1, t.dir / "eyes.ifl");
-    t.app.TypeField(ctl::kEditImage2, "");
+    t.app.TypeField(ui::ctl::kEditComposite, "");
+    t.app.TypeField(ui::ctl::kEditImage1, t.dir / "eyes.ifl");
+    t.app.TypeField(ui::ctl::kEditImage2, "");
     std::remove(t.Name("f1a_C.JPG").c_str());
     std::remove(t.Name("f1b_C.JPG").c_str());
     OnExecute(t.app.services());
@@ -322,10 +322,10 @@ TEST(StereoRuns, WildcardMatchesAndListLinesAreJobsOfTheirOwn) {
     EXPECT_TRUE(platform::FileExists(t.Name("f1b_C.JPG")));
 
     // A wildcard split writes each match's eyes.
-    t.app.dlg().SetButton(ctl::kFuncNone, true);
-    t.app.TypeField(ctl::kEditComposite, t.dir / "f1*.mpo");
-    t.app.TypeField(ctl::kEditImage1, "");
-    t.app.TypeField(ctl::kEditImage2, "");
+    t.app.dlg().SetButton(ui::ctl::kFuncNone, true);
+    t.app.TypeField(ui::ctl::kEditComposite, t.dir / "f1*.mpo");
+    t.app.TypeField(ui::ctl::kEditImage1, "");
+    t.app.TypeField(ui::ctl::kEditImage2, "");
     OnExecute(t.app.services());
     EXPECT_EQ(t.app.errors(), Strings{});
     for (const char* frame : {"f1a_1.JPG", "f1a_2.JPG", "f1b_1.JPG", "f1b_2.JPG"})

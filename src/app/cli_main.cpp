@@ -64,12 +64,12 @@ const char kUsage[] =
 
 int main(int argc, char** argv) {
     vx::platform::InstallInterruptCleanup();
-    const vx::ProgramArguments args = vx::ParseProgramArguments(argc, argv);
-    if (const int code = vx::AnswerProgramArguments(args, "vellamorix-cli", kUsage); code >= 0) return code;
+    const vx::ui::ProgramArguments args = vx::ui::ParseProgramArguments(argc, argv);
+    if (const int code = vx::ui::AnswerProgramArguments(args, "vellamorix-cli", kUsage); code >= 0) return code;
     if (args.tokens.empty()) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    vx::platform::ConsoleBackend backend(vx::ProgramTemplates());
-    return vx::RunProgram(backend, argc, argv, /*console=*/true);
+    vx::platform::ConsoleBackend backend(vx::ui::ProgramTemplates());
+    return vx::ui::RunProgram(backend, argc, argv, /*console=*/true);
 }

@@ -27,8 +27,8 @@ bool Set(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const vx::ProgramArguments args = vx::ParseProgramArguments(argc, argv);
-    if (const int code = vx::AnswerProgramArguments(args, "vellamorix", kUsage); code >= 0) return code;
+    const vx::ui::ProgramArguments args = vx::ui::ParseProgramArguments(argc, argv);
+    if (const int code = vx::ui::AnswerProgramArguments(args, "vellamorix", kUsage); code >= 0) return code;
     // Without a display the toolkit would abort with a message about its plugins; say what to
     // use instead. A platform named outright (offscreen, vnc, ...) is left to the toolkit.
     if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
@@ -42,6 +42,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vellamorix"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.vellamorix.Vellamorix"));
-    vx::platform::qt::QtBackend backend(vx::ProgramTemplates());
-    return vx::RunProgram(backend, argc, argv, /*console=*/false);
+    vx::platform::qt::QtBackend backend(vx::ui::ProgramTemplates());
+    return vx::ui::RunProgram(backend, argc, argv, /*console=*/false);
 }

@@ -25,8 +25,8 @@ const Disc kDiscs[] = {
 };
 
 // shift: the viewpoint's offset in pixels for the nearest object.
-bool MakeFrame(vx::ImageBuffer& image, int width, int height, double shift) {
-    image = vx::ImageBuffer::Allocate(width, height);
+bool MakeFrame(vx::image::ImageBuffer& image, int width, int height, double shift) {
+    image = vx::image::ImageBuffer::Allocate(width, height);
     if (!image.pixels) return false;
     for (int y = 0; y < height; ++y) {
         uint8_t* row = image.row(y);
@@ -75,14 +75,14 @@ int main(int argc, char** argv) {
     }
     const double disparity = width / 40.0;
     for (int frame = 1; frame <= 2; ++frame) {
-        vx::ImageBuffer image;
+        vx::image::ImageBuffer image;
         if (!MakeFrame(image, width, height, frame == 1 ? disparity / 2 : -disparity / 2)) {
             std::fprintf(stderr, "%s: out of memory\n", argv[0]);
             return 1;
         }
         const std::string name = folder + "/SCENE_" + std::to_string(frame) + ".BMP";
         std::string written = name;  // the writer upper-cases its copy
-        if (!vx::WriteImage(written, image, 1)) {
+        if (!vx::image::WriteImage(written, image, 1)) {
             std::fprintf(stderr, "%s: could not write '%s'\n", argv[0], name.c_str());
             return 1;
         }

@@ -18,7 +18,7 @@
 #include "platform/file_handle.h"
 #include "platform/fs.h"
 
-namespace vx {
+namespace vx::batch {
 namespace {
 
 // A command file that runs itself through r, or a wildcard match whose own name is a pattern
@@ -175,7 +175,7 @@ void RunWildcardSplit(RunHost& dlg, const std::string& pattern) {
     int index = 0;
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
         position.Set(++index, static_cast<long>(found.size()));
-        if (it->fullPath.size() > kMaxNameLength) {
+        if (it->fullPath.size() > ops::kMaxNameLength) {
             RefuseName(dlg, it->fullPath);
             break;
         }
@@ -212,7 +212,7 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
     std::vector<Pair> pairs;
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
         // A stereo source holds its pair: its own job, Image 2 left empty.
-        if (StereoKindOfName(it->name) != StereoKind::None) {
+        if (image::StereoKindOfName(it->name) != image::StereoKind::None) {
             pairs.push_back({it->fullPath, ""});
             continue;
         }
@@ -234,7 +234,7 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
     int index = 0;
     for (const Pair& pair : pairs) {
         position.Set(++index, static_cast<long>(pairs.size()));
-        if (pair.image1.size() > kMaxNameLength) {
+        if (pair.image1.size() > ops::kMaxNameLength) {
             RefuseName(dlg, pair.image1);
             break;
         }
@@ -261,7 +261,7 @@ void RunList(RunHost& dlg, const std::string (&copy)[3], int function, bool comp
     const int(&order)[3] = compose ? kComposeOrder : kSplitOrder;
     const auto used = [&](int k) {
         const bool leads = compose ? k == 1 : k == 0;
-        return leads || !dlg.Name(static_cast<FrameSlot>(k)).empty();
+        return leads || !dlg.Name(static_cast<ops::FrameSlot>(k)).empty();
     };
     for (int k : order) {
         if (used(k) && !IsImageList(copy[k])) {
@@ -287,7 +287,7 @@ void RunList(RunHost& dlg, const std::string (&copy)[3], int function, bool comp
             if (!nextLines()) break;
             position.Set(++index, jobs);
             for (std::string& n : name) platform::UpperAsciiInPlace(n);
-            const JobRequest request = dlg.Request(name[0], name[1], name[2], function);
+            const ops::JobRequest request = dlg.Request(name[0], name[1], name[2], function);
             if (compose)
                 RunComposeJob(dlg, request);
             else
@@ -336,7 +336,7 @@ void ExecuteLevel(RunHost& dlg) {
     EnableControls(dlg, false);
 
     for (const std::string* name : {&dlg.compositeName, &dlg.image1Name, &dlg.image2Name}) {
-        if (name->size() > kMaxNameLength) {
+        if (name->size() > ops::kMaxNameLength) {
             RefuseName(dlg, *name);
             EnableControls(dlg, true);
             return;
@@ -350,7 +350,7 @@ void ExecuteLevel(RunHost& dlg) {
     }
 
     const int function = dlg.function();
-    if (function <= kFunctionAverage) {
+    if (function <= ops::kFunctionAverage) {
         if (!namesFromMatch && Contains(copy[0], "*")) {
             RunWildcardSplit(dlg, copy[0]);
         } else if (IsImageList(copy[0])) {
@@ -386,4 +386,4 @@ void OnExecute(RunHost& dlg) {
     }
 }
 
-}  // namespace vx
+}  // namespace vx::batch

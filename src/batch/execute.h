@@ -1,7 +1,7 @@
 #pragma once
 #include "batch/run_host.h"
 
-namespace vx {
+namespace vx::batch {
 
 // The Execute button: turns the current JobSettings into a command-file run, a wildcard run, a
 // list run or one job. Re-entered by the option r and by wildcard runs.
@@ -11,4 +11,4 @@ void OnExecute(RunHost& dlg);
 // Execute) and sets the wait cursor while disabled.
 void EnableControls(RunHost& dlg, bool enable);
 
-}  // namespace vx
+}  // namespace vx::batch

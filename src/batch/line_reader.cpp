@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-namespace vx {
+namespace vx::batch {
 
 LineRead ReadBoundedLine(FILE* file, std::string& line) {
     line.clear();
     // One character more than a line may hold, so a CR that turns out to precede the LF fits.
-    constexpr size_t kKeep = kMaxNameLength + 1;
+    constexpr size_t kKeep = ops::kMaxNameLength + 1;
     size_t length = 0;  // characters seen before the LF
     int last = EOF;
     int c;
@@ -28,8 +28,8 @@ LineRead ReadBoundedLine(FILE* file, std::string& line) {
         --length;
         if (line.size() > length) line.resize(length);
     }
-    if (length > kMaxNameLength) {
-        line.resize(kMaxNameLength);
+    if (length > ops::kMaxNameLength) {
+        line.resize(ops::kMaxNameLength);
         return LineRead::TooLong;
     }
     return LineRead::Line;
@@ -55,4 +55,4 @@ long CountLines(FILE* file) {
     return lines;
 }
 
-}  // namespace vx
+}  // namespace vx::batch

@@ -8,7 +8,7 @@
 
 #include "ops/job_context.h"
 
-namespace vx {
+namespace vx::batch {
 
 enum class LineRead { Line, End, TooLong };
 
@@ -20,4 +20,4 @@ LineRead ReadBoundedLine(FILE* file, std::string& line);
 // position is put back. -1 for a file that can't be read twice (a pipe, a device).
 long CountLines(FILE* file);
 
-}  // namespace vx
+}  // namespace vx::batch

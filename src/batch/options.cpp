@@ -7,18 +7,18 @@
 #include "platform/error_box.h"
 #include "platform/process.h"
 
-namespace vx {
+namespace vx::batch {
 namespace {
 
 // The character at index, lower-cased; 0 past the end of the token.
 char At(std::string_view token, size_t index) { return index < token.size() ? platform::LowerAsciiChar(token[index]) : '\0'; }
 
 // '1', '2' or 'c' after f or v.
-bool SlotOf(char c, FrameSlot& slot) {
+bool SlotOf(char c, ops::FrameSlot& slot) {
     switch (c) {
-        case '1': slot = kSlotImage1; return true;
-        case '2': slot = kSlotImage2; return true;
-        case 'c': slot = kSlotComposite; return true;
+        case '1': slot = ops::kSlotImage1; return true;
+        case '2': slot = ops::kSlotImage2; return true;
+        case 'c': slot = ops::kSlotComposite; return true;
         default: return false;
     }
 }
@@ -35,7 +35,7 @@ void SetSaveSwitchBySign(RunHost& dlg, SaveSwitch which, std::string_view token)
 }
 
 void ApplyToken(RunHost& dlg, std::string_view token) {
-    FrameSlot slot = kSlotComposite;
+    ops::FrameSlot slot = ops::kSlotComposite;
     switch (At(token, 0)) {
         case '?':
             dlg.ShowAboutBox();
@@ -66,18 +66,18 @@ void ApplyToken(RunHost& dlg, std::string_view token) {
         case 'q': dlg.DialogOK(); break;
         case 'r':
             dlg.ShowNames();
-            dlg.LoadSlotImage(kSlotComposite);
-            dlg.LoadSlotImage(kSlotImage1);
-            dlg.LoadSlotImage(kSlotImage2);
+            dlg.LoadSlotImage(ops::kSlotComposite);
+            dlg.LoadSlotImage(ops::kSlotImage1);
+            dlg.LoadSlotImage(ops::kSlotImage2);
             if (dlg.State().exitCode == 0) OnExecute(dlg);
             break;
         case 't':
             switch (At(token, 1)) {
-                case 'a': dlg.SelectFunction(kFunctionAverage); break;
-                case 'd': dlg.SelectFunction(kFunctionDuplicate); break;
-                case 'i': dlg.SelectFunction(kFunctionInsert); break;
-                case 'n': dlg.SelectFunction(kFunctionNone); break;
-                case 'o': dlg.SelectFunction(kFunctionOverwrite); break;
+                case 'a': dlg.SelectFunction(ops::kFunctionAverage); break;
+                case 'd': dlg.SelectFunction(ops::kFunctionDuplicate); break;
+                case 'i': dlg.SelectFunction(ops::kFunctionInsert); break;
+                case 'n': dlg.SelectFunction(ops::kFunctionNone); break;
+                case 'o': dlg.SelectFunction(ops::kFunctionOverwrite); break;
                 default: break;
             }
             break;
@@ -142,4 +142,4 @@ CommandLineOutcome ApplyCommandLine(RunHost& dlg, const std::vector<std::string>
     return outcome;
 }
 
-}  // namespace vx
+}  // namespace vx::batch

@@ -4,7 +4,7 @@
 
 #include "batch/run_host.h"
 
-namespace vx {
+namespace vx::batch {
 
 // Interprets one line of option tokens (a command-file line), split at spaces. The line is taken
 // whole, whatever its length.
@@ -31,4 +31,4 @@ struct CommandLineOutcome {
 // reported meanwhile, shown or not; else 0. The option ? ends the process itself (code 0).
 CommandLineOutcome ApplyCommandLine(RunHost& dlg, const std::vector<std::string>& tokens, bool consoleRules);
 
-}  // namespace vx
+}  // namespace vx::batch

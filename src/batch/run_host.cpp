@@ -1,16 +1,16 @@
 #include "batch/run_host.h"
 
-namespace vx {
+namespace vx::batch {
 
-std::string& RunHost::Name(FrameSlot slot) {
+std::string& RunHost::Name(ops::FrameSlot slot) {
     switch (slot) {
-        case kSlotImage1: return image1Name;
-        case kSlotImage2: return image2Name;
+        case ops::kSlotImage1: return image1Name;
+        case ops::kSlotImage2: return image2Name;
         default: return compositeName;
     }
 }
 
-JobRequest RunHost::Request(std::string composite, std::string image1, std::string image2, int function) {
+ops::JobRequest RunHost::Request(std::string composite, std::string image1, std::string image2, int function) {
     return {std::move(composite), std::move(image1), std::move(image2), function,
             SaveSwitchOn(SaveSwitch::DeleteSource), SaveSwitchOn(SaveSwitch::WarnOverwrite),
             SaveSwitchOn(SaveSwitch::VerifySave)};
@@ -23,4 +23,4 @@ void RunHost::PutJobNames(const std::string& composite, const std::string& image
     ShowNames();
 }
 
-}  // namespace vx
+}  // namespace vx::batch

@@ -9,7 +9,7 @@
 #include "platform/geometry.h"
 #include "platform/row_parity.h"
 
-namespace vx {
+namespace vx::batch {
 
 using Rect = platform::Rect;
 
@@ -35,7 +35,7 @@ struct RunState {
 // The save policy's three switches.
 enum class SaveSwitch { DeleteSource, WarnOverwrite, VerifySave };
 
-class RunHost : public JobContext {
+class RunHost : public ops::JobContext {
 public:
     explicit RunHost(RunState& state) : m_state(state) {}
 
@@ -46,23 +46,23 @@ public:
     std::string compositeName;
     std::string image1Name;
     std::string image2Name;
-    std::string& Name(FrameSlot slot);
+    std::string& Name(ops::FrameSlot slot);
 
     virtual bool SaveSwitchOn(SaveSwitch which) = 0;
     // Sets a switch directly: no click handling.
     virtual void SetSaveSwitch(SaveSwitch which, bool on) = 0;
     // Sets a slot's display switch directly; the display itself follows with LoadSlotImage.
-    virtual void SetDisplaySwitch(FrameSlot slot, bool on) = 0;
+    virtual void SetDisplaySwitch(ops::FrameSlot slot, bool on) = 0;
     // The selected function, 0 to 4 (the first one when several are); none gives 5.
-    virtual FunctionMode function() = 0;
+    virtual ops::FunctionMode function() = 0;
     // Selects mode and deselects the other functions, without click handling.
-    virtual void SelectFunction(FunctionMode mode) = 0;
+    virtual void SelectFunction(ops::FunctionMode mode) = 0;
     // Enables or disables the inputs: the functions, the save switches, the name fields and their
     // Browse buttons, and Execute.
     virtual void EnableInputs(bool enable) = 0;
 
     // A job on the given names with the current save policy.
-    JobRequest Request(std::string composite, std::string image1, std::string image2, int function);
+    ops::JobRequest Request(std::string composite, std::string image1, std::string image2, int function);
 
     void PutJobNames(const std::string& composite, const std::string& image1, const std::string& image2) override;
 
@@ -76,7 +76,7 @@ public:
     virtual void DialogOK() = 0;
     virtual void ShowAboutBox() = 0;
     // Shows the named file of the slot (or the placeholder) in the slot's display.
-    virtual void LoadSlotImage(FrameSlot slot) = 0;
+    virtual void LoadSlotImage(ops::FrameSlot slot) = 0;
     // The Composite window's row parity (the option p, the settings file); a host with windows
     // applies it to the window at once.
     virtual void SetRowParity(platform::RowParity parity) { m_state.rowParity = parity; }
@@ -91,4 +91,4 @@ private:
     RunState& m_state;
 };
 
-}  // namespace vx
+}  // namespace vx::batch

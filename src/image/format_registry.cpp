@@ -8,7 +8,7 @@
 #include "platform/ascii.h"
 #include "platform/fs.h"
 
-namespace vx {
+namespace vx::image {
 
 bool ReadImage(const std::string& path, ImageBuffer& image, int showErrors, const ImageFormat** chosen) {
     const ImageFormat* format = ProbeFormat(path, showErrors);
@@ -83,4 +83,4 @@ bool HasSupportedExtension(const std::string& path) {
     return false;
 }
 
-}  // namespace vx
+}  // namespace vx::image

@@ -7,7 +7,7 @@
 #include "image/image_buffer.h"
 #include "image/image_format.h"
 
-namespace vx {
+namespace vx::image {
 
 // The formats in probe order: Targa, JPEG, BMP, PNG.
 std::span<const ImageFormat> ImageFormats();
@@ -36,4 +36,4 @@ bool WriteImage(std::string& path, const ImageBuffer& image, int showErrors, con
 // "JPG", "JPEG", "BMP" or "PNG".
 bool HasSupportedExtension(const std::string& path);
 
-}  // namespace vx
+}  // namespace vx::image

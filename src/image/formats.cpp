@@ -5,7 +5,7 @@
 #include "image/png/png_format.h"
 #include "image/targa/tga_format.h"
 
-namespace vx {
+namespace vx::image {
 namespace {
 
 // Probe order: the name tests of all rows come first, then the first-byte and signature tests.
@@ -20,4 +20,4 @@ constexpr ImageFormat kFormats[] = {
 
 std::span<const ImageFormat> ImageFormats() { return kFormats; }
 
-}  // namespace vx
+}  // namespace vx::image

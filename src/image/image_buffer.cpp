@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace vx {
+namespace vx::image {
 namespace {
 
 std::atomic<int64_t> g_maxPixels{0};  // 0: not read yet
@@ -61,9 +61,9 @@ std::string AllocationFailureMessage(const std::string& what, int64_t width, int
 }
 
 bool PixelBlockBytes(int64_t width, int64_t height, int64_t& bytes) {
-    if (width < 0 || height < 0 || width > kMaxPixelBlockBytes || height > kMaxPixelBlockBytes) return false;
+    if (width < 0 || height < 0 || width > platform::kMaxPixelBlockBytes || height > platform::kMaxPixelBlockBytes) return false;
     const int64_t stride = RowStride(width);
-    if (height != 0 && stride > kMaxPixelBlockBytes / height) return false;
+    if (height != 0 && stride > platform::kMaxPixelBlockBytes / height) return false;
     bytes = stride * height;
     return true;
 }
@@ -79,7 +79,7 @@ ImageBuffer ImageBuffer::Allocate(int64_t width, int64_t height) {
     ImageBuffer image;
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes)) return image;
-    image.pixels = PixelBlock::Allocate(bytes);
+    image.pixels = platform::PixelBlock::Allocate(bytes);
     if (!image.pixels) return image;
     image.width = static_cast<int32_t>(width);
     image.height = static_cast<int32_t>(height);
@@ -93,4 +93,4 @@ ImageBuffer ImageBuffer::Placeholder() {
     return image;
 }
 
-}  // namespace vx
+}  // namespace vx::image

@@ -7,7 +7,7 @@
 
 #include "platform/pixel_block.h"
 
-namespace vx {
+namespace vx::image {
 
 // Bytes per row: 3 × width rounded up to a multiple of 4. Width must not be negative.
 constexpr int64_t RowStride(int64_t width) { return (width * 3 + 3) & ~int64_t{3}; }
@@ -43,7 +43,7 @@ struct ImageBuffer {
     int32_t width = 0;
     int32_t planes = 1;
     int32_t bitsPerPixel = 24;
-    PixelBlock pixels;
+    platform::PixelBlock pixels;
 
     int64_t stride() const { return RowStride(width); }
     uint8_t* row(int64_t r) { return pixels.data() + r * stride(); }
@@ -58,4 +58,4 @@ struct ImageBuffer {
     static ImageBuffer Placeholder();
 };
 
-}  // namespace vx
+}  // namespace vx::image

@@ -9,7 +9,7 @@
 #include "platform/error_box.h"
 #include "platform/safe_file_writer.h"
 
-namespace vx {
+namespace vx::image {
 
 namespace {
 thread_local ReportCapture* t_capture = nullptr;
@@ -50,7 +50,7 @@ bool WriteThroughTemporary(const std::string& path, const ErrorReport& report,
     return true;
 }
 
-bool HandOver(int32_t height, int32_t width, PixelBlock&& block, ImageBuffer& image) {
+bool HandOver(int32_t height, int32_t width, platform::PixelBlock&& block, ImageBuffer& image) {
     image.height = height;
     image.width = width;
     image.planes = 1;
@@ -80,4 +80,4 @@ std::string FormatText(const char* format, ...) {
     return out;
 }
 
-}  // namespace vx
+}  // namespace vx::image

@@ -13,7 +13,7 @@
 #include "image/image_buffer.h"
 #include "platform/fs.h"
 
-namespace vx {
+namespace vx::image {
 
 // Reads a file. True on success: image holds the size, planes (1), bits per pixel (24) and a new
 // pixel block in the ImageBuffer layout. False on failure: image is left as it was, and the reason
@@ -114,7 +114,7 @@ bool WriteThroughTemporary(const std::string& path, const ErrorReport& report,
                            const std::function<std::string(FILE* file)>& write);
 
 // Fills a reader's image after a successful read (1 plane, 24 bits) and answers true.
-bool HandOver(int32_t height, int32_t width, PixelBlock&& block, ImageBuffer& image);
+bool HandOver(int32_t height, int32_t width, platform::PixelBlock&& block, ImageBuffer& image);
 
 // printf-style formatting into a std::string of any length.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -123,4 +123,4 @@ std::string FormatText(const char* format, ...) __attribute__((format(printf, 1,
 // a regular file, else format ("... '%s': %s") with the path and the system's text.
 std::string OpenFailureText(const char* format, const std::string& path);
 
-}  // namespace vx
+}  // namespace vx::image

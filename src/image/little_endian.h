@@ -2,7 +2,7 @@
 // Little-endian numbers as BMP and Targa files store them.
 #include <cstdint>
 
-namespace vx {
+namespace vx::image {
 
 inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t Le32(const uint8_t* p) {
@@ -21,4 +21,4 @@ inline void PutLe32(uint8_t* p, uint32_t v) {
     PutLe16(p + 2, v >> 16);
 }
 
-}  // namespace vx
+}  // namespace vx::image

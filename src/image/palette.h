@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace vx {
+namespace vx::image {
 
 class Palette {
 public:
@@ -28,4 +28,4 @@ private:
     uint8_t m_bgr[kEntries][3] = {};
 };
 
-}  // namespace vx
+}  // namespace vx::image

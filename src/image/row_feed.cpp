@@ -4,7 +4,7 @@
 
 #include "image/image_buffer.h"
 
-namespace vx {
+namespace vx::image {
 namespace {
 thread_local RowFeed* t_feed = nullptr;
 }  // namespace
@@ -39,7 +39,7 @@ void RowFeed::Finish(const uint8_t* block, int32_t height, int32_t width) {
     m_changed.notify_all();
 }
 
-void RowFeed::Fail(PixelBlock&& block) {
+void RowFeed::Fail(platform::PixelBlock&& block) {
     const std::lock_guard lock(m_mutex);
     if (block && block.data() == m_block) m_kept = std::move(block);
     if (m_ended) return;
@@ -70,4 +70,4 @@ void RowFeed::Cancel() {
     m_changed.notify_all();
 }
 
-}  // namespace vx
+}  // namespace vx::image

@@ -12,7 +12,7 @@
 
 #include "platform/pixel_block.h"
 
-namespace vx {
+namespace vx::image {
 
 class RowFeed {
 public:
@@ -41,7 +41,7 @@ public:
     void Begin(const uint8_t* block, int32_t height, int32_t width);
     void Rows(int64_t n);
     void Finish(const uint8_t* block, int32_t height, int32_t width);  // Begin and all rows
-    void Fail(PixelBlock&& block = PixelBlock());
+    void Fail(platform::PixelBlock&& block = platform::PixelBlock());
 
     // Consumer side. Size waits for the size; false when the read failed or the feed was cancelled.
     bool Size(int32_t& height, int32_t& width);
@@ -61,7 +61,7 @@ private:
     bool m_begun = false;
     bool m_ended = false;  // no more rows will come
     bool m_cancelled = false;
-    PixelBlock m_kept;
+    platform::PixelBlock m_kept;
 };
 
-}  // namespace vx
+}  // namespace vx::image

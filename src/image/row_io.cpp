@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace vx {
+namespace vx::image {
 
 int RowSpans(const RowLayout& layout, int64_t done, iovec (&iov)[kRowsPerCall]) {
     int64_t row = done / layout.rowBytes;
@@ -43,4 +43,4 @@ bool WriteHeaderAndRows(platform::SafeFileWriter& out, const uint8_t* header, si
     return ok;
 }
 
-}  // namespace vx
+}  // namespace vx::image

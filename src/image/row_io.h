@@ -9,7 +9,7 @@
 
 #include "platform/safe_file_writer.h"
 
-namespace vx {
+namespace vx::image {
 
 #ifdef IOV_MAX
 inline constexpr int kRowsPerCall = IOV_MAX;
@@ -42,4 +42,4 @@ bool WriteRows(int fd, const RowLayout& layout);
 bool WriteHeaderAndRows(platform::SafeFileWriter& out, const uint8_t* header, size_t headerBytes,
                         const RowLayout& layout);
 
-}  // namespace vx
+}  // namespace vx::image

@@ -13,7 +13,7 @@
 #include "platform/fs.h"
 #include "platform/safe_file_writer.h"
 
-namespace vx {
+namespace vx::ops {
 
 void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     std::string compositeName = request.compositeName;
@@ -39,7 +39,7 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     // would tell a script that the job was done.
     const std::string* names[] = {&compositeName, &image1Name, &image2Name};
     for (const std::string* name : names) {
-        if (!HasSupportedExtension(*name) && (name == &compositeName || !frames.stereo())) {
+        if (!image::HasSupportedExtension(*name) && (name == &compositeName || !frames.stereo())) {
             FailJob(ctx, UnsupportedTypeMessage(*name), true);
             return;
         }
@@ -53,11 +53,11 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     const std::string extension2 = SplitAtLastDot(image2Name).extension;
     const bool readOnWorker = threaded && (extension2 == ".JPG" || extension2 == ".JPEG" || extension2 == ".PNG" || frames.stereo());
     const bool insert = function == kFunctionInsert;
-    const WriteOptions options{.composite = true};
-    RowFeed feeds[2];
+    const image::WriteOptions options{.composite = true};
+    image::RowFeed feeds[2];
     int32_t codedHeight2 = 0;  // set and used on the coding worker
-    ImageBuffer image1;
-    ImageBuffer image2;
+    image::ImageBuffer image1;
+    image::ImageBuffer image2;
     BackgroundRead read2;
     BackgroundWrite write;
     if (readOnWorker) read2.Start(image2Name, ctx.ShowErrors(), &feeds[1], frames.eye2);
@@ -68,7 +68,7 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
             if (!feeds[0].Size(h1, w1) || !feeds[1].Size(h2, w2)) return false;
             if (w1 != w2 || (h1 != h2 && int64_t{h1} != int64_t{h2} + 1)) return false;
             const int64_t composite = insert ? int64_t{h1} + h2 : h1;
-            if (std::string unused; composite > INT32_MAX || !WithinPixelLimit(compositeName, w2, composite, unused))
+            if (std::string unused; composite > INT32_MAX || !image::WithinPixelLimit(compositeName, w2, composite, unused))
                 return false;
             height = static_cast<int32_t>(composite);
             width = w2;
@@ -83,7 +83,7 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     }
     bool read1;
     {
-        const RowFeed::Scope scope(threaded ? &feeds[0] : nullptr);
+        const image::RowFeed::Scope scope(threaded ? &feeds[0] : nullptr);
         read1 = ReadFrame(image1Name, frames.eye1, image1, ctx.ShowErrors());
     }
     if (!read1) {
@@ -96,7 +96,7 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     if (readOnWorker) {
         read2Ok = read2.Finish(image2);
     } else {
-        const RowFeed::Scope scope(threaded ? &feeds[1] : nullptr);
+        const image::RowFeed::Scope scope(threaded ? &feeds[1] : nullptr);
         read2Ok = ReadFrame(image2Name, frames.eye2, image2, ctx.ShowErrors());
     }
     if (!read2Ok) {
@@ -119,13 +119,13 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     }
 
     const int64_t height = insert ? int64_t{image1.height} + image2.height : image1.height;
-    if (std::string message; !WithinPixelLimit(compositeName, image2.width, height, message)) {
+    if (std::string message; !image::WithinPixelLimit(compositeName, image2.width, height, message)) {
         FailJob(ctx, message, true);
         return;
     }
-    ImageBuffer composite = ImageBuffer::Allocate(image2.width, height);
+    image::ImageBuffer composite = image::ImageBuffer::Allocate(image2.width, height);
     if (!composite.pixels) {
-        FailJob(ctx, AllocationFailureMessage("the Composite '" + compositeName + "'", image2.width, height), true);
+        FailJob(ctx, image::AllocationFailureMessage("the Composite '" + compositeName + "'", image2.width, height), true);
         return;
     }
     composite.bitsPerPixel = image2.bitsPerPixel;
@@ -170,7 +170,7 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
             if (!ctx.m_keepRunning) break;
             // Both eyes of a stereo source go with its one file.
             if (slot == kSlotImage2 && frames.stereo()) {
-                if (consent) ctx.ShowSlotImage(slot, ImageBuffer::Placeholder());
+                if (consent) ctx.ShowSlotImage(slot, image::ImageBuffer::Placeholder());
                 continue;
             }
             const std::string& name = slot == kSlotImage1 ? image1Name : image2Name;
@@ -187,11 +187,11 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
                 }
                 flushed = true;
                 platform::DeleteFileByName(name);
-                ctx.ShowSlotImage(slot, ImageBuffer::Placeholder());
+                ctx.ShowSlotImage(slot, image::ImageBuffer::Placeholder());
             }
         }
     }
     FinishJob(ctx);
 }
 
-}  // namespace vx
+}  // namespace vx::ops

@@ -8,7 +8,7 @@
 #include "image/image_buffer.h"
 #include "platform/answer.h"
 
-namespace vx {
+namespace vx::ops {
 
 enum FrameSlot : int { kSlotComposite = 0, kSlotImage1 = 1, kSlotImage2 = 2 };
 
@@ -37,7 +37,7 @@ public:
     virtual void ErrorBox(const std::string& text) = 0;
     // Asked whatever ShowErrors() says.
     virtual Answer QuestionBox(const std::string& text) = 0;
-    virtual void ShowSlotImage(FrameSlot slot, const ImageBuffer& image) = 0;
+    virtual void ShowSlotImage(FrameSlot slot, const image::ImageBuffer& image) = 0;
     // Takes the job's three names as the current names and puts them in the fields.
     virtual void PutJobNames(const std::string& compositeName, const std::string& image1Name,
                              const std::string& image2Name) = 0;
@@ -61,4 +61,4 @@ struct JobRequest {
     bool verifySave = false;
 };
 
-}  // namespace vx
+}  // namespace vx::ops

@@ -4,17 +4,17 @@
 #include "platform/fs.h"
 #include "platform/safe_file_writer.h"
 
-namespace vx {
+namespace vx::ops {
 
 std::string UnsupportedTypeMessage(const std::string& name) {
     std::string known;
-    for (const ImageFormat& format : ImageFormats())
+    for (const image::ImageFormat& format : image::ImageFormats())
         for (const char* ext : {format.writeName, format.writeAlias})
             if (ext) known += (known.empty() ? "" : ", ") + std::string(ext);
     return "File type mismatch: '" + name + "' does not end in " + known;
 }
 
-std::string SizeText(const ImageBuffer& image) {
+std::string SizeText(const image::ImageBuffer& image) {
     return std::to_string(image.width) + " x " + std::to_string(image.height);
 }
 
@@ -112,4 +112,4 @@ bool SaveFramesAndDeleteSource(JobContext& ctx, const JobRequest& request, std::
     return true;
 }
 
-}  // namespace vx
+}  // namespace vx::ops

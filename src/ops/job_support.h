@@ -6,7 +6,7 @@
 
 #include "ops/job_context.h"
 
-namespace vx {
+namespace vx::ops {
 
 // A name split at its last '.': base is the text before it, extension the rest from the '.' on,
 // cut to five characters. Without a '.' the base is the whole name and the extension is empty.
@@ -24,7 +24,7 @@ std::string DerivedName(const NameParts& parts, const char* suffix);
 std::string UnsupportedTypeMessage(const std::string& name);
 
 // "W x H" of an image, for messages.
-std::string SizeText(const ImageBuffer& image);
+std::string SizeText(const image::ImageBuffer& image);
 
 // Shows the message in an error box and stops the run; markError also puts "ERROR" on the message line.
 void FailJob(JobContext& ctx, const std::string& message, bool markError);
@@ -54,4 +54,4 @@ bool SaveFramesAndDeleteSource(JobContext& ctx, const JobRequest& request, std::
                                const std::string& source, const std::function<bool(int)>& write,
                                const std::function<void()>& release, bool& sourceDeleted);
 
-}  // namespace vx
+}  // namespace vx::ops

@@ -7,12 +7,12 @@
 #include "platform/ascii.h"
 #include "platform/fs.h"
 
-namespace vx {
+namespace vx::ops {
 
-void BackgroundRead::Start(const std::string& name, bool showErrors, RowFeed* feed, StereoEye eye) {
+void BackgroundRead::Start(const std::string& name, bool showErrors, image::RowFeed* feed, image::StereoEye eye) {
     m_thread = std::thread([this, name, showErrors, feed, eye] {
-        ReportCapture capture;
-        const RowFeed::Scope scope(feed);
+        image::ReportCapture capture;
+        const image::RowFeed::Scope scope(feed);
         m_read = ReadFrame(name, eye, m_image, showErrors);
         m_reports = std::move(capture.reports);
     });
@@ -22,23 +22,23 @@ void BackgroundRead::Wait() {
     if (m_thread.joinable()) m_thread.join();
 }
 
-bool BackgroundRead::Finish(ImageBuffer& image) {
+bool BackgroundRead::Finish(image::ImageBuffer& image) {
     Wait();
-    ReportCapture::Replay(m_reports);
+    image::ReportCapture::Replay(m_reports);
     if (m_read) image = std::move(m_image);
     return m_read;
 }
 
-bool BackgroundWrite::Start(const std::string& name, int32_t height, int32_t width, JpegRowSource rowAt,
-                            const WriteOptions& options) {
+bool BackgroundWrite::Start(const std::string& name, int32_t height, int32_t width, image::JpegRowSource rowAt,
+                            const image::WriteOptions& options) {
     return Start(name, [height, width](int32_t& h, int32_t& w) { h = height; w = width; return true; },
                  std::move(rowAt), options, {});
 }
 
-bool BackgroundWrite::Start(const std::string& name, ImageSize size, JpegRowSource rowAt, const WriteOptions& options,
-                            std::vector<RowFeed*> feeds) {
-    const ImageFormat* format = FormatForWriting(platform::UpperAscii(name));
-    if (!format || format->write != WriteJpeg) return false;
+bool BackgroundWrite::Start(const std::string& name, ImageSize size, image::JpegRowSource rowAt, const image::WriteOptions& options,
+                            std::vector<image::RowFeed*> feeds) {
+    const image::ImageFormat* format = image::FormatForWriting(platform::UpperAscii(name));
+    if (!format || format->write != image::WriteJpeg) return false;
     m_stop = false;
     m_feeds = std::move(feeds);
     m_thread = std::thread([this, size = std::move(size), rowAt = std::move(rowAt), options] {
@@ -54,19 +54,19 @@ bool BackgroundWrite::Start(const std::string& name, ImageSize size, JpegRowSour
 
 void BackgroundWrite::Stop() {
     m_stop = true;
-    for (RowFeed* feed : m_feeds) feed->Cancel();
+    for (image::RowFeed* feed : m_feeds) feed->Cancel();
     if (m_thread.joinable()) m_thread.join();
     m_coded.reset();
     m_ok = false;
 }
 
-bool BackgroundWrite::Write(std::string& name, const ImageBuffer& image, bool showErrors,
-                            const WriteOptions& options) {
+bool BackgroundWrite::Write(std::string& name, const image::ImageBuffer& image, bool showErrors,
+                            const image::WriteOptions& options) {
     if (m_thread.joinable()) m_thread.join();
     bool written;
     if (m_ok) {
         platform::UpperAsciiInPlace(name);
-        written = RunFormat([&] { return WriteEncodedJpeg(name, m_coded, showErrors); });
+        written = image::RunFormat([&] { return WriteEncodedJpeg(name, m_coded, showErrors); });
     } else {
         written = WriteImage(name, image, showErrors, nullptr, options);
     }
@@ -75,4 +75,4 @@ bool BackgroundWrite::Write(std::string& name, const ImageBuffer& image, bool sh
     return written;
 }
 
-}  // namespace vx
+}  // namespace vx::ops

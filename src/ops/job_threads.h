@@ -14,7 +14,7 @@
 #include "image/row_feed.h"
 #include "image/stereo/stereo_source.h"
 
-namespace vx {
+namespace vx::ops {
 
 // Reads an image file on a worker thread.
 class BackgroundRead {
@@ -26,16 +26,16 @@ public:
 
     // feed, when given, receives the rows as they are read (it must outlive this object); eye
     // picks one eye of a stereo source.
-    void Start(const std::string& name, bool showErrors, RowFeed* feed = nullptr, StereoEye eye = kWholeFile);
+    void Start(const std::string& name, bool showErrors, image::RowFeed* feed = nullptr, image::StereoEye eye = image::kWholeFile);
     // Waits for the read, makes its reports and hands over the image; the result of ReadImage.
-    bool Finish(ImageBuffer& image);
+    bool Finish(image::ImageBuffer& image);
 
 private:
     void Wait();
     std::thread m_thread;
-    ImageBuffer m_image;
+    image::ImageBuffer m_image;
     bool m_read = false;
-    std::vector<ReportCapture::Report> m_reports;
+    std::vector<image::ReportCapture::Report> m_reports;
 };
 
 // Codes an image for a later write on a worker thread, for a name that chooses a format able to
@@ -49,26 +49,26 @@ public:
 
     // rowAt gives row r of the image to write (the caller keeps those rows alive until Stop or
     // Write); it is called on the worker. False when the name's format is not coded in memory.
-    bool Start(const std::string& name, int32_t height, int32_t width, JpegRowSource rowAt,
-               const WriteOptions& options);
+    bool Start(const std::string& name, int32_t height, int32_t width, image::JpegRowSource rowAt,
+               const image::WriteOptions& options);
     // The same for an image whose size is known only once its rows start to come: size gives it
     // on the worker (false: nothing is coded); Stop cancels the feeds rowAt waits on, which must
     // outlive this object.
     using ImageSize = std::function<bool(int32_t& height, int32_t& width)>;
-    bool Start(const std::string& name, ImageSize size, JpegRowSource rowAt, const WriteOptions& options,
-               std::vector<RowFeed*> feeds);
+    bool Start(const std::string& name, ImageSize size, image::JpegRowSource rowAt, const image::WriteOptions& options,
+               std::vector<image::RowFeed*> feeds);
     // Writes the image as WriteImage does, with the same file and the same reports: the coded
     // bytes when the coding succeeded, else the ordinary way from image.
-    bool Write(std::string& name, const ImageBuffer& image, bool showErrors, const WriteOptions& options);
+    bool Write(std::string& name, const image::ImageBuffer& image, bool showErrors, const image::WriteOptions& options);
     // Abandons the coding and waits for the worker.
     void Stop();
 
 private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
-    std::vector<RowFeed*> m_feeds;
-    EncodedImage m_coded;
+    std::vector<image::RowFeed*> m_feeds;
+    image::EncodedImage m_coded;
     bool m_ok = false;
 };
 
-}  // namespace vx
+}  // namespace vx::ops

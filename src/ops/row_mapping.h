@@ -5,7 +5,7 @@
 // worker holds the same rows as one coded from the finished block.
 #include <cstdint>
 
-namespace vx {
+namespace vx::ops {
 
 // A row of one frame: frame 0 is Image 1, frame 1 Image 2.
 struct FrameRowRef {
@@ -48,4 +48,4 @@ constexpr CompositeRows FrameRowSource(SplitKind kind, int64_t compositeHeight, 
     return {r - 1, r + 1};
 }
 
-}  // namespace vx
+}  // namespace vx::ops

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace vx {
+namespace vx::ops {
 namespace {
 
 void Report(const RowProgress& progress, int percent) {
@@ -78,4 +78,4 @@ void ComposeRows(const uint8_t* image1, const uint8_t* image2, uint8_t* target, 
     }
 }
 
-}  // namespace vx
+}  // namespace vx::ops

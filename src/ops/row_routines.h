@@ -7,7 +7,7 @@
 
 #include "ops/row_mapping.h"
 
-namespace vx {
+namespace vx::ops {
 
 // Receives the progress bar position in percent.
 using RowProgress = std::function<void(int percent)>;
@@ -41,4 +41,4 @@ void AverageRows(const uint8_t* source, uint8_t* target, int64_t stride, int64_t
 void ComposeRows(const uint8_t* image1, const uint8_t* image2, uint8_t* target, int64_t stride,
                  int64_t image2Height, int64_t compositeHeight, bool insert, const RowProgress& progress = nullptr);
 
-}  // namespace vx
+}  // namespace vx::ops

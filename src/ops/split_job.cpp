@@ -14,7 +14,7 @@
 #include "platform/fs.h"
 #include "platform/safe_file_writer.h"
 
-namespace vx {
+namespace vx::ops {
 namespace {
 
 struct SplitMode {
@@ -53,7 +53,7 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
     if (!ShowJobNames(ctx, compositeName, image1Name, image2Name)) return;
 
     for (const std::string* name : {&image1Name, &image2Name}) {
-        if (!HasSupportedExtension(*name)) {
+        if (!image::HasSupportedExtension(*name)) {
             ctx.ErrorBox(UnsupportedTypeMessage(*name));
             FinishJob(ctx);
             return;
@@ -65,9 +65,9 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
     // are written in order.
     const SplitMode* mode = ModeOf(function);
     const int workers = JobThreadBudget() - 1;
-    RowFeed feed;
+    image::RowFeed feed;
     std::vector<uint8_t> means[2];  // rows averaged on the coding workers
-    ImageBuffer composite;
+    image::ImageBuffer composite;
     BackgroundWrite writes[2];
     for (int k = 0; mode && k < 2 && k < workers; ++k) {
         const SplitKind kind = mode->kind;
@@ -75,7 +75,7 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
             int32_t h = 0;
             if (!feed.Size(h, width)) return false;
             height = static_cast<int32_t>(SplitFrameHeight(kind == SplitKind::Separate, h, k));
-            means[k].assign(size_t{kJpegRowsHeld} * static_cast<size_t>(RowStride(width)), 0);
+            means[k].assign(size_t{image::kJpegRowsHeld} * static_cast<size_t>(image::RowStride(width)), 0);
             return true;
         };
         const auto rowAt = [&feed, &means, kind, k](int64_t r) -> const uint8_t* {
@@ -86,7 +86,7 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
             if (from.b < 0 || !a) return a;
             const uint8_t* b = a;
             a = feed.Row(from.a);
-            uint8_t* mean = means[k].data() + (r % kJpegRowsHeld) * RowStride(width);
+            uint8_t* mean = means[k].data() + (r % image::kJpegRowsHeld) * image::RowStride(width);
             if (a) AverageBytes(a, b, mean, size_t{3} * static_cast<size_t>(width));
             return a ? mean : nullptr;
         };
@@ -94,7 +94,7 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
     }
     bool read;
     {
-        const RowFeed::Scope scope(workers > 0 ? &feed : nullptr);
+        const image::RowFeed::Scope scope(workers > 0 ? &feed : nullptr);
         read = ReadImage(compositeName, composite, ctx.ShowErrors());
     }
     if (!read) {
@@ -121,18 +121,18 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
         }
     }
 
-    ImageBuffer frames[2];
+    image::ImageBuffer frames[2];
     for (int k = 0; k < 2; ++k) {
         const int64_t height = SplitFrameHeight(function == kFunctionNone, composite.height, k);
         const std::string& name = k == 0 ? image1Name : image2Name;
-        if (std::string message; !WithinPixelLimit(name, composite.width, height, message)) {
+        if (std::string message; !image::WithinPixelLimit(name, composite.width, height, message)) {
             FailJob(ctx, message, true);
             return;
         }
-        frames[k] = ImageBuffer::Allocate(composite.width, height);
+        frames[k] = image::ImageBuffer::Allocate(composite.width, height);
         if (!frames[k].pixels) {
             FailJob(ctx,
-                    AllocationFailureMessage("Image " + std::to_string(k + 1) + " '" + name + "'", composite.width, height),
+                    image::AllocationFailureMessage("Image " + std::to_string(k + 1) + " '" + name + "'", composite.width, height),
                     true);
             return;
         }
@@ -161,8 +161,8 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
     };
     bool deleted = false;
     if (!SaveFramesAndDeleteSource(ctx, request, names, compositeName, write, release, deleted)) return;
-    if (deleted) ctx.ShowSlotImage(kSlotComposite, ImageBuffer::Placeholder());
+    if (deleted) ctx.ShowSlotImage(kSlotComposite, image::ImageBuffer::Placeholder());
     FinishJob(ctx);
 }
 
-}  // namespace vx
+}  // namespace vx::ops

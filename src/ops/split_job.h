@@ -3,10 +3,10 @@
 
 #include "ops/job_context.h"
 
-namespace vx {
+namespace vx::ops {
 
 // Splits a Composite into its two frames (None, Duplicate or Average), shows the three images,
 // saves the frames under the save policy and deletes the Composite on request.
 void RunSplitJob(JobContext& ctx, const JobRequest& request);
 
-}  // namespace vx
+}  // namespace vx::ops

@@ -9,16 +9,16 @@
 #include "platform/fs.h"
 #include "platform/safe_file_writer.h"
 
-namespace vx {
+namespace vx::ops {
 namespace {
 
 // An MPO eye written as JPEG keeps its coded bytes; every other frame is coded from its pixels.
-bool WriteEye(const std::string& source, StereoKind kind, StereoEye eye, std::string& name, const ImageBuffer& frame,
+bool WriteEye(const std::string& source, image::StereoKind kind, image::StereoEye eye, std::string& name, const image::ImageBuffer& frame,
               bool showErrors) {
     platform::UpperAsciiInPlace(name);
-    const ImageFormat* format = FormatForWriting(name);
-    if (kind == StereoKind::Mpo && format && std::string_view(format->name) == "JPEG") {
-        EncodedImage coded;
+    const image::ImageFormat* format = image::FormatForWriting(name);
+    if (kind == image::StereoKind::Mpo && format && std::string_view(format->name) == "JPEG") {
+        image::EncodedImage coded;
         return LoadMpoPicture(source, eye, coded, showErrors) && WriteEncodedJpeg(name, coded, showErrors);
     }
     return WriteImage(name, frame, showErrors);
@@ -31,13 +31,13 @@ ComposeFrames ComposeFramesOf(const JobRequest& request) {
     if (!request.image2Name.empty() && request.image2Name != request.image1Name) {
         ComposeFrames files;
         for (const std::string* name : {&request.image1Name, &request.image2Name})
-            if (StereoKindOfName(*name) != StereoKind::None)
+            if (image::StereoKindOfName(*name) != image::StereoKind::None)
                 files.refusal = "'" + *name + "' holds both eyes: name it as Image 1 with Image 2 empty";
         return files;
     }
-    const StereoKind kind = StereoKindOfFile(request.image1Name);
-    if (kind == StereoKind::None) return {};
-    return {kind, kLeftEye, kRightEye, {}};
+    const image::StereoKind kind = image::StereoKindOfFile(request.image1Name);
+    if (kind == image::StereoKind::None) return {};
+    return {kind, image::kLeftEye, image::kRightEye, {}};
 }
 
 std::string DerivedCompositeName(const std::string& image1Name, const ComposeFrames& frames) {
@@ -48,8 +48,8 @@ std::string DerivedCompositeName(const std::string& image1Name, const ComposeFra
 
 bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
     const std::string& source = request.compositeName;
-    const StereoKind kind = StereoKindOfName(source);
-    if (kind == StereoKind::None) return false;
+    const image::StereoKind kind = image::StereoKindOfName(source);
+    if (kind == image::StereoKind::None) return false;
     ctx.SetMessageLine("Executing....");
 
     NameParts parts = SplitAtLastDot(source);
@@ -59,16 +59,16 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
     if (names[1].empty()) names[1] = DerivedName(parts, "_2");
     if (!ShowJobNames(ctx, source, names[0], names[1])) return true;
     for (const std::string& name : names) {
-        if (!HasSupportedExtension(name)) {
+        if (!image::HasSupportedExtension(name)) {
             ctx.ErrorBox(UnsupportedTypeMessage(name));
             FinishJob(ctx);
             return true;
         }
     }
 
-    const StereoEye eyes[2] = {kLeftEye, kRightEye};
+    const image::StereoEye eyes[2] = {image::kLeftEye, image::kRightEye};
     const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
-    ImageBuffer frames[2];
+    image::ImageBuffer frames[2];
     for (int k = 0; k < 2; ++k) {
         ctx.SetMessageLine("Separating Image " + std::to_string(k + 1));
         if (!ReadStereoEye(source, kind, eyes[k], frames[k], ctx.ShowErrors())) {
@@ -91,4 +91,4 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
     return true;
 }
 
-}  // namespace vx
+}  // namespace vx::ops

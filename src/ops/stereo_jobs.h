@@ -6,15 +6,15 @@
 #include "image/stereo/stereo_source.h"
 #include "ops/job_context.h"
 
-namespace vx {
+namespace vx::ops {
 
 // What a compose job reads for its frames.
 struct ComposeFrames {
-    StereoKind kind = StereoKind::None;  // None: two files
-    StereoEye eye1 = kWholeFile;
-    StereoEye eye2 = kWholeFile;
+    image::StereoKind kind = image::StereoKind::None;  // None: two files
+    image::StereoEye eye1 = image::kWholeFile;
+    image::StereoEye eye2 = image::kWholeFile;
     std::string refusal;  // a stereo source named beside another frame: why the job can't run
-    bool stereo() const { return kind != StereoKind::None; }
+    bool stereo() const { return kind != image::StereoKind::None; }
 };
 
 // Image 1 a stereo source and Image 2 empty or the same name: the left eye is Image 1 and the
@@ -30,4 +30,4 @@ std::string DerivedCompositeName(const std::string& image1Name, const ComposeFra
 // Image 2 under the save policy. False (having done nothing) for any other Composite.
 bool RunStereoSplit(JobContext& ctx, const JobRequest& request);
 
-}  // namespace vx
+}  // namespace vx::ops

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace vx {
+namespace vx::ops {
 namespace {
 
 int ProcessorsAvailable() {
@@ -40,4 +40,4 @@ int JobThreadBudget() {
 
 void SetJobThreadBudget(int threads) { g_budget.store(std::max(threads, 1), std::memory_order_relaxed); }
 
-}  // namespace vx
+}  // namespace vx::ops

@@ -1,6 +1,6 @@
 #pragma once
 // How many threads one job may use. 1 runs every step of a job on the job's own thread.
-namespace vx {
+namespace vx::ops {
 
 // The largest budget taken from the environment.
 inline constexpr int kMaxJobThreads = 64;
@@ -17,4 +17,4 @@ int ParseThreadBudget(const char* text, int fallback);
 // Sets the budget for the rest of the process (values below 1 count as 1).
 void SetJobThreadBudget(int threads);
 
-}  // namespace vx
+}  // namespace vx::ops

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-namespace vx {
+namespace vx::platform {
 namespace {
 std::atomic<int> g_failCountdown{0};  // jobs allocate on worker threads too
 std::atomic<int> g_fillByte{-1};
@@ -66,4 +66,4 @@ PixelBlock PixelBlock::Allocate(int64_t bytes) {
     return block;
 }
 
-}  // namespace vx
+}  // namespace vx::platform

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vx {
+namespace vx::platform {
 
 // Largest block any format accepts: the byte count must fit a signed 32-bit integer.
 inline constexpr int64_t kMaxPixelBlockBytes = INT32_MAX;
@@ -41,4 +41,4 @@ void FailPixelAllocationForTest(int n);
 // -1 turns it off.
 void FillNewPixelBlocksForTest(int byte);
 
-}  // namespace vx
+}  // namespace vx::platform

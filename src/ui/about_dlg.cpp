@@ -2,7 +2,7 @@
 
 #include "platform/dialog.h"
 
-namespace vx {
+namespace vx::ui {
 
 void CAboutDlg::DoModal(platform::Backend& backend) { backend.ShowAboutBox(m_version); }
 
@@ -11,4 +11,4 @@ CAboutDlg& TheAboutBox() {
     return box;
 }
 
-}  // namespace vx
+}  // namespace vx::ui

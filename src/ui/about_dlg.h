@@ -4,11 +4,11 @@
 
 #include "vx/version.h"
 
-namespace vx {
-
-namespace platform {
+namespace vx::platform {
 class Backend;
 }
+
+namespace vx::ui {
 
 class CAboutDlg {
 public:
@@ -22,4 +22,4 @@ public:
 // The process-wide About box, the one the option ? shows.
 CAboutDlg& TheAboutBox();
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -1,6 +1,6 @@
 #pragma once
 // Control numbers of the main dialog (template 102) and the About box (template 100).
-namespace vx::ctl {
+namespace vx::ui::ctl {
 
 inline constexpr int kEditComposite = 1000;
 inline constexpr int kEditImage1 = 1001;
@@ -32,4 +32,4 @@ inline constexpr int kClearImage1 = 1034;
 inline constexpr int kHelp = 57670;
 inline constexpr int kSaveExit = 57671;
 
-}  // namespace vx::ctl
+}  // namespace vx::ui::ctl

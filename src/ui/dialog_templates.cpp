@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace vx {
+namespace vx::ui {
 namespace {
 using platform::ControlKind;
 using platform::ControlTemplate;
@@ -69,4 +69,4 @@ const char* ProgramString(int id) {
     return "";
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -2,7 +2,7 @@
 // The program's dialog templates (res/*.def) as data for the backend.
 #include "platform/dialog_template.h"
 
-namespace vx {
+namespace vx::ui {
 
 const platform::DialogTemplate& MainDialogTemplate();    // 102
 const platform::DialogTemplate& FrameDisplayTemplate();  // 129
@@ -13,4 +13,4 @@ platform::DialogTemplates ProgramTemplates();
 // String `id` of the program's string table (res/strings.def); empty when there is none.
 const char* ProgramString(int id);
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -6,7 +6,7 @@
 #include "platform/dialog_template.h"
 #include "ui/frame_display.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 using platform::RowParity;
@@ -158,4 +158,4 @@ void CFrameDisplayDlg::OnMenuCommand(int command) {
     RowParityChanged(before);
 }
 
-}  // namespace vx
+}  // namespace vx::ui

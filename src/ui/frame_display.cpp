@@ -6,7 +6,7 @@
 #include "platform/error_box.h"
 #include "batch/run_host.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 using platform::ScrollBar;
@@ -30,25 +30,25 @@ CFrameDisplayDlg::~CFrameDisplayDlg() { m_backend.DestroyDisplayWindow(m_window)
 
 // The client extent that keeps the window, its frame included, inside the area from the outer
 // rectangle's corner on.
-int CFrameDisplayDlg::ClientRoomX(const Rect& area, const Rect& outer) {
+int CFrameDisplayDlg::ClientRoomX(const platform::Rect& area, const platform::Rect& outer) {
     const platform::Margins f = m_window.Frame();
     return area.right - outer.left - f.left - f.right;
 }
 
-int CFrameDisplayDlg::ClientRoomY(const Rect& area, const Rect& outer) {
+int CFrameDisplayDlg::ClientRoomY(const platform::Rect& area, const platform::Rect& outer) {
     const platform::Margins f = m_window.Frame();
     return area.bottom - outer.top - f.top - f.bottom;
 }
 
 void CFrameDisplayDlg::ResizeToClient(int cx, int cy) {
-    const Rect r = m_window.OuterRect();
+    const platform::Rect r = m_window.OuterRect();
     m_window.Move(r.left, r.top, cx + platform::kFrameLeft + platform::kFrameRight,
                   cy + platform::kFrameTop + platform::kFrameBottom);
 }
 
 void CFrameDisplayDlg::SetFrameImage(const uint8_t* pixels, const std::string& title) {
     // Without a work area the one read at start-up is the limit.
-    Rect area = m_runState ? m_runState->workArea : Rect{};
+    platform::Rect area = m_runState ? m_runState->workArea : platform::Rect{};
     if (m_backend.QueryWorkArea(area))
         area.bottom -= 17;
     else
@@ -62,7 +62,7 @@ void CFrameDisplayDlg::SetFrameImage(const uint8_t* pixels, const std::string& t
         return;
     }
     ResizeToClient(1, 1);
-    const Rect r = m_window.OuterRect();
+    const platform::Rect r = m_window.OuterRect();
     // At least one pixel, also for a window that was placed past the area's edge.
     ResizeToClient(std::max(1, std::min(ClientRoomX(area, r), m_imageWidth)),
                    std::max(1, std::min(ClientRoomY(area, r), PictureHeight())));
@@ -92,8 +92,8 @@ void CFrameDisplayDlg::OnSize(platform::SizeKind kind, int cx, int cy) {
     // The visible extent: the client area, cut at the work area. (Taken as one pixel more than
     // the client area, a snap-back in one direction would grow the other by a pixel, and a window
     // dragged smaller would hide the image's last column or row without showing the bars.)
-    const Rect area = DisplayLimitArea(m_runState ? m_runState->workArea : Rect{});
-    const Rect r = m_window.OuterRect();
+    const platform::Rect area = DisplayLimitArea(m_runState ? m_runState->workArea : platform::Rect{});
+    const platform::Rect r = m_window.OuterRect();
     int v = std::min(r.height() - platform::kFrameTop - platform::kFrameBottom, ClientRoomY(area, r));
     int h = std::min(r.width() - platform::kFrameLeft - platform::kFrameRight, ClientRoomX(area, r));
     // Never larger than the image: snap back.
@@ -234,4 +234,4 @@ void CFrameDisplayDlg::OnClose() {
         m_window.Show(false);
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -7,9 +7,11 @@
 
 #include "platform/dialog.h"
 
-namespace vx {
-
+namespace vx::batch {
 struct RunState;
+}
+
+namespace vx::ui {
 
 // What the three display windows share, one for all of them (kept by the main dialog).
 struct DisplayWindowsShared {
@@ -67,7 +69,7 @@ public:
     int32_t m_imageWidth = 200;
     int32_t m_imageHeight = 200;
     // The run's work area and show-errors flag; set when the dialog adopts the window.
-    const RunState* m_runState = nullptr;
+    const batch::RunState* m_runState = nullptr;
     // The row parity the window keeps its picture to; null for the windows it does not concern
     // (the frame windows, which have no full screen and no context menu either).
     platform::RowParity* m_rowParity = nullptr;
@@ -100,4 +102,4 @@ private:
 // 800 × 600 at the screen origin, bottom raised by 17 like the work area.
 platform::Rect DisplayLimitArea(const platform::Rect& workArea);
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -12,7 +12,7 @@
 #include "ui/about_dlg.h"
 #include "ui/dialog_templates.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 constexpr int kNameFields[3] = {ctl::kEditComposite, ctl::kEditImage1, ctl::kEditImage2};
@@ -44,11 +44,11 @@ int SlotOfField(int id) {
 
 // A path longer than a name buffer holds would be cut to another file's name: it is refused.
 const std::string kPathTooLong =
-    "A name of more than " + std::to_string(kMaxNameLength) + " characters does not fit here";
+    "A name of more than " + std::to_string(ops::kMaxNameLength) + " characters does not fit here";
 
 }  // namespace
 
-CMainDlg::CMainDlg(platform::Backend& backend, RunState& state, StartOptions start)
+CMainDlg::CMainDlg(platform::Backend& backend, batch::RunState& state, StartOptions start)
     : RunHost(state), m_start(std::move(start)), m_backend(backend), m_window(backend.MainWindow()) {}
 
 CMainDlg::~CMainDlg() { DestroyDisplayWindows(); }
@@ -57,12 +57,12 @@ CMainDlg::~CMainDlg() { DestroyDisplayWindows(); }
 
 bool CMainDlg::TakeFields() {
     for (int i = 0; i < 3; ++i) {
-        std::string& name = Name(static_cast<FrameSlot>(i));
+        std::string& name = Name(static_cast<ops::FrameSlot>(i));
         name = m_window.ControlText(kNameFields[i]);
-        if (name.size() > kMaxNameLength) {
+        if (name.size() > ops::kMaxNameLength) {
             // The platform's own check of the data exchange: always shown, and counted as a
             // reported error.
-            const std::string text = "Please enter no more than " + std::to_string(kMaxNameLength) + " characters.";
+            const std::string text = "Please enter no more than " + std::to_string(ops::kMaxNameLength) + " characters.";
             platform::ReportError(0, text);
             m_backend.ShowMessage(text);
             m_window.SetFocus(kNameFields[i]);
@@ -74,8 +74,8 @@ bool CMainDlg::TakeFields() {
 
 void CMainDlg::ShowNames() {
     for (int i = 0; i < 3; ++i) {
-        m_window.SetControlText(kNameFields[i], Name(static_cast<FrameSlot>(i)));
-        m_window.SetTextLimit(kNameFields[i], static_cast<int>(kMaxNameLength));
+        m_window.SetControlText(kNameFields[i], Name(static_cast<ops::FrameSlot>(i)));
+        m_window.SetTextLimit(kNameFields[i], static_cast<int>(ops::kMaxNameLength));
     }
 }
 
@@ -91,22 +91,22 @@ void CMainDlg::EnableControl(int id, bool enable) { m_window.EnableControl(id, e
 
 namespace {
 constexpr int kSaveSwitchIds[3] = {ctl::kDeleteSrc, ctl::kWarnOverwrite, ctl::kVerifySave};
-constexpr int SaveSwitchId(SaveSwitch which) { return kSaveSwitchIds[static_cast<int>(which)]; }
+constexpr int SaveSwitchId(batch::SaveSwitch which) { return kSaveSwitchIds[static_cast<int>(which)]; }
 }  // namespace
 
-bool CMainDlg::SaveSwitchOn(SaveSwitch which) { return IsButtonChecked(SaveSwitchId(which)); }
+bool CMainDlg::SaveSwitchOn(batch::SaveSwitch which) { return IsButtonChecked(SaveSwitchId(which)); }
 
-void CMainDlg::SetSaveSwitch(SaveSwitch which, bool on) { SetButton(SaveSwitchId(which), on); }
+void CMainDlg::SetSaveSwitch(batch::SaveSwitch which, bool on) { SetButton(SaveSwitchId(which), on); }
 
-void CMainDlg::SetDisplaySwitch(FrameSlot slot, bool on) { SetButton(kSwitches[slot], on); }
+void CMainDlg::SetDisplaySwitch(ops::FrameSlot slot, bool on) { SetButton(kSwitches[slot], on); }
 
-FunctionMode CMainDlg::function() {
+ops::FunctionMode CMainDlg::function() {
     for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id)
-        if (IsButtonChecked(id)) return static_cast<FunctionMode>(id - ctl::kFuncNone);
-    return kFunctionUnselected;
+        if (IsButtonChecked(id)) return static_cast<ops::FunctionMode>(id - ctl::kFuncNone);
+    return ops::kFunctionUnselected;
 }
 
-void CMainDlg::SelectFunction(FunctionMode mode) {
+void CMainDlg::SelectFunction(ops::FunctionMode mode) {
     for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id) SetButton(id, id - ctl::kFuncNone == mode);
 }
 
@@ -126,7 +126,7 @@ void CMainDlg::SetWaitCursor(bool wait) {
 
 void CMainDlg::ErrorBox(const std::string& text) { platform::ReportError(ShowErrors(), text); }
 
-Answer CMainDlg::QuestionBox(const std::string& text) { return m_backend.AskQuestion(text); }
+platform::Answer CMainDlg::QuestionBox(const std::string& text) { return m_backend.AskQuestion(text); }
 
 void CMainDlg::DialogOK() {
     if (TakeFields()) m_window.Close(true);
@@ -135,7 +135,7 @@ void CMainDlg::DialogOK() {
 void CMainDlg::ShowAboutBox() { TheAboutBox().DoModal(m_backend); }
 
 void CMainDlg::RefreshWorkArea() {
-    Rect area = State().workArea;
+    platform::Rect area = State().workArea;
     if (!m_backend.QueryWorkArea(area)) ErrorBox("Getting screen size");
     area.bottom -= 17;
     State().workArea = area;
@@ -144,12 +144,12 @@ void CMainDlg::RefreshWorkArea() {
 void CMainDlg::SetRowParity(platform::RowParity parity) {
     const platform::RowParity before = State().rowParity;
     State().rowParity = parity;
-    if (CFrameDisplayDlg* w = m_slots[kSlotComposite].window) w->RowParityChanged(before);
+    if (CFrameDisplayDlg* w = m_slots[ops::kSlotComposite].window) w->RowParityChanged(before);
 }
 
 // --- Slot services.
 
-void CMainDlg::ShowSlotImage(FrameSlot slot, const ImageBuffer& image) {
+void CMainDlg::ShowSlotImage(ops::FrameSlot slot, const image::ImageBuffer& image) {
     SlotDisplay& s = m_slots[slot];
     if (s.window) {
         CFrameDisplayDlg& w = *s.window;
@@ -164,21 +164,21 @@ void CMainDlg::ShowSlotImage(FrameSlot slot, const ImageBuffer& image) {
     m_window.BringToFront();
 }
 
-void CMainDlg::LoadSlotImage(FrameSlot slot) {
+void CMainDlg::LoadSlotImage(ops::FrameSlot slot) {
     const std::string name = Name(slot);
-    ImageBuffer image;
+    image::ImageBuffer image;
     // Where nobody sees the displays, a refresh reads no file and shows the placeholder. A name
     // that is no file yet (a new output name, a wildcard) is not an error either: the placeholder
     // shows without a message; a file that exists and cannot be read still reports. A stereo
     // source shows its right eye as Image 2, else its left eye.
-    const StereoEye eye = slot == kSlotImage2 ? kRightEye : kLeftEye;
+    const image::StereoEye eye = slot == ops::kSlotImage2 ? image::kRightEye : image::kLeftEye;
     const bool isFile = name.find_first_of("*?") == std::string::npos && platform::NameExists(name);
     if (!isFile || !m_backend.ReadsFilesForDisplay() || !ReadShownImage(name, eye, image, ShowErrors()))
-        image = ImageBuffer::Placeholder();
+        image = image::ImageBuffer::Placeholder();
     ShowSlotImage(slot, image);
 }
 
-void CMainDlg::UpdateSlotDisplay(FrameSlot slot) {
+void CMainDlg::UpdateSlotDisplay(ops::FrameSlot slot) {
     SlotDisplay& s = m_slots[slot];
     if (IsButtonChecked(s.switchId)) {
         TakeFields();
@@ -191,10 +191,10 @@ void CMainDlg::UpdateSlotDisplay(FrameSlot slot) {
 
 // --- Set-up.
 
-void CMainDlg::AdoptDisplayWindow(FrameSlot slot, std::unique_ptr<CFrameDisplayDlg> window) {
+void CMainDlg::AdoptDisplayWindow(ops::FrameSlot slot, std::unique_ptr<CFrameDisplayDlg> window) {
     window->m_runState = &State();
     // Only the Composite is looked at on a line-interleaved monitor.
-    if (slot == kSlotComposite) window->m_rowParity = &State().rowParity;
+    if (slot == ops::kSlotComposite) window->m_rowParity = &State().rowParity;
     m_displays[slot] = std::move(window);
     m_slots[slot].window = m_displays[slot].get();
 }
@@ -242,16 +242,16 @@ void CMainDlg::OnInitDialog() {
     m_helpPath = platform::FindHelpFile(m_programDir, "Vellamorix.hlp");
     // Seen before the command line runs, so that its message line and progress bar show the run.
     m_window.ShowNow();
-    const CommandLineOutcome outcome = ApplyCommandLine(*this, m_start.optionTokens, m_start.consoleRules);
+    const batch::CommandLineOutcome outcome = ApplyCommandLine(*this, m_start.optionTokens, m_start.consoleRules);
     if (outcome.endNow) {
         // Closed unconfirmed the way Esc closes it; the start-up returns the code to main.
         if (!m_window.IsClosed()) m_window.Close(false);
         m_endCode = outcome.exitCode;
         return;
     }
-    UpdateSlotDisplay(kSlotComposite);
-    UpdateSlotDisplay(kSlotImage1);
-    UpdateSlotDisplay(kSlotImage2);
+    UpdateSlotDisplay(ops::kSlotComposite);
+    UpdateSlotDisplay(ops::kSlotImage1);
+    UpdateSlotDisplay(ops::kSlotImage2);
     m_window.SetFocus(ctl::kEditComposite);
 }
 
@@ -261,17 +261,17 @@ struct CommandEntry {
     void (*handle)(CMainDlg& dlg);
 };
 constexpr CommandEntry kCommands[] = {
-    {ctl::kDisplayComposite, [](CMainDlg& d) { d.UpdateSlotDisplay(kSlotComposite); }},
-    {ctl::kDisplayFrame1, [](CMainDlg& d) { d.UpdateSlotDisplay(kSlotImage1); }},
-    {ctl::kDisplayFrame2, [](CMainDlg& d) { d.UpdateSlotDisplay(kSlotImage2); }},
+    {ctl::kDisplayComposite, [](CMainDlg& d) { d.UpdateSlotDisplay(ops::kSlotComposite); }},
+    {ctl::kDisplayFrame1, [](CMainDlg& d) { d.UpdateSlotDisplay(ops::kSlotImage1); }},
+    {ctl::kDisplayFrame2, [](CMainDlg& d) { d.UpdateSlotDisplay(ops::kSlotImage2); }},
     {ctl::kExecute, [](CMainDlg& d) { OnExecute(d); }},
-    {ctl::kBrowseComposite, [](CMainDlg& d) { d.OnBrowse(kSlotComposite); }},
-    {ctl::kBrowseImage1, [](CMainDlg& d) { d.OnBrowse(kSlotImage1); }},
-    {ctl::kBrowseImage2, [](CMainDlg& d) { d.OnBrowse(kSlotImage2); }},
+    {ctl::kBrowseComposite, [](CMainDlg& d) { d.OnBrowse(ops::kSlotComposite); }},
+    {ctl::kBrowseImage1, [](CMainDlg& d) { d.OnBrowse(ops::kSlotImage1); }},
+    {ctl::kBrowseImage2, [](CMainDlg& d) { d.OnBrowse(ops::kSlotImage2); }},
     {ctl::kHelp, [](CMainDlg& d) { d.OnHelp(); }},
-    {ctl::kClearComposite, [](CMainDlg& d) { d.OnClearName(kSlotComposite); }},
-    {ctl::kClearImage1, [](CMainDlg& d) { d.OnClearName(kSlotImage1); }},
-    {ctl::kClearImage2, [](CMainDlg& d) { d.OnClearName(kSlotImage2); }},
+    {ctl::kClearComposite, [](CMainDlg& d) { d.OnClearName(ops::kSlotComposite); }},
+    {ctl::kClearImage1, [](CMainDlg& d) { d.OnClearName(ops::kSlotImage1); }},
+    {ctl::kClearImage2, [](CMainDlg& d) { d.OnClearName(ops::kSlotImage2); }},
     {ctl::kSaveExit, [](CMainDlg& d) { d.OnSaveExit(); }},
 };
 
@@ -282,7 +282,7 @@ void CMainDlg::OnCommand(int id) {
 
 // During a run the dialog stays open: the user may stop the run after the job under way.
 void CMainDlg::OnCancel() {
-    RunState& state = State();
+    batch::RunState& state = State();
     if (state.runNesting == 0) {
         m_window.Close(false);
         return;
@@ -301,14 +301,14 @@ void CMainDlg::OnDropFiles(platform::Point client, const std::vector<std::string
         State().exitCode = 6;
         return;
     }
-    if (paths[0].size() > kMaxNameLength) {
+    if (paths[0].size() > ops::kMaxNameLength) {
         ErrorBox(kPathTooLong);
         return;
     }
     // The fields are not taken first: text typed in any field and not yet taken is replaced.
-    Name(static_cast<FrameSlot>(slot)) = paths[0];
+    Name(static_cast<ops::FrameSlot>(slot)) = paths[0];
     ShowNames();
-    LoadSlotImage(static_cast<FrameSlot>(slot));
+    LoadSlotImage(static_cast<ops::FrameSlot>(slot));
 }
 
 bool CMainDlg::OnContextMenu(int id, platform::Point screen) {
@@ -327,14 +327,14 @@ void CMainDlg::OnDestroy() {
     DestroyDisplayWindows();
 }
 
-void CMainDlg::OnBrowse(FrameSlot slot) {
+void CMainDlg::OnBrowse(ops::FrameSlot slot) {
     TakeFields();
     platform::OpenFileRecord& record = m_openFile[slot];
-    record.filters = slot == kSlotComposite ? CompositeFilters() : ImageFilters();
+    record.filters = slot == ops::kSlotComposite ? CompositeFilters() : ImageFilters();
     // A full-length name does not fit the buffer: the dialog starts from as much as fits.
-    record.fileName = Name(slot).substr(0, kMaxNameLength);
+    record.fileName = Name(slot).substr(0, ops::kMaxNameLength);
     if (m_backend.GetOpenFileName(record)) {
-        if (record.fileName.size() > kMaxNameLength)
+        if (record.fileName.size() > ops::kMaxNameLength)
             ErrorBox(kPathTooLong);
         else
             Name(slot) = record.fileName;
@@ -350,10 +350,10 @@ void CMainDlg::OnSaveExit() {
     DialogOK();
 }
 
-void CMainDlg::OnClearName(FrameSlot slot) {
+void CMainDlg::OnClearName(ops::FrameSlot slot) {
     Name(slot).clear();
     ShowNames();
     LoadSlotImage(slot);
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -14,7 +14,7 @@
 #include "ui/control_ids.h"
 #include "ui/frame_display.h"
 
-namespace vx {
+namespace vx::ui {
 
 inline constexpr int kAboutCommand = 16;  // the window menu's About entry
 inline constexpr int kAboutString = 101;   // its text in the string table
@@ -35,9 +35,9 @@ struct StartOptions {
     bool consoleRules = false;              // the console's exit rule applies to the command line
 };
 
-class CMainDlg : public RunHost, public platform::DialogHandler {
+class CMainDlg : public batch::RunHost, public platform::DialogHandler {
 public:
-    CMainDlg(platform::Backend& backend, RunState& state, StartOptions start = {});
+    CMainDlg(platform::Backend& backend, batch::RunState& state, StartOptions start = {});
     ~CMainDlg() override;
     CMainDlg(const CMainDlg&) = delete;
     CMainDlg& operator=(const CMainDlg&) = delete;
@@ -47,19 +47,19 @@ public:
     void ShowNames() override;
     void SetMessageLine(const std::string& text) override;
     void SetProgress(int percent) override;
-    bool SaveSwitchOn(SaveSwitch which) override;
-    void SetSaveSwitch(SaveSwitch which, bool on) override;
-    void SetDisplaySwitch(FrameSlot slot, bool on) override;
-    FunctionMode function() override;
-    void SelectFunction(FunctionMode mode) override;
+    bool SaveSwitchOn(batch::SaveSwitch which) override;
+    void SetSaveSwitch(batch::SaveSwitch which, bool on) override;
+    void SetDisplaySwitch(ops::FrameSlot slot, bool on) override;
+    ops::FunctionMode function() override;
+    void SelectFunction(ops::FunctionMode mode) override;
     void EnableInputs(bool enable) override;
     void SetWaitCursor(bool wait) override;
     void ErrorBox(const std::string& text) override;
-    Answer QuestionBox(const std::string& text) override;
+    platform::Answer QuestionBox(const std::string& text) override;
     void DialogOK() override;
     void ShowAboutBox() override;
-    void ShowSlotImage(FrameSlot slot, const ImageBuffer& image) override;
-    void LoadSlotImage(FrameSlot slot) override;
+    void ShowSlotImage(ops::FrameSlot slot, const image::ImageBuffer& image) override;
+    void LoadSlotImage(ops::FrameSlot slot) override;
     void SetRunPosition(int index, int count) override { m_backend.SetRunPosition(index, count); }
     // Kept in the run state and applied to the Composite window at once.
     void SetRowParity(platform::RowParity parity) override;
@@ -73,7 +73,7 @@ public:
     // Refreshes the work area ("Getting screen size" on failure; bottom raised by 17 either way).
     void RefreshWorkArea();
     // A display switch: on takes the fields, shows the window and loads the slot's file; off hides it.
-    void UpdateSlotDisplay(FrameSlot slot);
+    void UpdateSlotDisplay(ops::FrameSlot slot);
 
     // --- What the platform delivers.
     // PrepareDialog, the settings file, the command line, the displays.
@@ -91,26 +91,27 @@ public:
     // --- Settings file.
     void LoadSettings();
     void SaveSettings();
-    // Moves a window to the inclusive rectangle, clamped to the work area.
-    void PlaceWindow(platform::DialogWindow& window, int64_t left, int64_t top, int64_t right, int64_t bottom);
-    void PlaceWindow(platform::DisplayWindow& window, int64_t left, int64_t top, int64_t right, int64_t bottom);
+    // Moves a window (the dialog's or a display window) to the inclusive rectangle, clamped to
+    // the work area.
+    template <class AnyWindow>
+    void PlaceWindow(AnyWindow& window, int64_t left, int64_t top, int64_t right, int64_t bottom);
 
     // --- Handlers.
     void OnSaveExit();
-    void OnClearName(FrameSlot slot);
-    void OnBrowse(FrameSlot slot);
+    void OnClearName(ops::FrameSlot slot);
+    void OnBrowse(ops::FrameSlot slot);
     void OnHelp();
 
     // --- Set up by the start-up before the modal run.
     // The display windows, created by the start-up; the dialog owns them from here on.
-    void AdoptDisplayWindow(FrameSlot slot, std::unique_ptr<CFrameDisplayDlg> window);
+    void AdoptDisplayWindow(ops::FrameSlot slot, std::unique_ptr<CFrameDisplayDlg> window);
     // The slot records: captions, switches and windows (initialisation step of its own so that
     // a test fixture can run it without the rest of the initialisation).
     void SetUpSlotDisplays();
     // Releases the display windows (the dialog's clean-up).
     void DestroyDisplayWindows();
 
-    CFrameDisplayDlg* DisplayWindow(FrameSlot slot) { return m_slots[slot].window; }
+    CFrameDisplayDlg* DisplayWindow(ops::FrameSlot slot) { return m_slots[slot].window; }
     // What the display windows share; each window is made with it.
     DisplayWindowsShared& DisplayShared() { return m_displayShared; }
     platform::DialogWindow& Window() { return m_window; }
@@ -136,4 +137,4 @@ private:
     std::array<std::unique_ptr<CFrameDisplayDlg>, 3> m_displays;
 };
 
-}  // namespace vx
+}  // namespace vx::ui

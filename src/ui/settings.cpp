@@ -14,7 +14,7 @@
 #include "ui/about_dlg.h"
 #include "ui/main_dlg.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 // Keywords in the order the writer uses, with their controls 1006 to 1016.
@@ -102,7 +102,7 @@ int64_t Beyond(int position, int extent) { return int64_t{position} + extent; }
 
 std::string SettingsPath(const std::string& folder) { return folder + "/Vellamorix.ini"; }
 
-Rect PlaceRect(int64_t left, int64_t top, int64_t right, int64_t bottom, const Rect& workArea) {
+platform::Rect PlaceRect(int64_t left, int64_t top, int64_t right, int64_t bottom, const platform::Rect& workArea) {
     // 64-bit arithmetic: stored positions come from a file and may be anything.
     int64_t l = left, t = top, r = right, b = bottom;
     if (b > workArea.bottom) {
@@ -125,13 +125,9 @@ Rect PlaceRect(int64_t left, int64_t top, int64_t right, int64_t bottom, const R
     return {clamp(l), clamp(t), clamp(r + 1), clamp(b + 1)};
 }
 
-void CMainDlg::PlaceWindow(platform::DialogWindow& window, int64_t left, int64_t top, int64_t right, int64_t bottom) {
-    const Rect r = PlaceRect(left, top, right, bottom, State().workArea);
-    window.Move(r.left, r.top, r.width(), r.height());
-}
-
-void CMainDlg::PlaceWindow(platform::DisplayWindow& window, int64_t left, int64_t top, int64_t right, int64_t bottom) {
-    const Rect r = PlaceRect(left, top, right, bottom, State().workArea);
+template <class AnyWindow>
+void CMainDlg::PlaceWindow(AnyWindow& window, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    const platform::Rect r = PlaceRect(left, top, right, bottom, State().workArea);
     window.Move(r.left, r.top, r.width(), r.height());
 }
 
@@ -153,8 +149,8 @@ void CMainDlg::LoadSettings() {
         SetButton(ctl::kFuncAverage, true);
         // The dialog opens centred on the work area, and the new file records that place, so
         // that the next start opens it there too.
-        const Rect outer = m_window.OuterRect();
-        const Rect& area = State().workArea;
+        const platform::Rect outer = m_window.OuterRect();
+        const platform::Rect& area = State().workArea;
         m_window.Move(area.left + (area.width() - outer.width()) / 2, area.top + (area.height() - outer.height()) / 2,
                       outer.width(), outer.height());
         SaveSettings();
@@ -165,7 +161,7 @@ void CMainDlg::LoadSettings() {
     for (int i = 0; i < 3 && more; ++i) more = ReadLine(file, line);
 
     // An unparsable value keeps the one before it, also from the line before.
-    const Rect main = m_window.OuterRect();
+    const platform::Rect main = m_window.OuterRect();
     int left = main.left, top = main.top;
     if (more && ReadLine(file, line)) {
         ParsePosition(line, left, top);
@@ -226,10 +222,10 @@ void CMainDlg::SaveSettings() {
     }
     FILE* out = writer.File();
     for (const std::string& h : header) std::fwrite(h.data(), 1, h.size(), out);
-    const Rect main = m_window.OuterRect();
+    const platform::Rect main = m_window.OuterRect();
     std::fprintf(out, "%d %d\n", main.left, main.top);
     for (SlotDisplay& s : m_slots) {
-        const Rect r = s.window ? s.window->WindowedRect() : Rect{};
+        const platform::Rect r = s.window ? s.window->WindowedRect() : platform::Rect{};
         std::fprintf(out, "%d %d\n", r.left, r.top);
     }
     for (const Keyword& k : kKeywords)
@@ -239,4 +235,4 @@ void CMainDlg::SaveSettings() {
     if (!writer.Commit()) ErrorBox(kSaveError);
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -10,7 +10,7 @@
 
 #include "platform/geometry.h"
 
-namespace vx {
+namespace vx::ui {
 
 // The settings file's path in the settings folder.
 std::string SettingsPath(const std::string& folder);
@@ -19,4 +19,4 @@ std::string SettingsPath(const std::string& folder);
 // then to 1 at the left and top. Result as a window rectangle (right and bottom exclusive).
 platform::Rect PlaceRect(int64_t left, int64_t top, int64_t right, int64_t bottom, const platform::Rect& workArea);
 
-}  // namespace vx
+}  // namespace vx::ui

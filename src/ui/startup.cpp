@@ -10,18 +10,18 @@
 #include "ui/main_dlg.h"
 #include "vx/version.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 struct DisplayStart {
-    FrameSlot slot;
+    ops::FrameSlot slot;
     int x, y;
     const char* title;
 };
 constexpr DisplayStart kDisplayStarts[3] = {
-    {kSlotComposite, 10, 0, "Composite Frame"},
-    {kSlotImage1, 1, 0, "Frame 1"},
-    {kSlotImage2, 10, 0, "Frame 2"},
+    {ops::kSlotComposite, 10, 0, "Composite Frame"},
+    {ops::kSlotImage1, 1, 0, "Frame 1"},
+    {ops::kSlotImage2, 10, 0, "Frame 2"},
 };
 
 }  // namespace
@@ -99,4 +99,4 @@ int RunProgram(platform::Backend& backend, int argc, char** argv, bool console) 
     return 1;
 }
 
-}  // namespace vx
+}  // namespace vx::ui

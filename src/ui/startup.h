@@ -2,10 +2,10 @@
 // The program's start-up, the same for every backend.
 //
 //   int main(int argc, char** argv) {
-//       const vx::ProgramArguments args = vx::ParseProgramArguments(argc, argv);
-//       if (const int code = vx::AnswerProgramArguments(args, "vellamorix-cli", kUsage); code >= 0) return code;
-//       vx::platform::ConsoleBackend backend(vx::ProgramTemplates());  // or the Qt backend
-//       return vx::RunProgram(backend, argc, argv, /*console=*/true);   // false on the desktop
+//       const vx::ui::ProgramArguments args = vx::ui::ParseProgramArguments(argc, argv);
+//       if (const int code = vx::ui::AnswerProgramArguments(args, "vellamorix-cli", kUsage); code >= 0) return code;
+//       vx::platform::ConsoleBackend backend(vx::ui::ProgramTemplates());  // or the Qt backend
+//       return vx::ui::RunProgram(backend, argc, argv, /*console=*/true);   // false on the desktop
 //   }
 //
 // RunProgram makes the main session (run state, main dialog, three display windows), runs the
@@ -21,7 +21,7 @@
 #include "platform/dialog.h"
 #include "ui/main_dlg.h"
 
-namespace vx {
+namespace vx::ui {
 
 // The program's objects, made the same way by the program and by the test and fuzz fixtures: the
 // run state, and the main dialog with its three display windows at their first places and titles.
@@ -31,11 +31,11 @@ public:
     MainSession(const MainSession&) = delete;
     MainSession& operator=(const MainSession&) = delete;
 
-    RunState& state() { return m_state; }
+    batch::RunState& state() { return m_state; }
     CMainDlg& dlg() { return m_dlg; }
 
 private:
-    RunState m_state;
+    batch::RunState m_state;
     CMainDlg m_dlg;
 };
 
@@ -75,4 +75,4 @@ std::vector<std::string> ArgumentTokens(int argc, char** argv);
 
 int RunProgram(platform::Backend& backend, int argc, char** argv, bool console);
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -51,9 +51,9 @@ bool AllLockedEnabled(HeadlessApp& app) {
 }
 
 void Type(HeadlessApp& app, const std::string& composite, const std::string& image1, const std::string& image2) {
-    app.TypeField(ctl::kEditComposite, composite);
-    app.TypeField(ctl::kEditImage1, image1);
-    app.TypeField(ctl::kEditImage2, image2);
+    app.TypeField(ui::ctl::kEditComposite, composite);
+    app.TypeField(ui::ctl::kEditImage1, image1);
+    app.TypeField(ui::ctl::kEditImage2, image2);
 }
 
 TEST(ReadBoundedLine, SplitsLinesAsTextFilesDo) {
@@ -61,21 +61,21 @@ TEST(ReadBoundedLine, SplitsLinesAsTextFilesDo) {
     struct Case {
         const char* what;
         std::string content;
-        std::vector<std::pair<LineRead, std::string>> lines;
+        std::vector<std::pair<batch::LineRead, std::string>> lines;
     };
     const Case cases[] = {
         {"empty file", "", {}},
-        {"LF lines", "a\nb\n", {{LineRead::Line, "a"}, {LineRead::Line, "b"}}},
-        {"CRLF lines", "a\r\nb\r\n", {{LineRead::Line, "a"}, {LineRead::Line, "b"}}},
-        {"last line without line end", "a\nlast", {{LineRead::Line, "a"}, {LineRead::Line, "last"}}},
-        {"empty line in the middle", "a\n\nb", {{LineRead::Line, "a"}, {LineRead::Line, ""}, {LineRead::Line, "b"}}},
-        {"a CR not before LF stays", "a\rb\n c \r", {{LineRead::Line, "a\rb"}, {LineRead::Line, " c \r"}}},
-        {"255 characters", l255 + "\n", {{LineRead::Line, l255}}},
-        {"255 characters and CRLF", l255 + "\r\n", {{LineRead::Line, l255}}},
-        {"255 characters at the end", l255, {{LineRead::Line, l255}}},
-        {"256 characters", l256 + "\nb\n", {{LineRead::TooLong, l256.substr(0, 255)}, {LineRead::Line, "b"}}},
-        {"256 characters and CRLF", l256 + "\r\n", {{LineRead::TooLong, l256.substr(0, 255)}}},
-        {"a long line is consumed whole", l5000 + "\r\nb", {{LineRead::TooLong, l5000.substr(0, 255)}, {LineRead::Line, "b"}}},
+        {"LF lines", "a\nb\n", {{batch::LineRead::Line, "a"}, {batch::LineRead::Line, "b"}}},
+        {"CRLF lines", "a\r\nb\r\n", {{batch::LineRead::Line, "a"}, {batch::LineRead::Line, "b"}}},
+        {"last line without line end", "a\nlast", {{batch::LineRead::Line, "a"}, {batch::LineRead::Line, "last"}}},
+        {"empty line in the middle", "a\n\nb", {{batch::LineRead::Line, "a"}, {batch::LineRead::Line, ""}, {batch::LineRead::Line, "b"}}},
+        {"a CR not before LF stays", "a\rb\n c \r", {{batch::LineRead::Line, "a\rb"}, {batch::LineRead::Line, " c \r"}}},
+        {"255 characters", l255 + "\n", {{batch::LineRead::Line, l255}}},
+        {"255 characters and CRLF", l255 + "\r\n", {{batch::LineRead::Line, l255}}},
+        {"255 characters at the end", l255, {{batch::LineRead::Line, l255}}},
+        {"256 characters", l256 + "\nb\n", {{batch::LineRead::TooLong, l256.substr(0, 255)}, {batch::LineRead::Line, "b"}}},
+        {"256 characters and CRLF", l256 + "\r\n", {{batch::LineRead::TooLong, l256.substr(0, 255)}}},
+        {"a long line is consumed whole", l5000 + "\r\nb", {{batch::LineRead::TooLong, l5000.substr(0, 255)}, {batch::LineRead::Line, "b"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,10 +85,10 @@ TEST(ReadBoundedLine, SplitsLinesAsTextFilesDo) {
         ASSERT_TRUE(file);
         std::string line;
         for (const auto& [kind, text] : c.lines) {
-            EXPECT_EQ(ReadBoundedLine(file.get(), line), kind);
+            EXPECT_EQ(batch::ReadBoundedLine(file.get(), line), kind);
             EXPECT_EQ(line, text);
         }
-        EXPECT_EQ(ReadBoundedLine(file.get(), line), LineRead::End);
+        EXPECT_EQ(batch::ReadBoundedLine(file.get(), line), batch::LineRead::End);
     }
 }
 
@@ -117,26 +117,26 @@ TEST(Execute, RefusedRuns) {
         bool keepRunning = true;
     };
     const Case cases[] = {
-        {"nothing to work on", ctl::kFuncInsert, {"", "", ""}, {"No files to work on!"}, {}, true},
-        {"command file missing", ctl::kFuncInsert, {"{dir}/jobs.cmd", "a", "b"}, {"CMD FILE NOT Found: '{DIR}/JOBS.CMD': " + kNoFile}, {"", "a", "b"}, true},
-        {"a .CMD pattern is a command file", ctl::kFuncNone, {"{dir}/*.CMD", "", ""}, {"CMD FILE NOT Found: '{DIR}/*.CMD': " + kNoFile}, {"", "", ""}, true},
-        {"wildcard split with Image 1", ctl::kFuncNone, {"{dir}/*.BMP", "x.bmp", ""},
+        {"nothing to work on", ui::ctl::kFuncInsert, {"", "", ""}, {"No files to work on!"}, {}, true},
+        {"command file missing", ui::ctl::kFuncInsert, {"{dir}/jobs.cmd", "a", "b"}, {"CMD FILE NOT Found: '{DIR}/JOBS.CMD': " + kNoFile}, {"", "a", "b"}, true},
+        {"a .CMD pattern is a command file", ui::ctl::kFuncNone, {"{dir}/*.CMD", "", ""}, {"CMD FILE NOT Found: '{DIR}/*.CMD': " + kNoFile}, {"", "", ""}, true},
+        {"wildcard split with Image 1", ui::ctl::kFuncNone, {"{dir}/*.BMP", "x.bmp", ""},
          {"Image 1 and Image 2 filenames must be blank"}, {}, true},
-        {"wildcard split with Image 2", ctl::kFuncAverage, {"{dir}/*.BMP", "", "x.bmp"},
+        {"wildcard split with Image 2", ui::ctl::kFuncAverage, {"{dir}/*.BMP", "", "x.bmp"},
          {"Image 1 and Image 2 filenames must be blank"}, {}, true},
-        {"compose list and image", ctl::kFuncInsert, {"", "a.ifl", "b.jpg"}, {"File type mismatch: 'B.JPG'" + kNotList}, {}, true},
-        {"compose image and list", ctl::kFuncInsert, {"", "a.jpg", "b.ifl"}, {"File type mismatch: 'A.JPG'" + kNotList}, {}, true},
-        {"compose lists, image Composite", ctl::kFuncOverwrite, {"c.jpg", "a.ifl", "b.ifl"}, {"File type mismatch: 'C.JPG'" + kNotList}, {}, true},
-        {"split list and image", ctl::kFuncNone, {"c.ifl", "x.jpg", ""}, {"File type mismatch: 'X.JPG'" + kNotList}, {}, true},
-        {"split list, image Image 2", ctl::kFuncDuplicate, {"c.ifl", "", "x.jpg"}, {"File type mismatch: 'X.JPG'" + kNotList}, {}, true},
-        {"both frame lists missing", ctl::kFuncInsert, {"", "{dir}/a.ifl", "{dir}/b.ifl"},
+        {"compose list and image", ui::ctl::kFuncInsert, {"", "a.ifl", "b.jpg"}, {"File type mismatch: 'B.JPG'" + kNotList}, {}, true},
+        {"compose image and list", ui::ctl::kFuncInsert, {"", "a.jpg", "b.ifl"}, {"File type mismatch: 'A.JPG'" + kNotList}, {}, true},
+        {"compose lists, image Composite", ui::ctl::kFuncOverwrite, {"c.jpg", "a.ifl", "b.ifl"}, {"File type mismatch: 'C.JPG'" + kNotList}, {}, true},
+        {"split list and image", ui::ctl::kFuncNone, {"c.ifl", "x.jpg", ""}, {"File type mismatch: 'X.JPG'" + kNotList}, {}, true},
+        {"split list, image Image 2", ui::ctl::kFuncDuplicate, {"c.ifl", "", "x.jpg"}, {"File type mismatch: 'X.JPG'" + kNotList}, {}, true},
+        {"both frame lists missing", ui::ctl::kFuncInsert, {"", "{dir}/a.ifl", "{dir}/b.ifl"},
          {"IFL FILE1 NOT Found: '{DIR}/A.IFL': " + kNoFile, "IFL FILE2 NOT Found: '{DIR}/B.IFL': " + kNoFile}, {}, true},
-        {"all three lists missing", ctl::kFuncInsert, {"{dir}/c.ifl", "{dir}/a.ifl", "{dir}/b.ifl"},
+        {"all three lists missing", ui::ctl::kFuncInsert, {"{dir}/c.ifl", "{dir}/a.ifl", "{dir}/b.ifl"},
          {"IFL FILE1 NOT Found: '{DIR}/A.IFL': " + kNoFile, "IFL FILE2 NOT Found: '{DIR}/B.IFL': " + kNoFile,
           "IFL FILE0 NOT Found: '{DIR}/C.IFL': " + kNoFile}, {}, true},
-        {"split lists missing", ctl::kFuncNone, {"{dir}/c.ifl", "{dir}/a.ifl", ""},
+        {"split lists missing", ui::ctl::kFuncNone, {"{dir}/c.ifl", "{dir}/a.ifl", ""},
          {"IFL FILE0 NOT Found: '{DIR}/C.IFL': " + kNoFile, "IFL FILE1 NOT Found: '{DIR}/A.IFL': " + kNoFile}, {}, true},
-        {"name of 256 characters", ctl::kFuncInsert, {"", longName, "b.bmp"}, {"Name too long: '" + longName + "_C'"}, {}, false},
+        {"name of 256 characters", ui::ctl::kFuncInsert, {"", longName, "b.bmp"}, {"Name too long: '" + longName + "_C'"}, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,7 +152,7 @@ TEST(Execute, RefusedRuns) {
         for (const std::string& n : c.names) typed.push_back(expand(n));
         Type(app, typed[0], typed[1], typed[2]);
         // A control that only a run's end enables tells whether the run touched the controls.
-        app.window().EnableControl(ctl::kExecute, false);
+        app.window().EnableControl(ui::ctl::kExecute, false);
         OnExecute(app.services());
         Strings errors;
         for (const std::string& e : c.errors) {
@@ -162,11 +162,11 @@ TEST(Execute, RefusedRuns) {
             errors.push_back(text);
         }
         EXPECT_EQ(app.errors(), errors);
-        const Strings fields = {app.field(ctl::kEditComposite), app.field(ctl::kEditImage1), app.field(ctl::kEditImage2)};
+        const Strings fields = {app.field(ui::ctl::kEditComposite), app.field(ui::ctl::kEditImage1), app.field(ui::ctl::kEditImage2)};
         Strings expected;
         for (const std::string& n : c.fieldsAfter) expected.push_back(expand(n));
         EXPECT_EQ(fields, expected.empty() ? typed : expected);
-        EXPECT_EQ(app.enabled(ctl::kExecute), c.errors[0] != "No files to work on!");
+        EXPECT_EQ(app.enabled(ui::ctl::kExecute), c.errors[0] != "No files to work on!");
         if (c.errors[0] != "No files to work on!") {
             EXPECT_TRUE(AllLockedEnabled(app));
         }
@@ -181,12 +181,12 @@ TEST(Execute, OneComposeJobOnUpperCasedNames) {
     WriteBmp(dir / "a_1.bmp", 4, 2);
     WriteBmp(dir / "a_2.bmp", 4, 2, 2);
     HeadlessApp app;
-    app.dlg().SetButton(ctl::kFuncInsert, true);
+    app.dlg().SetButton(ui::ctl::kFuncInsert, true);
     Type(app, "", dir / "a_1.bmp", dir / "a_2.bmp");
     OnExecute(app.services());
     EXPECT_EQ(app.errors(), Strings{});
-    EXPECT_EQ(app.field(ctl::kEditComposite), Upper(dir / "a_1_C.bmp"));
-    EXPECT_EQ(app.field(ctl::kEditImage1), Upper(dir / "a_1.bmp"));
+    EXPECT_EQ(app.field(ui::ctl::kEditComposite), Upper(dir / "a_1_C.bmp"));
+    EXPECT_EQ(app.field(ui::ctl::kEditImage1), Upper(dir / "a_1.bmp"));
     EXPECT_TRUE(test::PathExists(dir / "A_1_C.BMP"));
     EXPECT_TRUE(app.dlg().m_keepRunning);
     EXPECT_TRUE(AllLockedEnabled(app));
@@ -214,7 +214,7 @@ TEST(Execute, WildcardSplitRunsTheMatchesLastFirst) {
     }
     ASSERT_EQ(expected.size(), 6u);
     HeadlessApp app;
-    app.dlg().SetButton(ctl::kFuncNone, true);
+    app.dlg().SetButton(ui::ctl::kFuncNone, true);
     Type(app, dir / "*.bmp", "", "");
     OnExecute(app.services());
     EXPECT_EQ(app.errors(), Strings{});
@@ -232,7 +232,7 @@ TEST(Execute, WildcardSplitStopsAtAFailingMatch) {
     Strings order;
     for (const platform::FindMatch& m : platform::FindFiles(dir / "*.BMP")) order.insert(order.begin(), m.name);
     HeadlessApp app;
-    app.dlg().SetButton(ctl::kFuncDuplicate, true);
+    app.dlg().SetButton(ui::ctl::kFuncDuplicate, true);
     Type(app, dir / "*.BMP", "", "");
     OnExecute(app.services());
     EXPECT_EQ(app.errors(), (Strings{"Error opening '" + Upper(dir / "D.BMP") + "': Is a directory\n", "ERROR reading Composite file"}));
@@ -258,7 +258,7 @@ TEST(Execute, NonRegularFilesAreRefusedWithoutWaiting) {
     const auto refused = [](const std::string& name) { return "'" + name + "' is not a regular file"; };
     {
         HeadlessApp app;
-        app.dlg().SetButton(ctl::kFuncNone, true);
+        app.dlg().SetButton(ui::ctl::kFuncNone, true);
         Type(app, dir / "s/*.BMP", "", "");
         OnExecute(app.services());
         EXPECT_EQ(app.errors(), Strings{refused(Upper(dir.path()) + "/S/F.BMP")});
@@ -268,7 +268,7 @@ TEST(Execute, NonRegularFilesAreRefusedWithoutWaiting) {
     }
     {
         HeadlessApp app;
-        app.dlg().SetButton(ctl::kFuncInsert, true);
+        app.dlg().SetButton(ui::ctl::kFuncInsert, true);
         Type(app, "", dir / "*_1.BMP", "");
         OnExecute(app.services());
         EXPECT_EQ(app.errors(), (Strings{refused(Upper(dir / "F_1.BMP")), "Error reading '" + Upper(dir / "F_1.BMP") + "'"}));
@@ -278,10 +278,10 @@ TEST(Execute, NonRegularFilesAreRefusedWithoutWaiting) {
         std::string composite, image1, image2, error;
         int function;
     } cases[] = {
-        {dir / "jobs.cmd", "", "", refused(Upper(dir / "JOBS.CMD")), ctl::kFuncInsert},
-        {dir / "l.ifl", "", "", refused(Upper(dir / "L.IFL")), ctl::kFuncNone},
-        {"", dir / "f_1.bmp", dir / "f_2.bmp", refused(Upper(dir / "F_1.BMP")), ctl::kFuncInsert},
-        {"", dir / "p_1.bmp", dir / "n_2.bmp", refused(Upper(dir / "N_2.BMP")), ctl::kFuncInsert},  // a device
+        {dir / "jobs.cmd", "", "", refused(Upper(dir / "JOBS.CMD")), ui::ctl::kFuncInsert},
+        {dir / "l.ifl", "", "", refused(Upper(dir / "L.IFL")), ui::ctl::kFuncNone},
+        {"", dir / "f_1.bmp", dir / "f_2.bmp", refused(Upper(dir / "F_1.BMP")), ui::ctl::kFuncInsert},
+        {"", dir / "p_1.bmp", dir / "n_2.bmp", refused(Upper(dir / "N_2.BMP")), ui::ctl::kFuncInsert},  // a device
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.composite + c.image1);
@@ -304,7 +304,7 @@ TEST(Execute, AMatchHoldingAStarIsOneFile) {
     WriteBmp(dir / "s/aXb.BMP", 4, 4);
     {
         HeadlessApp app;
-        app.dlg().SetButton(ctl::kFuncNone, true);
+        app.dlg().SetButton(ui::ctl::kFuncNone, true);
         Type(app, dir / "s/*.BMP", "", "");
         OnExecute(app.services());
         EXPECT_EQ(app.errors(), Strings{});
@@ -320,7 +320,7 @@ TEST(Execute, AMatchHoldingAStarIsOneFile) {
     WriteBmp(dir / "q*_1.BMP", 4, 2);  // its partner's name as a pattern would match qz_2.BMP
     WriteBmp(dir / "qz_2.BMP", 4, 2);
     HeadlessApp app;
-    app.dlg().SetButton(ctl::kFuncInsert, true);
+    app.dlg().SetButton(ui::ctl::kFuncInsert, true);
     Type(app, "", dir / "*_1.BMP", "");
     OnExecute(app.services());
     EXPECT_EQ(app.errors(), Strings{});
@@ -334,12 +334,12 @@ TEST(Execute, AMatchHoldingAStarIsOneFile) {
 TEST(Execute, WildcardSplitWithoutMatchesEmptiesTheComposite) {
     TempDir dir;
     HeadlessApp app;
-    app.dlg().SetButton(ctl::kFuncNone, true);
+    app.dlg().SetButton(ui::ctl::kFuncNone, true);
     Type(app, dir / "*.JPG", "", "");
     OnExecute(app.services());
     // Said, not passed over: a run that found nothing has done nothing that was asked.
     EXPECT_EQ(app.errors(), Strings{"No files match '" + Upper(dir / "*.JPG") + "'"});
-    EXPECT_EQ(app.field(ctl::kEditComposite), "");
+    EXPECT_EQ(app.field(ui::ctl::kEditComposite), "");
     EXPECT_TRUE(AllLockedEnabled(app));
 }
 
@@ -350,12 +350,12 @@ TEST(Execute, WildcardComposeTakesPairsWithPartners) {
     WriteBmp(dir / "B_2.BMP", 4, 2, 2);
     WriteBmp(dir / "C.BMP", 4, 2);
     HeadlessApp app;
-    app.dlg().SetButton(ctl::kFuncOverwrite, true);
+    app.dlg().SetButton(ui::ctl::kFuncOverwrite, true);
     Type(app, dir / "typed.bmp", dir / "*.BMP", dir / "ignored.bmp");
     OnExecute(app.services());
     EXPECT_EQ(app.errors(), Strings{});
     EXPECT_EQ(Saved(app), Strings{Upper(dir / "b_1_C.BMP")});
-    EXPECT_EQ(app.field(ctl::kEditImage2), Upper(dir / "b_2.bmp"));
+    EXPECT_EQ(app.field(ui::ctl::kEditImage2), Upper(dir / "b_2.bmp"));
     EXPECT_FALSE(test::PathExists(dir / "TYPED.BMP"));
     EXPECT_TRUE(AllLockedEnabled(app));
 }
@@ -369,7 +369,7 @@ TEST(Execute, WildcardComposeGoesOnAfterAFailedPair) {
     WriteBmp(dir / "R_1.BMP", 4, 2);
     WriteBmp(dir / "R_2.BMP", 4, 2);
     HeadlessApp app;
-    app.dlg().SetButton(ctl::kFuncInsert, true);
+    app.dlg().SetButton(ui::ctl::kFuncInsert, true);
     Type(app, "", dir / "*_1.BMP", "");
     OnExecute(app.services());
     EXPECT_EQ(app.errors(), Strings{"Images 1 & 2 not the same size: '" + Upper(dir / "Q_1.BMP") + "' is 4 x 2, '" +
@@ -387,7 +387,7 @@ TEST(Execute, WildcardComposePartnerReplacesTheFirst_1InTheWholePath) {
     WriteBmp(folder + "/X_1.BMP", 4, 2);
     WriteBmp(folder + "/X_2.BMP", 4, 2);
     HeadlessApp app;
-    app.dlg().SetButton(ctl::kFuncInsert, true);
+    app.dlg().SetButton(ui::ctl::kFuncInsert, true);
     Type(app, "", folder + "/*.BMP", "");
     OnExecute(app.services());  // the partner would be SET_2.D/X_1.BMP, which does not exist
     EXPECT_TRUE(Saved(app).empty());
@@ -401,12 +401,12 @@ TEST(Execute, WildcardMatchWithTooLongAPathStopsTheRun) {
     WriteBmp(dir / longName, 4, 2);
     WriteBmp(dir / (longName.substr(0, longName.size() - 6) + "_2.BMP"), 4, 2);
     HeadlessApp app;
-    app.dlg().SetButton(ctl::kFuncInsert, true);
+    app.dlg().SetButton(ui::ctl::kFuncInsert, true);
     Type(app, "", dir / "*_1.BMP", "");
     OnExecute(app.services());
     EXPECT_EQ(app.errors(), Strings{"Name too long: '" + (dir / longName) + "'"});
     EXPECT_FALSE(app.dlg().m_keepRunning);
-    EXPECT_NE(app.field(ctl::kEditImage1), dir / longName);
+    EXPECT_NE(app.field(ui::ctl::kEditImage1), dir / longName);
     EXPECT_TRUE(AllLockedEnabled(app));
 }
 
@@ -422,21 +422,21 @@ TEST(Execute, ListRuns) {
     };
     const std::string tooLong(256, 'T');
     const Case cases[] = {
-        {"compose, lists of unequal length", ctl::kFuncInsert, {"-", "A_1.BMP\nB_1.BMP\nC_1.BMP\n", "A_2.BMP\nB_2.BMP\n"},
+        {"compose, lists of unequal length", ui::ctl::kFuncInsert, {"-", "A_1.BMP\nB_1.BMP\nC_1.BMP\n", "A_2.BMP\nB_2.BMP\n"},
          {"A_1_C.BMP", "B_1_C.BMP"}, {}, true},
-        {"compose, CRLF and a last line without line end", ctl::kFuncInsert,
+        {"compose, CRLF and a last line without line end", ui::ctl::kFuncInsert,
          {"-", "a_1.bmp\r\nb_1.bmp", "A_2.BMP\r\nB_2.BMP\r\n"}, {"A_1_C.BMP", "B_1_C.BMP"}, {}, true},
-        {"compose with a Composite list", ctl::kFuncInsert, {"x.bmp\ny.bmp\n", "A_1.BMP\nB_1.BMP\n", "A_2.BMP\nB_2.BMP\n"},
+        {"compose with a Composite list", ui::ctl::kFuncInsert, {"x.bmp\ny.bmp\n", "A_1.BMP\nB_1.BMP\n", "A_2.BMP\nB_2.BMP\n"},
          {"X.BMP", "Y.BMP"}, {}, true},
-        {"compose, an empty line stops the run", ctl::kFuncInsert, {"-", "A_1.BMP\n\nB_1.BMP\n", "A_2.BMP\nB_2.BMP\nB_2.BMP\n"},
+        {"compose, an empty line stops the run", ui::ctl::kFuncInsert, {"-", "A_1.BMP\n\nB_1.BMP\n", "A_2.BMP\nB_2.BMP\nB_2.BMP\n"},
          {"A_1_C.BMP"}, {"Image 1 and Image 2 must both be defined"}, false},
-        {"compose, a too long line stops the run", ctl::kFuncInsert, {"-", "A_1.BMP\n" + tooLong + "\nB_1.BMP\n", "A_2.BMP\nB_2.BMP\nB_2.BMP\n"},
+        {"compose, a too long line stops the run", ui::ctl::kFuncInsert, {"-", "A_1.BMP\n" + tooLong + "\nB_1.BMP\n", "A_2.BMP\nB_2.BMP\nB_2.BMP\n"},
          {"A_1_C.BMP"}, {"Line too long in '{list1}'"}, false},
-        {"split, Composite list only", ctl::kFuncNone, {"A_1.BMP\nB_1.BMP", "-", "-"},
+        {"split, Composite list only", ui::ctl::kFuncNone, {"A_1.BMP\nB_1.BMP", "-", "-"},
          {"A_1_1.BMP", "A_1_2.BMP", "B_1_1.BMP", "B_1_2.BMP"}, {}, true},
-        {"split with an Image 2 list", ctl::kFuncAverage, {"A_1.BMP\nB_1.BMP\n", "-", "r.bmp\n"},
+        {"split with an Image 2 list", ui::ctl::kFuncAverage, {"A_1.BMP\nB_1.BMP\n", "-", "r.bmp\n"},
          {"A_1_1.BMP", "R.BMP"}, {}, true},
-        {"split, a failing job stops the run", ctl::kFuncNone, {"A_1.BMP\nMISSING.BMP\nB_1.BMP\n", "-", "-"},
+        {"split, a failing job stops the run", ui::ctl::kFuncNone, {"A_1.BMP\nMISSING.BMP\nB_1.BMP\n", "-", "-"},
          {"A_1_1.BMP", "A_1_2.BMP"}, {"Error opening 'MISSING.BMP': No such file or directory\n", "ERROR reading Composite file"}, false},
     };
     for (const Case& c : cases) {
@@ -513,7 +513,7 @@ TEST(Execute, CommandFiles) {
         for (size_t i = 0; i < c.files.size(); ++i) test::WriteText(dir / (std::to_string(i + 1) + ".cmd"), expand(c.files[i]));
         HeadlessApp app;
         app.backend().readsFilesForDisplay = false;  // the refreshes of r would read the .CMD as an image
-        app.dlg().SetButton(ctl::kFuncNone, true);
+        app.dlg().SetButton(ui::ctl::kFuncNone, true);
         Type(app, dir / "1.cmd", "", "");
         OnExecute(app.services());
         Strings saved, errors;
@@ -533,8 +533,8 @@ TEST(Execute, CommandFileEmptiesTheCompositeFirst) {
     HeadlessApp app;
     Type(app, dir / "jobs.cmd", "", "");
     OnExecute(app.services());
-    EXPECT_EQ(app.field(ctl::kEditComposite), "");
-    EXPECT_TRUE(app.checked(ctl::kDisplayFrame1));
+    EXPECT_EQ(app.field(ui::ctl::kEditComposite), "");
+    EXPECT_TRUE(app.checked(ui::ctl::kDisplayFrame1));
     EXPECT_EQ(app.errors(), Strings{});
 }
 
@@ -548,7 +548,7 @@ TEST(Execute, WildcardSplitOverListFiles) {
     for (const platform::FindMatch& m : platform::FindFiles(dir / "*.IFL"))
         expected.insert(expected.begin(), Upper(dir / (m.name == "one.ifl" ? "A_1.BMP" : "B_1.BMP")));
     HeadlessApp app;
-    app.dlg().SetButton(ctl::kFuncNone, true);
+    app.dlg().SetButton(ui::ctl::kFuncNone, true);
     Type(app, dir / "*.IFL", "", "");
     OnExecute(app.services());
     EXPECT_EQ(app.errors(), Strings{});
@@ -568,11 +568,11 @@ TEST(Execute, TheFilesOwnNameTellsCommandFilesAndListsApart) {
         Strings names;  // {f} stands for the folder
         Strings saved;  // under the folder
     } cases[] = {
-        {"images in a .CMD folder", "ALBUM.CMD.D", ctl::kFuncInsert, {"", "{f}/A_1.BMP", "{f}/A_2.BMP"}, {"A_1_C.BMP"}},
-        {"images in an .IFL folder", "ALBUM.IFL.D", ctl::kFuncInsert, {"", "{f}/A_1.BMP", "{f}/A_2.BMP"}, {"A_1_C.BMP"}},
-        {"split in an .IFL folder", "SHOTS.IFL.D", ctl::kFuncNone, {"{f}/A_1.BMP", "", ""}, {"A_1_1.BMP", "A_1_2.BMP"}},
-        {"a command file in an .IFL folder", "RUNS.IFL.D", ctl::kFuncNone, {"{f}/JOBS.CMD", "", ""}, {"A_1_C.BMP"}},
-        {"a list in a .CMD folder", "RUNS.CMD.D", ctl::kFuncNone, {"{f}/SHOTS.IFL", "", ""}, {"A_1_1.BMP", "A_1_2.BMP"}},
+        {"images in a .CMD folder", "ALBUM.CMD.D", ui::ctl::kFuncInsert, {"", "{f}/A_1.BMP", "{f}/A_2.BMP"}, {"A_1_C.BMP"}},
+        {"images in an .IFL folder", "ALBUM.IFL.D", ui::ctl::kFuncInsert, {"", "{f}/A_1.BMP", "{f}/A_2.BMP"}, {"A_1_C.BMP"}},
+        {"split in an .IFL folder", "SHOTS.IFL.D", ui::ctl::kFuncNone, {"{f}/A_1.BMP", "", ""}, {"A_1_1.BMP", "A_1_2.BMP"}},
+        {"a command file in an .IFL folder", "RUNS.IFL.D", ui::ctl::kFuncNone, {"{f}/JOBS.CMD", "", ""}, {"A_1_C.BMP"}},
+        {"a list in a .CMD folder", "RUNS.CMD.D", ui::ctl::kFuncNone, {"{f}/SHOTS.IFL", "", ""}, {"A_1_1.BMP", "A_1_2.BMP"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -623,14 +623,14 @@ TEST(Execute, RunsOfManyJobsReportTheirPosition) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Host backend{ProgramTemplates()};
-        RunState state;
-        CMainDlg dlg(backend, state);
+        Host backend{ui::ProgramTemplates()};
+        batch::RunState state;
+        ui::CMainDlg dlg(backend, state);
         dlg.PrepareDialog();
-        dlg.SetButton(ctl::kFuncInsert, true);
-        backend.dialog.Type(ctl::kEditComposite, c.names[0]);
-        backend.dialog.Type(ctl::kEditImage1, c.names[1]);
-        backend.dialog.Type(ctl::kEditImage2, c.names[2]);
+        dlg.SetButton(ui::ctl::kFuncInsert, true);
+        backend.dialog.Type(ui::ctl::kEditComposite, c.names[0]);
+        backend.dialog.Type(ui::ctl::kEditImage1, c.names[1]);
+        backend.dialog.Type(ui::ctl::kEditImage2, c.names[2]);
         OnExecute(dlg);
         EXPECT_EQ(backend.positions, c.positions);
         EXPECT_EQ(state.runIndex, 0);

@@ -104,20 +104,20 @@ TEST(ApplyOptions, NameOptionsAndSwitchesRefreshTheirDisplay) {
     WriteBmp(dir / "a.bmp", 6, 4);
     HeadlessApp app;
     Apply(app, "fc" + (dir / "a.bmp"));
-    EXPECT_EQ(app.slot(kSlotComposite).imageWidth, 6);
-    EXPECT_EQ(app.slot(kSlotComposite).imageHeight, 4);
-    EXPECT_FALSE(app.slot(kSlotComposite).visible);  // read even while the switch is off
+    EXPECT_EQ(app.slot(ops::kSlotComposite).imageWidth, 6);
+    EXPECT_EQ(app.slot(ops::kSlotComposite).imageHeight, 4);
+    EXPECT_FALSE(app.slot(ops::kSlotComposite).visible);  // read even while the switch is off
     Apply(app, "vc+");
-    EXPECT_TRUE(app.slot(kSlotComposite).visible);
+    EXPECT_TRUE(app.slot(ops::kSlotComposite).visible);
 
-    const int before = app.slot(kSlotImage1).imagesInstalled;
+    const int before = app.slot(ops::kSlotImage1).imagesInstalled;
     Apply(app, "v1");  // no sign: the switch keeps its state, the display is refreshed
-    EXPECT_FALSE(app.checked(ctl::kDisplayFrame1));
-    EXPECT_EQ(app.slot(kSlotImage1).imagesInstalled, before + 1);
+    EXPECT_FALSE(app.checked(ui::ctl::kDisplayFrame1));
+    EXPECT_EQ(app.slot(ops::kSlotImage1).imagesInstalled, before + 1);
 
     Apply(app, "f1" + (dir / "a.bmp") + " f1");  // f1 alone: empty name, the placeholder
-    EXPECT_EQ(app.slot(kSlotImage1).imageWidth, 10);
-    EXPECT_EQ(app.slot(kSlotImage1).imageHeight, 10);
+    EXPECT_EQ(app.slot(ops::kSlotImage1).imageWidth, 10);
+    EXPECT_EQ(app.slot(ops::kSlotImage1).imageHeight, 10);
     EXPECT_EQ(app.errors(), Strings{});
 }
 
@@ -128,14 +128,14 @@ TEST(ApplyOptions, HiddenErrorsAreStillReported) {
     Apply(app, "e- fc" + (dir / "DAMAGED.JPG"));
     EXPECT_EQ(app.errors(), Strings{});
     EXPECT_GT(app.errorCount(), 0);
-    EXPECT_EQ(app.slot(kSlotComposite).imageWidth, 10);
+    EXPECT_EQ(app.slot(ops::kSlotComposite).imageWidth, 10);
 }
 
 TEST(ApplyOptions, RRefreshesTheDisplaysThenRuns) {
     HeadlessApp app;
     Apply(app, "tn r");
     EXPECT_EQ(app.errors(), Strings{"No files to work on!"});
-    for (FrameSlot s : {kSlotComposite, kSlotImage1, kSlotImage2}) EXPECT_EQ(app.slot(s).imagesInstalled, 1) << s;
+    for (ops::FrameSlot s : {ops::kSlotComposite, ops::kSlotImage1, ops::kSlotImage2}) EXPECT_EQ(app.slot(s).imagesInstalled, 1) << s;
 
     // A later r runs again, whatever the first one did.
     Apply(app, "r R run");
@@ -149,7 +149,7 @@ TEST(ApplyOptions, RDoesNotRunAfterSeveralFilesWereDropped) {
     app.state().exitCode = 6;
     Apply(app, "fc" + (dir / "A.BMP") + " tn r");
     EXPECT_FALSE(test::PathExists(dir / "A_1.BMP"));
-    EXPECT_EQ(app.slot(kSlotComposite).imagesInstalled, 2);  // fc and r still refresh
+    EXPECT_EQ(app.slot(ops::kSlotComposite).imagesInstalled, 2);  // fc and r still refresh
     EXPECT_EQ(app.errors(), Strings{});
 }
 
@@ -159,7 +159,7 @@ TEST(ApplyOptions, QConfirmsAndTheLineGoesOn) {
     Apply(app, "fcA.BMP q ta");
     EXPECT_TRUE(app.window().closed);
     EXPECT_TRUE(app.window().closedOk);
-    EXPECT_TRUE(app.checked(ctl::kFuncAverage));
+    EXPECT_TRUE(app.checked(ui::ctl::kFuncAverage));
 }
 
 TEST(ApplyOptions, QuestionMarkShowsTheAboutBoxAndEndsWith0) {
@@ -168,7 +168,7 @@ TEST(ApplyOptions, QuestionMarkShowsTheAboutBoxAndEndsWith0) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(app.aboutBoxes(), 1);
     EXPECT_TRUE(app.window().closedOk);
-    EXPECT_FALSE(app.checked(ctl::kFuncAverage));  // nothing after ? is interpreted
+    EXPECT_FALSE(app.checked(ui::ctl::kFuncAverage));  // nothing after ? is interpreted
 }
 
 TEST(ApplyOptions, ALineLongerThan255CharactersIsTakenWhole) {
@@ -177,7 +177,7 @@ TEST(ApplyOptions, ALineLongerThan255CharactersIsTakenWhole) {
     const std::string name(300, 'n');
     Apply(app, "fc" + name + " ta");
     EXPECT_EQ(app.dlg().compositeName, name);
-    EXPECT_TRUE(app.checked(ctl::kFuncAverage));
+    EXPECT_TRUE(app.checked(ui::ctl::kFuncAverage));
 }
 
 // The exit rule after the command line, for the desktop program and for vellamorix-cli.
@@ -219,7 +219,7 @@ TEST(ApplyCommandLine, ExitRule) {
         app.state().exitCode = c.presetExitCode;
         std::string line = c.line;
         if (const size_t at = line.find("{dir}"); at != std::string::npos) line.replace(at, 5, dir.path());
-        const CommandLineOutcome outcome = ApplyCommandLine(app.services(), SplitOptionLine(line), c.console);
+        const batch::CommandLineOutcome outcome = ApplyCommandLine(app.services(), batch::SplitOptionLine(line), c.console);
         EXPECT_EQ(outcome.endNow, c.endNow);
         EXPECT_EQ(outcome.exitCode, c.exitCode);
         // A confirmation closes the dialog, or shows the field's length notice.
@@ -232,7 +232,7 @@ TEST(ApplyCommandLine, ASuccessfulRunLeavesTheNamesItUsed) {
     TempDir dir;
     WriteBmp(dir / "a.bmp", 4, 4);
     HeadlessApp app;
-    const CommandLineOutcome outcome = ApplyCommandLine(app.services(), {"fc" + (dir / "a.bmp"), "tn", "r"}, false);
+    const batch::CommandLineOutcome outcome = ApplyCommandLine(app.services(), {"fc" + (dir / "a.bmp"), "tn", "r"}, false);
     EXPECT_FALSE(outcome.endNow);
     const std::string base = platform::UpperAscii(dir / "a");
     EXPECT_EQ((Strings{app.field(1000), app.field(1001), app.field(1002)}),

@@ -26,45 +26,45 @@ using test::TempDir;
 
 using test::ReadResult;
 
-ReadResult ReadBmpFile(const std::string& path, int showErrors = 1) { return test::ReadRecorded(ReadBmp, path, showErrors); }
+ReadResult ReadBmpFile(const std::string& path, int showErrors = 1) { return test::ReadRecorded(image::ReadBmp, path, showErrors); }
 
-ReadResult ReadBytes(const TempDir& dir, const Bytes& bytes) { return test::ReadBytesRecorded(ReadBmp, dir / "in.bmp", bytes); }
+ReadResult ReadBytes(const TempDir& dir, const Bytes& bytes) { return test::ReadBytesRecorded(image::ReadBmp, dir / "in.bmp", bytes); }
 
 struct WriteResult {
     bool written = false;
     std::vector<std::string> messages;
 };
 
-WriteResult WriteBmpFile(const std::string& path, const ImageBuffer& image) {
+WriteResult WriteBmpFile(const std::string& path, const image::ImageBuffer& image) {
     platform::ErrorRecorder recorder;
     WriteResult w;
-    w.written = WriteBmp(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel, 1);
+    w.written = image::WriteBmp(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel, 1);
     w.messages = recorder.messages;
     return w;
 }
 
 // Every byte of the block, padding included, differs from its neighbours.
-ImageBuffer Pattern(int32_t width, int32_t height) {
-    ImageBuffer image = test::AllocateImage(width, height);
+image::ImageBuffer Pattern(int32_t width, int32_t height) {
+    image::ImageBuffer image = test::AllocateImage(width, height);
     const int64_t bytes = image.pixels ? image.stride() * height : 0;
     for (int64_t i = 0; i < bytes; ++i) image.pixels.data()[i] = static_cast<uint8_t>(i * 7 + i / 251);
     return image;
 }
 
-Bytes Block(const ImageBuffer& image) {
+Bytes Block(const image::ImageBuffer& image) {
     const int64_t n = image.stride() * image.height;
     return Bytes(image.pixels.data(), image.pixels.data() + n);
 }
 
 // The block as a reader leaves it: the pixels, with zero padding.
-Bytes ClearedBlock(const ImageBuffer& image) {
+Bytes ClearedBlock(const image::ImageBuffer& image) {
     Bytes bytes = Block(image);
-    ClearRowPadding(bytes.data(), image.width, image.height);
+    image::ClearRowPadding(bytes.data(), image.width, image.height);
     return bytes;
 }
 
 Bytes Rgb(uint8_t b, uint8_t g, uint8_t r) { return {b, g, r}; }
-Bytes PixelAt(const ImageBuffer& image, int row, int x) {
+Bytes PixelAt(const image::ImageBuffer& image, int row, int x) {
     const uint8_t* p = image.row(row) + 3 * x;
     return {p[0], p[1], p[2]};
 }
@@ -238,9 +238,9 @@ TEST(BmpRead, AllocationFailuresNameTheirBlock) {
     TempDir dir;
     for (const auto& c : cases) {
         test::WriteFile(dir / "in.bmp", Bmp(c.file));
-        FailPixelAllocationForTest(c.failing);
+        platform::FailPixelAllocationForTest(c.failing);
         const ReadResult r = ReadBmpFile(dir / "in.bmp");
-        FailPixelAllocationForTest(0);
+        platform::FailPixelAllocationForTest(0);
         EXPECT_FALSE(r.ok) << c.message;
         EXPECT_EQ(r.messages, Messages{c.message});
     }
@@ -269,9 +269,9 @@ TEST(BmpRead, SizesThatCannotBeHeldAreRefusedBeforeAllocating) {
         s.bits = c.bits;
         if (c.bits == 8) s.map = Bytes(c.headerSize == 12 ? 768 : 1024, 0);
         test::WriteFile(dir / "in.bmp", Bmp(s));
-        FailPixelAllocationForTest(1);  // any allocation would report a memory message instead
+        platform::FailPixelAllocationForTest(1);  // any allocation would report a memory message instead
         const ReadResult r = ReadBmpFile(dir / "in.bmp");
-        FailPixelAllocationForTest(0);
+        platform::FailPixelAllocationForTest(0);
         EXPECT_FALSE(r.ok) << c.message;
         EXPECT_EQ(r.messages, Messages{c.message});
     }
@@ -300,13 +300,13 @@ TEST(BmpRoundTrip, KeepsSizeBytesAndRowOrder) {
     TempDir dir;
     auto check = [&](int w, int h) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
-        const ImageBuffer image = Pattern(w, h);
+        const image::ImageBuffer image = Pattern(w, h);
         const std::string path = dir / "rt.bmp";
         const WriteResult wr = WriteBmpFile(path, image);
         ASSERT_TRUE(wr.written);
         EXPECT_TRUE(wr.messages.empty());
         const Bytes file = test::ReadFile(path);
-        const int64_t stride = RowStride(w);
+        const int64_t stride = image::RowStride(w);
         ASSERT_EQ(static_cast<int64_t>(file.size()), 54 + h * stride);
         // The file starts with the bottom row, padding included.
         EXPECT_TRUE(std::equal(file.begin() + 54, file.begin() + 54 + stride, image.row(h - 1)));
@@ -329,7 +329,7 @@ TEST(BmpRoundTrip, KeepsSizeBytesAndRowOrder) {
 TEST(BmpRoundTrip, EmptyImagesAreWrittenAsHeadersOnly) {
     TempDir dir;
     for (auto [w, h] : {std::pair{0, 4}, {4, 0}}) {
-        const ImageBuffer image = Pattern(w, h);
+        const image::ImageBuffer image = Pattern(w, h);
         ASSERT_TRUE(WriteBmpFile(dir / "e.bmp", image).written);
         EXPECT_EQ(test::ReadFile(dir / "e.bmp").size(), 54u);
         const ReadResult r = ReadBmpFile(dir / "e.bmp");
@@ -341,7 +341,7 @@ TEST(BmpRoundTrip, EmptyImagesAreWrittenAsHeadersOnly) {
 
 TEST(BmpWrite, OneByOneIsA58ByteFileWithExactHeaders) {
     TempDir dir;
-    ImageBuffer image = Pattern(1, 1);
+    image::ImageBuffer image = Pattern(1, 1);
     std::copy_n(Bytes{0x10, 0x20, 0x30, 0x99}.begin(), 4, image.pixels.data());
     ASSERT_TRUE(WriteBmpFile(dir / "one.bmp", image).written);
     const Bytes expected = ByteBuilder()
@@ -355,7 +355,7 @@ TEST(BmpWrite, OneByOneIsA58ByteFileWithExactHeaders) {
 
 TEST(BmpWrite, ImageWithoutPixelsIsRefusedAndNothingCreated) {
     TempDir dir;
-    const WriteResult w = WriteBmpFile(dir / "p.bmp", ImageBuffer::Placeholder());
+    const WriteResult w = WriteBmpFile(dir / "p.bmp", image::ImageBuffer::Placeholder());
     EXPECT_FALSE(w.written);
     EXPECT_EQ(w.messages, Messages{"JERR_FILE_WRITE: '" + (dir / "p.bmp") + "': no pixels to write"});
     EXPECT_TRUE(test::ListDir(dir.path()).empty());
@@ -365,7 +365,7 @@ TEST(BmpWrite, NegativeSizeIsRefused) {
     TempDir dir;
     platform::ErrorRecorder recorder;
     const uint8_t pixel[4] = {};
-    EXPECT_FALSE(WriteBmp(dir / "n.bmp", -1, 1, pixel, 24, 1));
+    EXPECT_FALSE(image::WriteBmp(dir / "n.bmp", -1, 1, pixel, 24, 1));
     EXPECT_EQ(recorder.messages, Messages{"BMP image size 1 x -1 not supported"});
     EXPECT_TRUE(test::ListDir(dir.path()).empty());
 }

@@ -27,7 +27,7 @@ using test::ReadResult;
 ReadResult ReadBytes(const Bytes& bytes) {
     TempDir dir;
     const std::string path = dir / "in.bmp";
-    ReadResult r = test::ReadBytesRecorded(ReadBmp, path, bytes);
+    ReadResult r = test::ReadBytesRecorded(image::ReadBmp, path, bytes);
     for (std::string& m : r.messages) {  // the temporary folder's name changes from run to run
         const size_t at = m.find(path);
         if (at != std::string::npos) m.replace(at, path.size(), "in.bmp");
@@ -35,7 +35,7 @@ ReadResult ReadBytes(const Bytes& bytes) {
     return r;
 }
 
-Bytes Block(const ImageBuffer& image) {
+Bytes Block(const image::ImageBuffer& image) {
     return Bytes(image.pixels.data(), image.pixels.data() + image.stride() * image.height);
 }
 
@@ -254,7 +254,7 @@ TEST(BmpVariants, ChannelsWidenByRepeatingTheirBits) {
         {0, 5, 0}, {31, 5, 255}, {16, 5, 132}, {1, 5, 8}, {33, 6, 134}, {63, 6, 255}, {1, 1, 255},
         {5, 3, 182}, {0xAB, 8, 0xAB}, {0x3FF, 10, 255}, {0x200, 10, 128}, {0x2FF, 10, 0xBF},
     };
-    for (const Case& c : cases) EXPECT_EQ(bmp::WidenChannel(c.value, c.bits), c.widened) << c.value << "/" << c.bits;
+    for (const Case& c : cases) EXPECT_EQ(image::bmp::WidenChannel(c.value, c.bits), c.widened) << c.value << "/" << c.bits;
 
     // One 5-6-5 pixel of mid values: every channel through its own width.
     Picture p;
@@ -388,7 +388,7 @@ TEST(BmpVariants, DifferentVariantsReadOnTwoThreadsAtOnce) {
     test::WriteFile(paths[1], BuildFile(p, rle4, RleData(p, rle4, true)));
     Bytes alone[2];
     for (int k = 0; k < 2; ++k) {
-        ImageBuffer image;
+        image::ImageBuffer image;
         ASSERT_TRUE(ReadBmp(paths[k], image, 0));
         alone[k] = Block(image);
     }
@@ -397,7 +397,7 @@ TEST(BmpVariants, DifferentVariantsReadOnTwoThreadsAtOnce) {
     const auto work = [&](int k) {
         start.arrive_and_wait();
         for (int round = 0; round < 200 && same[k]; ++round) {
-            ImageBuffer image;
+            image::ImageBuffer image;
             same[k] = ReadBmp(paths[k], image, 0) && Block(image) == alone[k];
         }
     };

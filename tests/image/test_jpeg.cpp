@@ -37,8 +37,8 @@ Bgr Texture(int x, int y) {
 }
 
 // An ImageBuffer whose padding bytes hold the given marker.
-ImageBuffer MakeImage(int width, int height, const PixelFn& pixel, uint8_t padding = 0xEE) {
-    ImageBuffer image = test::AllocateImage(width, height);
+image::ImageBuffer MakeImage(int width, int height, const PixelFn& pixel, uint8_t padding = 0xEE) {
+    image::ImageBuffer image = test::AllocateImage(width, height);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = image.row(y);
         for (int64_t i = 3 * width; i < image.stride(); ++i) row[i] = padding;
@@ -66,7 +66,7 @@ void EncodeDirect(const std::string& path, int width, int height, Encoding e,
 }
 
 // The plain red-green-blue encoding of an ImageBuffer: one swapped row at a time.
-void EncodeRgbReference(const std::string& path, const ImageBuffer& image) {
+void EncodeRgbReference(const std::string& path, const image::ImageBuffer& image) {
     EncodeDirect(path, image.width, image.height, {}, [&](int x, int y, int c) {
         return image.row(y)[3 * x + 2 - c];
     });
@@ -106,16 +106,16 @@ Decoded DecodeReference(const std::string& path) {
     return out;
 }
 
-bool ReadJpegFile(const std::string& path, ImageBuffer& image, int showErrors = 1) {
+bool ReadJpegFile(const std::string& path, image::ImageBuffer& image, int showErrors = 1) {
     return ReadJpeg(path, image, showErrors);
 }
 
-bool WriteJpegFile(const std::string& path, const ImageBuffer& image, int showErrors = 1) {
-    return WriteJpeg(path, image.height, image.width, image.pixels.data(), 24, showErrors);
+bool WriteJpegFile(const std::string& path, const image::ImageBuffer& image, int showErrors = 1) {
+    return image::WriteJpeg(path, image.height, image.width, image.pixels.data(), 24, showErrors);
 }
 
 // The image's pixels without padding, for comparing with a reference decoding.
-Bytes PixelBytes(const ImageBuffer& image) {
+Bytes PixelBytes(const image::ImageBuffer& image) {
     Bytes out;
     for (int y = 0; y < image.height; ++y) out.insert(out.end(), image.row(y), image.row(y) + 3 * image.width);
     return out;
@@ -137,10 +137,10 @@ void PatchSize(const std::string& path, unsigned width, unsigned height) {
 TEST(JpegFormat, OnePixelRoundTrip) {
     TempDir dir;
     const Bgr pixel{40, 120, 200};
-    const ImageBuffer image = MakeImage(1, 1, [&](int, int) { return pixel; });
+    const image::ImageBuffer image = MakeImage(1, 1, [&](int, int) { return pixel; });
     ASSERT_TRUE(WriteJpegFile(dir / "ONE.JPG", image));
 
-    ImageBuffer back;
+    image::ImageBuffer back;
     ASSERT_TRUE(ReadJpegFile(dir / "ONE.JPG", back));
     EXPECT_EQ(back.width, 1);
     EXPECT_EQ(back.height, 1);
@@ -156,8 +156,8 @@ TEST(JpegFormat, WriteMatchesRgbPathAndIgnoresPadding) {
     TempDir dir;
     for (const auto& [w, h] : {std::pair{1, 1}, {5, 3}, {6, 17}, {7, 9}, {37, 23}, {64, 40}}) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
-        const ImageBuffer a = MakeImage(w, h, Texture, 0x00);
-        const ImageBuffer b = MakeImage(w, h, Texture, 0xFF);
+        const image::ImageBuffer a = MakeImage(w, h, Texture, 0x00);
+        const image::ImageBuffer b = MakeImage(w, h, Texture, 0xFF);
         ASSERT_TRUE(WriteJpegFile(dir / "A.JPG", a));
         ASSERT_TRUE(WriteJpegFile(dir / "B.JPG", b));
         EncodeRgbReference(dir / "REF.JPG", a);
@@ -204,12 +204,12 @@ TEST(JpegFormat, ReadMatchesLibraryDecoding) {
         const std::string path = dir / "IN.JPG";
         EncodeDirect(path, c.width, c.height, c.encoding, c.samples);
         const Decoded ref = DecodeReference(path);
-        ImageBuffer image;
+        image::ImageBuffer image;
         ASSERT_TRUE(ReadJpegFile(path, image));
         EXPECT_EQ(image.width, ref.width);
         EXPECT_EQ(image.height, ref.height);
         EXPECT_EQ(image.bitsPerPixel, 24);
-        EXPECT_EQ(image.pixels.size(), static_cast<size_t>(RowStride(image.width) * image.height));
+        EXPECT_EQ(image.pixels.size(), static_cast<size_t>(image::RowStride(image.width) * image.height));
         EXPECT_EQ(PixelBytes(image), ref.bgr);
     }
 }
@@ -220,7 +220,7 @@ TEST(JpegFormat, GreyscaleFileGivesEqualChannels) {
     greyscale.components = 1;
     greyscale.space = JCS_GRAYSCALE;
     EncodeDirect(dir / "GREY.JPG", 21, 7, greyscale, [](int x, int y, int) { return static_cast<uint8_t>(x * 12 + y); });
-    ImageBuffer image;
+    image::ImageBuffer image;
     ASSERT_TRUE(ReadJpegFile(dir / "GREY.JPG", image));
     EXPECT_EQ(image.bitsPerPixel, 24);
     for (int y = 0; y < image.height; ++y)
@@ -235,14 +235,14 @@ TEST(JpegFormat, ColourOrderAndRowOrder) {
     // A flat colour survives the lossy coding nearly unchanged: red 10, green 20, blue 30 must
     // land as the bytes 30, 20, 10.
     EncodeDirect(dir / "FLAT.JPG", 16, 16, {}, [](int, int, int c) { return static_cast<uint8_t>(10 * (c + 1)); });
-    ImageBuffer flat;
+    image::ImageBuffer flat;
     ASSERT_TRUE(ReadJpegFile(dir / "FLAT.JPG", flat));
     EXPECT_TRUE(Near(flat.row(0), {30, 20, 10}, 2));
     EXPECT_TRUE(Near(flat.row(15) + 3 * 15, {30, 20, 10}, 2));
 
     // Top half black, bottom half white: the file's first scanline is row 0.
     EncodeDirect(dir / "HALVES.JPG", 16, 32, {}, [](int, int y, int) { return static_cast<uint8_t>(y < 16 ? 0 : 255); });
-    ImageBuffer halves;
+    image::ImageBuffer halves;
     ASSERT_TRUE(ReadJpegFile(dir / "HALVES.JPG", halves));
     EXPECT_TRUE(Near(halves.row(0), {0, 0, 0}, 3));
     EXPECT_TRUE(Near(halves.row(31), {255, 255, 255}, 3));
@@ -256,7 +256,7 @@ TEST(JpegFormat, CutFileReadsAndReportsThatItIsCut) {
     test::WriteFile(dir / "CUT.JPG", file);
 
     platform::ErrorRecorder errors;
-    ImageBuffer image;
+    image::ImageBuffer image;
     testing::internal::CaptureStderr();
     const bool ok = ReadJpegFile(dir / "CUT.JPG", image);
     const std::string warning = testing::internal::GetCapturedStderr();
@@ -272,12 +272,12 @@ TEST(JpegFormat, CutFileReadsAndReportsThatItIsCut) {
     platform::ErrorRecorder quiet;
     const long before = platform::ErrorReportCount();
     testing::internal::CaptureStderr();
-    ImageBuffer again;
+    image::ImageBuffer again;
     EXPECT_TRUE(ReadJpegFile(path, again, 0));
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(quiet.messages.empty());
     EXPECT_EQ(platform::ErrorReportCount(), before + 1);
-    ImageBuffer full;
+    image::ImageBuffer full;
     EXPECT_TRUE(ReadJpegFile(dir / "FULL.JPG", full));
     EXPECT_TRUE(quiet.messages.empty());
 }
@@ -339,7 +339,7 @@ TEST(JpegFormat, RefusedFilesReportAndFail) {
         for (int show : {1, 0}) {
             SCOPED_TRACE(testing::Message() << c.file << " show " << show);
             platform::ErrorRecorder errors;
-            ImageBuffer image;
+            image::ImageBuffer image;
             testing::internal::CaptureStderr();
             EXPECT_FALSE(ReadJpegFile(dir / c.file, image, show));
             testing::internal::GetCapturedStderr();  // the library's own warnings, if any
@@ -352,7 +352,7 @@ TEST(JpegFormat, RefusedFilesReportAndFail) {
     }
     // The registry picks JPEG by the name and the library's error comes back to the caller.
     platform::ErrorRecorder errors;
-    ImageBuffer image;
+    image::ImageBuffer image;
     EXPECT_FALSE(ReadImage(dir / "TEXT.JPG", image, 1));
     EXPECT_EQ(errors.messages, std::vector<std::string>{"Not a JPEG file: starts with 0x68 0x65"});
 }
@@ -385,7 +385,7 @@ TEST(JpegFormat, FrameBytesKeepLibraryDefaults) {
 TEST(JpegFormat, UncodableSizeFailsWithLibraryMessage) {
     TempDir dir;
     const std::string path = dir / "WIDE.JPG";
-    const ImageBuffer wide = MakeImage(70000, 1, [](int, int) { return Bgr{1, 2, 3}; });
+    const image::ImageBuffer wide = MakeImage(70000, 1, [](int, int) { return Bgr{1, 2, 3}; });
     platform::ErrorRecorder errors;
     EXPECT_FALSE(WriteJpegFile(path, wide));
     ASSERT_EQ(errors.messages.size(), 1u);
@@ -400,12 +400,12 @@ TEST(JpegEncode, MemoryCodingMatchesDirectWrite) {
     for (const auto& [w, h] : {std::pair{1, 1}, {5, 3}, {37, 29}, {64, 48}}) {
         for (const bool composite : {false, true}) {
             SCOPED_TRACE(testing::Message() << w << " x " << h << (composite ? " Composite" : ""));
-            const ImageBuffer image = MakeImage(w, h, Texture);
-            const WriteOptions options{.composite = composite};
+            const image::ImageBuffer image = MakeImage(w, h, Texture);
+            const image::WriteOptions options{.composite = composite};
             ASSERT_TRUE(WriteJpeg(dir / "DIRECT.JPG", h, w, image.pixels.data(), 24, 1, options));
             const Bytes direct = test::ReadFile(dir / "DIRECT.JPG");
 
-            EncodedImage coded[4];
+            image::EncodedImage coded[4];
             bool ok[4] = {};
             std::vector<std::thread> threads;
             for (int k = 0; k < 4; ++k)
@@ -422,8 +422,8 @@ TEST(JpegEncode, MemoryCodingMatchesDirectWrite) {
         }
     }
 
-    const ImageBuffer image = MakeImage(300, 200, Texture);
-    EncodedImage coded;
+    const image::ImageBuffer image = MakeImage(300, 200, Texture);
+    image::EncodedImage coded;
     ASSERT_TRUE(EncodeJpeg(200, 300, [&](int64_t r) { return image.row(r); }, {}, coded));
     const auto messages = [&](const std::string& path, const std::function<bool()>& write) {
         platform::ErrorRecorder errors;
@@ -437,7 +437,7 @@ TEST(JpegEncode, MemoryCodingMatchesDirectWrite) {
         const bool full = path == dir / "FULL.JPG";
         const auto direct = messages(path, [&] {
             test::ScopedFileSizeLimit limit(full ? 2000 : RLIM_INFINITY);
-            return WriteJpeg(path, 200, 300, image.pixels.data(), 24, 1);
+            return image::WriteJpeg(path, 200, 300, image.pixels.data(), 24, 1);
         });
         const auto fromMemory = messages(path, [&] {
             test::ScopedFileSizeLimit limit(full ? 2000 : RLIM_INFINITY);
@@ -451,11 +451,11 @@ TEST(JpegEncode, MemoryCodingMatchesDirectWrite) {
 // Coding that can't be done leaves nothing behind and reports nothing: the size the library
 // refuses, and a row source that gives up part-way.
 TEST(JpegEncode, RefusedOrAbandonedCodingLeavesNothing) {
-    const ImageBuffer wide = MakeImage(70000, 1, [](int, int) { return Bgr{1, 2, 3}; });
-    const ImageBuffer image = MakeImage(40, 40, Texture);
+    const image::ImageBuffer wide = MakeImage(70000, 1, [](int, int) { return Bgr{1, 2, 3}; });
+    const image::ImageBuffer image = MakeImage(40, 40, Texture);
     platform::ErrorRecorder errors;
     const long before = platform::ErrorReportCount();
-    EncodedImage coded;
+    image::EncodedImage coded;
     EXPECT_FALSE(EncodeJpeg(1, 70000, [&](int64_t r) { return wide.row(r); }, {}, coded));
     EXPECT_EQ(coded.data, nullptr);
     EXPECT_FALSE(EncodeJpeg(40, 40, [&](int64_t r) { return r < 20 ? image.row(r) : nullptr; }, {}, coded));
@@ -470,23 +470,23 @@ TEST(JpegEncode, RefusedOrAbandonedCodingLeavesNothing) {
 // to the end gives the bytes of a direct write.
 TEST(JpegEncode, CodingAbandonedAfterItsBufferGrew) {
     uint32_t seed = 12345;
-    const ImageBuffer noise = MakeImage(512, 512, [&](int, int) {
+    const image::ImageBuffer noise = MakeImage(512, 512, [&](int, int) {
         seed = seed * 1103515245u + 12345u;
         return Bgr{static_cast<uint8_t>(seed >> 24), static_cast<uint8_t>(seed >> 16), static_cast<uint8_t>(seed >> 8)};
     });
     for (const int64_t rows : {int64_t{1}, int64_t{17}, int64_t{100}, int64_t{511}}) {
         SCOPED_TRACE(rows);
-        EncodedImage coded;
+        image::EncodedImage coded;
         EXPECT_FALSE(EncodeJpeg(512, 512, [&](int64_t r) { return r < rows ? noise.row(r) : nullptr; }, {}, coded));
         EXPECT_EQ(coded.data, nullptr);
-        AbandonJpegCodingAfterRowsForTest(rows);
+        image::AbandonJpegCodingAfterRowsForTest(rows);
         EXPECT_FALSE(EncodeJpeg(512, 512, [&](int64_t r) { return noise.row(r); }, {}, coded));
-        AbandonJpegCodingAfterRowsForTest(0);
+        image::AbandonJpegCodingAfterRowsForTest(0);
         EXPECT_EQ(coded.data, nullptr);
     }
     TempDir dir;
-    ASSERT_TRUE(WriteJpeg(dir / "DIRECT.JPG", 512, 512, noise.pixels.data(), 24, 1));
-    EncodedImage coded;
+    ASSERT_TRUE(image::WriteJpeg(dir / "DIRECT.JPG", 512, 512, noise.pixels.data(), 24, 1));
+    image::EncodedImage coded;
     ASSERT_TRUE(EncodeJpeg(512, 512, [&](int64_t r) { return noise.row(r); }, {}, coded));
     EXPECT_GT(coded.size, 150000u);
     EXPECT_EQ(Bytes(coded.data, coded.data + coded.size), test::ReadFile(dir / "DIRECT.JPG"));
@@ -499,11 +499,11 @@ TEST(JpegEncode, CapturedReportsWaitForReplay) {
     test::WriteFile(dir / "bad.jpg", Bytes{'h', 'e', 'l', 'l', 'o'});
     platform::ErrorRecorder errors;
     const long before = platform::ErrorReportCount();
-    std::vector<ReportCapture::Report> kept;
+    std::vector<image::ReportCapture::Report> kept;
     bool read = true;
     std::thread worker([&] {
-        ReportCapture capture;
-        ImageBuffer image;
+        image::ReportCapture capture;
+        image::ImageBuffer image;
         read = ReadImage(dir / "bad.jpg", image, 1) || ReadImage(dir / "missing.jpg", image, 0);
         kept = std::move(capture.reports);
     });
@@ -512,7 +512,7 @@ TEST(JpegEncode, CapturedReportsWaitForReplay) {
     EXPECT_TRUE(errors.messages.empty());
     EXPECT_EQ(platform::ErrorReportCount(), before);
     ASSERT_EQ(kept.size(), 2u);
-    ReportCapture::Replay(kept);
+    image::ReportCapture::Replay(kept);
     // The second was made with show-errors clear: counted, not shown.
     EXPECT_EQ(errors.messages, std::vector<std::string>{"Not a JPEG file: starts with 0x68 0x65"});
     EXPECT_EQ(platform::ErrorReportCount(), before + 2);

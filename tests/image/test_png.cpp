@@ -24,7 +24,7 @@ using Messages = std::vector<std::string>;
 
 struct ReadResult {
     bool ok = false;
-    ImageBuffer image;
+    image::ImageBuffer image;
     Messages messages;
 
     Pixel At(uint32_t x, uint32_t y) const {
@@ -215,7 +215,7 @@ TEST(PngReader, RefusesDamagedFiles) {
 
 // A compressed text chunk that inflates past the chunk limit is refused, without the memory.
 TEST(PngReader, RefusesChunksThatInflatePastTheLimit) {
-    const size_t inflated = kPngMaxChunkCache + (8u << 20);
+    const size_t inflated = image::kPngMaxChunkCache + (8u << 20);
     const Bytes zeros(1u << 20, 'a');
     z_stream z = {};
     ASSERT_EQ(deflateInit(&z, 9), Z_OK);
@@ -332,8 +332,8 @@ TEST(PngReader, ChunkLayoutDoesNotMatter) {
 // without pixels cannot be a PNG file and is refused.
 TEST(PngWriter, WritesEightBitRgbThatReadsBack) {
     TempDir dir;
-    const ImageBuffer image = test::TaggedImage(37, 23, 3);
-    ASSERT_TRUE(WritePng(dir / "OUT.PNG", image.height, image.width, image.pixels.data(), 24, 1));
+    const image::ImageBuffer image = test::TaggedImage(37, 23, 3);
+    ASSERT_TRUE(image::WritePng(dir / "OUT.PNG", image.height, image.width, image.pixels.data(), 24, 1));
     const Bytes file = test::ReadFile(dir / "OUT.PNG");
     const Bytes ihdr = ChunkData(file, "IHDR");
     EXPECT_EQ(ihdr, (Bytes{0, 0, 0, 37, 0, 0, 0, 23, 8, 2, 0, 0, 0}));
@@ -342,8 +342,8 @@ TEST(PngWriter, WritesEightBitRgbThatReadsBack) {
     for (int y = 0; y < 23; ++y) EXPECT_TRUE(test::SameRow(image, y, r.image, y)) << y;
 
     platform::ErrorRecorder recorder;
-    const ImageBuffer empty = test::AllocateImage(0, 4);
-    EXPECT_FALSE(WritePng(dir / "EMPTY.PNG", 4, 0, empty.pixels.data(), 24, 1));
+    const image::ImageBuffer empty = test::AllocateImage(0, 4);
+    EXPECT_FALSE(image::WritePng(dir / "EMPTY.PNG", 4, 0, empty.pixels.data(), 24, 1));
     EXPECT_EQ(recorder.messages,
               Messages{"Error writing '" + dir / "EMPTY.PNG" + "': a PNG file cannot hold an image of 0 x 4 pixels"});
     EXPECT_FALSE(test::PathExists(dir / "EMPTY.PNG"));

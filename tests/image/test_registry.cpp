@@ -21,7 +21,7 @@ using test::TempDir;
 using Messages = std::vector<std::string>;
 
 // The name of the format chosen, "" for none.
-std::string NameOf(const ImageFormat* format) { return format ? format->name : ""; }
+std::string NameOf(const image::ImageFormat* format) { return format ? format->name : ""; }
 
 TEST(HasSupportedExtension, IsUpperCaseAndWhole) {
     struct Case { const char* name; bool expected; } cases[] = {
@@ -29,19 +29,19 @@ TEST(HasSupportedExtension, IsUpperCaseAndWhole) {
         {"A.png", false}, {"A.JPE", false}, {"A.PNGX", false}, {"FILE", false}, {"DIR.TGA/FILE", false},
         {"DIR.PNG/FILE", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(HasSupportedExtension(c.name), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(image::HasSupportedExtension(c.name), c.expected) << c.name;
 }
 
 TEST(ImageFormats, TableInProbeOrder) {
     std::vector<std::string> names;
-    for (const ImageFormat& format : ImageFormats()) names.push_back(format.name);
+    for (const image::ImageFormat& format : image::ImageFormats()) names.push_back(format.name);
     EXPECT_EQ(names, (std::vector<std::string>{"TGA", "JPEG", "BMP", "PNG"}));
 }
 
 // A 2 × 1 24-bit bitmap as the BMP writer makes it.
 Bytes SmallBmp(const TempDir& dir) {
     const uint8_t pixels[8] = {1, 2, 3, 4, 5, 6, 0, 0};
-    EXPECT_TRUE(WriteBmp(dir / "source.bmp", 1, 2, pixels, 24, 1));
+    EXPECT_TRUE(image::WriteBmp(dir / "source.bmp", 1, 2, pixels, 24, 1));
     return test::ReadFile(dir / "source.bmp");
 }
 
@@ -76,10 +76,10 @@ TEST(ProbeFormat, NameBeforeFirstByte) {
     for (const auto& c : cases) {
         const std::string path = dir / c.name;
         test::WriteFile(path, c.bytes);
-        EXPECT_EQ(NameOf(ProbeFormat(path, 0)), c.expected) << c.name;
+        EXPECT_EQ(NameOf(image::ProbeFormat(path, 0)), c.expected) << c.name;
         platform::ErrorRecorder recorder;
-        const ImageFormat* chosen = &ImageFormats()[0];
-        ImageBuffer image;
+        const image::ImageFormat* chosen = &image::ImageFormats()[0];
+        image::ImageBuffer image;
         ReadImage(path, image, 1, &chosen);
         EXPECT_EQ(NameOf(chosen), c.expected) << c.name;
         // The message names the file and shows what it starts with.
@@ -98,8 +98,8 @@ TEST(ProbeFormat, NameBeforeFirstByte) {
 TEST(ReadImage, GivesTheChosenFormatAndReadsBmpByFirstByte) {
     TempDir dir;
     const Bytes bmpBytes = SmallBmp(dir);
-    ImageBuffer image;
-    const ImageFormat* chosen = nullptr;
+    image::ImageBuffer image;
+    const image::ImageFormat* chosen = nullptr;
     test::WriteFile(dir / "shot.tga", bmpBytes);
     ReadImage(dir / "shot.tga", image, 0, &chosen);
     EXPECT_EQ(NameOf(chosen), "TGA");
@@ -109,7 +109,7 @@ TEST(ReadImage, GivesTheChosenFormatAndReadsBmpByFirstByte) {
 
     test::WriteFile(dir / "picture", bmpBytes);
     platform::ErrorRecorder recorder;
-    ImageBuffer read;
+    image::ImageBuffer read;
     ASSERT_TRUE(ReadImage(dir / "picture", read, 1, &chosen));
     EXPECT_EQ(NameOf(chosen), "BMP");
     EXPECT_EQ(read.width, 2);
@@ -132,9 +132,9 @@ TEST(ReadImage, FilesThatCannotBeProbed) {
     };
     for (const auto& c : cases) {
         platform::ErrorRecorder recorder;
-        ImageBuffer image;
+        image::ImageBuffer image;
         image.width = 77;
-        const ImageFormat* chosen = &ImageFormats()[0];
+        const image::ImageFormat* chosen = &image::ImageFormats()[0];
         EXPECT_FALSE(ReadImage(c.path, image, 1, &chosen)) << c.path;
         EXPECT_EQ(chosen, nullptr);
         EXPECT_EQ(image.width, 77);  // the image is untouched without a format
@@ -147,7 +147,7 @@ TEST(ReadImage, ShowErrorsClearIsSilentInRegistryAndFormat) {
     test::WriteFile(dir / "empty.bmp", {});
     test::WriteFile(dir / "bad.bmp", {'B', 'X', 0});
     platform::ErrorRecorder recorder;
-    ImageBuffer image;
+    image::ImageBuffer image;
     for (const char* name : {"empty.bmp", "bad.bmp", "missing.bmp"}) EXPECT_FALSE(ReadImage(dir / name, image, 0)) << name;
     EXPECT_TRUE(recorder.messages.empty());
 }
@@ -157,18 +157,18 @@ TEST(ReadImage, UpperCasedNameReachesLowerCaseFile) {
     const Bytes bmpBytes = SmallBmp(dir);
     ASSERT_EQ(mkdir((dir / "pics").c_str(), 0700), 0);
     test::WriteFile(dir / "pics/left_1.bmp", bmpBytes);
-    ImageBuffer image;
+    image::ImageBuffer image;
     EXPECT_TRUE(ReadImage(platform::UpperAscii(dir / "pics/left_1.bmp"), image, 1));
     EXPECT_EQ(image.width, 2);
 }
 
 TEST(WriteImage, UpperCasesTheCallersTextAndWrites) {
     TempDir dir;
-    ImageBuffer image = test::AllocateImage(1, 1);
+    image::ImageBuffer image = test::AllocateImage(1, 1);
     const uint8_t pixels[4] = {9, 8, 7, 0};
     std::copy(pixels, pixels + 4, image.pixels.data());
     std::string path = dir / "photo.jpg.bmp";
-    const ImageFormat* chosen = nullptr;
+    const image::ImageFormat* chosen = nullptr;
     EXPECT_TRUE(WriteImage(path, image, 1, &chosen));
     EXPECT_EQ(path, platform::UpperAscii(dir / "photo.jpg.bmp"));
     EXPECT_EQ(NameOf(chosen), "BMP");  // ".BMP" wins over ".JPG"
@@ -187,8 +187,8 @@ TEST(Registry, FoldersNamedLikeImagesDoNotChooseTheFormat) {
         const std::string path = dir / folder + "/a.bmp";
         test::WriteFile(path, bmpBytes);
         platform::ErrorRecorder recorder;
-        ImageBuffer image;
-        const ImageFormat* chosen = nullptr;
+        image::ImageBuffer image;
+        const image::ImageFormat* chosen = nullptr;
         EXPECT_TRUE(ReadImage(path, image, 1, &chosen));
         EXPECT_EQ(NameOf(chosen), "BMP");
         EXPECT_TRUE(recorder.messages.empty());
@@ -200,12 +200,12 @@ TEST(Registry, FoldersNamedLikeImagesDoNotChooseTheFormat) {
         {"pics.bmp", "out", ""}, {"a.tga.d", "photo.jpg.bmp", "BMP"}, {"a.png.d", "out.jpeg", "JPEG"},
         {"a.jpg.d", "out.png", "PNG"},
     };
-    const ImageBuffer image = test::AllocateImage(1, 1);
+    const image::ImageBuffer image = test::AllocateImage(1, 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + "/" + c.name);
         mkdir((dir / platform::UpperAscii(c.folder)).c_str(), 0700);
         std::string path = dir / c.folder + "/" + c.name;
-        const ImageFormat* chosen = &ImageFormats()[0];
+        const image::ImageFormat* chosen = &image::ImageFormats()[0];
         EXPECT_EQ(WriteImage(path, image, 1, &chosen), !c.expected.empty());
         EXPECT_EQ(NameOf(chosen), c.expected);
         // The file holds what its name says: BMP "BM", a JPEG marker, a Targa header without an ID.
@@ -224,13 +224,13 @@ TEST(WriteImage, ChoosesByTheLastOfTgaJpgBmpPngInThatOrder) {
         {"a.bmp.tga", "BMP"}, {"a.tga.jpg", "JPEG"}, {"a.jpg.tga", "JPEG"}, {"a.jpeg", "JPEG"}, {"a.jpeg.tga", "JPEG"},
         {"a.png", "PNG"}, {"a.png.bmp", "PNG"}, {"a.bmp.png", "PNG"}, {"a.png.jpeg", "PNG"}, {"a.gif", ""},
     };
-    const ImageBuffer image = test::AllocateImage(1, 1);
+    const image::ImageBuffer image = test::AllocateImage(1, 1);
     for (const auto& c : cases) {
         std::string path = dir / "none/";  // a folder that does not exist: nothing is written
         path += c.name;
-        EXPECT_EQ(NameOf(FormatForWriting(platform::UpperAscii(path))), c.expected) << c.name;
+        EXPECT_EQ(NameOf(image::FormatForWriting(platform::UpperAscii(path))), c.expected) << c.name;
         platform::ErrorRecorder recorder;
-        const ImageFormat* chosen = &ImageFormats()[0];
+        const image::ImageFormat* chosen = &image::ImageFormats()[0];
         EXPECT_FALSE(WriteImage(path, image, 0, &chosen)) << c.name;
         EXPECT_EQ(NameOf(chosen), c.expected) << c.name;
         EXPECT_TRUE(recorder.messages.empty());
@@ -241,13 +241,13 @@ TEST(WriteImage, ChoosesByTheLastOfTgaJpgBmpPngInThatOrder) {
 // lossless ones, its pixels); a write that cannot create its file fails with one report.
 TEST(ImageFormats, RoundTripEveryFormat) {
     TempDir dir;
-    const ImageBuffer image = test::TaggedImage(5, 3, 1);
-    for (const ImageFormat& format : ImageFormats()) {
+    const image::ImageBuffer image = test::TaggedImage(5, 3, 1);
+    for (const image::ImageFormat& format : image::ImageFormats()) {
         std::string path = dir / (std::string("RT") + format.writeName);
-        const ImageFormat* chosen = nullptr;
+        const image::ImageFormat* chosen = nullptr;
         ASSERT_TRUE(WriteImage(path, image, 1, &chosen)) << format.name;
         EXPECT_EQ(chosen, &format);
-        ImageBuffer back;
+        image::ImageBuffer back;
         ASSERT_TRUE(ReadImage(path, back, 1, &chosen)) << format.name;
         EXPECT_EQ(chosen, &format);
         EXPECT_EQ(back.width, image.width) << format.name;
@@ -275,33 +275,33 @@ TEST(ImageFormats, RoundTripEveryFormat) {
 // once write the bytes that writes one after the other write.
 TEST(ImageFormats, ReadsAndWritesOnTwoThreadsAtOnce) {
     TempDir dir;
-    const ImageBuffer images[2] = {test::TaggedImage(301, 203, 1), test::TaggedImage(157, 389, 2)};
-    const auto name = [&](const ImageFormat& format, const char* kind, int k) {
+    const image::ImageBuffer images[2] = {test::TaggedImage(301, 203, 1), test::TaggedImage(157, 389, 2)};
+    const auto name = [&](const image::ImageFormat& format, const char* kind, int k) {
         return dir / (kind + std::to_string(k) + format.writeName);
     };
-    for (const ImageFormat& format : ImageFormats())
+    for (const image::ImageFormat& format : image::ImageFormats())
         for (int k = 0; k < 2; ++k) {
             std::string path = name(format, "IN", k);
             ASSERT_TRUE(WriteImage(path, images[k], 1)) << format.name;
             path = name(format, "ONE", k);
             ASSERT_TRUE(WriteImage(path, images[k], 1)) << format.name;
         }
-    std::vector<ImageBuffer> alone[2];
+    std::vector<image::ImageBuffer> alone[2];
     for (int k = 0; k < 2; ++k)
-        for (const ImageFormat& format : ImageFormats()) {
+        for (const image::ImageFormat& format : image::ImageFormats()) {
             alone[k].emplace_back();
             ASSERT_TRUE(format.read(name(format, "IN", k), alone[k].back(), 1)) << format.name;
         }
 
     constexpr int kRounds = 4;
-    std::vector<ImageBuffer> together[2];
+    std::vector<image::ImageBuffer> together[2];
     bool ok[2] = {true, true};
     std::latch start(2);
     const auto work = [&](int k) {
         start.arrive_and_wait();
         for (int round = 0; round < kRounds; ++round)
-            for (const ImageFormat& format : ImageFormats()) {
-                ImageBuffer image;
+            for (const image::ImageFormat& format : image::ImageFormats()) {
+                image::ImageBuffer image;
                 ok[k] = ok[k] && format.read(name(format, "IN", k), image, 0);
                 if (round == 0) {
                     together[k].push_back(std::move(image));
@@ -316,11 +316,11 @@ TEST(ImageFormats, ReadsAndWritesOnTwoThreadsAtOnce) {
 
     for (int k = 0; k < 2; ++k) {
         ASSERT_TRUE(ok[k]) << "thread " << k;
-        ASSERT_EQ(together[k].size(), ImageFormats().size());
-        for (size_t f = 0; f < ImageFormats().size(); ++f) {
-            const ImageFormat& format = ImageFormats()[f];
-            const ImageBuffer& a = alone[k][f];
-            const ImageBuffer& b = together[k][f];
+        ASSERT_EQ(together[k].size(), image::ImageFormats().size());
+        for (size_t f = 0; f < image::ImageFormats().size(); ++f) {
+            const image::ImageFormat& format = image::ImageFormats()[f];
+            const image::ImageBuffer& a = alone[k][f];
+            const image::ImageBuffer& b = together[k][f];
             ASSERT_EQ(a.width, b.width) << format.name;
             ASSERT_EQ(a.height, b.height) << format.name;
             for (int r = 0; r < a.height; ++r) ASSERT_TRUE(test::SameRow(a, r, b, r)) << format.name << " row " << r;
@@ -333,15 +333,15 @@ TEST(ImageFormats, ReadsAndWritesOnTwoThreadsAtOnce) {
 // are written from rows whose padding holds other bytes, for each amount of padding.
 TEST(ImageFormats, ReadersLeaveThePaddingZero) {
     TempDir dir;
-    for (const ImageFormat& format : ImageFormats())
+    for (const image::ImageFormat& format : image::ImageFormats())
         for (int width : {1, 2, 3, 5}) {
             SCOPED_TRACE(testing::Message() << format.name << " width " << width);
             std::string path = dir / (std::string("PAD") + format.writeName);
             ASSERT_TRUE(WriteImage(path, test::TaggedImage(width, 19, 1), 1));
-            ImageBuffer back;
-            FillNewPixelBlocksForTest(0xA5);
+            image::ImageBuffer back;
+            platform::FillNewPixelBlocksForTest(0xA5);
             const bool read = ReadImage(path, back, 1);
-            FillNewPixelBlocksForTest(-1);
+            platform::FillNewPixelBlocksForTest(-1);
             ASSERT_TRUE(read);
             for (int r = 0; r < back.height; ++r)
                 for (int64_t i = 3 * int64_t{width}; i < back.stride(); ++i) ASSERT_EQ(back.row(r)[i], 0) << "row " << r;

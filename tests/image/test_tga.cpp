@@ -28,18 +28,18 @@ using Pixel = std::array<uint8_t, 3>;  // blue, green, red as the buffer holds t
 struct ReadResult {
     bool ok = false;
     int32_t height = -1, width = -1, planes = -1, bits = -1;
-    PixelBlock pixels;
+    platform::PixelBlock pixels;
     std::vector<std::string> messages;
 
     Pixel At(int x, int y) const {
-        const uint8_t* p = pixels.data() + RowStride(width) * y + 3 * x;
+        const uint8_t* p = pixels.data() + image::RowStride(width) * y + 3 * x;
         return {p[0], p[1], p[2]};
     }
 };
 
 ReadResult ReadPath(const std::string& path, int showErrors = 1) {
-    test::ReadResult read = test::ReadRecorded(ReadTga, path, showErrors);
-    ImageBuffer& image = read.image;
+    test::ReadResult read = test::ReadRecorded(image::ReadTga, path, showErrors);
+    image::ImageBuffer& image = read.image;
     return {read.ok, image.height, image.width, image.planes, image.bitsPerPixel, std::move(image.pixels),
             std::move(read.messages)};
 }
@@ -159,9 +159,9 @@ TEST(TgaRead, BlockOverTheSizeLimitIsRefusedBeforeAllocating) {
     TempDir dir;
     const std::string path = dir / "HUGE.TGA";
     test::WriteFile(path, TgaHeader({.width = 65535, .height = 10923}).append({1, 2, 3}).bytes);
-    FailPixelAllocationForTest(1);  // would turn a refused size into the allocation message
+    platform::FailPixelAllocationForTest(1);  // would turn a refused size into the allocation message
     const ReadResult r = ReadPath(path);
-    FailPixelAllocationForTest(0);
+    platform::FailPixelAllocationForTest(0);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.messages, std::vector<std::string>{"'" + path + "' is too large: 65535 x 10923 pixels"});
 }
@@ -170,9 +170,9 @@ TEST(TgaRead, AllocationFailureIsReported) {
     TempDir dir;
     const std::string path = dir / "A.TGA";
     test::WriteFile(path, TgaHeader({}).append({1, 2, 3}).bytes);
-    FailPixelAllocationForTest(1);
+    platform::FailPixelAllocationForTest(1);
     const ReadResult r = ReadPath(path);
-    FailPixelAllocationForTest(0);
+    platform::FailPixelAllocationForTest(0);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.messages, std::vector<std::string>{"memory allocation error: '" + path + "' needs 1 x 1 pixels (0.0 MB)"});
 }
@@ -370,7 +370,7 @@ TEST(TgaRead, TinyFileClaimingTheLargestImageDecodes) {
 // The reference the span fetches are held to: the file's pixels one at a time, in the plainest
 // form. Reads one whole pixel into the state's value; a pixel cut short by the end of the file is
 // dropped, the value stays and the data counts as ended.
-bool ReadOnePixel(TgaReadState& s) {
+bool ReadOnePixel(image::TgaReadState& s) {
     if (s.ended) return false;
     const size_t bpp = static_cast<size_t>(s.bytesPerPixel);
     if (s.reader.Fill(bpp) < bpp) {
@@ -384,7 +384,7 @@ bool ReadOnePixel(TgaReadState& s) {
 
 // Loads the next pixel into the state's value. For packets, the counts are taken after the
 // packet's first pixel; a packet header missing at the end of the file counts as a run.
-void FetchOnePixel(TgaReadState& s, bool rle) {
+void FetchOnePixel(image::TgaReadState& s, bool rle) {
     if (!rle) {
         ReadOnePixel(s);
         return;
@@ -428,11 +428,11 @@ TEST(TgaPixelSources, SpansMatchSinglePixelFetches) {
         const int total = 1 + static_cast<int>(rng() % 700);
 
         auto run = [&](bool spans) {
-            TgaReadState state;
+            image::TgaReadState state;
             state.bytesPerPixel = bpp;
-            CTgaRawPixelSource raw(state);
-            CTgaRlePixelSource packets(state);
-            CTgaPixelSource& source = rle ? static_cast<CTgaPixelSource&>(packets) : raw;
+            image::CTgaRawPixelSource raw(state);
+            image::CTgaRlePixelSource packets(state);
+            image::CTgaPixelSource& source = rle ? static_cast<image::CTgaPixelSource&>(packets) : raw;
             EXPECT_TRUE(state.reader.Open(std::fopen(path.c_str(), "rb")));
             std::vector<std::array<uint8_t, 4>> out;
             std::mt19937 sizes(static_cast<unsigned>(round));
@@ -445,7 +445,7 @@ TEST(TgaPixelSources, SpansMatchSinglePixelFetches) {
                     continue;
                 }
                 const int left = total - static_cast<int>(out.size());
-                const TgaSpan span = source.FetchSpan(1 + static_cast<int>(sizes() % static_cast<unsigned>(left)));
+                const image::TgaSpan span = source.FetchSpan(1 + static_cast<int>(sizes() % static_cast<unsigned>(left)));
                 EXPECT_GE(span.count, 1);
                 for (int i = 0; i < span.count; ++i) {
                     std::array<uint8_t, 4> p{};
@@ -468,13 +468,13 @@ TEST(TgaPixelSources, SpansMatchSinglePixelFetches) {
 TEST(TgaWrite, RoundTripsAndWritesTheFixedHeader) {
     TempDir dir;
     const int width = 3, height = 2;
-    const int64_t stride = RowStride(width);
+    const int64_t stride = image::RowStride(width);
     std::vector<uint8_t> block(static_cast<size_t>(stride * height), 0xEE);
     for (int y = 0; y < height; ++y)
         for (int i = 0; i < 3 * width; ++i) block[static_cast<size_t>(y * stride + i)] = static_cast<uint8_t>(10 * y + i);
     const std::string path = dir / "OUT.TGA";
     platform::ErrorRecorder recorder;
-    ASSERT_TRUE(WriteTga(path, height, width, block.data(), 24, 1));
+    ASSERT_TRUE(image::WriteTga(path, height, width, block.data(), 24, 1));
     EXPECT_TRUE(recorder.messages.empty());
 
     const Bytes file = test::ReadFile(path);
@@ -493,7 +493,7 @@ TEST(TgaWrite, RoundTripsAndWritesTheFixedHeader) {
 TEST(TgaWrite, OnePixelIsTwentyOneBytes) {
     TempDir dir;
     const uint8_t block[4] = {7, 8, 9, 0xAA};
-    ASSERT_TRUE(WriteTga(dir / "ONE.TGA", 1, 1, block, 24, 1));
+    ASSERT_TRUE(image::WriteTga(dir / "ONE.TGA", 1, 1, block, 24, 1));
     EXPECT_EQ(test::ReadFile(dir / "ONE.TGA"), TgaHeader({}).append({7, 8, 9}).bytes);
 }
 
@@ -503,7 +503,7 @@ TEST(TgaWrite, RefusesSizesTheHeaderCannotHold) {
     for (auto [w, h] : {std::pair{65536, 1}, std::pair{1, 65536}, std::pair{-1, 1}}) {
         platform::ErrorRecorder recorder;
         const std::string path = dir / "WIDE.TGA";
-        EXPECT_FALSE(WriteTga(path, h, w, block, 24, 1));
+        EXPECT_FALSE(image::WriteTga(path, h, w, block, 24, 1));
         ASSERT_EQ(recorder.messages.size(), 1u);
         EXPECT_NE(recorder.messages[0].find("65535 x 65535"), std::string::npos) << recorder.messages[0];
         EXPECT_NE(recorder.messages[0].find(path), std::string::npos);

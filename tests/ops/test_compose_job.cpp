@@ -29,7 +29,7 @@ struct ComposeRun : test::JobRun {
         WriteImageFile(dir / "a_2.bmp", TaggedImage(w2, h2, 2));
     }
     void Run(const std::string& composite, const std::string& image1 = "a_1.bmp",
-             const std::string& image2 = "a_2.bmp", int function = kFunctionInsert) {
+             const std::string& image2 = "a_2.bmp", int function = ops::kFunctionInsert) {
         RunComposeJob(app.services(), app.services().Request(Name(composite), Name(image1), Name(image2), function));
     }
     // "@C", "@1", "@2" stand for the job's three names.
@@ -56,20 +56,20 @@ TEST(ComposeJob, EndStates) {
         bool written;
         int slotsShown;  // bit per slot: 1 Composite, 2 Image 1, 4 Image 2
     } cases[] = {
-        {"no Image 2", "a_1.bmp", "", 4, 4, 3, kFunctionInsert, "Image 1 and Image 2 must both be defined", nullptr, false, false, 0},
-        {"no Image 1", "", "a_2.bmp", 4, 4, 3, kFunctionInsert, "Image 1 and Image 2 must both be defined", nullptr, false, false, 0},
+        {"no Image 2", "a_1.bmp", "", 4, 4, 3, ops::kFunctionInsert, "Image 1 and Image 2 must both be defined", nullptr, false, false, 0},
+        {"no Image 1", "", "a_2.bmp", 4, 4, 3, ops::kFunctionInsert, "Image 1 and Image 2 must both be defined", nullptr, false, false, 0},
         // Refused with the name, not ended quietly: a script must not take it for done.
-        {"unsupported extension", "a_1.bmp", "b.gif", 4, 4, 3, kFunctionInsert,
+        {"unsupported extension", "a_1.bmp", "b.gif", 4, 4, 3, ops::kFunctionInsert,
          "File type mismatch: '@2' does not end in .TGA, .JPG, .JPEG, .BMP, .PNG", "ERROR", false, false, 0},
-        {"Image 1 unreadable", "missing.bmp", "a_2.bmp", 4, 4, 3, kFunctionInsert, "Error reading '@1'", "ERROR", false, false, 0},
-        {"Image 2 unreadable", "a_1.bmp", "missing.bmp", 4, 4, 3, kFunctionInsert, "Error reading '@2'", "ERROR", false, false, 2},
-        {"Image 2 taller", "a_1.bmp", "a_2.bmp", 4, 5, 3, kFunctionInsert, "Images 1 & 2 not the same size: '@1' is 3 x 4, '@2' is 3 x 5", "Executing....", false, false, 6},
-        {"Image 1 two rows taller", "a_1.bmp", "a_2.bmp", 6, 4, 3, kFunctionOverwrite, "Images 1 & 2 not the same size: '@1' is 3 x 6, '@2' is 3 x 4", "Executing....", false, false, 6},
-        {"widths differ", "a_1.bmp", "a_2.bmp", 4, 4, 4, kFunctionInsert, "Images 1 & 2 not the same size: '@1' is 3 x 4, '@2' is 4 x 4", "Executing....", false, false, 6},
-        {"no function selected", "a_1.bmp", "a_2.bmp", 4, 4, 3, kFunctionUnselected, "No function selected", "Executing....", false, false, 6},
+        {"Image 1 unreadable", "missing.bmp", "a_2.bmp", 4, 4, 3, ops::kFunctionInsert, "Error reading '@1'", "ERROR", false, false, 0},
+        {"Image 2 unreadable", "a_1.bmp", "missing.bmp", 4, 4, 3, ops::kFunctionInsert, "Error reading '@2'", "ERROR", false, false, 2},
+        {"Image 2 taller", "a_1.bmp", "a_2.bmp", 4, 5, 3, ops::kFunctionInsert, "Images 1 & 2 not the same size: '@1' is 3 x 4, '@2' is 3 x 5", "Executing....", false, false, 6},
+        {"Image 1 two rows taller", "a_1.bmp", "a_2.bmp", 6, 4, 3, ops::kFunctionOverwrite, "Images 1 & 2 not the same size: '@1' is 3 x 6, '@2' is 3 x 4", "Executing....", false, false, 6},
+        {"widths differ", "a_1.bmp", "a_2.bmp", 4, 4, 4, ops::kFunctionInsert, "Images 1 & 2 not the same size: '@1' is 3 x 4, '@2' is 4 x 4", "Executing....", false, false, 6},
+        {"no function selected", "a_1.bmp", "a_2.bmp", 4, 4, 3, ops::kFunctionUnselected, "No function selected", "Executing....", false, false, 6},
         // Refused before the names reach the dialog or anything is read.
-        {"name too long", "a_1.bmp", "@long", 4, 4, 3, kFunctionInsert, "Name too long: '@2'", "ERROR", false, false, 0},
-        {"completed", "a_1.bmp", "a_2.bmp", 5, 4, 3, kFunctionInsert, nullptr, "Finished", true, true, 7},
+        {"name too long", "a_1.bmp", "@long", 4, 4, 3, ops::kFunctionInsert, "Name too long: '@2'", "ERROR", false, false, 0},
+        {"completed", "a_1.bmp", "a_2.bmp", 5, 4, 3, ops::kFunctionInsert, nullptr, "Finished", true, true, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -100,7 +100,7 @@ TEST(ComposeJob, EndStates) {
         }
         EXPECT_EQ(t.app.dlg().m_keepRunning, c.keepRunning);
         EXPECT_EQ(test::PathExists(t.dir / "A_1_C.BMP"), c.written);
-        for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(t.Shown(static_cast<FrameSlot>(slot)), (c.slotsShown >> slot & 1) != 0) << slot;
+        for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(t.Shown(static_cast<ops::FrameSlot>(slot)), (c.slotsShown >> slot & 1) != 0) << slot;
     }
 }
 
@@ -112,7 +112,7 @@ TEST(ComposeJob, SavePolicy) {
         const char* what;
         int options;
         bool compositeExists;
-        std::vector<Answer> answers;
+        std::vector<platform::Answer> answers;
         Strings questions;  // "save", "over", "del1", "del2"
         Composite composite;
         bool image1Kept, image2Kept;
@@ -169,8 +169,8 @@ TEST(ComposeJob, SavePolicy) {
         // A deleted source's slot shows the empty placeholder.
         for (int slot : {1, 2}) {
             const bool kept = slot == 1 ? c.image1Kept : c.image2Kept;
-            ASSERT_TRUE(t.Shown(static_cast<FrameSlot>(slot)));
-            EXPECT_EQ(!t.ShowsPlaceholder(static_cast<FrameSlot>(slot)), kept) << "slot " << slot;
+            ASSERT_TRUE(t.Shown(static_cast<ops::FrameSlot>(slot)));
+            EXPECT_EQ(!t.ShowsPlaceholder(static_cast<ops::FrameSlot>(slot)), kept) << "slot " << slot;
         }
     }
 }
@@ -212,7 +212,7 @@ TEST(ComposeJob, HiddenErrorsStillAskQuestions) {
 TEST(ComposeJob, ProgressOfAHundredRows) {
     ComposeRun t;
     t.Frames(100, 100, 1, 1);
-    t.Run("", "a_1.bmp", "a_2.bmp", kFunctionOverwrite);
+    t.Run("", "a_1.bmp", "a_2.bmp", ops::kFunctionOverwrite);
     const std::vector<int>& p = t.app.progress();
     ASSERT_EQ(p.size(), 102u);  // 0 at the start, one before each row, 0 at "Finished"
     EXPECT_EQ(p.front(), 0);
@@ -237,12 +237,12 @@ TEST(ComposeJob, DerivedCompositeName) {
     for (const auto& c : cases) {
         ComposeRun t;
         t.Frames();
-        if (HasSupportedExtension(t.Name(c.image1))) WriteImageFile(t.dir / c.image1, TaggedImage(3, 4, 1));
+        if (image::HasSupportedExtension(t.Name(c.image1))) WriteImageFile(t.dir / c.image1, TaggedImage(3, 4, 1));
         t.Run("", c.image1, "a_2.bmp");
         EXPECT_EQ(t.app.dlg().compositeName, t.Name(c.composite)) << c.image1;
         EXPECT_EQ(t.Fields(), (Strings{t.Name(c.composite), t.Name(c.image1), t.Name("a_2.bmp")}));
         // A name without a supported extension is refused once the names are shown.
-        const bool supported = HasSupportedExtension(t.Name(c.composite));
+        const bool supported = image::HasSupportedExtension(t.Name(c.composite));
         EXPECT_EQ(t.app.messageLines().back(), supported ? "Finished" : "ERROR") << c.image1;
     }
 
@@ -250,18 +250,18 @@ TEST(ComposeJob, DerivedCompositeName) {
     // because its display switch is on, the frames' windows stay hidden.
     ComposeRun t;
     t.Frames(5, 4);
-    t.app.dlg().SetButton(ctl::kDisplayComposite, true);
+    t.app.dlg().SetButton(ui::ctl::kDisplayComposite, true);
     t.Run("");
-    EXPECT_TRUE(t.app.slot(kSlotComposite).visible);
-    EXPECT_FALSE(t.app.slot(kSlotImage1).visible);
-    const ImageBuffer composite = ReadImageFile(t.dir / "A_1_C.BMP");
-    const ImageBuffer image1 = ReadImageFile(t.dir / "a_1.bmp"), image2 = ReadImageFile(t.dir / "a_2.bmp");
+    EXPECT_TRUE(t.app.slot(ops::kSlotComposite).visible);
+    EXPECT_FALSE(t.app.slot(ops::kSlotImage1).visible);
+    const image::ImageBuffer composite = ReadImageFile(t.dir / "A_1_C.BMP");
+    const image::ImageBuffer image1 = ReadImageFile(t.dir / "a_1.bmp"), image2 = ReadImageFile(t.dir / "a_2.bmp");
     ASSERT_EQ(composite.height, 9);
     ASSERT_EQ(composite.width, 3);
     for (int i = 0; i < 9; ++i)
         EXPECT_TRUE(i % 2 == 0 ? SameRow(composite, i, image1, i / 2) : SameRow(composite, i, image2, i / 2)) << i;
-    ASSERT_TRUE(t.Shown(kSlotComposite));
-    EXPECT_EQ(t.app.slot(kSlotComposite).imageHeight, 9);
+    ASSERT_TRUE(t.Shown(ops::kSlotComposite));
+    EXPECT_EQ(t.app.slot(ops::kSlotComposite).imageHeight, 9);
 }
 
 TEST(ComposeJob, FailedSaveKeepsTheSources) {
@@ -293,7 +293,7 @@ TEST(ComposeJob, SourceWrittenOverIsNotDeleted) {
 // frames (luma sampled 2 x 1, chroma 1 x 1), so a red and a blue frame read back red and blue.
 TEST(ComposeJob, JpegCompositeRowsKeepTheirColours) {
     const auto solid = [](int width, int height, uint8_t b, uint8_t g, uint8_t r) {
-        ImageBuffer image = test::AllocateImage(width, height);
+        image::ImageBuffer image = test::AllocateImage(width, height);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 image.row(y)[3 * x] = b;
@@ -302,7 +302,7 @@ TEST(ComposeJob, JpegCompositeRowsKeepTheirColours) {
             }
         return image;
     };
-    for (int function : {kFunctionInsert, kFunctionOverwrite}) {
+    for (int function : {ops::kFunctionInsert, ops::kFunctionOverwrite}) {
         SCOPED_TRACE(function);
         ComposeRun t;
         WriteImageFile(t.dir / "a_1.bmp", solid(24, 17, 0, 0, 255));  // red
@@ -317,10 +317,10 @@ TEST(ComposeJob, JpegCompositeRowsKeepTheirColours) {
         EXPECT_EQ(file[sof + 14], 0x11);
         EXPECT_EQ(file[sof + 17], 0x11);
 
-        const ImageBuffer composite = ReadImageFile(t.dir / "C.JPG");
-        ASSERT_EQ(composite.height, function == kFunctionInsert ? 33 : 17);
+        const image::ImageBuffer composite = ReadImageFile(t.dir / "C.JPG");
+        ASSERT_EQ(composite.height, function == ops::kFunctionInsert ? 33 : 17);
         for (int y = 0; y < composite.height; ++y) {
-            const bool red = y % 2 == 0 || (function == kFunctionOverwrite && y >= 16);
+            const bool red = y % 2 == 0 || (function == ops::kFunctionOverwrite && y >= 16);
             for (int x = 0; x < composite.width; ++x) {
                 const uint8_t* p = composite.row(y) + 3 * x;
                 const int b = p[0], g = p[1], r = p[2];

@@ -34,13 +34,13 @@ TEST(DeleteSrc, WrittenFilesReachTheDiskBeforeAnySourceIsDeleted) {
     {
         Recording r;
         RunComposeJob(run.app.services(),
-                      run.app.services().Request("", run.Name("a_1.bmp"), run.Name("a_2.bmp"), kFunctionInsert));
+                      run.app.services().Request("", run.Name("a_1.bmp"), run.Name("a_2.bmp"), ops::kFunctionInsert));
         EXPECT_EQ(r.events, (Events{"fsync file " + d + "/A_1_C.BMP", "fsync dir " + d, "unlink " + d + "/a_1.bmp",
                                     "unlink " + d + "/a_2.bmp"}));
     }
     {
         Recording r;
-        RunSplitJob(run.app.services(), run.app.services().Request(run.Name("A_1_C.BMP"), "", "", kFunctionNone));
+        RunSplitJob(run.app.services(), run.app.services().Request(run.Name("A_1_C.BMP"), "", "", ops::kFunctionNone));
         EXPECT_EQ(r.events, (Events{"fsync file " + d + "/A_1_C_1.BMP", "fsync dir " + d,
                                     "fsync file " + d + "/A_1_C_2.BMP", "fsync dir " + d, "unlink " + d + "/A_1_C.BMP"}));
     }
@@ -53,7 +53,7 @@ TEST(DeleteSrc, NoFlushWithoutADeletion) {
     WriteImageFile(run.dir / "a_2.bmp", TaggedImage(3, 4, 2));
     struct Case {
         int options;
-        std::vector<Answer> answers;
+        std::vector<platform::Answer> answers;
     } cases[] = {
         {0, {}},                      // Delete Src off
         {kDelete | kVerify, {N, N, N}},  // nothing saved, each source kept
@@ -63,7 +63,7 @@ TEST(DeleteSrc, NoFlushWithoutADeletion) {
         run.Script(c.answers);
         Recording r;
         RunComposeJob(run.app.services(),
-                      run.app.services().Request("", run.Name("a_1.bmp"), run.Name("a_2.bmp"), kFunctionInsert));
+                      run.app.services().Request("", run.Name("a_1.bmp"), run.Name("a_2.bmp"), ops::kFunctionInsert));
         EXPECT_EQ(r.events, Events{}) << c.options;
         EXPECT_TRUE(run.AllAnswersUsed());
     }

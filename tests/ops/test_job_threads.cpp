@@ -34,13 +34,13 @@ struct Case {
     const char* names[3];    // the job's names
     int function;
     int options;
-    std::vector<Answer> answers;
+    std::vector<platform::Answer> answers;
     int failingAllocation;  // 0: none
 };
 
 // scale multiplies the sources' sizes (45 × 34 and 45 × 17 pixels).
 Outcome RunWithBudget(const Case& c, int budget, int scale = 1) {
-    SetJobThreadBudget(budget);
+    ops::SetJobThreadBudget(budget);
     test::JobRun t;
     for (int k = 0; k < 3; ++k) {
         const std::string source = c.sources[k];
@@ -54,14 +54,14 @@ Outcome RunWithBudget(const Case& c, int budget, int scale = 1) {
     SetOptions(t.app.dlg(), c.options);
     t.Script(c.answers);
     t.app.AllowUnscriptedQuestions();
-    FailPixelAllocationForTest(c.failingAllocation);
-    const JobRequest request = t.app.services().Request(t.Name(c.names[0]), t.Name(c.names[1]), t.Name(c.names[2]),
+    platform::FailPixelAllocationForTest(c.failingAllocation);
+    const ops::JobRequest request = t.app.services().Request(t.Name(c.names[0]), t.Name(c.names[1]), t.Name(c.names[2]),
                                                         c.function);
     if (c.compose)
         RunComposeJob(t.app.services(), request);
     else
         RunSplitJob(t.app.services(), request);
-    FailPixelAllocationForTest(0);
+    platform::FailPixelAllocationForTest(0);
     // The folder differs from run to run: it is left out of the texts.
     const auto strip = [&](std::vector<std::string> texts) {
         for (const std::string& folder : {t.dir.path(), platform::UpperAscii(t.dir.path())})
@@ -74,7 +74,7 @@ Outcome RunWithBudget(const Case& c, int budget, int scale = 1) {
     out.questions = strip(t.app.questions());
     out.errors = strip(t.app.errors());
     out.progress = t.app.progress();
-    for (FrameSlot slot : {kSlotComposite, kSlotImage1, kSlotImage2}) {
+    for (ops::FrameSlot slot : {ops::kSlotComposite, ops::kSlotImage1, ops::kSlotImage2}) {
         out.slots.push_back(t.app.slot(slot).imagesInstalled);
         out.slots.push_back(t.app.slot(slot).imageHeight);
     }
@@ -87,45 +87,45 @@ Outcome RunWithBudget(const Case& c, int budget, int scale = 1) {
 // every format, every function, read errors of each input, a failed allocation and each answer.
 TEST(JobThreads, SameOutcomeForEveryBudget) {
     const Case cases[] = {
-        {"compose Insert JPEG", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
-        {"compose Overwrite JPEG", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionOverwrite, 0, {}, 0},
-        {"compose Insert to BMP", true, {"", "a_1.bmp", "a_2.bmp"}, {"c.bmp", "a_1.bmp", "a_2.bmp"}, kFunctionInsert, 0, {}, 0},
-        {"compose Insert to TGA", true, {"", "a_1.tga", "a_2.tga"}, {"c.tga", "a_1.tga", "a_2.tga"}, kFunctionInsert, 0, {}, 0},
-        {"compose Insert JPEG and BMP to JPEG", true, {"", "a_1.jpg", "a_2.bmp"}, {"c.jpg", "a_1.jpg", "a_2.bmp"}, kFunctionInsert, 0, {}, 0},
-        {"compose Overwrite BMP and JPEG to JPEG", true, {"", "a_1.bmp", "a_2.jpg"}, {"c.jpg", "a_1.bmp", "a_2.jpg"}, kFunctionOverwrite, 0, {}, 0},
-        {"compose JPEG, sizes differ", true, {"big.jpg", "", "a_2.jpg"}, {"c.jpg", "big.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
-        {"compose Overwrite, one JPEG file as both frames", true, {"", "a_1.jpg", ""}, {"c.jpg", "a_1.jpg", "a_1.jpg"}, kFunctionOverwrite, 0, {}, 0},
-        {"compose Insert PNG to JPEG", true, {"", "a_1.png", "a_2.png"}, {"c.jpg", "a_1.png", "a_2.png"}, kFunctionInsert, 0, {}, 0},
-        {"compose Overwrite PNG", true, {"", "a_1.png", "a_2.png"}, {"c.png", "a_1.png", "a_2.png"}, kFunctionOverwrite, 0, {}, 0},
-        {"compose Insert .jpeg names", true, {"", "a_1.jpeg", "a_2.jpeg"}, {"c.jpeg", "a_1.jpeg", "a_2.jpeg"}, kFunctionInsert, 0, {}, 0},
-        {"compose, Image 2 not a PNG", true, {"", "a_1.png", "!a_2.png"}, {"c.jpg", "a_1.png", "a_2.png"}, kFunctionInsert, 0, {}, 0},
-        {"compose, Image 1 missing", true, {"", "", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
-        {"compose, Image 2 missing", true, {"", "a_1.jpg", ""}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
-        {"compose, Image 2 not a JPEG", true, {"", "a_1.jpg", "!a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
-        {"compose, both unreadable", true, {"", "!a_1.jpg", "!a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
-        {"compose, no Composite block", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 3},
-        {"compose, no function", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionUnselected, 0, {}, 0},
-        {"compose, save No", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kVerify | kDelete, {N}, 0},
-        {"compose, save Cancel", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kVerify, {X}, 0},
-        {"compose, save Yes, delete", true, {"c.jpg", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kVerify | kWarn | kDelete, {Y, Y}, 0},
-        {"compose, overwrite No", true, {"c.jpg", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kWarn | kDelete, {N, Y, N}, 0},
-        {"split None JPEG", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, 0, {}, 0},
-        {"split Duplicate JPEG", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionDuplicate, 0, {}, 0},
-        {"split Average JPEG", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionAverage, 0, {}, 0},
-        {"split Average JPEG to JPEG and BMP", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.bmp", "f_2.jpg"}, kFunctionAverage, 0, {}, 0},
-        {"split Duplicate BMP to JPEG", false, {"c.bmp", "", ""}, {"c.bmp", "f_1.jpg", "f_2.jpg"}, kFunctionDuplicate, 0, {}, 0},
-        {"split JPEG, no function", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionUnselected, 0, {}, 0},
-        {"split Average PNG to JPEG and PNG", false, {"c.png", "", ""}, {"c.png", "f_1.jpg", "f_2.png"}, kFunctionAverage, 0, {}, 0},
-        {"split None to BMP and TGA", false, {"c.bmp", "", ""}, {"c.bmp", "f_1.bmp", "f_2.tga"}, kFunctionNone, 0, {}, 0},
-        {"split, Composite unreadable", false, {"!c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, 0, {}, 0},
-        {"split, no frame block", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, 0, {}, 3},
-        {"split, save No", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, kVerify, {N}, 0},
-        {"split, save Cancel", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, kVerify | kDelete, {X}, 0},
-        {"split, overwrite answers", false, {"c.jpg", "f_1.jpg", "f_2.jpg"}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionAverage, kWarn | kDelete, {N, Y, Y}, 0},
-        {"split, overwrite Cancel", false, {"c.jpg", "f_1.jpg", "f_2.jpg"}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, kWarn | kDelete, {X}, 0},
-        {"split, frame over the Composite", false, {"c.jpg", "", ""}, {"c.jpg", "c.jpg", "f_2.jpg"}, kFunctionNone, kDelete, {Y}, 0},
+        {"compose Insert JPEG", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, 0, {}, 0},
+        {"compose Overwrite JPEG", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionOverwrite, 0, {}, 0},
+        {"compose Insert to BMP", true, {"", "a_1.bmp", "a_2.bmp"}, {"c.bmp", "a_1.bmp", "a_2.bmp"}, ops::kFunctionInsert, 0, {}, 0},
+        {"compose Insert to TGA", true, {"", "a_1.tga", "a_2.tga"}, {"c.tga", "a_1.tga", "a_2.tga"}, ops::kFunctionInsert, 0, {}, 0},
+        {"compose Insert JPEG and BMP to JPEG", true, {"", "a_1.jpg", "a_2.bmp"}, {"c.jpg", "a_1.jpg", "a_2.bmp"}, ops::kFunctionInsert, 0, {}, 0},
+        {"compose Overwrite BMP and JPEG to JPEG", true, {"", "a_1.bmp", "a_2.jpg"}, {"c.jpg", "a_1.bmp", "a_2.jpg"}, ops::kFunctionOverwrite, 0, {}, 0},
+        {"compose JPEG, sizes differ", true, {"big.jpg", "", "a_2.jpg"}, {"c.jpg", "big.jpg", "a_2.jpg"}, ops::kFunctionInsert, 0, {}, 0},
+        {"compose Overwrite, one JPEG file as both frames", true, {"", "a_1.jpg", ""}, {"c.jpg", "a_1.jpg", "a_1.jpg"}, ops::kFunctionOverwrite, 0, {}, 0},
+        {"compose Insert PNG to JPEG", true, {"", "a_1.png", "a_2.png"}, {"c.jpg", "a_1.png", "a_2.png"}, ops::kFunctionInsert, 0, {}, 0},
+        {"compose Overwrite PNG", true, {"", "a_1.png", "a_2.png"}, {"c.png", "a_1.png", "a_2.png"}, ops::kFunctionOverwrite, 0, {}, 0},
+        {"compose Insert .jpeg names", true, {"", "a_1.jpeg", "a_2.jpeg"}, {"c.jpeg", "a_1.jpeg", "a_2.jpeg"}, ops::kFunctionInsert, 0, {}, 0},
+        {"compose, Image 2 not a PNG", true, {"", "a_1.png", "!a_2.png"}, {"c.jpg", "a_1.png", "a_2.png"}, ops::kFunctionInsert, 0, {}, 0},
+        {"compose, Image 1 missing", true, {"", "", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, 0, {}, 0},
+        {"compose, Image 2 missing", true, {"", "a_1.jpg", ""}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, 0, {}, 0},
+        {"compose, Image 2 not a JPEG", true, {"", "a_1.jpg", "!a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, 0, {}, 0},
+        {"compose, both unreadable", true, {"", "!a_1.jpg", "!a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, 0, {}, 0},
+        {"compose, no Composite block", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, 0, {}, 3},
+        {"compose, no function", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionUnselected, 0, {}, 0},
+        {"compose, save No", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, kVerify | kDelete, {N}, 0},
+        {"compose, save Cancel", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, kVerify, {X}, 0},
+        {"compose, save Yes, delete", true, {"c.jpg", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, kVerify | kWarn | kDelete, {Y, Y}, 0},
+        {"compose, overwrite No", true, {"c.jpg", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, kWarn | kDelete, {N, Y, N}, 0},
+        {"split None JPEG", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, ops::kFunctionNone, 0, {}, 0},
+        {"split Duplicate JPEG", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, ops::kFunctionDuplicate, 0, {}, 0},
+        {"split Average JPEG", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, ops::kFunctionAverage, 0, {}, 0},
+        {"split Average JPEG to JPEG and BMP", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.bmp", "f_2.jpg"}, ops::kFunctionAverage, 0, {}, 0},
+        {"split Duplicate BMP to JPEG", false, {"c.bmp", "", ""}, {"c.bmp", "f_1.jpg", "f_2.jpg"}, ops::kFunctionDuplicate, 0, {}, 0},
+        {"split JPEG, no function", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, ops::kFunctionUnselected, 0, {}, 0},
+        {"split Average PNG to JPEG and PNG", false, {"c.png", "", ""}, {"c.png", "f_1.jpg", "f_2.png"}, ops::kFunctionAverage, 0, {}, 0},
+        {"split None to BMP and TGA", false, {"c.bmp", "", ""}, {"c.bmp", "f_1.bmp", "f_2.tga"}, ops::kFunctionNone, 0, {}, 0},
+        {"split, Composite unreadable", false, {"!c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, ops::kFunctionNone, 0, {}, 0},
+        {"split, no frame block", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, ops::kFunctionNone, 0, {}, 3},
+        {"split, save No", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, ops::kFunctionNone, kVerify, {N}, 0},
+        {"split, save Cancel", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, ops::kFunctionNone, kVerify | kDelete, {X}, 0},
+        {"split, overwrite answers", false, {"c.jpg", "f_1.jpg", "f_2.jpg"}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, ops::kFunctionAverage, kWarn | kDelete, {N, Y, Y}, 0},
+        {"split, overwrite Cancel", false, {"c.jpg", "f_1.jpg", "f_2.jpg"}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, ops::kFunctionNone, kWarn | kDelete, {X}, 0},
+        {"split, frame over the Composite", false, {"c.jpg", "", ""}, {"c.jpg", "c.jpg", "f_2.jpg"}, ops::kFunctionNone, kDelete, {Y}, 0},
     };
-    const int saved = JobThreadBudget();
+    const int saved = ops::JobThreadBudget();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome one = RunWithBudget(c, 1);
@@ -141,7 +141,7 @@ TEST(JobThreads, SameOutcomeForEveryBudget) {
             EXPECT_TRUE(many.files == one.files);
         }
     }
-    SetJobThreadBudget(saved);
+    ops::SetJobThreadBudget(saved);
 }
 
 // A job whose coding worker is stopped part-way, as a No or Cancel to a question stops it, ends
@@ -150,19 +150,19 @@ TEST(JobThreads, SameOutcomeForEveryBudget) {
 // block.
 TEST(JobThreads, CodingStoppedAtAnyRowEndsLikeOneThread) {
     const Case cases[] = {
-        {"compose, save No", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kVerify, {N}, 0},
-        {"compose, save Cancel", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kVerify, {X}, 0},
-        {"compose, save Yes", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionOverwrite, kVerify, {Y}, 0},
-        {"compose, overwrite No", true, {"c.jpg", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kWarn, {N}, 0},
-        {"compose, overwrite Cancel", true, {"c.jpg", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kVerify | kWarn, {Y, X}, 0},
-        {"compose, delete Cancel", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, kVerify | kDelete, {Y, X}, 0},
-        {"split, save No", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, kVerify, {N}, 0},
-        {"split, save Cancel", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionAverage, kVerify, {X}, 0},
-        {"split, overwrite No, Yes", false, {"c.jpg", "f_1.jpg", "f_2.jpg"}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionDuplicate, kWarn, {N, Y}, 0},
-        {"split, overwrite Yes, Cancel", false, {"c.jpg", "f_1.jpg", "f_2.jpg"}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionAverage, kWarn, {Y, X}, 0},
-        {"split, overwrite Cancel", false, {"c.jpg", "f_1.jpg", "f_2.jpg"}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, kFunctionNone, kWarn | kDelete, {X}, 0},
+        {"compose, save No", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, kVerify, {N}, 0},
+        {"compose, save Cancel", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, kVerify, {X}, 0},
+        {"compose, save Yes", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionOverwrite, kVerify, {Y}, 0},
+        {"compose, overwrite No", true, {"c.jpg", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, kWarn, {N}, 0},
+        {"compose, overwrite Cancel", true, {"c.jpg", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, kVerify | kWarn, {Y, X}, 0},
+        {"compose, delete Cancel", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, kVerify | kDelete, {Y, X}, 0},
+        {"split, save No", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, ops::kFunctionNone, kVerify, {N}, 0},
+        {"split, save Cancel", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, ops::kFunctionAverage, kVerify, {X}, 0},
+        {"split, overwrite No, Yes", false, {"c.jpg", "f_1.jpg", "f_2.jpg"}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, ops::kFunctionDuplicate, kWarn, {N, Y}, 0},
+        {"split, overwrite Yes, Cancel", false, {"c.jpg", "f_1.jpg", "f_2.jpg"}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, ops::kFunctionAverage, kWarn, {Y, X}, 0},
+        {"split, overwrite Cancel", false, {"c.jpg", "f_1.jpg", "f_2.jpg"}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, ops::kFunctionNone, kWarn | kDelete, {X}, 0},
     };
-    const int saved = JobThreadBudget();
+    const int saved = ops::JobThreadBudget();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome one = RunWithBudget(c, 1, 8);
@@ -170,9 +170,9 @@ TEST(JobThreads, CodingStoppedAtAnyRowEndsLikeOneThread) {
             SCOPED_TRACE(rows);
             for (int budget : {2, 4}) {
                 SCOPED_TRACE(budget);
-                AbandonJpegCodingAfterRowsForTest(rows);
+                image::AbandonJpegCodingAfterRowsForTest(rows);
                 const Outcome many = RunWithBudget(c, budget, 8);
-                AbandonJpegCodingAfterRowsForTest(0);
+                image::AbandonJpegCodingAfterRowsForTest(0);
                 EXPECT_EQ(many.questions, one.questions);
                 EXPECT_EQ(many.errors, one.errors);
                 EXPECT_EQ(many.keepRunning, one.keepRunning);
@@ -180,33 +180,33 @@ TEST(JobThreads, CodingStoppedAtAnyRowEndsLikeOneThread) {
             }
         }
     }
-    SetJobThreadBudget(saved);
+    ops::SetJobThreadBudget(saved);
 }
 
 // A BMP or Targa file made from JPEG-read rows holds the same bytes whatever the memory under
 // the rows held before: the rows' padding (45 pixels: one byte) is never left to chance.
 TEST(JobThreads, FilesFromJpegRowsDoNotDependOnOldMemory) {
     const Case cases[] = {
-        {"compose Insert JPEG to BMP", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.bmp", "a_1.jpg", "a_2.jpg"}, kFunctionInsert, 0, {}, 0},
-        {"compose Overwrite JPEG to TGA", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.tga", "a_1.jpg", "a_2.jpg"}, kFunctionOverwrite, 0, {}, 0},
-        {"split Average JPEG to BMP", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.bmp", "f_2.bmp"}, kFunctionAverage, 0, {}, 0},
+        {"compose Insert JPEG to BMP", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.bmp", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, 0, {}, 0},
+        {"compose Overwrite JPEG to TGA", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.tga", "a_1.jpg", "a_2.jpg"}, ops::kFunctionOverwrite, 0, {}, 0},
+        {"split Average JPEG to BMP", false, {"c.jpg", "", ""}, {"c.jpg", "f_1.bmp", "f_2.bmp"}, ops::kFunctionAverage, 0, {}, 0},
     };
-    const int saved = JobThreadBudget();
+    const int saved = ops::JobThreadBudget();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (int budget : {1, 2}) {
             SCOPED_TRACE(budget);
-            FillNewPixelBlocksForTest(0x00);
+            platform::FillNewPixelBlocksForTest(0x00);
             const Outcome zeros = RunWithBudget(c, budget);
-            FillNewPixelBlocksForTest(0xFF);
+            platform::FillNewPixelBlocksForTest(0xFF);
             const Outcome ones = RunWithBudget(c, budget);
-            FillNewPixelBlocksForTest(-1);
+            platform::FillNewPixelBlocksForTest(-1);
             EXPECT_EQ(zeros.errors, std::vector<std::string>{});
             EXPECT_EQ(zeros.files.size(), 3u);
             EXPECT_TRUE(ones.files == zeros.files);
         }
     }
-    SetJobThreadBudget(saved);
+    ops::SetJobThreadBudget(saved);
 }
 
 }  // namespace

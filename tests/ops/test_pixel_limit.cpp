@@ -34,7 +34,7 @@ std::string LimitMessage(const std::string& name, int64_t w, int64_t h, const ch
 // and a JPEG whose frame header was changed. Refused from the header alone: any allocation for
 // the pixels would fail and report a memory message instead.
 TEST(PixelLimit, SmallFilesClaimingHugeImagesAreRefusedFromTheirHeaders) {
-    const test::ScopedPixelLimit limit(kDefaultMaxPixels);
+    const test::ScopedPixelLimit limit(image::kDefaultMaxPixels);
     TempDir dir;
     const Bytes bmp = ByteBuilder()
                           .append({'B', 'M'}).le32(64).le32(0).le32(62)
@@ -59,10 +59,10 @@ TEST(PixelLimit, SmallFilesClaimingHugeImagesAreRefusedFromTheirHeaders) {
         SCOPED_TRACE(c.name);
         test::WriteFile(dir / c.name, c.bytes);
         platform::ErrorRecorder errors;
-        ImageBuffer image;
-        FailPixelAllocationForTest(1);
+        image::ImageBuffer image;
+        platform::FailPixelAllocationForTest(1);
         EXPECT_FALSE(ReadImage(dir / c.name, image, 1));
-        FailPixelAllocationForTest(0);
+        platform::FailPixelAllocationForTest(0);
         EXPECT_FALSE(image.pixels);
         EXPECT_EQ(errors.messages, Messages{LimitMessage(dir / c.name, 26000, 26000, "268.435")});
     }
@@ -71,21 +71,21 @@ TEST(PixelLimit, SmallFilesClaimingHugeImagesAreRefusedFromTheirHeaders) {
 // Every format reads an image of exactly the limit and refuses one pixel more.
 TEST(PixelLimit, EveryFormatReadsUpToTheLimit) {
     TempDir dir;
-    const ImageBuffer image = test::TaggedImage(40, 25, 1);
-    for (const ImageFormat& format : ImageFormats()) {
+    const image::ImageBuffer image = test::TaggedImage(40, 25, 1);
+    for (const image::ImageFormat& format : image::ImageFormats()) {
         SCOPED_TRACE(format.name);
         const std::string path = dir / (std::string("A") + format.writeName);
         test::WriteImageFile(path, image);
         {
             const test::ScopedPixelLimit limit(1000);
             platform::ErrorRecorder errors;
-            ImageBuffer read;
+            image::ImageBuffer read;
             EXPECT_TRUE(ReadImage(path, read, 1));
             EXPECT_EQ(read.width, 40);
         }
         const test::ScopedPixelLimit limit(999);
         platform::ErrorRecorder errors;
-        ImageBuffer read;
+        image::ImageBuffer read;
         EXPECT_FALSE(ReadImage(path, read, 1));
         EXPECT_EQ(errors.messages, Messages{LimitMessage(path, 40, 25, "0.000999")});
     }
@@ -100,8 +100,8 @@ struct JobOutcome {
 // A compose of two 40 x 25 frames (a Composite of 40 x 50 with Insert) or a split of a 40 x 50
 // Composite, with a thread budget, a pixel limit and the n-th allocation failing.
 JobOutcome RunJob(bool compose, int budget, int64_t pixels, int failingAllocation) {
-    const int saved = JobThreadBudget();
-    SetJobThreadBudget(budget);
+    const int saved = ops::JobThreadBudget();
+    ops::SetJobThreadBudget(budget);
     test::JobRun t;
     if (compose) {
         test::WriteImageFile(t.dir / "a_1.jpg", test::TaggedImage(40, 25, 1));
@@ -110,15 +110,15 @@ JobOutcome RunJob(bool compose, int budget, int64_t pixels, int failingAllocatio
         test::WriteImageFile(t.dir / "c.jpg", test::TaggedImage(40, 50, 0));
     }
     const test::ScopedPixelLimit limit(pixels);
-    FailPixelAllocationForTest(failingAllocation);
-    const JobRequest request = compose ? t.app.services().Request(t.Name("c.jpg"), t.Name("a_1.jpg"), t.Name("a_2.jpg"), kFunctionInsert)
-                                       : t.app.services().Request(t.Name("c.jpg"), "", "", kFunctionDuplicate);
+    platform::FailPixelAllocationForTest(failingAllocation);
+    const ops::JobRequest request = compose ? t.app.services().Request(t.Name("c.jpg"), t.Name("a_1.jpg"), t.Name("a_2.jpg"), ops::kFunctionInsert)
+                                       : t.app.services().Request(t.Name("c.jpg"), "", "", ops::kFunctionDuplicate);
     if (compose)
         RunComposeJob(t.app.services(), request);
     else
         RunSplitJob(t.app.services(), request);
-    FailPixelAllocationForTest(0);
-    SetJobThreadBudget(saved);
+    platform::FailPixelAllocationForTest(0);
+    ops::SetJobThreadBudget(saved);
     JobOutcome out{t.app.errors(), t.app.dlg().m_keepRunning, test::ListDir(t.dir.path())};
     const std::string folder = platform::UpperAscii(t.dir.path());
     for (std::string& text : out.errors)
@@ -136,11 +136,11 @@ TEST(PixelLimit, JobsCheckWhatTheyMake) {
         EXPECT_FALSE(over.keepRunning);
         EXPECT_EQ(over.files, (std::vector<std::string>{"a_1.jpg", "a_2.jpg"}));
 
-        const JobOutcome composeNoMemory = RunJob(true, budget, kDefaultMaxPixels, 3);
+        const JobOutcome composeNoMemory = RunJob(true, budget, image::kDefaultMaxPixels, 3);
         EXPECT_EQ(composeNoMemory.errors, Messages{"memory allocation error: the Composite '@/C.JPG' needs 40 x 50 pixels (0.0 MB)"});
         EXPECT_FALSE(composeNoMemory.keepRunning);
 
-        const JobOutcome splitNoMemory = RunJob(false, budget, kDefaultMaxPixels, 2);
+        const JobOutcome splitNoMemory = RunJob(false, budget, image::kDefaultMaxPixels, 2);
         EXPECT_EQ(splitNoMemory.errors, Messages{"memory allocation error: Image 1 '@/C_1.JPG' needs 40 x 50 pixels (0.0 MB)"});
         EXPECT_FALSE(splitNoMemory.keepRunning);
         EXPECT_EQ(splitNoMemory.files, std::vector<std::string>{"c.jpg"});
@@ -149,14 +149,14 @@ TEST(PixelLimit, JobsCheckWhatTheyMake) {
 
 // The size in megabytes, for a block too large for any machine as for one of a few bytes.
 TEST(PixelLimit, AllocationMessageGivesPixelsAndMegabytes) {
-    EXPECT_EQ(AllocationFailureMessage("the Composite 'C.JPG'", 26000, 52000),
+    EXPECT_EQ(image::AllocationFailureMessage("the Composite 'C.JPG'", 26000, 52000),
               "memory allocation error: the Composite 'C.JPG' needs 26000 x 52000 pixels (3868.1 MB)");
-    EXPECT_EQ(AllocationFailureMessage("'A.BMP'", 1, 1), "memory allocation error: 'A.BMP' needs 1 x 1 pixels (0.0 MB)");
+    EXPECT_EQ(image::AllocationFailureMessage("'A.BMP'", 1, 1), "memory allocation error: 'A.BMP' needs 1 x 1 pixels (0.0 MB)");
     std::string message;
-    EXPECT_TRUE(WithinPixelLimit("A", INT32_MAX, 0, message));
-    const test::ScopedPixelLimit limit(kDefaultMaxPixels);
-    EXPECT_TRUE(WithinPixelLimit("A", 16384, 16384, message));
-    EXPECT_FALSE(WithinPixelLimit("A", INT32_MAX, INT32_MAX, message));
+    EXPECT_TRUE(image::WithinPixelLimit("A", INT32_MAX, 0, message));
+    const test::ScopedPixelLimit limit(image::kDefaultMaxPixels);
+    EXPECT_TRUE(image::WithinPixelLimit("A", 16384, 16384, message));
+    EXPECT_FALSE(image::WithinPixelLimit("A", INT32_MAX, INT32_MAX, message));
     EXPECT_EQ(message, LimitMessage("A", INT32_MAX, INT32_MAX, "268.435"));
 }
 

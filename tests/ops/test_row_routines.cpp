@@ -14,7 +14,7 @@ using Block = std::vector<uint8_t>;
 
 // Width 5 gives stride 16: one padding byte per row, which every routine must carry along.
 constexpr int64_t kWidth = 5;
-constexpr int64_t kStride = RowStride(kWidth);
+constexpr int64_t kStride = image::RowStride(kWidth);
 static_assert(kStride == 16);
 
 // Composite row r holds 10·r² + j at byte j, so that every row and every average of two rows
@@ -48,11 +48,11 @@ enum Routine { kSeparate, kDuplicate, kAverage };
 const char* kRoutineNames[] = {"Separate", "Duplicate", "Average"};
 
 void RunRoutine(Routine routine, const Block& source, Block& target, int64_t height, int which,
-                const RowProgress& progress = nullptr) {
+                const ops::RowProgress& progress = nullptr) {
     switch (routine) {
-        case kSeparate: SeparateRows(source.data(), target.data(), kStride, height, which, progress); break;
-        case kDuplicate: DuplicateRows(source.data(), target.data(), kStride, height, which, progress); break;
-        case kAverage: AverageRows(source.data(), target.data(), kStride, height, which, progress); break;
+        case kSeparate: ops::SeparateRows(source.data(), target.data(), kStride, height, which, progress); break;
+        case kDuplicate: ops::DuplicateRows(source.data(), target.data(), kStride, height, which, progress); break;
+        case kAverage: ops::AverageRows(source.data(), target.data(), kStride, height, which, progress); break;
     }
 }
 
@@ -87,7 +87,7 @@ TEST(RowRoutines, FrameRowsForEachModeAndFrame) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << kRoutineNames[c.routine] << " height " << c.height << " frame " << c.which);
-        const int64_t frameHeight = SplitFrameHeight(c.routine == kSeparate, c.height, c.which);
+        const int64_t frameHeight = ops::SplitFrameHeight(c.routine == kSeparate, c.height, c.which);
         ASSERT_EQ(frameHeight, static_cast<int64_t>(c.rows.size()));
         const Block source = Composite(c.height);
         Block target(static_cast<size_t>(frameHeight * kStride) + kStride, 0xEE);  // one guard row
@@ -106,7 +106,7 @@ TEST(RowRoutines, AverageRoundsDownBytewise) {
     const uint8_t a[] = {10, 255, 0, 1, 200, 7};
     const uint8_t b[] = {13, 254, 255, 1, 100, 8};
     uint8_t out[6];
-    AverageBytes(a, b, out, 6);
+    ops::AverageBytes(a, b, out, 6);
     const uint8_t expected[] = {11, 254, 127, 1, 150, 7};
     EXPECT_EQ(0, std::memcmp(out, expected, 6));
 
@@ -118,7 +118,7 @@ TEST(RowRoutines, AverageRoundsDownBytewise) {
             x[i] = static_cast<uint8_t>(random());
             y[i] = static_cast<uint8_t>(random());
         }
-        AverageBytes(x.data(), y.data(), got.data(), n);
+        ops::AverageBytes(x.data(), y.data(), got.data(), n);
         EXPECT_EQ(got, Mean(x, y)) << "length " << n;
     }
 }
@@ -127,7 +127,7 @@ TEST(RowRoutines, ProgressPercentDividesFirst) {
     struct Case { int64_t i, n; int percent; } cases[] = {
         {0, 100, 0}, {28, 100, 28}, {29, 100, 28}, {57, 100, 56}, {58, 100, 57}, {99, 100, 99}, {1, 3, 33}, {0, 0, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(ProgressPercent(c.i, c.n), c.percent) << c.i << " of " << c.n;
+    for (const auto& c : cases) EXPECT_EQ(ops::ProgressPercent(c.i, c.n), c.percent) << c.i << " of " << c.n;
 }
 
 TEST(RowRoutines, ProgressBeforeEachHandledRow) {
@@ -178,7 +178,7 @@ TEST(ComposeRows, InsertAndOverwriteMapping) {
         const int64_t height = static_cast<int64_t>(c.rows.size());
         Block target(static_cast<size_t>(height * kStride));
         std::vector<int> progress;
-        ComposeRows(image1.data(), image2.data(), target.data(), kStride, c.h2, height, c.insert,
+        ops::ComposeRows(image1.data(), image2.data(), target.data(), kStride, c.h2, height, c.insert,
                     [&progress](int p) { progress.push_back(p); });
         for (int64_t i = 0; i < height; ++i) {
             const Source& s = c.rows[i];
@@ -186,17 +186,17 @@ TEST(ComposeRows, InsertAndOverwriteMapping) {
         }
         ASSERT_EQ(progress.size(), static_cast<size_t>(height) + 1);
         EXPECT_EQ(progress[0], 0);
-        for (int64_t i = 0; i < height; ++i) EXPECT_EQ(progress[i + 1], ProgressPercent(i, height));
+        for (int64_t i = 0; i < height; ++i) EXPECT_EQ(progress[i + 1], ops::ProgressPercent(i, height));
     }
 }
 
 TEST(ComposeRows, SeparatingAnInsertCompositeGivesTheFramesBack) {
     const Block image1 = Frame(4, 0), image2 = Frame(4, 1);
     Block composite(8 * kStride);
-    ComposeRows(image1.data(), image2.data(), composite.data(), kStride, 4, 8, true);
+    ops::ComposeRows(image1.data(), image2.data(), composite.data(), kStride, 4, 8, true);
     Block back1(4 * kStride), back2(4 * kStride);
-    SeparateRows(composite.data(), back1.data(), kStride, 8, 0);
-    SeparateRows(composite.data(), back2.data(), kStride, 8, 1);
+    ops::SeparateRows(composite.data(), back1.data(), kStride, 8, 0);
+    ops::SeparateRows(composite.data(), back2.data(), kStride, 8, 1);
     EXPECT_EQ(back1, image1);
     EXPECT_EQ(back2, image2);
 }

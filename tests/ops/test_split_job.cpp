@@ -28,7 +28,7 @@ struct SplitRun : test::JobRun {
     // A Composite of width 5 (one padding byte a row) and the given height.
     void Composite(int height = 4, const std::string& file = "c.bmp") { WriteImageFile(dir / file, TaggedImage(5, height, 1)); }
     void Run(const std::string& composite = "c.bmp", const std::string& image1 = "f_1.bmp",
-             const std::string& image2 = "f_2.bmp", int function = kFunctionNone) {
+             const std::string& image2 = "f_2.bmp", int function = ops::kFunctionNone) {
         RunSplitJob(app.services(), app.services().Request(Name(composite), Name(image1), Name(image2), function));
     }
 };
@@ -45,15 +45,15 @@ TEST(SplitJob, EndStates) {
         bool written;   // both frames
         bool compositeShown;
     } cases[] = {
-        {"no Composite name", "", "f_1.bmp", kFunctionNone, "Composite File must be defined", nullptr, false, false, false},
-        {"frame extension .jpe", "c.bmp", "f_1.jpe", kFunctionNone, "File type mismatch: '@1' does not end in .TGA, .JPG, .JPEG, .BMP, .PNG", "Finished", true, false, false},
+        {"no Composite name", "", "f_1.bmp", ops::kFunctionNone, "Composite File must be defined", nullptr, false, false, false},
+        {"frame extension .jpe", "c.bmp", "f_1.jpe", ops::kFunctionNone, "File type mismatch: '@1' does not end in .TGA, .JPG, .JPEG, .BMP, .PNG", "Finished", true, false, false},
         // A frame of no rows can't be saved in any format: refused before either frame is written.
-        {"one row with None", "one.bmp", "f_1.bmp", kFunctionNone, "Can't split '@C': its 1 row leaves Image 2 without rows", "ERROR", false, false, true},
-        {"Composite unreadable", "missing.bmp", "f_1.bmp", kFunctionNone, "ERROR reading Composite file", "ERROR", false, false, false},
+        {"one row with None", "one.bmp", "f_1.bmp", ops::kFunctionNone, "Can't split '@C': its 1 row leaves Image 2 without rows", "ERROR", false, false, true},
+        {"Composite unreadable", "missing.bmp", "f_1.bmp", ops::kFunctionNone, "ERROR reading Composite file", "ERROR", false, false, false},
         // The Composite's extension is not tested: the registry reads the BMP bytes by their 'B'.
-        {"Composite named .GIF", "c.gif", "f_1.bmp", kFunctionDuplicate, nullptr, "Finished", true, true, true},
-        {"no function selected", "c.bmp", "f_1.bmp", kFunctionUnselected, "No function selected", "Executing....", false, false, true},
-        {"completed", "c.bmp", "f_1.bmp", kFunctionAverage, nullptr, "Finished", true, true, true},
+        {"Composite named .GIF", "c.gif", "f_1.bmp", ops::kFunctionDuplicate, nullptr, "Finished", true, true, true},
+        {"no function selected", "c.bmp", "f_1.bmp", ops::kFunctionUnselected, "No function selected", "Executing....", false, false, true},
+        {"completed", "c.bmp", "f_1.bmp", ops::kFunctionAverage, nullptr, "Finished", true, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,7 +92,7 @@ TEST(SplitJob, EndStates) {
         EXPECT_EQ(t.app.dlg().m_keepRunning, c.keepRunning);
         EXPECT_EQ(test::PathExists(t.dir / "F_1.BMP"), c.written);
         EXPECT_EQ(test::PathExists(t.dir / "F_2.BMP"), c.written);
-        EXPECT_EQ(t.Shown(kSlotComposite), c.compositeShown);
+        EXPECT_EQ(t.Shown(ops::kSlotComposite), c.compositeShown);
     }
 }
 
@@ -106,7 +106,7 @@ TEST(SplitJob, NameTooLongIsRefusedBeforeAnything) {
     EXPECT_EQ(t.app.messageLines(), (Strings{"Executing....", "ERROR"}));
     EXPECT_FALSE(t.app.dlg().m_keepRunning);
     EXPECT_EQ(t.Fields(), (Strings{"", "", ""}));
-    EXPECT_FALSE(t.Shown(kSlotComposite));
+    EXPECT_FALSE(t.Shown(ops::kSlotComposite));
     EXPECT_EQ(test::ListDir(t.dir.path()).size(), 1u);
 }
 
@@ -118,9 +118,9 @@ TEST(SplitJob, ModesMakeTheirFrames) {
         int height1, height2;
         std::vector<int> rows1, rows2;  // Composite rows each frame shows, -1 for a mean
     } cases[] = {
-        {kFunctionNone, "Separating Image 1", "Separating Image 2", 3, 2, {0, 2, 4}, {1, 3}},
-        {kFunctionDuplicate, "Duplicating Image 1", "Duplicating Image 2", 5, 5, {0, 0, 2, 2, 4}, {1, 1, 1, 3, 3}},
-        {kFunctionAverage, "Averaging Image 1", "Averaging Image 2", 5, 5, {0, -1, 2, -1, 4}, {1, 1, -1, 3, 3}},
+        {ops::kFunctionNone, "Separating Image 1", "Separating Image 2", 3, 2, {0, 2, 4}, {1, 3}},
+        {ops::kFunctionDuplicate, "Duplicating Image 1", "Duplicating Image 2", 5, 5, {0, 0, 2, 2, 4}, {1, 1, 1, 3, 3}},
+        {ops::kFunctionAverage, "Averaging Image 1", "Averaging Image 2", 5, 5, {0, -1, 2, -1, 4}, {1, 1, -1, 3, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -129,14 +129,14 @@ TEST(SplitJob, ModesMakeTheirFrames) {
         t.Run("c.bmp", "f_1.bmp", "f_2.bmp", c.function);
         EXPECT_EQ(t.app.messageLines(), (Strings{"Executing....", c.first, c.second, "Saving '" + t.Name("f_1.bmp") + "'",
                                            "Saving '" + t.Name("f_2.bmp") + "'", "Finished"}));
-        const ImageBuffer composite = ReadImageFile(t.dir / "c.bmp");
-        const ImageBuffer frames[2] = {ReadImageFile(t.dir / "F_1.BMP"), ReadImageFile(t.dir / "F_2.BMP")};
+        const image::ImageBuffer composite = ReadImageFile(t.dir / "c.bmp");
+        const image::ImageBuffer frames[2] = {ReadImageFile(t.dir / "F_1.BMP"), ReadImageFile(t.dir / "F_2.BMP")};
         const std::vector<int>* rows[2] = {&c.rows1, &c.rows2};
         for (int k = 0; k < 2; ++k) {
             ASSERT_EQ(frames[k].height, k == 0 ? c.height1 : c.height2);
             ASSERT_EQ(frames[k].width, 5);
-            ASSERT_TRUE(t.Shown(static_cast<FrameSlot>(1 + k)));
-            EXPECT_EQ(t.app.slot(static_cast<FrameSlot>(1 + k)).imageHeight, frames[k].height);
+            ASSERT_TRUE(t.Shown(static_cast<ops::FrameSlot>(1 + k)));
+            EXPECT_EQ(t.app.slot(static_cast<ops::FrameSlot>(1 + k)).imageHeight, frames[k].height);
             for (size_t r = 0; r < rows[k]->size(); ++r) {
                 const int from = (*rows[k])[r];
                 if (from < 0) {
@@ -159,7 +159,7 @@ TEST(SplitJob, SavePolicy) {
         const char* what;
         int options;
         bool framesExist;
-        std::vector<Answer> answers;
+        std::vector<platform::Answer> answers;
         Strings questions;  // "save", "over1", "over2", "del"
         Frame frame1, frame2;
         bool compositeKept;
@@ -213,8 +213,8 @@ TEST(SplitJob, SavePolicy) {
                 EXPECT_EQ(ReadImageFile(file).height, frames[k] == kNew ? 2 : 1) << file;
         }
         EXPECT_EQ(test::PathExists(t.dir / "c.bmp"), c.compositeKept);
-        ASSERT_TRUE(t.Shown(kSlotComposite));
-        EXPECT_EQ(!t.ShowsPlaceholder(kSlotComposite), c.compositeKept);
+        ASSERT_TRUE(t.Shown(ops::kSlotComposite));
+        EXPECT_EQ(!t.ShowsPlaceholder(ops::kSlotComposite), c.compositeKept);
     }
 }
 
@@ -224,7 +224,7 @@ TEST(SplitJob, StatusLineWithEveryOption) {
     WriteImageFile(t.dir / "F_2.BMP", TaggedImage(1, 1, 3));
     SetOptions(t.app.services(), kDelete | kWarn | kVerify);
     t.app.ScriptAnswers({Y, Y});
-    t.Run("c.bmp", "f_1.bmp", "f_2.bmp", kFunctionDuplicate);
+    t.Run("c.bmp", "f_1.bmp", "f_2.bmp", ops::kFunctionDuplicate);
     const Strings expected = {
         "Executing....", "Duplicating Image 1", "Duplicating Image 2", "Verifing Save...",
         "Overwrite test for Image 1", "Saving '" + t.Name("F_1.BMP") + "'",
@@ -240,7 +240,7 @@ TEST(SplitJob, ProgressOfAHundredRows) {
     struct Case {
         int function;
         int step;  // rows handled: every row, or every other one
-    } cases[] = {{kFunctionNone, 2}, {kFunctionAverage, 1}};
+    } cases[] = {{ops::kFunctionNone, 2}, {ops::kFunctionAverage, 1}};
     for (const auto& c : cases) {
         SplitRun t;
         t.Composite(100);
@@ -313,18 +313,18 @@ TEST(ComposeAndSplit, RoundTripThroughEachFormat) {
         const std::string e = c.ext;
         WriteImageFile(t.dir / ("a_1" + e), TaggedImage(5, 4, 1));
         WriteImageFile(t.dir / ("a_2" + e), TaggedImage(5, 4, 2));
-        RunComposeJob(t.app.services(), t.app.services().Request("", t.Name("a_1" + e), t.Name("a_2" + e), kFunctionInsert));
+        RunComposeJob(t.app.services(), t.app.services().Request("", t.Name("a_1" + e), t.Name("a_2" + e), ops::kFunctionInsert));
         ASSERT_EQ(t.app.messageLines().back(), "Finished");
         const std::string composite = "A_1_C" + platform::UpperAscii(e);
         ASSERT_TRUE(test::PathExists(t.dir / composite));
 
-        t.Run(composite, "", "", kFunctionNone);
+        t.Run(composite, "", "", ops::kFunctionNone);
         ASSERT_EQ(t.app.messageLines().back(), "Finished");
         EXPECT_EQ(t.app.errors(), Strings{});
         for (int k = 1; k <= 2; ++k) {
             const std::string stem = "a_" + std::to_string(k);
-            const ImageBuffer original = ReadImageFile(t.dir / (stem + e));
-            const ImageBuffer back = ReadImageFile(t.dir / ("A_1_C_" + std::to_string(k) + platform::UpperAscii(e)));
+            const image::ImageBuffer original = ReadImageFile(t.dir / (stem + e));
+            const image::ImageBuffer back = ReadImageFile(t.dir / ("A_1_C_" + std::to_string(k) + platform::UpperAscii(e)));
             ASSERT_EQ(back.width, 5);
             ASSERT_EQ(back.height, 4);
             if (c.lossless) {

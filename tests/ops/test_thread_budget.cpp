@@ -13,13 +13,13 @@ TEST(ThreadBudget, EnvironmentText) {
                  {" 4", 5}, {"4x", 5}, {"99999999999", 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(unset)");
-        EXPECT_EQ(ParseThreadBudget(c.text, 5), c.budget);
+        EXPECT_EQ(ops::ParseThreadBudget(c.text, 5), c.budget);
     }
-    const int before = JobThreadBudget();
+    const int before = ops::JobThreadBudget();
     EXPECT_GE(before, 1);
-    SetJobThreadBudget(0);
-    EXPECT_EQ(JobThreadBudget(), 1);
-    SetJobThreadBudget(before);
+    ops::SetJobThreadBudget(0);
+    EXPECT_EQ(ops::JobThreadBudget(), 1);
+    ops::SetJobThreadBudget(before);
 }
 
 }  // namespace

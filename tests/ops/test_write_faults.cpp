@@ -35,8 +35,8 @@ using Names = std::vector<std::string>;
 
 constexpr int kChildSkipped = 77;
 
-ImageBuffer Pattern(int width, int height, int seed) {
-    ImageBuffer image = test::AllocateImage(width, height);
+image::ImageBuffer Pattern(int width, int height, int seed) {
+    image::ImageBuffer image = test::AllocateImage(width, height);
     const size_t bytes = image.pixels.size();
     uint32_t state = 2463534242u + static_cast<uint32_t>(seed);
     for (size_t i = 0; i < bytes; ++i) {
@@ -207,9 +207,9 @@ std::string WithPath(const char* message, const std::string& path) {
 
 // Writes image to path through the format that the case's name chooses; true when the write
 // failed with exactly the case's one report, or, with showErrors clear, with none shown.
-bool WriteFailsWithItsReport(const FormatFaultCase& c, const std::string& path, const ImageBuffer& image,
+bool WriteFailsWithItsReport(const FormatFaultCase& c, const std::string& path, const image::ImageBuffer& image,
                              int showErrors = 1) {
-    const ImageFormat* format = FormatForWriting(c.target);
+    const image::ImageFormat* format = image::FormatForWriting(c.target);
     platform::ErrorRecorder recorder;
     if (!format || format->write(path, image.height, image.width, image.pixels.data(), 24, showErrors, {}))
         return false;
@@ -234,7 +234,7 @@ TEST(WriteFaults, EachFormatsReportAndTheOldFileKept) {
     for (const FormatFaultCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.target << " fault " << static_cast<int>(c.fault));
         TempDir dir;
-        const ImageBuffer image = Pattern(c.size, c.size, 3);
+        const image::ImageBuffer image = Pattern(c.size, c.size, 3);
         std::string folder = dir.path();
         switch (c.fault) {
             case FormatFault::ReadOnlyFolder: {
@@ -344,12 +344,12 @@ void RunJobWithFailingSave(const JobCase& c) {
             if (access(out.c_str(), W_OK) == 0) return kChildSkipped;
         }
         test::HeadlessApp app;
-        app.dlg().SetButton(ctl::kDeleteSrc, true);
+        app.dlg().SetButton(ui::ctl::kDeleteSrc, true);
         const auto upper = [](const std::string& name) { return platform::UpperAscii(name); };
         if (c.compose)
-            RunComposeJob(app.services(), app.services().Request(upper(outputs[0]), upper(sources[0]), upper(sources[1]), kFunctionInsert));
+            RunComposeJob(app.services(), app.services().Request(upper(outputs[0]), upper(sources[0]), upper(sources[1]), ops::kFunctionInsert));
         else
-            RunSplitJob(app.services(), app.services().Request(upper(sources[0]), upper(outputs[0]), upper(outputs[1]), kFunctionNone));
+            RunSplitJob(app.services(), app.services().Request(upper(sources[0]), upper(outputs[0]), upper(outputs[1]), ops::kFunctionNone));
         // The failure stops the run and is reported; nothing asked about deleting.
         const bool ok = !app.services().m_keepRunning && app.errorCount() > 0 && !app.errors().empty() &&
                         app.questions().empty();

@@ -94,8 +94,8 @@ public:
 
     QObject timers;
     test::TempDir config;
-    QtBackend backend{ProgramTemplates()};
-    MainSession session{backend, {.programName = "vellamorix"}};
+    QtBackend backend{ui::ProgramTemplates()};
+    ui::MainSession session{backend, {.programName = "vellamorix"}};
 };
 
 void Drop(QWidget* dialog, QPoint at, const QStringList& paths) {
@@ -110,20 +110,20 @@ void Drop(QWidget* dialog, QPoint at, const QStringList& paths) {
 }
 
 QPoint CentreOf(const platform::ControlTemplate& c) {
-    const Rect r = platform::ControlPixels(c);
+    const platform::Rect r = platform::ControlPixels(c);
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
 const platform::ControlTemplate& TemplateControl(int id) {
-    const platform::DialogTemplate& t = MainDialogTemplate();
+    const platform::DialogTemplate& t = ui::MainDialogTemplate();
     for (size_t i = 0; i < t.controlCount; ++i)
         if (t.controls[i].id == id) return t.controls[i];
     throw std::runtime_error("no control");
 }
 
 TEST(QtDialog, BuildsTemplate102) {
-    QtBackend backend(ProgramTemplates());
-    const platform::DialogTemplate& t = MainDialogTemplate();
+    QtBackend backend(ui::ProgramTemplates());
+    const platform::DialogTemplate& t = ui::MainDialogTemplate();
     QWidget* dialog = backend.dialog().widget();
     EXPECT_EQ(dialog->size(), QSize(524, 284));
     int boxes = 0;
@@ -137,7 +137,7 @@ TEST(QtDialog, BuildsTemplate102) {
         SCOPED_TRACE(c.id);
         QWidget* w = backend.dialog().control(c.id);
         ASSERT_NE(w, nullptr);
-        const Rect r = platform::ControlPixels(c);
+        const platform::Rect r = platform::ControlPixels(c);
         const QRect at(r.left, r.top, r.width(), r.height());
         // A raised or sunken control sits inside its edge, which takes the template's rectangle.
         if (c.flags & (platform::control_flags::Raised | platform::control_flags::Sunken)) {
@@ -165,15 +165,15 @@ TEST(QtDialog, BuildsTemplate102) {
     EXPECT_EQ(raised, 4);
     EXPECT_EQ(dialog->findChildren<QGroupBox*>().size(), 5);
     EXPECT_EQ(backend.dialog().ControlAt({1, 1}), 0);
-    EXPECT_TRUE(Control<QPushButton>(backend, ctl::kExecute)->isDefault());
-    for (int id = ctl::kDisplayComposite; id <= ctl::kVerifySave; ++id) {
+    EXPECT_TRUE(Control<QPushButton>(backend, ui::ctl::kExecute)->isDefault());
+    for (int id = ui::ctl::kDisplayComposite; id <= ui::ctl::kVerifySave; ++id) {
         EXPECT_TRUE(Control<QPushButton>(backend, id)->isCheckable());
         EXPECT_FALSE(Control<QPushButton>(backend, id)->autoDefault());
     }
-    for (int id = ctl::kEditComposite; id <= ctl::kEditImage2; ++id) EXPECT_FALSE(Control<QLineEdit>(backend, id)->acceptDrops());
+    for (int id = ui::ctl::kEditComposite; id <= ui::ctl::kEditImage2; ++id) EXPECT_FALSE(Control<QLineEdit>(backend, id)->acceptDrops());
     EXPECT_TRUE(dialog->acceptDrops());
     // Tab order is template order over the tab stops.
-    EXPECT_EQ(backend.dialog().control(ctl::kEditComposite)->nextInFocusChain(), backend.dialog().control(ctl::kBrowseComposite));
+    EXPECT_EQ(backend.dialog().control(ui::ctl::kEditComposite)->nextInFocusChain(), backend.dialog().control(ui::ctl::kBrowseComposite));
     // The icon is built into the library.
     EXPECT_FALSE(platform::qt::ProgramIcon().isNull());
 }
@@ -182,31 +182,31 @@ TEST(QtDialog, RadiosSetDirectlyStayTogetherAndAClickClearsTheOthers) {
     QtSession s;
     s.Run([&] {
         auto& d = s.backend.dialog();
-        d.SetButtonChecked(ctl::kFuncNone, true);
-        d.SetButtonChecked(ctl::kFuncInsert, true);
-        EXPECT_TRUE(d.IsButtonChecked(ctl::kFuncNone));
-        EXPECT_TRUE(d.IsButtonChecked(ctl::kFuncInsert));
-        QTest::mouseClick(Control<QRadioButton>(s.backend, ctl::kFuncDuplicate), Qt::LeftButton);
-        for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id) EXPECT_EQ(d.IsButtonChecked(id), id == ctl::kFuncDuplicate) << id;
+        d.SetButtonChecked(ui::ctl::kFuncNone, true);
+        d.SetButtonChecked(ui::ctl::kFuncInsert, true);
+        EXPECT_TRUE(d.IsButtonChecked(ui::ctl::kFuncNone));
+        EXPECT_TRUE(d.IsButtonChecked(ui::ctl::kFuncInsert));
+        QTest::mouseClick(Control<QRadioButton>(s.backend, ui::ctl::kFuncDuplicate), Qt::LeftButton);
+        for (int id = ui::ctl::kFuncNone; id <= ui::ctl::kFuncOverwrite; ++id) EXPECT_EQ(d.IsButtonChecked(id), id == ui::ctl::kFuncDuplicate) << id;
         // A click on the selected one keeps it.
-        QTest::mouseClick(Control<QRadioButton>(s.backend, ctl::kFuncDuplicate), Qt::LeftButton);
-        EXPECT_TRUE(d.IsButtonChecked(ctl::kFuncDuplicate));
+        QTest::mouseClick(Control<QRadioButton>(s.backend, ui::ctl::kFuncDuplicate), Qt::LeftButton);
+        EXPECT_TRUE(d.IsButtonChecked(ui::ctl::kFuncDuplicate));
         // A display switch toggles and reaches the logic, which shows the window.
-        QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kDisplayFrame1), Qt::LeftButton);
-        EXPECT_TRUE(d.IsButtonChecked(ctl::kDisplayFrame1));
+        QTest::mouseClick(Control<QPushButton>(s.backend, ui::ctl::kDisplayFrame1), Qt::LeftButton);
+        EXPECT_TRUE(d.IsButtonChecked(ui::ctl::kDisplayFrame1));
         EXPECT_TRUE(s.backend.displays()[1]->IsVisible());
         // A clear button reaches its handler.
-        d.SetControlText(ctl::kEditComposite, "A.BMP");
-        QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kClearComposite), Qt::LeftButton);
-        EXPECT_EQ(s.Field(ctl::kEditComposite), "");
+        d.SetControlText(ui::ctl::kEditComposite, "A.BMP");
+        QTest::mouseClick(Control<QPushButton>(s.backend, ui::ctl::kClearComposite), Qt::LeftButton);
+        EXPECT_EQ(s.Field(ui::ctl::kEditComposite), "");
         // The typing limit refuses growth past it but keeps a longer text the program set.
-        d.SetTextLimit(ctl::kEditImage1, 4);
-        d.SetControlText(ctl::kEditImage1, "ABCDEF");
-        QTest::keyClicks(Control<QLineEdit>(s.backend, ctl::kEditImage1), "G");
-        EXPECT_EQ(s.Field(ctl::kEditImage1), "ABCDEF");
-        d.SetControlText(ctl::kEditImage1, "");
-        QTest::keyClicks(Control<QLineEdit>(s.backend, ctl::kEditImage1), "abcdef");
-        EXPECT_EQ(s.Field(ctl::kEditImage1), "abcd");
+        d.SetTextLimit(ui::ctl::kEditImage1, 4);
+        d.SetControlText(ui::ctl::kEditImage1, "ABCDEF");
+        QTest::keyClicks(Control<QLineEdit>(s.backend, ui::ctl::kEditImage1), "G");
+        EXPECT_EQ(s.Field(ui::ctl::kEditImage1), "ABCDEF");
+        d.SetControlText(ui::ctl::kEditImage1, "");
+        QTest::keyClicks(Control<QLineEdit>(s.backend, ui::ctl::kEditImage1), "abcdef");
+        EXPECT_EQ(s.Field(ui::ctl::kEditImage1), "abcd");
     });
 }
 
@@ -218,11 +218,11 @@ TEST(QtDialog, DropsOfOneAndOfTwoFiles) {
     platform::ErrorRecorder errors;
     s.Run([&] {
         QWidget* dialog = s.backend.dialog().widget();
-        Drop(dialog, CentreOf(TemplateControl(ctl::kEditImage1)), {a1});
-        EXPECT_EQ(s.Field(ctl::kEditImage1), a1.toStdString());
-        EXPECT_EQ(s.Field(ctl::kEditComposite), "");
-        Drop(dialog, CentreOf(TemplateControl(ctl::kEditImage2)), {a1, a1});
-        EXPECT_EQ(s.Field(ctl::kEditImage2), "");
+        Drop(dialog, CentreOf(TemplateControl(ui::ctl::kEditImage1)), {a1});
+        EXPECT_EQ(s.Field(ui::ctl::kEditImage1), a1.toStdString());
+        EXPECT_EQ(s.Field(ui::ctl::kEditComposite), "");
+        Drop(dialog, CentreOf(TemplateControl(ui::ctl::kEditImage2)), {a1, a1});
+        EXPECT_EQ(s.Field(ui::ctl::kEditImage2), "");
         EXPECT_EQ(errors.messages, std::vector<std::string>{"Only one name at a time fits here"});
     });
 }
@@ -243,19 +243,19 @@ TEST(QtDialog, BrowseTakesTheChosenFileAndMatchesPatternsIgnoringCase) {
             fd->selectFile(QString::fromStdString(dir / "A_1.JPG"));
             static_cast<QDialog*>(fd)->accept();
         });
-        QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kBrowseImage1), Qt::LeftButton);
-        EXPECT_EQ(s.Field(ctl::kEditImage1), dir / "A_1.JPG");
+        QTest::mouseClick(Control<QPushButton>(s.backend, ui::ctl::kBrowseImage1), Qt::LeftButton);
+        EXPECT_EQ(s.Field(ui::ctl::kEditImage1), dir / "A_1.JPG");
         // Cancel leaves the name.
         WhenOpen<QFileDialog>(s.timers, "openFileDialog", [](QFileDialog* fd) { fd->reject(); });
-        QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kBrowseImage1), Qt::LeftButton);
-        EXPECT_EQ(s.Field(ctl::kEditImage1), dir / "A_1.JPG");
+        QTest::mouseClick(Control<QPushButton>(s.backend, ui::ctl::kBrowseImage1), Qt::LeftButton);
+        EXPECT_EQ(s.Field(ui::ctl::kEditImage1), dir / "A_1.JPG");
     });
     EXPECT_TRUE(listed);
 }
 
 TEST(QtDialog, OpenFileRecordFilterIndexIsOfferedAndWrittenBack) {
     test::TempDir dir;
-    QtBackend backend(ProgramTemplates());
+    QtBackend backend(ui::ProgramTemplates());
     platform::OpenFileRecord record;
     record.title = "Composite File";
     record.filters = {{"All Files", "*.*"}, {"Jpg (jpg)", "*.jpg"}, {"Bmp (bmp)", "*.bmp"}};
@@ -276,21 +276,21 @@ TEST(QtDialog, OpenFileRecordFilterIndexIsOfferedAndWrittenBack) {
 
 TEST(QtDialog, EnterRunsExecuteAndThePairIsShownInTheThreeWindows) {
     test::TempDir dir;
-    const ImageBuffer one = test::TaggedImage(6, 4, 1);
-    const ImageBuffer two = test::TaggedImage(6, 4, 2);
+    const image::ImageBuffer one = test::TaggedImage(6, 4, 1);
+    const image::ImageBuffer two = test::TaggedImage(6, 4, 2);
     test::WriteImageFile(dir / "A_1.BMP", one);
     test::WriteImageFile(dir / "A_2.BMP", two);
     QtSession s;
     s.Run([&] {
         auto& d = s.backend.dialog();
-        d.SetControlText(ctl::kEditImage1, dir / "A_1.BMP");
-        d.SetControlText(ctl::kEditImage2, dir / "A_2.BMP");
-        for (int id : {ctl::kDisplayComposite, ctl::kDisplayFrame1, ctl::kDisplayFrame2}) QTest::mouseClick(Control<QPushButton>(s.backend, id), Qt::LeftButton);
-        QTest::mouseClick(Control<QRadioButton>(s.backend, ctl::kFuncInsert), Qt::LeftButton);
-        d.SetFocus(ctl::kEditImage1);
-        QTest::keyClick(Control<QLineEdit>(s.backend, ctl::kEditImage1), Qt::Key_Return);
+        d.SetControlText(ui::ctl::kEditImage1, dir / "A_1.BMP");
+        d.SetControlText(ui::ctl::kEditImage2, dir / "A_2.BMP");
+        for (int id : {ui::ctl::kDisplayComposite, ui::ctl::kDisplayFrame1, ui::ctl::kDisplayFrame2}) QTest::mouseClick(Control<QPushButton>(s.backend, id), Qt::LeftButton);
+        QTest::mouseClick(Control<QRadioButton>(s.backend, ui::ctl::kFuncInsert), Qt::LeftButton);
+        d.SetFocus(ui::ctl::kEditImage1);
+        QTest::keyClick(Control<QLineEdit>(s.backend, ui::ctl::kEditImage1), Qt::Key_Return);
         EXPECT_EQ(d.widget()->cursor().shape(), Qt::ArrowCursor);
-        EXPECT_EQ(Control<QProgressBar>(s.backend, ctl::kProgress)->value(), 0);
+        EXPECT_EQ(Control<QProgressBar>(s.backend, ui::ctl::kProgress)->value(), 0);
         // The three windows show the pair: the Composite's second row is Image 2's first.
         ASSERT_EQ(s.backend.displays().size(), 3u);
         for (const auto& w : s.backend.displays()) EXPECT_TRUE(w->IsVisible()) << w->Title();
@@ -305,7 +305,7 @@ TEST(QtDialog, EnterRunsExecuteAndThePairIsShownInTheThreeWindows) {
             }
     });
     ASSERT_TRUE(test::PathExists(dir / "A_1_C.BMP"));
-    const ImageBuffer composite = test::ReadImageFile(dir / "A_1_C.BMP");
+    const image::ImageBuffer composite = test::ReadImageFile(dir / "A_1_C.BMP");
     EXPECT_EQ(composite.height, 8);
     // The windows were released with the dialog; their titles and pictures are checked while up
     // in the screenshot script. Here: the rows of the Composite alternate the frames.
@@ -320,20 +320,20 @@ TEST(QtDialog, InputQueuedDuringARunIsDroppedNotDeliveredAfterIt) {
     QtSession s;
     s.Run([&] {
         auto& d = s.backend.dialog();
-        d.SetControlText(ctl::kEditImage1, dir / "A_1.BMP");
-        d.SetControlText(ctl::kEditImage2, dir / "A_2.BMP");
-        QTest::mouseClick(Control<QRadioButton>(s.backend, ctl::kFuncInsert), Qt::LeftButton);
+        d.SetControlText(ui::ctl::kEditImage1, dir / "A_1.BMP");
+        d.SetControlText(ui::ctl::kEditImage2, dir / "A_2.BMP");
+        QTest::mouseClick(Control<QRadioButton>(s.backend, ui::ctl::kFuncInsert), Qt::LeftButton);
         // A click on the Composite's C button waits in the queue while Execute runs.
-        QWidget* clear = d.control(ctl::kClearComposite);
+        QWidget* clear = d.control(ui::ctl::kClearComposite);
         const QPointF at(clear->rect().center());
         QCoreApplication::postEvent(clear, new QMouseEvent(QEvent::MouseButtonPress, at, clear->mapToGlobal(at),
                                                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
         QCoreApplication::postEvent(clear, new QMouseEvent(QEvent::MouseButtonRelease, at, clear->mapToGlobal(at),
                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-        QTest::keyClick(Control<QLineEdit>(s.backend, ctl::kEditImage1), Qt::Key_Return);
+        QTest::keyClick(Control<QLineEdit>(s.backend, ui::ctl::kEditImage1), Qt::Key_Return);
         QCoreApplication::processEvents();
         EXPECT_TRUE(test::PathExists(dir / "A_1_C.BMP"));
-        EXPECT_NE(s.Field(ctl::kEditComposite), "");  // the Composite's name, not cleared afterwards
+        EXPECT_NE(s.Field(ui::ctl::kEditComposite), "");  // the Composite's name, not cleared afterwards
     });
 }
 
@@ -357,14 +357,14 @@ TEST(QtDialog, AWildcardRunPaintsTheMessageLineAndTheProgressBarAsItGoes) {
     PaintCounter line, bar;
     s.Run([&] {
         auto& d = s.backend.dialog();
-        d.SetControlText(ctl::kEditImage1, dir / "P*_1.BMP");
-        QTest::mouseClick(Control<QRadioButton>(s.backend, ctl::kFuncInsert), Qt::LeftButton);
+        d.SetControlText(ui::ctl::kEditImage1, dir / "P*_1.BMP");
+        QTest::mouseClick(Control<QRadioButton>(s.backend, ui::ctl::kFuncInsert), Qt::LeftButton);
         QApplication::processEvents();
-        d.control(ctl::kMessages)->installEventFilter(&line);
-        d.control(ctl::kProgress)->installEventFilter(&bar);
-        QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kExecute), Qt::LeftButton);
-        d.control(ctl::kMessages)->removeEventFilter(&line);
-        d.control(ctl::kProgress)->removeEventFilter(&bar);
+        d.control(ui::ctl::kMessages)->installEventFilter(&line);
+        d.control(ui::ctl::kProgress)->installEventFilter(&bar);
+        QTest::mouseClick(Control<QPushButton>(s.backend, ui::ctl::kExecute), Qt::LeftButton);
+        d.control(ui::ctl::kMessages)->removeEventFilter(&line);
+        d.control(ui::ctl::kProgress)->removeEventFilter(&bar);
     });
     EXPECT_TRUE(test::PathExists(dir / "P3_1_C.BMP"));
     // Painted within the one click: the run does not wait for the event loop (and paints once a
@@ -378,9 +378,9 @@ TEST(QtDialog, SaveExitWritesTheSettingsAndEscDoesNot) {
     for (bool save : {false, true}) {
         QtSession s;
         s.Run([&] {
-            QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kVerifySave), Qt::LeftButton);
+            QTest::mouseClick(Control<QPushButton>(s.backend, ui::ctl::kVerifySave), Qt::LeftButton);
             if (save)
-                QTest::mouseClick(Control<QPushButton>(s.backend, ctl::kSaveExit), Qt::LeftButton);
+                QTest::mouseClick(Control<QPushButton>(s.backend, ui::ctl::kSaveExit), Qt::LeftButton);
             else
                 QTest::keyClick(s.backend.dialog().widget(), Qt::Key_Escape);
         });
@@ -421,15 +421,15 @@ TEST(QtDialog, RightClickOnTheDialogOpensTheWindowMenuWithAbout) {
 }
 
 TEST(QtDialog, OuterRectIsTheClientAndTheFixedFrame) {
-    QtBackend backend(ProgramTemplates());
+    QtBackend backend(ui::ProgramTemplates());
     backend.dialog().Move(100, 50, 1, 1);  // the size stays
     EXPECT_EQ(backend.dialog().widget()->geometry(), QRect(104, 73, 524, 284));
-    const Rect r = backend.dialog().OuterRect();
+    const platform::Rect r = backend.dialog().OuterRect();
     EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{100, 50, 632, 361}));
 }
 
 TEST(QtDialog, TheRunsWaitPointerCoversTheNameFieldsToo) {
-    QtBackend backend(ProgramTemplates());
+    QtBackend backend(ui::ProgramTemplates());
     for (auto [cursor, field] : {std::pair{platform::Cursor::Wait, Qt::WaitCursor},
                                  std::pair{platform::Cursor::Arrow, Qt::IBeamCursor}}) {
         backend.dialog().SetCursor(cursor);
@@ -438,7 +438,7 @@ TEST(QtDialog, TheRunsWaitPointerCoversTheNameFieldsToo) {
 }
 
 TEST(QtDialog, ErrorAndQuestionBoxes) {
-    QtBackend backend(ProgramTemplates());
+    QtBackend backend(ui::ProgramTemplates());
     QObject timers;
     QString caption;
     bool onTop = false;
@@ -463,9 +463,9 @@ TEST(QtDialog, ErrorAndQuestionBoxes) {
 }
 
 TEST(QtDialog, HelpPopupTopicAndNotice) {
-    QtBackend backend(ProgramTemplates());
+    QtBackend backend(ui::ProgramTemplates());
     const std::string help = std::string(VX_SOURCE_DIR) + "/res/Vellamorix.hlp";
-    backend.ShowHelpPopup(help, ctl::kMessages, {100, 100});
+    backend.ShowHelpPopup(help, ui::ctl::kMessages, {100, 100});
     ASSERT_NE(backend.helpPopup(), nullptr);
     EXPECT_TRUE(backend.helpPopup()->isVisible());
     backend.ShowHelpTopic(help, 0x20066);

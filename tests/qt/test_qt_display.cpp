@@ -32,15 +32,15 @@ using platform::qt::QtDisplayWindow;
 // The headless backend but for the display windows, which are Qt's.
 class QtDisplayBackend : public platform::HeadlessBackend {
 public:
-    QtDisplayBackend() : HeadlessBackend(ProgramTemplates()) {}
+    QtDisplayBackend() : HeadlessBackend(ui::ProgramTemplates()) {}
     platform::DisplayWindow& CreateDisplayWindow(platform::DisplayWindowHandler& handler) override {
-        windows.push_back(std::make_unique<QtDisplayWindow>(vx::FrameDisplayTemplate(), handler));
+        windows.push_back(std::make_unique<QtDisplayWindow>(ui::FrameDisplayTemplate(), handler));
         return *windows.back();
     }
     void DestroyDisplayWindow(platform::DisplayWindow& window) override {
         std::erase_if(windows, [&](const auto& w) { return w.get() == &window; });
     }
-    bool QueryWorkArea(Rect& rect) override { return platform::qt::QueryWorkAreaDevice(rect); }
+    bool QueryWorkArea(platform::Rect& rect) override { return platform::qt::QueryWorkAreaDevice(rect); }
     std::vector<std::unique_ptr<QtDisplayWindow>> windows;
 };
 
@@ -68,11 +68,11 @@ QRgb PatternAt(const std::vector<uint8_t>& block, int width, int x, int y) {
 class QtDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Rect area;
+        platform::Rect area;
         ASSERT_TRUE(platform::qt::QueryWorkAreaDevice(area));
         area.bottom -= 17;
         state.workArea = area;
-        dlg = std::make_unique<CFrameDisplayDlg>(backend, shared);
+        dlg = std::make_unique<ui::CFrameDisplayDlg>(backend, shared);
         dlg->m_runState = &state;
         dlg->Window().MoveTo(10, 0);
     }
@@ -145,10 +145,10 @@ protected:
     }
     void Click(ScrollBar b, QStyle::SubControl part) { QTest::mouseClick(&bar(b), Qt::LeftButton, {}, PointOf(b, part)); }
 
-    RunState state;
+    batch::RunState state;
     QtDisplayBackend backend;
-    DisplayWindowsShared shared;
-    std::unique_ptr<CFrameDisplayDlg> dlg;
+    ui::DisplayWindowsShared shared;
+    std::unique_ptr<ui::CFrameDisplayDlg> dlg;
     std::vector<uint8_t> pixels;
     int imageWidth = 0;
 };
@@ -161,7 +161,7 @@ TEST_F(QtDisplayTest, RunsAtTheConfiguredRatio) {
 
 TEST_F(QtDisplayTest, AnImageThatFitsIsShownAtTrueSizeWithoutBars) {
     ShowImage(300, 200);
-    const Rect outer = win().OuterRect();
+    const platform::Rect outer = win().OuterRect();
     EXPECT_EQ(outer.width(), 308);
     EXPECT_EQ(outer.height(), 227);
     EXPECT_FALSE(bar(ScrollBar::Horizontal).isVisible());
@@ -237,7 +237,7 @@ TEST_F(QtDisplayTest, AMoveThatResizesCallsTheSizeHandlerOnceInsideTheCallAlsoWh
         void OnClose() override {}
         std::vector<std::pair<int, int>> sizes;
     } counter;
-    QtDisplayWindow w(FrameDisplayTemplate(), counter);
+    QtDisplayWindow w(ui::FrameDisplayTemplate(), counter);
     w.Move(5, 5, 108, 127);
     ASSERT_EQ(counter.sizes.size(), 1u);
     EXPECT_EQ(counter.sizes[0], (std::pair<int, int>{100, 100}));
@@ -258,14 +258,14 @@ TEST_F(QtDisplayTest, AMoveThatResizesCallsTheSizeHandlerOnceInsideTheCallAlsoWh
 TEST_F(QtDisplayTest, MinimiseAndRestoreKeepTheClientSize) {
     ShowImage(900, 700);
     dlg->ResizeToClient(333, 222);
-    const Rect before = win().OuterRect();
+    const platform::Rect before = win().OuterRect();
     win().widget()->setWindowState(Qt::WindowMinimized);
     QApplication::processEvents();
     EXPECT_TRUE(dlg->m_minimized);
     win().widget()->setWindowState(Qt::WindowNoState);
     QApplication::processEvents();
     EXPECT_FALSE(dlg->m_minimized);
-    const Rect after = win().OuterRect();
+    const platform::Rect after = win().OuterRect();
     EXPECT_EQ(after.width(), before.width());
     EXPECT_EQ(after.height(), before.height());
 }
@@ -324,10 +324,10 @@ TEST_F(QtDisplayTest, FullScreenCentresThePictureOnBlackAndGivesTheWindowBack) {
     dlg->m_rowParity = &parity;
     ShowImage(120, 80);
     win().MoveTo(40, 50);
-    const Rect before = win().OuterRect();
+    const platform::Rect before = win().OuterRect();
     dlg->SetFullScreen(true);
     QApplication::processEvents();
-    const Rect screen = win().Place().screen;
+    const platform::Rect screen = win().Place().screen;
     EXPECT_EQ(win().OuterRect(), screen);
     EXPECT_FALSE(bar(ScrollBar::Horizontal).isVisible());
     const QImage drawn = Drawn();

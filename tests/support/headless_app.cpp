@@ -35,7 +35,7 @@ HeadlessApp::HeadlessApp() {
     ResetProcessState();
     m_reportsBefore = platform::ErrorReportCount();
 
-    m_session = std::make_unique<MainSession>(m_backend);
+    m_session = std::make_unique<ui::MainSession>(m_backend);
     dlg().PrepareDialog();
     m_backend.messageLines.clear();
     dlg().m_keepRunning = true;
@@ -59,14 +59,14 @@ HeadlessApp::~HeadlessApp() {
 
 long HeadlessApp::errorCount() const { return platform::ErrorReportCount() - m_reportsBefore; }
 
-void HeadlessApp::ScriptAnswers(std::initializer_list<Answer> answers) {
-    for (Answer a : answers)
+void HeadlessApp::ScriptAnswers(std::initializer_list<platform::Answer> answers) {
+    for (platform::Answer a : answers)
         m_backend.answers.push_back(a);
 }
 
-HeadlessApp::SlotState HeadlessApp::slot(FrameSlot slot) {
+HeadlessApp::SlotState HeadlessApp::slot(ops::FrameSlot slot) {
     SlotState s;
-    CFrameDisplayDlg* w = dlg().DisplayWindow(slot);
+    ui::CFrameDisplayDlg* w = dlg().DisplayWindow(slot);
     if (!w) return s;
     auto& window = static_cast<platform::HeadlessDisplay&>(w->Window());
     s.title = window.title;
@@ -86,7 +86,7 @@ int RunStartup(platform::Backend& backend, const std::vector<std::string>& args,
     for (std::string& s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
     int returned = 0;
-    const int exited = ExitCodeOf([&] { returned = RunProgram(backend, static_cast<int>(storage.size()), argv.data(), console); });
+    const int exited = ExitCodeOf([&] { returned = ui::RunProgram(backend, static_cast<int>(storage.size()), argv.data(), console); });
     return exited >= 0 ? exited : returned;
 }
 

@@ -10,14 +10,14 @@
 //
 //   TEST(Compose, AsksBeforeOverwriting) {
 //       vx::test::HeadlessApp app;
-//       app.dlg().SetButton(vx::ctl::kWarnOverwrite, true);
-//       app.ScriptAnswers({vx::Answer::No});
+//       app.dlg().SetButton(vx::ui::ctl::kWarnOverwrite, true);
+//       app.ScriptAnswers({vx::platform::Answer::No});
 //       RunComposeJob(app.services(), app.services().Request(...));
 //       EXPECT_EQ(app.questions().size(), 1u);
 //       EXPECT_EQ(app.unscriptedQuestions(), 0);   // no question beyond the script
 //       EXPECT_EQ(app.errors(), std::vector<std::string>{});
 //       EXPECT_EQ(app.progress().back(), 0);
-//       EXPECT_EQ(app.slot(vx::kSlotComposite).title, "Composite (640x480x24)");
+//       EXPECT_EQ(app.slot(vx::ops::kSlotComposite).title, "Composite (640x480x24)");
 //   }
 //
 // The user's actions: app.TypeField(id, text) stands for typing, app.backend().Click(id) for a
@@ -54,9 +54,9 @@ public:
     HeadlessApp& operator=(const HeadlessApp&) = delete;
 
     // What the Execute driver and the option language see; the jobs see it as a JobContext.
-    RunHost& services() { return m_session->dlg(); }
-    CMainDlg& dlg() { return m_session->dlg(); }
-    RunState& state() { return m_session->state(); }
+    batch::RunHost& services() { return m_session->dlg(); }
+    ui::CMainDlg& dlg() { return m_session->dlg(); }
+    batch::RunState& state() { return m_session->state(); }
     RecordingBackend& backend() { return m_backend; }
     platform::HeadlessDialog& window() { return m_backend.dialog; }
 
@@ -70,7 +70,7 @@ public:
     // Questions: answers are taken in order; past the script a question is answered Cancel,
     // counted in unscriptedQuestions(), and the test fails when the fixture ends, unless it
     // called AllowUnscriptedQuestions().
-    void ScriptAnswers(std::initializer_list<Answer> answers);
+    void ScriptAnswers(std::initializer_list<platform::Answer> answers);
     void AllowUnscriptedQuestions() { m_allowUnscripted = true; }
     const std::vector<std::string>& questions() const { return m_backend.questions; }
     int unscriptedQuestions() const { return m_backend.unscriptedQuestions; }
@@ -78,17 +78,17 @@ public:
     // Every progress position set, and every text put on the message line, in order.
     const std::vector<int>& progress() const { return m_backend.progress; }
     const std::vector<std::string>& messageLines() const { return m_backend.messageLines; }
-    std::string messageLine() { return window().ControlText(ctl::kMessages); }
+    std::string messageLine() { return window().ControlText(ui::ctl::kMessages); }
 
     struct SlotState {
         std::string title;
         bool visible = false;
         int32_t imageWidth = 0;   // the window's m_imageWidth
         int32_t imageHeight = 0;  // the window's m_imageHeight
-        Rect outer;
+        platform::Rect outer;
         int imagesInstalled = 0;  // images given to the window so far
     };
-    SlotState slot(FrameSlot slot);
+    SlotState slot(ops::FrameSlot slot);
 
     std::string field(int id) { return window().ControlText(id); }
     void TypeField(int id, const std::string& text) { window().Type(id, text); }
@@ -107,16 +107,16 @@ private:
     platform::ErrorRecorder m_recorder;
     long m_reportsBefore = 0;
     bool m_allowUnscripted = false;
-    RecordingBackend m_backend{ProgramTemplates()};
-    std::unique_ptr<MainSession> m_session;
+    RecordingBackend m_backend{ui::ProgramTemplates()};
+    std::unique_ptr<ui::MainSession> m_session;
 };
 
 // Makes platform::ExitAtOnce throw ExitCalled for a start-up test.
 void ResetProcessState();
 
 // The main dialog of the modal run in progress on backend (for a test's whileOpen).
-inline CMainDlg& RunningDialog(platform::HeadlessBackend& backend) {
-    return static_cast<CMainDlg&>(*backend.Handler());
+inline ui::CMainDlg& RunningDialog(platform::HeadlessBackend& backend) {
+    return static_cast<ui::CMainDlg&>(*backend.Handler());
 }
 
 // Runs the whole start-up (RunProgram) on backend with argv = {"vellamorix", args...}; returns

@@ -10,20 +10,20 @@
 
 namespace vx::test {
 
-ImageBuffer AllocateImage(int32_t width, int32_t height) {
-    ImageBuffer image = ImageBuffer::Allocate(width, height);
+image::ImageBuffer AllocateImage(int32_t width, int32_t height) {
+    image::ImageBuffer image = image::ImageBuffer::Allocate(width, height);
     EXPECT_TRUE(image.pixels) << width << " x " << height;
     return image;
 }
 
-ImageBuffer TaggedImage(int32_t width, int32_t height, int tag) {
-    ImageBuffer image = AllocateImage(width, height);
+image::ImageBuffer TaggedImage(int32_t width, int32_t height, int tag) {
+    image::ImageBuffer image = AllocateImage(width, height);
     for (int64_t r = 0; r < height; ++r)
         for (int64_t j = 0; j < image.stride(); ++j) image.row(r)[j] = static_cast<uint8_t>(tag * 97 + 13 * r + j);
     return image;
 }
 
-void WriteImageFile(const std::string& path, const ImageBuffer& image) {
+void WriteImageFile(const std::string& path, const image::ImageBuffer& image) {
     std::string name = path;
     ASSERT_TRUE(WriteImage(name, image, 1)) << path;
     const std::string written = platform::ResolveName(name);
@@ -32,13 +32,13 @@ void WriteImageFile(const std::string& path, const ImageBuffer& image) {
     }
 }
 
-ImageBuffer ReadImageFile(const std::string& path) {
-    ImageBuffer image;
+image::ImageBuffer ReadImageFile(const std::string& path) {
+    image::ImageBuffer image;
     EXPECT_TRUE(ReadImage(path, image, 1)) << path;
     return image;
 }
 
-bool SameRow(const ImageBuffer& a, int64_t ra, const ImageBuffer& b, int64_t rb) {
+bool SameRow(const image::ImageBuffer& a, int64_t ra, const image::ImageBuffer& b, int64_t rb) {
     return std::equal(a.row(ra), a.row(ra) + 3 * a.width, b.row(rb));
 }
 

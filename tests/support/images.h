@@ -9,19 +9,19 @@
 namespace vx::test {
 
 // A width × height image with its block allocated; the bytes are the caller's to fill.
-ImageBuffer AllocateImage(int32_t width, int32_t height);
+image::ImageBuffer AllocateImage(int32_t width, int32_t height);
 
 // Row r holds tag·97 + 13·r + j at byte j, padding included, so that the rows of images with
 // different tags tell apart.
-ImageBuffer TaggedImage(int32_t width, int32_t height, int tag);
+image::ImageBuffer TaggedImage(int32_t width, int32_t height, int tag);
 
 // Writes through the registry, which upper-cases the name, then gives the file the case of path.
-void WriteImageFile(const std::string& path, const ImageBuffer& image);
-ImageBuffer ReadImageFile(const std::string& path);
+void WriteImageFile(const std::string& path, const image::ImageBuffer& image);
+image::ImageBuffer ReadImageFile(const std::string& path);
 
 // Row ra of a and row rb of b hold the same pixels. Padding is not kept by the files, so only the
 // pixel bytes are compared.
-bool SameRow(const ImageBuffer& a, int64_t ra, const ImageBuffer& b, int64_t rb);
+bool SameRow(const image::ImageBuffer& a, int64_t ra, const image::ImageBuffer& b, int64_t rb);
 
 // A file name that makes dir/name exactly length characters long, ending in ".BMP".
 std::string LongFileName(const TempDir& dir, size_t length);

@@ -13,12 +13,12 @@ namespace vx::test {
 // The save policy's three buttons as bits, and the answers by letter, for tables of cases.
 namespace job_options {
 inline constexpr int kDelete = 1, kWarn = 2, kVerify = 4;
-inline constexpr Answer Y = Answer::Yes, N = Answer::No, X = Answer::Cancel;
+inline constexpr platform::Answer Y = platform::Answer::Yes, N = platform::Answer::No, X = platform::Answer::Cancel;
 
-inline void SetOptions(RunHost& dlg, int options) {
-    dlg.SetSaveSwitch(SaveSwitch::DeleteSource, options & kDelete);
-    dlg.SetSaveSwitch(SaveSwitch::WarnOverwrite, options & kWarn);
-    dlg.SetSaveSwitch(SaveSwitch::VerifySave, options & kVerify);
+inline void SetOptions(batch::RunHost& dlg, int options) {
+    dlg.SetSaveSwitch(batch::SaveSwitch::DeleteSource, options & kDelete);
+    dlg.SetSaveSwitch(batch::SaveSwitch::WarnOverwrite, options & kWarn);
+    dlg.SetSaveSwitch(batch::SaveSwitch::VerifySave, options & kVerify);
 }
 }  // namespace job_options
 
@@ -27,19 +27,19 @@ struct JobRun {
     std::string Name(const std::string& file) const { return file.empty() ? "" : platform::UpperAscii(dir / file); }
 
     // Scripted answers; past the script a question is answered Cancel and counted.
-    void Script(const std::vector<Answer>& answers) {
-        for (Answer a : answers)
+    void Script(const std::vector<platform::Answer>& answers) {
+        for (platform::Answer a : answers)
             app.backend().answers.push_back(a);
     }
     bool AllAnswersUsed() { return app.backend().answers.empty() && app.unscriptedQuestions() == 0; }
-    bool Shown(FrameSlot slot) { return app.slot(slot).imagesInstalled > 0; }
+    bool Shown(ops::FrameSlot slot) { return app.slot(slot).imagesInstalled > 0; }
     // The slot shows the 10 × 10 placeholder that a deleted source leaves.
-    bool ShowsPlaceholder(FrameSlot slot) {
+    bool ShowsPlaceholder(ops::FrameSlot slot) {
         const auto state = app.slot(slot);
         return state.imageWidth == 10 && state.imageHeight == 10;
     }
     std::vector<std::string> Fields() {
-        return {app.field(ctl::kEditComposite), app.field(ctl::kEditImage1), app.field(ctl::kEditImage2)};
+        return {app.field(ui::ctl::kEditComposite), app.field(ui::ctl::kEditImage1), app.field(ui::ctl::kEditImage2)};
     }
 
     HeadlessApp app;  // g_showErrors and m_keepRunning set

@@ -12,8 +12,8 @@ namespace vx::test {
 // The pixel limit set to pixels for the object's lifetime (the one the process started with after).
 class ScopedPixelLimit {
 public:
-    explicit ScopedPixelLimit(int64_t pixels) : m_saved(MaxImagePixels()) { SetMaxImagePixels(pixels); }
-    ~ScopedPixelLimit() { SetMaxImagePixels(m_saved); }
+    explicit ScopedPixelLimit(int64_t pixels) : m_saved(image::MaxImagePixels()) { image::SetMaxImagePixels(pixels); }
+    ~ScopedPixelLimit() { image::SetMaxImagePixels(m_saved); }
     ScopedPixelLimit(const ScopedPixelLimit&) = delete;
     ScopedPixelLimit& operator=(const ScopedPixelLimit&) = delete;
 

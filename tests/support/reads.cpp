@@ -4,7 +4,7 @@
 
 namespace vx::test {
 
-ReadResult ReadRecorded(ImageReader reader, const std::string& path, int showErrors) {
+ReadResult ReadRecorded(image::ImageReader reader, const std::string& path, int showErrors) {
     platform::ErrorRecorder recorder;
     ReadResult r;
     r.image.height = r.image.width = r.image.planes = r.image.bitsPerPixel = -1;
@@ -13,7 +13,7 @@ ReadResult ReadRecorded(ImageReader reader, const std::string& path, int showErr
     return r;
 }
 
-ReadResult ReadBytesRecorded(ImageReader reader, const std::string& path, const Bytes& bytes, int showErrors) {
+ReadResult ReadBytesRecorded(image::ImageReader reader, const std::string& path, const Bytes& bytes, int showErrors) {
     WriteFile(path, bytes);
     return ReadRecorded(reader, path, showErrors);
 }

@@ -63,9 +63,9 @@ void RecordingBackend::PressEsc() {
 }
 
 void RecordingBackend::PressEnter() {
-    auto it = dialog.controls.find(ctl::kExecute);  // the default button
+    auto it = dialog.controls.find(ui::ctl::kExecute);  // the default button
     if (it == dialog.controls.end() || !it->second.enabled) return;
-    if (Handler()) Handler()->OnCommand(ctl::kExecute);
+    if (Handler()) Handler()->OnCommand(ui::ctl::kExecute);
 }
 
 void RecordingBackend::DropFiles(platform::Point client, const std::vector<std::string>& paths) {

@@ -17,29 +17,29 @@ TEST(DialogServices, TakeFieldsStopsAtTheFirstFieldOverTheLimit) {
     app.dlg().image1Name = "old1";
     app.dlg().image2Name = "old2";
     const std::string tooLong(257, 'x');
-    app.window().SetControlText(ctl::kEditComposite, "A.BMP");
-    app.window().SetControlText(ctl::kEditImage1, tooLong);
-    app.window().SetControlText(ctl::kEditImage2, "C.BMP");
+    app.window().SetControlText(ui::ctl::kEditComposite, "A.BMP");
+    app.window().SetControlText(ui::ctl::kEditImage1, tooLong);
+    app.window().SetControlText(ui::ctl::kEditImage2, "C.BMP");
 
     EXPECT_FALSE(app.services().TakeFields());
     EXPECT_EQ(app.dlg().compositeName, "A.BMP");
     EXPECT_EQ(app.dlg().image1Name, tooLong);
     EXPECT_EQ(app.dlg().image2Name, "old2");  // not reached
-    EXPECT_EQ(app.window().focus, ctl::kEditImage1);
+    EXPECT_EQ(app.window().focus, ui::ctl::kEditImage1);
     EXPECT_EQ(app.notices(), std::vector<std::string>{"Please enter no more than 255 characters."});
 
     // Exactly 255 characters are taken: the longest name a job works with.
-    app.window().SetControlText(ctl::kEditImage1, std::string(255, 'y'));
+    app.window().SetControlText(ui::ctl::kEditImage1, std::string(255, 'y'));
     EXPECT_TRUE(app.services().TakeFields());
     EXPECT_EQ(app.dlg().image2Name, "C.BMP");
 }
 
 TEST(DialogServices, DialogOkClosesOnlyWhenTheFieldsWereTaken) {
     HeadlessApp app;
-    app.window().SetControlText(ctl::kEditImage2, std::string(300, 'z'));
+    app.window().SetControlText(ui::ctl::kEditImage2, std::string(300, 'z'));
     app.services().DialogOK();
     EXPECT_FALSE(app.window().closed);
-    app.window().SetControlText(ctl::kEditImage2, "B.JPG");
+    app.window().SetControlText(ui::ctl::kEditImage2, "B.JPG");
     app.services().DialogOK();
     EXPECT_TRUE(app.window().closed);
     EXPECT_TRUE(app.window().closedOk);
@@ -52,11 +52,11 @@ TEST(DialogServices, ShowNamesFillsAndLimitsTheFields) {
     app.dlg().image1Name = "1.TGA";
     app.dlg().image2Name = "2.TGA";
     app.services().ShowNames();
-    EXPECT_EQ(app.field(ctl::kEditComposite), "C.TGA");
-    EXPECT_EQ(app.field(ctl::kEditImage1), "1.TGA");
-    EXPECT_EQ(app.field(ctl::kEditImage2), "2.TGA");
-    app.TypeField(ctl::kEditImage1, std::string(400, 'q'));
-    EXPECT_EQ(app.field(ctl::kEditImage1).size(), 255u);
+    EXPECT_EQ(app.field(ui::ctl::kEditComposite), "C.TGA");
+    EXPECT_EQ(app.field(ui::ctl::kEditImage1), "1.TGA");
+    EXPECT_EQ(app.field(ui::ctl::kEditImage2), "2.TGA");
+    app.TypeField(ui::ctl::kEditImage1, std::string(400, 'q'));
+    EXPECT_EQ(app.field(ui::ctl::kEditImage1).size(), 255u);
 }
 
 TEST(DialogServices, MessageLineAndProgressAreRecordedInOrder) {
@@ -71,23 +71,23 @@ TEST(DialogServices, MessageLineAndProgressAreRecordedInOrder) {
 
 TEST(DialogServices, ButtonsAreSetDirectlyAndTheFirstSelectedFunctionWins) {
     HeadlessApp app;
-    CMainDlg& dlg = app.dlg();
-    EXPECT_EQ(dlg.function(), kFunctionUnselected);
-    dlg.SetButton(ctl::kFuncAverage, true);
-    dlg.SetButton(ctl::kFuncOverwrite, true);
-    EXPECT_TRUE(dlg.IsButtonChecked(ctl::kFuncAverage));
-    EXPECT_TRUE(dlg.IsButtonChecked(ctl::kFuncOverwrite));
-    EXPECT_EQ(dlg.function(), kFunctionAverage);
-    dlg.SetButton(ctl::kFuncAverage, false);
-    EXPECT_EQ(dlg.function(), kFunctionOverwrite);
+    ui::CMainDlg& dlg = app.dlg();
+    EXPECT_EQ(dlg.function(), ops::kFunctionUnselected);
+    dlg.SetButton(ui::ctl::kFuncAverage, true);
+    dlg.SetButton(ui::ctl::kFuncOverwrite, true);
+    EXPECT_TRUE(dlg.IsButtonChecked(ui::ctl::kFuncAverage));
+    EXPECT_TRUE(dlg.IsButtonChecked(ui::ctl::kFuncOverwrite));
+    EXPECT_EQ(dlg.function(), ops::kFunctionAverage);
+    dlg.SetButton(ui::ctl::kFuncAverage, false);
+    EXPECT_EQ(dlg.function(), ops::kFunctionOverwrite);
 
-    dlg.SetButton(ctl::kVerifySave, true);
-    EXPECT_TRUE(dlg.SaveSwitchOn(SaveSwitch::VerifySave));
-    EXPECT_FALSE(dlg.SaveSwitchOn(SaveSwitch::WarnOverwrite));
+    dlg.SetButton(ui::ctl::kVerifySave, true);
+    EXPECT_TRUE(dlg.SaveSwitchOn(batch::SaveSwitch::VerifySave));
+    EXPECT_FALSE(dlg.SaveSwitchOn(batch::SaveSwitch::WarnOverwrite));
     // A user's click selects one radio button only.
-    app.backend().Click(ctl::kFuncNone);
-    EXPECT_EQ(dlg.function(), kFunctionNone);
-    EXPECT_FALSE(dlg.IsButtonChecked(ctl::kFuncOverwrite));
+    app.backend().Click(ui::ctl::kFuncNone);
+    EXPECT_EQ(dlg.function(), ops::kFunctionNone);
+    EXPECT_FALSE(dlg.IsButtonChecked(ui::ctl::kFuncOverwrite));
 }
 
 TEST(DialogServices, ErrorBoxIsShownOnlyWhileErrorsAreOnButAlwaysCounted) {
@@ -105,20 +105,20 @@ TEST(DialogServices, QuestionsAreAnsweredFromTheScriptThenCancel) {
     HeadlessApp app;
     app.AllowUnscriptedQuestions();
     app.state().showErrors = false;  // questions are asked all the same
-    app.ScriptAnswers({Answer::Yes, Answer::No});
-    EXPECT_EQ(app.services().QuestionBox("one?"), Answer::Yes);
-    EXPECT_EQ(app.services().QuestionBox("two?"), Answer::No);
+    app.ScriptAnswers({platform::Answer::Yes, platform::Answer::No});
+    EXPECT_EQ(app.services().QuestionBox("one?"), platform::Answer::Yes);
+    EXPECT_EQ(app.services().QuestionBox("two?"), platform::Answer::No);
     EXPECT_EQ(app.unscriptedQuestions(), 0);
-    EXPECT_EQ(app.services().QuestionBox("three?"), Answer::Cancel);
+    EXPECT_EQ(app.services().QuestionBox("three?"), platform::Answer::Cancel);
     EXPECT_EQ(app.unscriptedQuestions(), 1);
     EXPECT_EQ(app.questions(), (std::vector<std::string>{"one?", "two?", "three?"}));
 }
 
 TEST(DialogServices, EnableAndCursor) {
     HeadlessApp app;
-    app.dlg().EnableControl(ctl::kExecute, false);
-    EXPECT_FALSE(app.enabled(ctl::kExecute));
-    EXPECT_TRUE(app.enabled(ctl::kEditComposite));
+    app.dlg().EnableControl(ui::ctl::kExecute, false);
+    EXPECT_FALSE(app.enabled(ui::ctl::kExecute));
+    EXPECT_TRUE(app.enabled(ui::ctl::kEditComposite));
     app.services().SetWaitCursor(true);
     EXPECT_EQ(app.cursor(), platform::Cursor::Wait);
     EXPECT_EQ(app.window().cursor, platform::Cursor::Wait);
@@ -156,8 +156,8 @@ namespace {
 
 using test::HeadlessApp;
 
-ImageBuffer MakeImage(int32_t width, int32_t height) {
-    ImageBuffer image = test::AllocateImage(width, height);
+image::ImageBuffer MakeImage(int32_t width, int32_t height) {
+    image::ImageBuffer image = test::AllocateImage(width, height);
     const int64_t bytes = image.pixels ? image.stride() * height : 0;
     for (int64_t i = 0; i < bytes; ++i) image.pixels.data()[i] = static_cast<uint8_t>(i * 7);
     return image;
@@ -167,7 +167,7 @@ TEST(SlotDisplay, WindowsStartWithTheirFirstTitlesAndSize200) {
     HeadlessApp app;
     const char* titles[3] = {"Composite Frame", "Frame 1", "Frame 2"};
     for (int i = 0; i < 3; ++i) {
-        const auto s = app.slot(static_cast<FrameSlot>(i));
+        const auto s = app.slot(static_cast<ops::FrameSlot>(i));
         EXPECT_EQ(s.title, titles[i]);
         EXPECT_FALSE(s.visible);
         EXPECT_EQ(s.imageWidth, 200);
@@ -178,8 +178,8 @@ TEST(SlotDisplay, WindowsStartWithTheirFirstTitlesAndSize200) {
 TEST(SlotDisplay, ShowSlotImageTitlesSizesAndShowsOnlyWhileTheSwitchIsOn) {
     HeadlessApp app;
     const int frontBefore = app.window().frontRequests;
-    app.services().ShowSlotImage(kSlotImage1, MakeImage(640, 240));
-    auto s = app.slot(kSlotImage1);
+    app.services().ShowSlotImage(ops::kSlotImage1, MakeImage(640, 240));
+    auto s = app.slot(ops::kSlotImage1);
     EXPECT_EQ(s.title, "Image 1 (640x240x24)");
     EXPECT_EQ(s.imageWidth, 640);
     EXPECT_EQ(s.imageHeight, 240);
@@ -187,9 +187,9 @@ TEST(SlotDisplay, ShowSlotImageTitlesSizesAndShowsOnlyWhileTheSwitchIsOn) {
     EXPECT_EQ(s.imagesInstalled, 1);
     EXPECT_EQ(app.window().frontRequests, frontBefore + 1);
 
-    app.dlg().SetButton(ctl::kDisplayFrame1, true);
-    app.services().ShowSlotImage(kSlotImage1, MakeImage(300, 200));
-    s = app.slot(kSlotImage1);
+    app.dlg().SetButton(ui::ctl::kDisplayFrame1, true);
+    app.services().ShowSlotImage(ops::kSlotImage1, MakeImage(300, 200));
+    s = app.slot(ops::kSlotImage1);
     EXPECT_TRUE(s.visible);
     // Client 300 × 200 at the window's own corner (1, 0).
     EXPECT_EQ(s.outer.left, 1);
@@ -198,17 +198,17 @@ TEST(SlotDisplay, ShowSlotImageTitlesSizesAndShowsOnlyWhileTheSwitchIsOn) {
     EXPECT_EQ(s.outer.height(), 227);
 
     // A switch turned off since: the next image leaves the window hidden.
-    app.dlg().SetButton(ctl::kDisplayFrame1, false);
-    app.services().ShowSlotImage(kSlotImage1, ImageBuffer::Placeholder());
-    s = app.slot(kSlotImage1);
+    app.dlg().SetButton(ui::ctl::kDisplayFrame1, false);
+    app.services().ShowSlotImage(ops::kSlotImage1, image::ImageBuffer::Placeholder());
+    s = app.slot(ops::kSlotImage1);
     EXPECT_FALSE(s.visible);
     EXPECT_EQ(s.title, "Image 1 (10x10x24)");
 }
 
 TEST(SlotDisplay, AnImageWiderThanTheWorkAreaIsCutAtItsRightEdge) {
     HeadlessApp app;
-    app.services().ShowSlotImage(kSlotComposite, MakeImage(3000, 100));
-    const auto s = app.slot(kSlotComposite);
+    app.services().ShowSlotImage(ops::kSlotComposite, MakeImage(3000, 100));
+    const auto s = app.slot(ops::kSlotComposite);
     EXPECT_EQ(s.outer.left, 10);
     EXPECT_EQ(s.outer.width(), 1920 - 10);  // the window, its frame included, ends at the edge
     EXPECT_EQ(s.outer.height(), 127);
@@ -218,21 +218,21 @@ TEST(SlotDisplay, AnImageWiderThanTheWorkAreaIsCutAtItsRightEdge) {
 TEST(SlotDisplay, LoadSlotImageTakesThePlaceholderForAnEmptyOrUnreadableName) {
     HeadlessApp app;
     test::TempDir dir;
-    app.services().LoadSlotImage(kSlotComposite);
-    EXPECT_EQ(app.slot(kSlotComposite).title, "Composite (10x10x24)");
+    app.services().LoadSlotImage(ops::kSlotComposite);
+    EXPECT_EQ(app.slot(ops::kSlotComposite).title, "Composite (10x10x24)");
     EXPECT_TRUE(app.errors().empty());
 
     app.dlg().image2Name = dir / "DAMAGED.BMP";
     test::WriteText(app.dlg().image2Name, "BM");
-    app.services().LoadSlotImage(kSlotImage2);
-    EXPECT_EQ(app.slot(kSlotImage2).title, "Image 2 (10x10x24)");
-    EXPECT_EQ(app.slot(kSlotImage2).imageWidth, 10);
+    app.services().LoadSlotImage(ops::kSlotImage2);
+    EXPECT_EQ(app.slot(ops::kSlotImage2).title, "Image 2 (10x10x24)");
+    EXPECT_EQ(app.slot(ops::kSlotImage2).imageWidth, 10);
     EXPECT_FALSE(app.errors().empty());  // the reader's own report
 
     // With errors off the reader stays silent; the slot still takes the placeholder.
     const size_t shown = app.errors().size();
     app.state().showErrors = false;
-    app.services().LoadSlotImage(kSlotImage2);
+    app.services().LoadSlotImage(ops::kSlotImage2);
     EXPECT_EQ(app.errors().size(), shown);
 }
 
@@ -240,20 +240,20 @@ TEST(SlotDisplay, LoadSlotImageReadsTheNamedFile) {
     HeadlessApp app;
     test::TempDir dir;
     std::string name = dir / "PAIR.BMP";
-    ImageBuffer image = MakeImage(33, 17);
+    image::ImageBuffer image = MakeImage(33, 17);
     ASSERT_TRUE(WriteImage(name, image, 1));
     app.dlg().image1Name = name;
-    app.dlg().SetButton(ctl::kDisplayFrame1, true);
-    app.services().LoadSlotImage(kSlotImage1);
-    const auto s = app.slot(kSlotImage1);
+    app.dlg().SetButton(ui::ctl::kDisplayFrame1, true);
+    app.services().LoadSlotImage(ops::kSlotImage1);
+    const auto s = app.slot(ops::kSlotImage1);
     EXPECT_EQ(s.title, "Image 1 (33x17x24)");
     EXPECT_TRUE(s.visible);
     EXPECT_TRUE(app.errors().empty());
 
     // A backend whose displays read nothing on refresh: the placeholder, silently.
     app.backend().readsFilesForDisplay = false;
-    app.services().LoadSlotImage(kSlotImage1);
-    EXPECT_EQ(app.slot(kSlotImage1).title, "Image 1 (10x10x24)");
+    app.services().LoadSlotImage(ops::kSlotImage1);
+    EXPECT_EQ(app.slot(ops::kSlotImage1).title, "Image 1 (10x10x24)");
     EXPECT_TRUE(app.errors().empty());
 }
 
@@ -261,17 +261,17 @@ TEST(SlotDisplay, UpdateSlotDisplayTakesTheFieldsWhenOnAndOnlyHidesWhenOff) {
     HeadlessApp app;
     test::TempDir dir;
     std::string name = dir / "C.BMP";
-    ImageBuffer image = MakeImage(21, 12);
+    image::ImageBuffer image = MakeImage(21, 12);
     ASSERT_TRUE(WriteImage(name, image, 1));
-    app.TypeField(ctl::kEditComposite, name);
-    app.backend().Click(ctl::kDisplayComposite);  // the switch goes on
+    app.TypeField(ui::ctl::kEditComposite, name);
+    app.backend().Click(ui::ctl::kDisplayComposite);  // the switch goes on
     EXPECT_EQ(app.dlg().compositeName, name);
-    auto s = app.slot(kSlotComposite);
+    auto s = app.slot(ops::kSlotComposite);
     EXPECT_TRUE(s.visible);
     EXPECT_EQ(s.title, "Composite (21x12x24)");
 
-    app.backend().Click(ctl::kDisplayComposite);  // and off
-    s = app.slot(kSlotComposite);
+    app.backend().Click(ui::ctl::kDisplayComposite);  // and off
+    s = app.slot(ops::kSlotComposite);
     EXPECT_FALSE(s.visible);
     EXPECT_EQ(s.title, "Composite (21x12x24)");
     EXPECT_EQ(s.imageWidth, 21);
@@ -284,12 +284,12 @@ TEST(MainDialog, ClearButtonsClearTheirOwnRow) {
     app.dlg().image1Name = "ONE";
     app.dlg().image2Name = "TWO";
     app.services().ShowNames();
-    app.backend().Click(ctl::kClearImage1);  // 1034, the second row
+    app.backend().Click(ui::ctl::kClearImage1);  // 1034, the second row
     EXPECT_EQ(app.dlg().image1Name, "");
     EXPECT_EQ(app.dlg().image2Name, "TWO");
-    EXPECT_EQ(app.field(ctl::kEditImage1), "");
-    EXPECT_EQ(app.slot(kSlotImage1).title, "Image 1 (10x10x24)");
-    app.backend().Click(ctl::kClearImage2);  // 1033, the third row
+    EXPECT_EQ(app.field(ui::ctl::kEditImage1), "");
+    EXPECT_EQ(app.slot(ops::kSlotImage1).title, "Image 1 (10x10x24)");
+    app.backend().Click(ui::ctl::kClearImage2);  // 1033, the third row
     EXPECT_EQ(app.dlg().image2Name, "");
     EXPECT_EQ(app.dlg().compositeName, "C");
 }

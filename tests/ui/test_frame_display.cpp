@@ -18,24 +18,24 @@ constexpr ScrollBar kH = ScrollBar::Horizontal;
 constexpr ScrollBar kV = ScrollBar::Vertical;
 
 // The logic needs only the size: no pixel block.
-ImageBuffer Sized(int32_t width, int32_t height) {
-    ImageBuffer image;
+image::ImageBuffer Sized(int32_t width, int32_t height) {
+    image::ImageBuffer image;
     image.width = width;
     image.height = height;
     return image;
 }
 
-int ClientWidth(const Rect& outer) { return outer.width() - 8; }
-int ClientHeight(const Rect& outer) { return outer.height() - 27; }
+int ClientWidth(const platform::Rect& outer) { return outer.width() - 8; }
+int ClientHeight(const platform::Rect& outer) { return outer.height() - 27; }
 
 // The Image 1 window (corner (1, 0)) with an image in it, shown.
 class DisplayWindowTest : public ::testing::Test {
 protected:
     void Show(int32_t width, int32_t height) {
-        app.dlg().SetButton(ctl::kDisplayFrame1, true);
-        app.services().ShowSlotImage(kSlotImage1, Sized(width, height));
+        app.dlg().SetButton(ui::ctl::kDisplayFrame1, true);
+        app.services().ShowSlotImage(ops::kSlotImage1, Sized(width, height));
     }
-    CFrameDisplayDlg& dlg() { return *app.dlg().DisplayWindow(kSlotImage1); }
+    ui::CFrameDisplayDlg& dlg() { return *app.dlg().DisplayWindow(ops::kSlotImage1); }
     HeadlessDisplay& win() { return static_cast<HeadlessDisplay&>(dlg().Window()); }
     ScrollInfo bar(ScrollBar b) { return win().Bar(b).info; }
 
@@ -218,7 +218,7 @@ TEST_F(ScrollTest, ResizingPastTheImagesEndPullsThePositionBack) {
     EXPECT_EQ(bar(kV).pos, 301);
     ExpectConsistent();
     // A new, smaller image pulls them back as well.
-    app.services().ShowSlotImage(kSlotImage1, Sized(350, 250));
+    app.services().ShowSlotImage(ops::kSlotImage1, Sized(350, 250));
     EXPECT_EQ(bar(kH).pos, 1);
     EXPECT_EQ(bar(kV).pos, 1);
     ExpectConsistent();
@@ -227,7 +227,7 @@ TEST_F(ScrollTest, ResizingPastTheImagesEndPullsThePositionBack) {
 TEST_F(ScrollTest, MinimiseAndRestoreKeepTheClientSizeAndTheView) {
     win().DragBorderTo(420, 310);
     ThumbTo(kH, 333);
-    const Rect outer = win().outer;
+    const platform::Rect outer = win().outer;
     const ScrollInfo h = bar(kH), v = bar(kV);
     win().Minimize();
     EXPECT_TRUE(dlg().m_minimized);
@@ -243,7 +243,7 @@ TEST_F(ScrollTest, MinimiseAndRestoreKeepTheClientSizeAndTheView) {
 
     // A window narrower than its icon comes back where it was.
     Show(100, 80);
-    const Rect narrow = win().outer;
+    const platform::Rect narrow = win().outer;
     win().Minimize();
     win().Restore();
     EXPECT_EQ(win().outer.left, narrow.left);
@@ -253,7 +253,7 @@ TEST_F(ScrollTest, MinimiseAndRestoreKeepTheClientSizeAndTheView) {
 
     // An image installed while minimised shows at its size after the restore.
     win().Minimize();
-    app.services().ShowSlotImage(kSlotImage1, Sized(300, 200));
+    app.services().ShowSlotImage(ops::kSlotImage1, Sized(300, 200));
     win().Restore();
     EXPECT_EQ(win().outer.width(), 308);
     EXPECT_EQ(win().outer.height(), 227);
@@ -265,28 +265,28 @@ TEST_F(DisplayWindowTest, CloseHidesTheWindowWithItsImageAndTheSwitchShowsItAgai
     test::TempDir dir;
     const std::string name = dir.path() + "/A.BMP";
     test::WriteImageFile(name, test::AllocateImage(64, 32));
-    app.TypeField(ctl::kEditImage1, name);
-    app.backend().Click(ctl::kDisplayFrame1);  // on: reads the file
+    app.TypeField(ui::ctl::kEditImage1, name);
+    app.backend().Click(ui::ctl::kDisplayFrame1);  // on: reads the file
     ASSERT_TRUE(win().visible);
     ASSERT_EQ(win().title, "Image 1 (64x32x24)");
     const int installed = win().imagesInstalled;
 
     win().PressClose();
     EXPECT_FALSE(win().visible);
-    EXPECT_TRUE(app.checked(ctl::kDisplayFrame1));  // the switch keeps its state
+    EXPECT_TRUE(app.checked(ui::ctl::kDisplayFrame1));  // the switch keeps its state
     EXPECT_EQ(win().title, "Image 1 (64x32x24)");
     EXPECT_EQ(win().imagesInstalled, installed);
 
-    app.backend().Click(ctl::kDisplayFrame1);
+    app.backend().Click(ui::ctl::kDisplayFrame1);
     EXPECT_FALSE(win().visible);
-    app.backend().Click(ctl::kDisplayFrame1);
+    app.backend().Click(ui::ctl::kDisplayFrame1);
     EXPECT_TRUE(win().visible);
     EXPECT_EQ(win().imagesInstalled, installed + 1);  // the file read again
     EXPECT_EQ(win().title, "Image 1 (64x32x24)");
 }
 
 TEST_F(DisplayWindowTest, WithoutAnyWorkAreaTheWindowIsHeldTo800By600) {
-    app.state().workArea = Rect{0, 0, 0, -17};  // the start-up's query failed too
+    app.state().workArea = platform::Rect{0, 0, 0, -17};  // the start-up's query failed too
     app.backend().workAreaFails = true;
     Show(3000, 2000);
     EXPECT_EQ(app.errors().back(), "Getting screen size");

@@ -29,19 +29,19 @@ Point At(int x, int y) { return {platform::DialogUnitsToPixelsX(x), platform::Di
 const std::string kHelpFile = std::string(VX_SOURCE_DIR) + "/res/Vellamorix.hlp";
 
 TEST(MainDialog, ControlAtFindsNumberedControlsAndTakesGroupBoxesAsTheDialog) {
-    RecordingBackend backend(ProgramTemplates());
+    RecordingBackend backend(ui::ProgramTemplates());
     const struct {
         Point at;
         int id;
     } cases[] = {
-        {At(100, 4), ctl::kEditComposite},  {At(100, 20), ctl::kEditImage1},
-        {At(100, 36), ctl::kEditImage2},    {At(320, 20), ctl::kBrowseImage1},
-        {At(10, 20), ctl::kLabelImage1},    {At(305, 21), ctl::kClearImage1},
-        {At(305, 37), ctl::kClearImage2},   {At(20, 60), ctl::kDisplayComposite},  // inside "Displays"
-        {At(20, 115), ctl::kFuncNone},      {At(100, 150), ctl::kMessages},
+        {At(100, 4), ui::ctl::kEditComposite},  {At(100, 20), ui::ctl::kEditImage1},
+        {At(100, 36), ui::ctl::kEditImage2},    {At(320, 20), ui::ctl::kBrowseImage1},
+        {At(10, 20), ui::ctl::kLabelImage1},    {At(305, 21), ui::ctl::kClearImage1},
+        {At(305, 37), ui::ctl::kClearImage2},   {At(20, 60), ui::ctl::kDisplayComposite},  // inside "Displays"
+        {At(20, 115), ui::ctl::kFuncNone},      {At(100, 150), ui::ctl::kMessages},
         {At(5, 50), 0},                     {At(10, 100), 0},  // group boxes' own area
         {At(100, 160), 0},                  {At(345, 160), 0},  // empty area
-        {At(60, 0), ctl::kEditComposite},   {At(59, 0), 0},     // left edge inclusive
+        {At(60, 0), ui::ctl::kEditComposite},   {At(59, 0), 0},     // left edge inclusive
         {{-5, -5}, 0},
     };
     for (const auto& c : cases)
@@ -74,19 +74,19 @@ TEST(MainDialog, DropOnAFieldReplacesItsNameAndLosesTextTypedElsewhere) {
     test::WriteImageFile(file, test::TaggedImage(7, 5, 1));
     app.dlg().image1Name = "OLD1";
     app.services().ShowNames();
-    app.TypeField(ctl::kEditImage1, "typed1");
-    app.TypeField(ctl::kEditImage2, "typed2");
+    app.TypeField(ui::ctl::kEditImage1, "typed1");
+    app.TypeField(ui::ctl::kEditImage2, "typed2");
     app.backend().DropFiles(At(100, 36), {file});
     EXPECT_EQ(app.dlg().image2Name, file);
-    EXPECT_EQ(app.field(ctl::kEditImage2), file);
-    EXPECT_EQ(app.field(ctl::kEditImage1), "OLD1");  // typed text not taken
+    EXPECT_EQ(app.field(ui::ctl::kEditImage2), file);
+    EXPECT_EQ(app.field(ui::ctl::kEditImage1), "OLD1");  // typed text not taken
     EXPECT_EQ(app.dlg().image1Name, "OLD1");
-    EXPECT_EQ(app.slot(kSlotImage2).title, "Image 2 (7x5x24)");
+    EXPECT_EQ(app.slot(ops::kSlotImage2).title, "Image 2 (7x5x24)");
     EXPECT_TRUE(app.errors().empty());
 
-    app.TypeField(ctl::kEditImage1, "typed again");  // a C button does not take the fields either
-    app.backend().Click(ctl::kClearComposite);
-    EXPECT_EQ(app.field(ctl::kEditImage1), "OLD1");
+    app.TypeField(ui::ctl::kEditImage1, "typed again");  // a C button does not take the fields either
+    app.backend().Click(ui::ctl::kClearComposite);
+    EXPECT_EQ(app.field(ui::ctl::kEditImage1), "OLD1");
 }
 
 TEST(MainDialog, DropsThatAreIgnored) {
@@ -104,14 +104,14 @@ TEST(MainDialog, DropsThatAreIgnored) {
         app.backend().DropFiles(c.at, {"/tmp/X.BMP"});
         EXPECT_EQ(app.dlg().image1Name, "KEEP") << c.what;
         EXPECT_EQ(app.dlg().compositeName, "") << c.what;
-        EXPECT_EQ(app.slot(kSlotImage1).imagesInstalled, 0) << c.what;
+        EXPECT_EQ(app.slot(ops::kSlotImage1).imagesInstalled, 0) << c.what;
         EXPECT_TRUE(app.errors().empty()) << c.what;
     }
     HeadlessApp app;  // a field disabled by a run in progress
-    app.dlg().EnableControl(ctl::kEditImage1, false);
+    app.dlg().EnableControl(ui::ctl::kEditImage1, false);
     app.backend().DropFiles(At(100, 20), {"/tmp/X.BMP"});
     EXPECT_EQ(app.dlg().image1Name, "");
-    EXPECT_EQ(app.slot(kSlotImage1).imagesInstalled, 0);
+    EXPECT_EQ(app.slot(ops::kSlotImage1).imagesInstalled, 0);
 }
 
 // Two files dropped, or none: the later r of an option line runs (or not) a compose of two files.
@@ -127,7 +127,7 @@ TEST(MainDialog, SeveralFilesDroppedReportOnceSetExitCode6AndStopLaterRuns) {
             EXPECT_EQ(app.errors(), std::vector<std::string>{"Only one name at a time fits here"});
             EXPECT_EQ(app.state().exitCode, 6);
             EXPECT_EQ(app.dlg().compositeName, "");
-            EXPECT_EQ(app.slot(kSlotComposite).imagesInstalled, 0);
+            EXPECT_EQ(app.slot(ops::kSlotComposite).imagesInstalled, 0);
         } else {
             EXPECT_EQ(app.dlg().compositeName, dir / "A_1.BMP");
         }
@@ -147,7 +147,7 @@ TEST(MainDialog, DroppedOrChosenPathsOver255CharactersAreRefused) {
         app.services().ShowNames();
         app.backend().DropFiles(At(100, 20), {path});
         app.backend().fileAnswers.push_back(RecordingBackend::Choose(path, 1));
-        app.backend().Click(ctl::kBrowseImage2);
+        app.backend().Click(ui::ctl::kBrowseImage2);
         if (length == 255) {
             EXPECT_EQ(app.dlg().image1Name, path);
             EXPECT_EQ(app.dlg().image2Name, path);
@@ -163,13 +163,13 @@ TEST(MainDialog, DroppedOrChosenPathsOver255CharactersAreRefused) {
 TEST(MainDialog, BrowseOffersTheTypedNameTheButtonsFiltersAndRemembersTheFilter) {
     HeadlessApp app;
     RecordingBackend& b = app.backend();
-    app.TypeField(ctl::kEditComposite, "/x/typed.cmd");
+    app.TypeField(ui::ctl::kEditComposite, "/x/typed.cmd");
     b.fileAnswers = {RecordingBackend::Choose("/y/NEW.IFL", 6), RecordingBackend::CancelFile()};
-    b.Click(ctl::kBrowseComposite);
-    b.Click(ctl::kBrowseComposite);
+    b.Click(ui::ctl::kBrowseComposite);
+    b.Click(ui::ctl::kBrowseComposite);
     b.fileAnswers = {RecordingBackend::Choose("/y/new-name.jpg", 2)};  // need not exist
-    b.Click(ctl::kBrowseImage1);
-    b.Click(ctl::kBrowseImage2);  // unscripted: cancelled
+    b.Click(ui::ctl::kBrowseImage1);
+    b.Click(ui::ctl::kBrowseImage2);  // unscripted: cancelled
     ASSERT_EQ(b.fileDialogs.size(), 4u);
     EXPECT_EQ(b.unscriptedFileDialogs, 1);
 
@@ -192,7 +192,7 @@ TEST(MainDialog, BrowseOffersTheTypedNameTheButtonsFiltersAndRemembersTheFilter)
     EXPECT_EQ(b.fileDialogs[3].title, "Image 2 File");
 
     EXPECT_EQ(app.dlg().compositeName, "/y/NEW.IFL");
-    EXPECT_EQ(app.field(ctl::kEditComposite), "/y/NEW.IFL");
+    EXPECT_EQ(app.field(ui::ctl::kEditComposite), "/y/NEW.IFL");
     EXPECT_EQ(app.dlg().image1Name, "/y/new-name.jpg");
     EXPECT_EQ(app.dlg().image2Name, "");
 }
@@ -205,10 +205,10 @@ TEST(MainDialog, BrowseCancelKeepsTheNameAndReloadsTheDisplay) {
     app.dlg().image1Name = file;
     app.services().ShowNames();
     app.backend().fileAnswers = {RecordingBackend::CancelFile()};
-    app.backend().Click(ctl::kBrowseImage1);
+    app.backend().Click(ui::ctl::kBrowseImage1);
     EXPECT_EQ(app.dlg().image1Name, file);
-    EXPECT_EQ(app.slot(kSlotImage1).imagesInstalled, 1);
-    EXPECT_EQ(app.slot(kSlotImage1).title, "Image 1 (6x3x24)");
+    EXPECT_EQ(app.slot(ops::kSlotImage1).imagesInstalled, 1);
+    EXPECT_EQ(app.slot(ops::kSlotImage1).title, "Image 1 (6x3x24)");
     EXPECT_EQ(app.backend().fileDialogs[0].filterIndex, 1);
 }
 
@@ -216,9 +216,9 @@ TEST(MainDialog, AFullLengthNameStartsTheFileDialogCutTo255) {
     HeadlessApp app;
     const std::string name(256, 'N');
     // Longer than a user may type: only a name the program showed can be this long.
-    app.window().SetControlText(ctl::kEditImage2, name);
+    app.window().SetControlText(ui::ctl::kEditImage2, name);
     app.backend().fileAnswers = {RecordingBackend::CancelFile()};
-    app.backend().Click(ctl::kBrowseImage2);
+    app.backend().Click(ui::ctl::kBrowseImage2);
     EXPECT_EQ(app.backend().fileDialogs[0].fileName, name.substr(0, 255));
     EXPECT_EQ(app.dlg().image2Name, name);  // cancelled: the taken name stays whole
 }
@@ -247,14 +247,14 @@ TEST(MainDialog, RightClickShowsTheControlsTopicAndOnTheDialogTheWindowMenu) {
 TEST(MainDialog, HelpButtonOpensTheMainTopicAndAMissingFileGetsTheEnginesNotice) {
     HeadlessApp app;
     app.dlg().m_helpPath = kHelpFile;
-    app.backend().Click(ctl::kHelp);
+    app.backend().Click(ui::ctl::kHelp);
     ASSERT_EQ(app.backend().helpTopics.size(), 1u);
     EXPECT_EQ(app.backend().helpTopics[0].context, 0x20066u);
     EXPECT_EQ(app.backend().helpTopics[0].text.rfind("Vellamorix builds a Composite", 0), 0u);
 
     test::TempDir dir;
     app.dlg().m_helpPath = dir / "Vellamorix.hlp";
-    app.backend().Click(ctl::kHelp);
+    app.backend().Click(ui::ctl::kHelp);
     app.backend().RightClick(At(100, 4));
     EXPECT_FALSE(app.backend().helpTopics[1].found);
     EXPECT_FALSE(app.backend().helpPopups[0].found);
@@ -267,9 +267,9 @@ TEST(MainDialog, EnterRunsExecute) {
     test::TempDir dir;
     test::WriteImageFile(dir / "A_1.BMP", test::TaggedImage(4, 2, 1));
     test::WriteImageFile(dir / "A_2.BMP", test::TaggedImage(4, 2, 2));
-    app.TypeField(ctl::kEditImage1, dir / "A_1.BMP");
-    app.TypeField(ctl::kEditImage2, dir / "A_2.BMP");
-    app.backend().Click(ctl::kFuncInsert);
+    app.TypeField(ui::ctl::kEditImage1, dir / "A_1.BMP");
+    app.TypeField(ui::ctl::kEditImage2, dir / "A_2.BMP");
+    app.backend().Click(ui::ctl::kFuncInsert);
     app.backend().PressEnter();
     EXPECT_TRUE(test::PathExists(dir / "A_1_C.BMP"));
     EXPECT_TRUE(app.errors().empty());
@@ -287,10 +287,10 @@ protected:
 
 TEST_F(MainDialogRun, EscClosesWithoutSavingSaveExitSavesAndBothQuitHelp) {
     for (bool save : {false, true}) {
-        RecordingBackend backend(ProgramTemplates());
+        RecordingBackend backend(ui::ProgramTemplates());
         backend.whileOpen = [&] {
-            backend.Click(ctl::kVerifySave);
-            save ? backend.Click(ctl::kSaveExit) : backend.PressEsc();
+            backend.Click(ui::ctl::kVerifySave);
+            save ? backend.Click(ui::ctl::kSaveExit) : backend.PressEsc();
         };
         test::RunStartup(backend, {});
         const std::string ini = test::ReadText(m_config / "Vellamorix.ini");
@@ -314,9 +314,9 @@ TEST(MainDialog, RefreshOfANameThatIsNoFileShowsThePlaceholderQuietly) {
     for (const auto& c : cases) {
         HeadlessApp app;
         app.dlg().compositeName = c.name;
-        app.dlg().LoadSlotImage(kSlotComposite);
+        app.dlg().LoadSlotImage(ops::kSlotComposite);
         EXPECT_EQ(app.errors().size(), c.errors) << c.name;
-        EXPECT_EQ(app.slot(kSlotComposite).title, "Composite (10x10x24)") << c.name;
+        EXPECT_EQ(app.slot(ops::kSlotComposite).title, "Composite (10x10x24)") << c.name;
     }
 }
 
@@ -331,9 +331,9 @@ TEST(MainDialog, EscDuringARunAsksWhetherToStopAfterTheJobUnderWay) {
                 test::WriteImageFile(dir / (std::string(pair) + "_" + std::to_string(frame) + ".BMP"),
                                      test::TaggedImage(6, 4, frame));
         HeadlessApp app;
-        app.dlg().SetButton(ctl::kFuncInsert, true);
-        app.TypeField(ctl::kEditImage1, dir / "*_1.BMP");
-        app.ScriptAnswers({stop ? Answer::Yes : Answer::No});
+        app.dlg().SetButton(ui::ctl::kFuncInsert, true);
+        app.TypeField(ui::ctl::kEditImage1, dir / "*_1.BMP");
+        app.ScriptAnswers({stop ? platform::Answer::Yes : platform::Answer::No});
         bool pressed = false;
         auto& onProgress = app.window().onProgress;
         const auto record = onProgress;
@@ -343,7 +343,7 @@ TEST(MainDialog, EscDuringARunAsksWhetherToStopAfterTheJobUnderWay) {
             pressed = true;  // in the first job
             app.backend().PressEsc();
         };
-        app.backend().Click(ctl::kExecute);
+        app.backend().Click(ui::ctl::kExecute);
         onProgress = record;
         EXPECT_EQ(app.questions(), std::vector<std::string>{"Stop the run after the current job?"});
         EXPECT_FALSE(app.window().closed);
@@ -384,7 +384,7 @@ TEST(HelpFile, TopicsByDecimalOrHexNumber) {
 }
 
 TEST(HelpFile, EveryControlOfTheMainDialogHasATopic) {
-    const platform::DialogTemplate& t = MainDialogTemplate();
+    const platform::DialogTemplate& t = ui::MainDialogTemplate();
     for (size_t i = 0; i < t.controlCount; ++i) {
         if (t.controls[i].id < 0) continue;
         std::string text;
@@ -399,12 +399,12 @@ TEST(HelpFile, TheConsolePrintsTheTopicAndReportsAMissingOne) {
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
     {
-        platform::ConsoleBackend backend(ProgramTemplates(), in, out, err, false);
-        backend.ShowHelpPopup(kHelpFile, ctl::kMessages, {0, 0});
+        platform::ConsoleBackend backend(ui::ProgramTemplates(), in, out, err, false);
+        backend.ShowHelpPopup(kHelpFile, ui::ctl::kMessages, {0, 0});
         backend.ShowHelpTopic(kHelpFile, 999);
     }
     std::string expected;
-    ASSERT_EQ(platform::ReadHelpTopic(kHelpFile, ctl::kMessages, expected), platform::HelpLookup::Found);
+    ASSERT_EQ(platform::ReadHelpTopic(kHelpFile, ui::ctl::kMessages, expected), platform::HelpLookup::Found);
     const auto text = [](FILE* f) {
         std::rewind(f);
         std::string s;

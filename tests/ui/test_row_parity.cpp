@@ -93,8 +93,8 @@ TEST(RowParity, FullScreenIsCentredWithBarsOnlyWhereThePictureIsLarger) {
 }
 
 // The logic needs only the size: no pixel block.
-ImageBuffer Sized(int32_t width, int32_t height) {
-    ImageBuffer image;
+image::ImageBuffer Sized(int32_t width, int32_t height) {
+    image::ImageBuffer image;
     image.width = width;
     image.height = height;
     return image;
@@ -102,17 +102,17 @@ ImageBuffer Sized(int32_t width, int32_t height) {
 
 class CompositeRowsTest : public ::testing::Test {
 protected:
-    void Show(FrameSlot slot, int32_t width, int32_t height) {
-        app.dlg().SetButton(slot == kSlotComposite ? ctl::kDisplayComposite : ctl::kDisplayFrame1, true);
+    void Show(ops::FrameSlot slot, int32_t width, int32_t height) {
+        app.dlg().SetButton(slot == ops::kSlotComposite ? ui::ctl::kDisplayComposite : ui::ctl::kDisplayFrame1, true);
         app.services().ShowSlotImage(slot, Sized(width, height));
     }
-    CFrameDisplayDlg& dlg(FrameSlot slot = kSlotComposite) { return *app.dlg().DisplayWindow(slot); }
-    HeadlessDisplay& win(FrameSlot slot = kSlotComposite) { return static_cast<HeadlessDisplay&>(dlg(slot).Window()); }
+    ui::CFrameDisplayDlg& dlg(ops::FrameSlot slot = ops::kSlotComposite) { return *app.dlg().DisplayWindow(slot); }
+    HeadlessDisplay& win(ops::FrameSlot slot = ops::kSlotComposite) { return static_cast<HeadlessDisplay&>(dlg(slot).Window()); }
     // Moves the window so that its picture starts on desktop row `row`.
-    void MovePictureTo(int row, FrameSlot slot = kSlotComposite) { win(slot).MoveByUser(50, row - 23); }
-    int ClientHeight(FrameSlot slot = kSlotComposite) { return win(slot).outer.height() - 27; }
+    void MovePictureTo(int row, ops::FrameSlot slot = ops::kSlotComposite) { win(slot).MoveByUser(50, row - 23); }
+    int ClientHeight(ops::FrameSlot slot = ops::kSlotComposite) { return win(slot).outer.height() - 27; }
     // The screen row (from the screen's top) that image row 0 is drawn on.
-    int ImageRow0(FrameSlot slot = kSlotComposite) {
+    int ImageRow0(ops::FrameSlot slot = ops::kSlotComposite) {
         const platform::ScreenPlace p = win(slot).Place();
         return p.pictureTop - p.screen.top + win(slot).pictureY + win(slot).shiftY;
     }
@@ -134,7 +134,7 @@ TEST_F(CompositeRowsTest, EachRowKeepsItsParityWhereverTheWindowIsMoved) {
     for (RowParity parity : {kEven, kOdd}) {
         SCOPED_TRACE(int(parity));
         app.dlg().SetRowParity(parity);
-        Show(kSlotComposite, 40, 30);
+        Show(ops::kSlotComposite, 40, 30);
         // One row more than the image, so that the shift never hides a row; no bars.
         EXPECT_EQ(ClientHeight(), 31);
         EXPECT_FALSE(win().Bar(ScrollBar::Vertical).shown);
@@ -158,20 +158,20 @@ TEST_F(CompositeRowsTest, EachRowKeepsItsParityWhereverTheWindowIsMoved) {
 
 TEST_F(CompositeRowsTest, TheFrameWindowsAreNotAffected) {
     app.dlg().SetRowParity(kEven);
-    Show(kSlotImage1, 40, 30);
-    EXPECT_EQ(ClientHeight(kSlotImage1), 30);
+    Show(ops::kSlotImage1, 40, 30);
+    EXPECT_EQ(ClientHeight(ops::kSlotImage1), 30);
     for (int row : {100, 101}) {
-        MovePictureTo(row, kSlotImage1);
-        EXPECT_EQ(win(kSlotImage1).shiftY, 0);
+        MovePictureTo(row, ops::kSlotImage1);
+        EXPECT_EQ(win(ops::kSlotImage1).shiftY, 0);
     }
-    EXPECT_TRUE(win(kSlotImage1).RightClickPicture().empty());
-    win(kSlotImage1).PressF11();
-    EXPECT_FALSE(win(kSlotImage1).fullScreen);
+    EXPECT_TRUE(win(ops::kSlotImage1).RightClickPicture().empty());
+    win(ops::kSlotImage1).PressF11();
+    EXPECT_FALSE(win(ops::kSlotImage1).fullScreen);
 }
 
 TEST_F(CompositeRowsTest, ScrollingKeepsTheParityAndEveryRowReachable) {
     app.dlg().SetRowParity(kOdd);
-    Show(kSlotComposite, 200, 3000);  // taller than the work area
+    Show(ops::kSlotComposite, 200, 3000);  // taller than the work area
     ASSERT_TRUE(win().Bar(ScrollBar::Vertical).shown);
     MovePictureTo(101);
     for (int i = 0; i < 5; ++i) {
@@ -193,7 +193,7 @@ TEST_F(CompositeRowsTest, ScrollingKeepsTheParityAndEveryRowReachable) {
 
 TEST_F(CompositeRowsTest, ASecondScreenCountsRowsFromItsOwnTop) {
     app.dlg().SetRowParity(kEven);
-    Show(kSlotComposite, 40, 30);
+    Show(ops::kSlotComposite, 40, 30);
     MovePictureTo(1181);
     const int onFirst = win().shiftY;
     win().ChangeScreen({0, 1081, 1920, 2161});
@@ -203,7 +203,7 @@ TEST_F(CompositeRowsTest, ASecondScreenCountsRowsFromItsOwnTop) {
 }
 
 TEST_F(CompositeRowsTest, TheContextMenuShowsAndChangesTheSetting) {
-    Show(kSlotComposite, 40, 30);
+    Show(ops::kSlotComposite, 40, 30);
     const std::vector<std::string> texts = {"Image 1 on even screen rows", "Image 1 on odd screen rows", "Eyes anywhere",
                                             "", "Full screen\tF11"};
     std::vector<MenuItem> items = win().RightClickPicture();
@@ -229,7 +229,7 @@ TEST_F(CompositeRowsTest, TheContextMenuShowsAndChangesTheSetting) {
 
 // A window dragged smaller than its image keeps its size when the extra row comes or goes.
 TEST_F(CompositeRowsTest, ASmallerWindowKeepsItsSizeWhenTheSettingChanges) {
-    Show(kSlotComposite, 400, 300);
+    Show(ops::kSlotComposite, 400, 300);
     win().DragBorderTo(200, 150);
     app.dlg().SetRowParity(kEven);
     EXPECT_EQ(ClientHeight(), 150);
@@ -242,7 +242,7 @@ TEST_F(CompositeRowsTest, ASmallerWindowKeepsItsSizeWhenTheSettingChanges) {
 TEST_F(CompositeRowsTest, WithoutWindowPositionsTheSettingIsKeptButNotApplied) {
     win().knowsPlace = false;
     app.dlg().SetRowParity(kEven);
-    Show(kSlotComposite, 40, 30);
+    Show(ops::kSlotComposite, 40, 30);
     EXPECT_EQ(ClientHeight(), 30);
     MovePictureTo(101);
     EXPECT_EQ(win().shiftY, 0);
@@ -259,9 +259,9 @@ TEST_F(CompositeRowsTest, WithoutWindowPositionsTheSettingIsKeptButNotApplied) {
 
 TEST_F(CompositeRowsTest, FullScreenIsCentredParityTrueAndLeavingRestoresTheWindow) {
     app.dlg().SetRowParity(kEven);
-    Show(kSlotComposite, 640, 481);
+    Show(ops::kSlotComposite, 640, 481);
     MovePictureTo(101);
-    const Rect before = win().outer;
+    const platform::Rect before = win().outer;
     const int shiftBefore = win().shiftY;
 
     win().PressF11();
@@ -303,10 +303,10 @@ TEST_F(CompositeRowsTest, FullScreenIsCentredParityTrueAndLeavingRestoresTheWind
 
 TEST_F(CompositeRowsTest, AFullScreenLargerThanTheScreenScrollsAndGivesTheViewBack) {
     app.dlg().SetRowParity(kOdd);
-    Show(kSlotComposite, 3000, 2000);
+    Show(ops::kSlotComposite, 3000, 2000);
     win().DragThumb(ScrollBar::Vertical, {40});
     win().DragThumb(ScrollBar::Horizontal, {70});
-    const Rect before = win().outer;
+    const platform::Rect before = win().outer;
     win().PressF11();
     EXPECT_TRUE(win().Bar(ScrollBar::Horizontal).shown);
     EXPECT_TRUE(win().Bar(ScrollBar::Vertical).shown);

@@ -22,7 +22,7 @@ std::string IniPath(HeadlessApp& app) { return app.configDir() + "/Vellamorix.in
 
 std::vector<int> CheckedButtons(HeadlessApp& app) {
     std::vector<int> on;
-    for (int id = ctl::kDisplayComposite; id <= ctl::kFuncOverwrite; ++id)
+    for (int id = ui::ctl::kDisplayComposite; id <= ui::ctl::kFuncOverwrite; ++id)
         if (app.checked(id)) on.push_back(id);
     return on;
 }
@@ -34,7 +34,7 @@ TEST(Settings, FirstStartCreatesTheFileAndSelectsAverage) {
     EXPECT_EQ(test::ReadText(IniPath(app)), kHeader + "694 356\n10 0\n1 0\n10 0\nIDC_FUNCAVERAGE\n");
     EXPECT_EQ(app.window().outer.left, 694);
     EXPECT_EQ(app.window().outer.top, 356);
-    EXPECT_EQ(CheckedButtons(app), std::vector<int>{ctl::kFuncAverage});
+    EXPECT_EQ(CheckedButtons(app), std::vector<int>{ui::ctl::kFuncAverage});
     EXPECT_TRUE(app.errors().empty());
 }
 
@@ -43,11 +43,11 @@ TEST(Settings, SaveExitWritesTheSwitchesThatAreOnInTableOrderAndKeepsTheHeader) 
     const std::string header = "Vellamorix version 1.1\nsomething of " + std::string(300, 'h') + "\n\n";
     test::WriteText(IniPath(app), header + "5 6\n7 8\n9 10\n11 12\nIDC_FUNCAVERAGE\n");
     app.dlg().LoadSettings();
-    app.dlg().SetButton(ctl::kFuncAverage, false);
-    app.dlg().SetButton(ctl::kFuncInsert, true);
-    app.dlg().SetButton(ctl::kWarnOverwrite, true);
-    app.dlg().SetButton(ctl::kDisplayComposite, true);
-    app.backend().Click(ctl::kSaveExit);
+    app.dlg().SetButton(ui::ctl::kFuncAverage, false);
+    app.dlg().SetButton(ui::ctl::kFuncInsert, true);
+    app.dlg().SetButton(ui::ctl::kWarnOverwrite, true);
+    app.dlg().SetButton(ui::ctl::kDisplayComposite, true);
+    app.backend().Click(ui::ctl::kSaveExit);
     EXPECT_EQ(test::ReadText(IniPath(app)),
               header + "5 6\n7 8\n9 10\n11 12\nIDC_DISPLAYCOMPOSITE\nIDC_WARNOVERWRITE\nIDC_FUNCINSERT\n");
     EXPECT_TRUE(app.window().closed);
@@ -74,15 +74,15 @@ TEST(Settings, KeywordLinesAreMatchedWholeAndWithCase) {
     };
     const std::vector<Case> cases = {
         {"table order", "IDC_DISPLAYFRAME1\nIDC_VERIFYSAVE\nIDC_FUNCINSERT\n",
-         {ctl::kDisplayFrame1, ctl::kVerifySave, ctl::kFuncInsert}},
+         {ui::ctl::kDisplayFrame1, ui::ctl::kVerifySave, ui::ctl::kFuncInsert}},
         {"reverse order with an unknown line", "IDC_FUNCINSERT\nSOMETHING ELSE\nIDC_VERIFYSAVE\nIDC_DISPLAYFRAME1\n",
-         {ctl::kDisplayFrame1, ctl::kVerifySave, ctl::kFuncInsert}},
-        {"duplicates", "IDC_DELETESRC\nIDC_DELETESRC\n", {ctl::kDeleteSrc}},
+         {ui::ctl::kDisplayFrame1, ui::ctl::kVerifySave, ui::ctl::kFuncInsert}},
+        {"duplicates", "IDC_DELETESRC\nIDC_DELETESRC\n", {ui::ctl::kDeleteSrc}},
         {"lower case", "idc_deletesrc\nIdc_FuncNone\n", {}},
         {"trailing space and prefix", "IDC_DELETESRC \nIDC_FUNCNONEX\n", {}},
-        {"last line without line end", "IDC_DELETESRC\nIDC_FUNCOVERWRITE", {ctl::kDeleteSrc, ctl::kFuncOverwrite}},
-        {"CR LF line ends", "IDC_DISPLAYFRAME2\r\nIDC_FUNCNONE\r\n", {ctl::kDisplayFrame2, ctl::kFuncNone}},
-        {"two functions", "IDC_FUNCOVERWRITE\nIDC_FUNCDUPLICATE\n", {ctl::kFuncDuplicate, ctl::kFuncOverwrite}},
+        {"last line without line end", "IDC_DELETESRC\nIDC_FUNCOVERWRITE", {ui::ctl::kDeleteSrc, ui::ctl::kFuncOverwrite}},
+        {"CR LF line ends", "IDC_DISPLAYFRAME2\r\nIDC_FUNCNONE\r\n", {ui::ctl::kDisplayFrame2, ui::ctl::kFuncNone}},
+        {"two functions", "IDC_FUNCOVERWRITE\nIDC_FUNCDUPLICATE\n", {ui::ctl::kFuncDuplicate, ui::ctl::kFuncOverwrite}},
         {"no keyword", "", {}},
     };
     for (const Case& c : cases) {
@@ -136,30 +136,30 @@ TEST(Settings, FunctionFromTheFile) {
     HeadlessApp app;
     test::WriteText(IniPath(app), kHeader + kPositions + "IDC_FUNCOVERWRITE\nIDC_FUNCDUPLICATE\n");
     app.dlg().LoadSettings();
-    EXPECT_EQ(app.services().function(), kFunctionDuplicate);
+    EXPECT_EQ(app.services().function(), ops::kFunctionDuplicate);
 
     HeadlessApp none;
     test::WriteText(IniPath(none), kHeader + kPositions);
     none.dlg().LoadSettings();
-    EXPECT_EQ(none.services().function(), kFunctionUnselected);
+    EXPECT_EQ(none.services().function(), ops::kFunctionUnselected);
 }
 
 TEST(Settings, DisplayKeywordsShowTheirWindows) {
     HeadlessApp app;
     test::WriteText(IniPath(app), kHeader + kPositions + "IDC_DISPLAYFRAME2\n");
     app.dlg().LoadSettings();
-    EXPECT_FALSE(app.slot(kSlotComposite).visible);
-    EXPECT_FALSE(app.slot(kSlotImage1).visible);
-    EXPECT_TRUE(app.slot(kSlotImage2).visible);
-    EXPECT_EQ(app.slot(kSlotImage2).title, "Frame 2");  // no image yet
+    EXPECT_FALSE(app.slot(ops::kSlotComposite).visible);
+    EXPECT_FALSE(app.slot(ops::kSlotImage1).visible);
+    EXPECT_TRUE(app.slot(ops::kSlotImage2).visible);
+    EXPECT_EQ(app.slot(ops::kSlotImage2).title, "Frame 2");  // no image yet
 }
 
 TEST(Settings, PlaceRectClampsToTheWorkArea) {
-    const Rect work{0, 0, 1920, 1023};
+    const platform::Rect work{0, 0, 1920, 1023};
     struct Case {
         const char* name;
         int left, top, right, bottom;
-        Rect placed;
+        platform::Rect placed;
     };
     const Case cases[] = {
         {"inside", 100, 50, 631, 360, {100, 50, 632, 361}},
@@ -170,7 +170,7 @@ TEST(Settings, PlaceRectClampsToTheWorkArea) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Rect r = PlaceRect(c.left, c.top, c.right, c.bottom, work);
+        const platform::Rect r = ui::PlaceRect(c.left, c.top, c.right, c.bottom, work);
         EXPECT_EQ(r.left, c.placed.left);
         EXPECT_EQ(r.top, c.placed.top);
         EXPECT_EQ(r.right, c.placed.right);
@@ -180,22 +180,22 @@ TEST(Settings, PlaceRectClampsToTheWorkArea) {
 
 TEST(Settings, PositionsAreRestoredInsideTheWorkArea) {
     HeadlessApp app;
-    const Rect dialog = app.window().OuterRect();
+    const platform::Rect dialog = app.window().OuterRect();
     test::WriteText(IniPath(app), kHeader + "1800 40\n-50 -50\n5 2000\nnot a number\n");
     app.dlg().LoadSettings();
     // The dialog moves left until its right edge lies on the work area's.
     EXPECT_EQ(app.window().OuterRect().left, 1920 - dialog.width());
     EXPECT_EQ(app.window().OuterRect().top, 40);
     EXPECT_EQ(app.window().OuterRect().width(), dialog.width());  // fixed size
-    const auto composite = app.slot(kSlotComposite);
+    const auto composite = app.slot(ops::kSlotComposite);
     EXPECT_EQ(composite.outer.left, 1);
     EXPECT_EQ(composite.outer.top, 1);
     EXPECT_EQ(composite.outer.width(), 2);
-    const auto image1 = app.slot(kSlotImage1);
+    const auto image1 = app.slot(ops::kSlotImage1);
     EXPECT_EQ(image1.outer.top, 1022);  // its 2-pixel rectangle ends on the raised bottom
     EXPECT_EQ(image1.outer.bottom, 1024);
     // An unparsable line keeps the coordinates of the line before.
-    const auto image2 = app.slot(kSlotImage2);
+    const auto image2 = app.slot(ops::kSlotImage2);
     EXPECT_EQ(image2.outer.left, 5);
     EXPECT_EQ(image2.outer.top, 1022);
 }
@@ -207,20 +207,20 @@ TEST(Settings, ExtremePositionsStayInsideTheWorkArea) {
     for (const char* line : {"2147483647 2147483647", "-2147483648 -2147483648", "2147483647 -2147483648"}) {
         SCOPED_TRACE(line);
         HeadlessApp app;
-        const Rect dialog = app.window().OuterRect();
+        const platform::Rect dialog = app.window().OuterRect();
         const std::string l = std::string(line) + "\n";
         test::WriteText(IniPath(app), kHeader + l + l + l + l);
         app.dlg().LoadSettings();
-        const Rect work = app.dlg().State().workArea;
-        const Rect placed = app.window().OuterRect();
+        const platform::Rect work = app.dlg().State().workArea;
+        const platform::Rect placed = app.window().OuterRect();
         EXPECT_EQ(placed.width(), dialog.width());
         EXPECT_EQ(placed.height(), dialog.height());
         EXPECT_GE(placed.left, 1);
         EXPECT_GE(placed.top, 1);
         EXPECT_LE(placed.right, work.right + 1);
         EXPECT_LE(placed.bottom, work.bottom + 1);
-        for (FrameSlot slot : {kSlotComposite, kSlotImage1, kSlotImage2}) {
-            const Rect outer = app.slot(slot).outer;
+        for (ops::FrameSlot slot : {ops::kSlotComposite, ops::kSlotImage1, ops::kSlotImage2}) {
+            const platform::Rect outer = app.slot(slot).outer;
             EXPECT_EQ(outer.width(), 2);
             EXPECT_EQ(outer.height(), 2);
             EXPECT_GE(outer.left, 1);
@@ -236,7 +236,7 @@ TEST(Settings, ShortFilesStopTheReadingAndGetTheirHeaderLinesWhenSaved) {
     test::WriteText(IniPath(app), "only one line");
     app.dlg().LoadSettings();
     EXPECT_EQ(CheckedButtons(app), std::vector<int>{});
-    app.dlg().SetButton(ctl::kFuncNone, true);
+    app.dlg().SetButton(ui::ctl::kFuncNone, true);
     app.dlg().SaveSettings();
     EXPECT_EQ(test::ReadText(IniPath(app)), "only one line\n\n\n" + kPositions + "IDC_FUNCNONE\n");
 }
@@ -245,7 +245,7 @@ TEST(Settings, SavingAfterTheFileWasDeletedReportsAndStillCloses) {
     HeadlessApp app;
     app.dlg().LoadSettings();
     ASSERT_EQ(std::remove(IniPath(app).c_str()), 0);
-    app.backend().Click(ctl::kSaveExit);
+    app.backend().Click(ui::ctl::kSaveExit);
     EXPECT_EQ(app.errors(), std::vector<std::string>{"Error saving settings to file"});
     EXPECT_FALSE(test::PathExists(IniPath(app)));  // the writer never creates the file
     EXPECT_TRUE(app.window().closed);
@@ -256,7 +256,7 @@ TEST(Settings, TheFileCannotBeCreated) {
     // A link into a folder that does not exist: neither opened nor created, even by root.
     ASSERT_EQ(symlink((app.configDir() + "/no/such/folder/x.ini").c_str(), IniPath(app).c_str()), 0);
     app.dlg().LoadSettings();
-    EXPECT_EQ(CheckedButtons(app), std::vector<int>{ctl::kFuncAverage});
+    EXPECT_EQ(CheckedButtons(app), std::vector<int>{ui::ctl::kFuncAverage});
     EXPECT_EQ(app.errors(), std::vector<std::string>{"Error saving settings to file"});
 }
 
@@ -266,7 +266,7 @@ TEST(Settings, AFifoInTheFilesPlaceIsAFileThatCannotBeRead) {
     HeadlessApp app;
     const test::ScopedFifo fifo(IniPath(app));
     app.dlg().LoadSettings();
-    EXPECT_EQ(CheckedButtons(app), std::vector<int>{ctl::kFuncAverage});
+    EXPECT_EQ(CheckedButtons(app), std::vector<int>{ui::ctl::kFuncAverage});
     EXPECT_EQ(app.errors(), std::vector<std::string>{"Error saving settings to file"});
     app.dlg().SaveSettings();
     EXPECT_EQ(app.errors(), (std::vector<std::string>{"Error saving settings to file", "Error saving settings to file"}));

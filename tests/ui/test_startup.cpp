@@ -38,11 +38,11 @@ std::string FileText(FILE* f) {
 }
 
 TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
-    test::RecordingBackend backend(ProgramTemplates());
+    test::RecordingBackend backend(ui::ProgramTemplates());
     platform::ErrorRecorder errors;
     std::string title;
     bool keepRunning = false;
-    RunState state;
+    batch::RunState state;
     backend.whileOpen = [&] {
         title = backend.dialog.title;
         keepRunning = test::RunningDialog(backend).m_keepRunning;
@@ -56,7 +56,7 @@ TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
     EXPECT_EQ(state.workArea.bottom, 1023);
     EXPECT_EQ(backend.messageLines, std::vector<std::string>{""});
     EXPECT_EQ(backend.dialog.cursor, platform::Cursor::Arrow);
-    EXPECT_EQ(backend.dialog.focus, ctl::kEditComposite);
+    EXPECT_EQ(backend.dialog.focus, ui::ctl::kEditComposite);
     ASSERT_EQ(backend.displays.size(), 3u);
     const char* titles[3] = {"Composite Frame", "Frame 1", "Frame 2"};
     const int xs[3] = {10, 1, 10};
@@ -77,11 +77,11 @@ TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
 TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCommandLine) {
     test::TempDir dir;
     std::string name = dir / "PIC.BMP";
-    const ImageBuffer image = ImageBuffer::Allocate(12, 8);
+    const image::ImageBuffer image = image::ImageBuffer::Allocate(12, 8);
     ASSERT_TRUE(WriteImage(name, image, 1));
     test::WriteText(Ini(), "h1\nh2\nh3\n100 100\n300 40\n2 3\n4 5\nIDC_DISPLAYCOMPOSITE\nIDC_FUNCNONE\n");
 
-    test::RecordingBackend backend(ProgramTemplates());
+    test::RecordingBackend backend(ui::ProgramTemplates());
     platform::ErrorRecorder errors;
     bool shown[3] = {};
     std::string composite;
@@ -99,15 +99,15 @@ TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCom
     EXPECT_EQ(backend.displays[1]->title, "Frame 1");  // switch off: still its first title
     EXPECT_EQ(backend.displays[0]->outer.width(), 12 + 8);
     EXPECT_EQ(backend.dialog.outer.left, 100);
-    EXPECT_TRUE(backend.dialog.IsButtonChecked(ctl::kFuncNone));
+    EXPECT_TRUE(backend.dialog.IsButtonChecked(ui::ctl::kFuncNone));
     EXPECT_TRUE(errors.messages.empty());
 }
 
 TEST_F(StartupTest, TheProgramFolderAndHelpFile) {
-    test::RecordingBackend backend(ProgramTemplates());
+    test::RecordingBackend backend(ui::ProgramTemplates());
     std::string dirSeen, help;
     backend.whileOpen = [&] {
-        CMainDlg& dlg = test::RunningDialog(backend);
+        ui::CMainDlg& dlg = test::RunningDialog(backend);
         dirSeen = dlg.m_programDir;
         help = dlg.m_helpPath;
     };
@@ -120,7 +120,7 @@ TEST_F(StartupTest, TheProgramFolderAndHelpFile) {
 }
 
 TEST_F(StartupTest, AboutOptionShowsTheBoxAndEndsWithZero) {
-    test::RecordingBackend backend(ProgramTemplates());
+    test::RecordingBackend backend(ui::ProgramTemplates());
     bool waited = false;
     backend.whileOpen = [&] { waited = true; };
     EXPECT_EQ(test::RunStartup(backend, {"?"}), 0);
@@ -131,7 +131,7 @@ TEST_F(StartupTest, AboutOptionShowsTheBoxAndEndsWithZero) {
 
 TEST_F(StartupTest, AFailedCommandLineRunEndsWithoutShowingTheDialog) {
     test::TempDir dir;
-    test::RecordingBackend backend(ProgramTemplates());
+    test::RecordingBackend backend(ui::ProgramTemplates());
     platform::ErrorRecorder errors;
     bool waited = false;
     backend.whileOpen = [&] { waited = true; };
@@ -165,7 +165,7 @@ TEST_F(StartupTest, ConsoleRulesAlwaysEndAfterTheCommandLine) {
                 using ConsoleBackend::ConsoleBackend;
                 void WhileOpen() override { waited = true; }
                 bool waited = false;
-            } backend(ProgramTemplates(), in, out, err, true);
+            } backend(ui::ProgramTemplates(), in, out, err, true);
             EXPECT_EQ(test::RunStartup(backend, c.args, true), c.code);
             EXPECT_FALSE(backend.waited);
             EXPECT_FALSE(backend.dialog.closedOk);  // like Esc: settings not written
@@ -195,7 +195,7 @@ TEST(ConsoleBackend, QuestionsAreReadFromOneLineOfInput) {
         std::fputs(c.input, in);
         std::rewind(in);
         {
-            platform::ConsoleBackend backend(ProgramTemplates(), in, out, err, false);
+            platform::ConsoleBackend backend(ui::ProgramTemplates(), in, out, err, false);
             EXPECT_EQ(backend.AskQuestion("Save 'A.BMP'?"), c.answer);
         }
         // Answers from a file are not echoed: the question's line is ended for them.
@@ -209,13 +209,13 @@ TEST(ConsoleBackend, ErrorsAboutBoxAndTheStatusLine) {
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
     {
-        platform::ConsoleBackend backend(ProgramTemplates(), in, out, err, true);
+        platform::ConsoleBackend backend(ui::ProgramTemplates(), in, out, err, true);
         platform::ReportError(1, "Error reading 'X.BMP'");
         platform::ReportError(0, "not shown");
         backend.ShowAboutBox("1.3");
-        backend.dialog.SetControlText(ctl::kMessages, "");  // outside a run: nothing drawn
+        backend.dialog.SetControlText(ui::ctl::kMessages, "");  // outside a run: nothing drawn
         backend.dialog.SetCursor(platform::Cursor::Wait);  // a run is under way
-        backend.dialog.SetControlText(ctl::kMessages, "Executing....");
+        backend.dialog.SetControlText(ui::ctl::kMessages, "Executing....");
         backend.dialog.SetProgressPos(50);
         backend.dialog.SetProgressPos(50);  // unchanged: not drawn again
         backend.SetRunPosition(3, 500);     // a run of many jobs says how far it has come
@@ -232,13 +232,13 @@ TEST(ConsoleBackend, ErrorsAboutBoxAndTheStatusLine) {
 
 TEST(ConsoleBackend, KeepsNoHistoryOfTheStatus) {
     FILE* err = std::tmpfile();
-    platform::ConsoleBackend backend(ProgramTemplates(), stdin, stdout, err, false);
+    platform::ConsoleBackend backend(ui::ProgramTemplates(), stdin, stdout, err, false);
     for (int i = 0; i < 1000; ++i) {
-        backend.dialog.SetControlText(ctl::kMessages, "Executing....");
+        backend.dialog.SetControlText(ui::ctl::kMessages, "Executing....");
         backend.dialog.SetProgressPos(i % 100);
     }
     EXPECT_EQ(backend.dialog.progressPos, 99);
-    EXPECT_EQ(backend.dialog.ControlText(ctl::kMessages), "Executing....");
+    EXPECT_EQ(backend.dialog.ControlText(ui::ctl::kMessages), "Executing....");
     EXPECT_EQ(FileText(err), "");
     std::fclose(err);
 }

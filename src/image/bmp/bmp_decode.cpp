@@ -10,7 +10,7 @@
 #include "image/image_format.h"
 #include "image/row_io.h"
 
-namespace vx::bmp {
+namespace vx::image::bmp {
 namespace {
 
 constexpr int64_t kBandBytes = int64_t{4} << 20;
@@ -43,7 +43,7 @@ private:
     uint8_t m_widened[256] = {};
 };
 
-PixelBlock DecodeMasked(const BmpPixelArea& area, int64_t fileRow, const BmpReport& report) {
+platform::PixelBlock DecodeMasked(const BmpPixelArea& area, int64_t fileRow, const BmpReport& report) {
     const BmpPixelFormat& f = area.format;
     const int64_t width = area.width;
     if (f.bits == 32 && f.masks[0] == 0xFF0000 && f.masks[1] == 0xFF00 && f.masks[2] == 0xFF) {
@@ -63,7 +63,7 @@ PixelBlock DecodeMasked(const BmpPixelArea& area, int64_t fileRow, const BmpRepo
     }, report);
 }
 
-PixelBlock DecodeIndexed(const BmpPixelArea& area, int64_t fileRow, const BmpReport& report) {
+platform::PixelBlock DecodeIndexed(const BmpPixelArea& area, int64_t fileRow, const BmpReport& report) {
     const Palette& palette = area.palette;
     const int64_t width = area.width;
     const unsigned bits = area.format.bits;
@@ -88,17 +88,17 @@ PixelBlock DecodeIndexed(const BmpPixelArea& area, int64_t fileRow, const BmpRep
 // delta (right, up), 3 and above that many indexes stored as they are, padded to an even number
 // of bytes. Runs past the end of a row are cut there, rows past the last one end the decoding,
 // and nothing is written outside the block.
-PixelBlock DecodeRle(const BmpPixelArea& area, const BmpReport& report, bool& endedEarly) {
+platform::PixelBlock DecodeRle(const BmpPixelArea& area, const BmpReport& report, bool& endedEarly) {
     const BmpPixelFormat& f = area.format;
     const bool four = f.compression == kRle4;
     const int64_t width = area.width;
     const int64_t height = area.height;
     int64_t bytes = 0;
-    if (!PixelBlockBytes(width, height, bytes)) return PixelBlock();
-    PixelBlock out = PixelBlock::Allocate(bytes);
+    if (!PixelBlockBytes(width, height, bytes)) return platform::PixelBlock();
+    platform::PixelBlock out = platform::PixelBlock::Allocate(bytes);
     if (!out) {
         report(OutputMessage(four ? 4 : 8));
-        return PixelBlock();
+        return platform::PixelBlock();
     }
     if (bytes == 0) return out;
 
@@ -185,18 +185,18 @@ int64_t ReadRows(FILE* file, uint8_t* block, int64_t rowBytes, int64_t rows, boo
 }
 
 // 24 bits per pixel, uncompressed: file rows and buffer rows are the same bytes.
-PixelBlock DecodeStraight(const BmpPixelArea& area, const BmpReport& report) {
+platform::PixelBlock DecodeStraight(const BmpPixelArea& area, const BmpReport& report) {
     int64_t bytes = 0;
-    if (!PixelBlockBytes(area.width, area.height, bytes)) return PixelBlock();
-    PixelBlock out = PixelBlock::Allocate(bytes);
+    if (!PixelBlockBytes(area.width, area.height, bytes)) return platform::PixelBlock();
+    platform::PixelBlock out = platform::PixelBlock::Allocate(bytes);
     if (!out) {
         report("Insufficient memory for bmp24 image");
-        return PixelBlock();
+        return platform::PixelBlock();
     }
     const int64_t got = ReadRows(area.file, out.data(), RowStride(area.width), area.height, area.format.topDown);
     if (got != bytes) {
         ReportShortRead(report, got, bytes);
-        return PixelBlock();
+        return platform::PixelBlock();
     }
     // The file's rows carry its own padding bytes, which need not be zero.
     ClearRowPadding(out.data(), area.width, area.height);
@@ -276,17 +276,17 @@ void ReportShortRead(const BmpReport& report, int64_t got, int64_t expected) {
     report(FormatText("Read %lld of %lld", static_cast<long long>(got), static_cast<long long>(expected)));
 }
 
-PixelBlock ReadBands(const BmpPixelArea& area, int64_t fileRow, const char* outputMessage,
+platform::PixelBlock ReadBands(const BmpPixelArea& area, int64_t fileRow, const char* outputMessage,
                      const RowConverter& convert, const BmpReport& report) {
     const int64_t width = area.width;
     const int64_t height = area.height;
     const int64_t areaBytes = fileRow * height;
     const int64_t bandRows =
         fileRow > 0 ? std::clamp<int64_t>(kBandBytes / fileRow, 1, std::max<int64_t>(height, 1)) : 1;
-    PixelBlock band = PixelBlock::Allocate(std::min(areaBytes, bandRows * fileRow));
+    platform::PixelBlock band = platform::PixelBlock::Allocate(std::min(areaBytes, bandRows * fileRow));
     if (!band) {
         report("Insufficient memory for bmp image");
-        return PixelBlock();
+        return platform::PixelBlock();
     }
     int64_t got = 0;
     const auto readBand = [&](int64_t rows) {
@@ -300,13 +300,13 @@ PixelBlock ReadBands(const BmpPixelArea& area, int64_t fileRow, const char* outp
     // The first band before the block: a file far shorter than its header claims fails without
     // the block's memory.
     int64_t rows = std::min(bandRows, height);
-    if (!readBand(rows)) return PixelBlock();
+    if (!readBand(rows)) return platform::PixelBlock();
     int64_t outputBytes = 0;
-    if (!PixelBlockBytes(width, height, outputBytes)) return PixelBlock();
-    PixelBlock out = PixelBlock::Allocate(outputBytes);
+    if (!PixelBlockBytes(width, height, outputBytes)) return platform::PixelBlock();
+    platform::PixelBlock out = platform::PixelBlock::Allocate(outputBytes);
     if (!out) {
         report(outputMessage);
-        return PixelBlock();
+        return platform::PixelBlock();
     }
     // No columns, no bytes: a height of two billion must not cost a loop over empty rows.
     if (outputBytes == 0) return out;
@@ -321,12 +321,12 @@ PixelBlock ReadBands(const BmpPixelArea& area, int64_t fileRow, const char* outp
         }
         if (r >= height) break;
         rows = std::min(bandRows, height - r);
-        if (!readBand(rows)) return PixelBlock();
+        if (!readBand(rows)) return platform::PixelBlock();
     }
     return out;
 }
 
-PixelBlock DecodePixels(const BmpPixelArea& area, const BmpReport& report, bool& endedEarly) {
+platform::PixelBlock DecodePixels(const BmpPixelArea& area, const BmpReport& report, bool& endedEarly) {
     endedEarly = false;
     const BmpPixelFormat& f = area.format;
     if (f.compression == kRle8 || f.compression == kRle4) return DecodeRle(area, report, endedEarly);
@@ -336,4 +336,4 @@ PixelBlock DecodePixels(const BmpPixelArea& area, const BmpReport& report, bool&
     return DecodeMasked(area, fileRow, report);
 }
 
-}  // namespace vx::bmp
+}  // namespace vx::image::bmp

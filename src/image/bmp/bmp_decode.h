@@ -11,7 +11,7 @@
 #include "image/palette.h"
 #include "platform/pixel_block.h"
 
-namespace vx {
+namespace vx::image {
 
 // How the pixel area stores its pixels, as the headers give it.
 struct BmpPixelFormat {
@@ -31,9 +31,9 @@ struct BmpPixelArea {
 
 using BmpReport = std::function<void(const std::string&)>;
 
-}  // namespace vx
+}  // namespace vx::image
 
-namespace vx::bmp {
+namespace vx::image::bmp {
 
 // The message for a depth, plane count and compression that the reader does not take, in that
 // order of checks; nullptr when it takes them.
@@ -64,7 +64,7 @@ using RowConverter = std::function<void(const uint8_t* fileRow, uint8_t* bufferR
 // whole area beside the output block) and converts each row into its place in a new block: the
 // bottom row first unless the format is top-down. A short area reports "Read %d of %d"; the
 // band's allocation "Insufficient memory for bmp image", the block's outputMessage.
-PixelBlock ReadBands(const BmpPixelArea& area, int64_t fileRowBytes, const char* outputMessage,
+platform::PixelBlock ReadBands(const BmpPixelArea& area, int64_t fileRowBytes, const char* outputMessage,
                      const RowConverter& convert, const BmpReport& report);
 
 // Decodes the pixel area. Uncompressed 24-bit rows are the buffer's own bytes: they are read
@@ -73,8 +73,8 @@ PixelBlock ReadBands(const BmpPixelArea& area, int64_t fileRowBytes, const char*
 // come. endedEarly is set when run-length data ended before every pixel was set; the pixels left
 // take the colour of index 0, as do those that a delta or an early end of line or of the bitmap
 // passes over.
-PixelBlock DecodePixels(const BmpPixelArea& area, const BmpReport& report, bool& endedEarly);
+platform::PixelBlock DecodePixels(const BmpPixelArea& area, const BmpReport& report, bool& endedEarly);
 
 void ReportShortRead(const BmpReport& report, int64_t got, int64_t expected);
 
-}  // namespace vx::bmp
+}  // namespace vx::image::bmp

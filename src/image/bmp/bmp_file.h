@@ -4,7 +4,7 @@
 
 #include "image/little_endian.h"
 
-namespace vx::bmp {
+namespace vx::image::bmp {
 
 // File header: "BM", file size, two reserved words, offset of the pixel data.
 inline constexpr int kFileHeaderSize = 14;
@@ -60,4 +60,4 @@ inline constexpr int kInfoMapEntrySize = 4;
 // Bytes per row of an 8-bit file: one index per pixel, padded to a multiple of 4.
 constexpr int64_t IndexRowLength(int64_t width) { return (width + 3) & ~int64_t{3}; }
 
-}  // namespace vx::bmp
+}  // namespace vx::image::bmp

@@ -7,7 +7,7 @@
 
 #include "image/image_format.h"
 
-namespace vx {
+namespace vx::image {
 
 // Read: see ImageReader. Write: see ImageWriter; the target is replaced only by a complete file.
 bool ReadBmp(const std::string& path, ImageBuffer& image, int showErrors);
@@ -17,4 +17,4 @@ bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint
 // The text with which the BMP reader and writer refuse a size they cannot hold.
 std::string BmpSizeMessage(int64_t width, int64_t height);
 
-}  // namespace vx
+}  // namespace vx::image

@@ -10,7 +10,7 @@
 #include "platform/file_handle.h"
 #include "platform/fs.h"
 
-namespace vx {
+namespace vx::image {
 
 namespace {
 
@@ -82,7 +82,7 @@ bool BmpReader::Read(const std::string& path, ImageBuffer& image) {
     area.palette = m_palette;
     area.format = m_format;
     bool endedEarly = false;
-    PixelBlock block = bmp::DecodePixels(area, m_report, endedEarly);
+    platform::PixelBlock block = bmp::DecodePixels(area, m_report, endedEarly);
     if (!block) return false;
     if (endedEarly)
         m_report(FormatText("'%s' ends before its pixels do (the missing pixels take the colour of index 0)", path.c_str()));
@@ -189,4 +189,4 @@ bool BmpReader::ReadColourMapAndGap(FILE* file) {
     return true;
 }
 
-}  // namespace vx
+}  // namespace vx::image

@@ -6,7 +6,7 @@
 #include "image/row_io.h"
 #include "platform/safe_file_writer.h"
 
-namespace vx {
+namespace vx::image {
 
 bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
               int showErrors, const WriteOptions&) {
@@ -49,4 +49,4 @@ bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint
     return true;
 }
 
-}  // namespace vx
+}  // namespace vx::image

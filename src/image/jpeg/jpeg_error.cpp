@@ -1,6 +1,6 @@
 #include "image/jpeg/jpeg_error.h"
 
-namespace vx::jpeg {
+namespace vx::image::jpeg {
 namespace {
 
 void JumpOnError(j_common_ptr cinfo) {
@@ -42,4 +42,4 @@ void Install(ScanLimit& monitor, j_decompress_ptr cinfo, int limit) {
     cinfo->progress = &monitor.pub;
 }
 
-}  // namespace vx::jpeg
+}  // namespace vx::image::jpeg

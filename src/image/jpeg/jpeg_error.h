@@ -17,7 +17,7 @@
 #error "libjpeg-turbo with its colour-space extensions (JCS_EXT_BGR) is needed"
 #endif
 
-namespace vx::jpeg {
+namespace vx::image::jpeg {
 
 enum class Stop { None, LibraryError, TooManyScans };
 
@@ -54,4 +54,4 @@ template <class Step>
     return true;
 }
 
-}  // namespace vx::jpeg
+}  // namespace vx::image::jpeg

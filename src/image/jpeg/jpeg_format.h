@@ -8,7 +8,7 @@
 
 #include "image/image_format.h"
 
-namespace vx {
+namespace vx::image {
 
 // Limits for untrusted files: a progressive file may cost a full decoding pass per scan, and the
 // library's own buffers (a progressive file keeps every coefficient) are bounded apart from the
@@ -66,4 +66,4 @@ void AbandonJpegCodingAfterRowsForTest(int64_t rows);
 // Writes coded bytes to path the way WriteJpeg writes the file, with its messages.
 bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, int showErrors);
 
-}  // namespace vx
+}  // namespace vx::image

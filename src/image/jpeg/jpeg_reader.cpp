@@ -11,7 +11,7 @@
 #include "platform/file_handle.h"
 #include "platform/fs.h"
 
-namespace vx {
+namespace vx::image {
 namespace {
 
 class Decompressor {
@@ -266,7 +266,7 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
     if (part.half != JpegHalf::Whole) scratch.resize(size_t{3} * cinfo->output_width * kRowsPerCall);
     if (!jpeg::Guarded(d.err, [&] { jpeg_start_decompress(cinfo); })) return reportStop();
 
-    PixelBlock block = PixelBlock::Allocate(bytes);
+    platform::PixelBlock block = platform::PixelBlock::Allocate(bytes);
     if (!block) {
         report(AllocationFailureMessage("'" + path + "'", cinfo->output_width, cinfo->output_height));
         return false;
@@ -292,4 +292,4 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
     return HandOver(static_cast<int32_t>(window.height), static_cast<int32_t>(window.width), std::move(block), image);
 }
 
-}  // namespace vx
+}  // namespace vx::image

@@ -10,7 +10,7 @@
 #include "image/jpeg/jpeg_format.h"
 #include "platform/safe_file_writer.h"
 
-namespace vx {
+namespace vx::image {
 namespace {
 
 class Compressor {
@@ -201,4 +201,4 @@ bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, int 
     });
 }
 
-}  // namespace vx
+}  // namespace vx::image

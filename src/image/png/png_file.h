@@ -10,7 +10,7 @@
 
 #include "image/png/png_format.h"
 
-namespace vx::png {
+namespace vx::image::png {
 
 // A decoder or encoder context, freed on every way out.
 class Context {
@@ -94,4 +94,4 @@ bool ConvertScanline(const SampleFormat& format, const uint8_t* scanline, uint32
 // error code (SPNG_IO_ERROR for a failed write, with errno kept).
 int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixels, const PngWriteSettings& settings);
 
-}  // namespace vx::png
+}  // namespace vx::image::png

@@ -9,7 +9,7 @@
 
 #include "image/image_format.h"
 
-namespace vx {
+namespace vx::image {
 
 // Read: see ImageReader. Write: see ImageWriter; an image without rows or columns is refused
 // (a PNG file cannot hold one).
@@ -36,4 +36,4 @@ extern const PngWriteSettings kPngWriteSettings;
 inline constexpr size_t kPngMaxChunkBytes = size_t{16} << 20;
 inline constexpr size_t kPngMaxChunkCache = size_t{64} << 20;
 
-}  // namespace vx
+}  // namespace vx::image

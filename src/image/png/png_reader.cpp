@@ -14,7 +14,7 @@
 #include "platform/file_handle.h"
 #include "platform/fs.h"
 
-namespace vx {
+namespace vx::image {
 namespace png {
 
 int SampleFormat::Channels() const {
@@ -288,9 +288,9 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
         return false;
     }
 
-    PixelBlock block = PixelBlock::Allocate(bytes);
+    platform::PixelBlock block = platform::PixelBlock::Allocate(bytes);
     const uint64_t scanlineBytes = format.ScanlineBytes(ihdr.width);
-    PixelBlock scanline = PixelBlock::Allocate(scanlineBytes > uint64_t{INT64_MAX} ? -1 : static_cast<int64_t>(scanlineBytes));
+    platform::PixelBlock scanline = platform::PixelBlock::Allocate(scanlineBytes > uint64_t{INT64_MAX} ? -1 : static_cast<int64_t>(scanlineBytes));
     if (!block || !scanline) {
         report(AllocationFailureMessage("'" + name + "'", width, height));
         return false;
@@ -396,4 +396,4 @@ bool DecodePng(const uint8_t* data, size_t size, const std::string& name, ImageB
     return Decode(ctx.get(), source, name, image, report);
 }
 
-}  // namespace vx
+}  // namespace vx::image

@@ -9,7 +9,7 @@
 #include "image/png/png_file.h"
 #include "platform/fs.h"
 
-namespace vx {
+namespace vx::image {
 
 // Measured on the benchmark's 4000 × 6000 Composite (bench/RESULTS.md, "PNG"): the Sub filter
 // alone with zlib's run-length strategy codes about 2.5 times faster than the adaptive filters
@@ -43,7 +43,7 @@ int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixel
         return error;
 
     const size_t rowBytes = size_t{3} * static_cast<size_t>(width);
-    PixelBlock rgb = PixelBlock::Allocate(static_cast<int64_t>(rowBytes));
+    platform::PixelBlock rgb = platform::PixelBlock::Allocate(static_cast<int64_t>(rowBytes));
     if (!rgb) return SPNG_EMEM;
     const int64_t stride = RowStride(width);
     uint8_t* out = rgb.data();
@@ -84,4 +84,4 @@ bool WritePng(const std::string& path, int32_t height, int32_t width, const uint
     });
 }
 
-}  // namespace vx
+}  // namespace vx::image

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vx::stereo {
+namespace vx::image::stereo {
 namespace {
 
 uint32_t Big16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
@@ -170,4 +170,4 @@ bool ParseJpsDescriptor(std::span<const uint8_t> payload, StereoLayout& layout, 
     return true;
 }
 
-}  // namespace vx::stereo
+}  // namespace vx::image::stereo

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vx::stereo {
+namespace vx::image::stereo {
 
 // Where a marker segment's payload (the bytes after its length field) lies in the bytes walked;
 // size is the one its length field gives, which may run past them.
@@ -62,4 +62,4 @@ inline constexpr StereoLayout kDefaultLayout{};
 // mono, interleaved or anaglyph picture, or a descriptor cut short, is refused with the reason.
 bool ParseJpsDescriptor(std::span<const uint8_t> payload, StereoLayout& layout, std::string& why);
 
-}  // namespace vx::stereo
+}  // namespace vx::image::stereo

@@ -14,7 +14,7 @@
 #include "platform/file_handle.h"
 #include "platform/fs.h"
 
-namespace vx {
+namespace vx::image {
 namespace {
 
 // The marker segments that describe a picture come before its image data; the head read for
@@ -135,8 +135,8 @@ bool ReadPnsEye(const std::string& path, StereoEye eye, ImageBuffer& image, int 
         return false;
     }
     int64_t bytes = 0;
-    PixelBlock block;
-    if (PixelBlockBytes(width, whole.height, bytes)) block = PixelBlock::Allocate(bytes);
+    platform::PixelBlock block;
+    if (PixelBlockBytes(width, whole.height, bytes)) block = platform::PixelBlock::Allocate(bytes);
     if (!block) {
         ErrorReport{showErrors}(AllocationFailureMessage("'" + path + "'", width, whole.height));
         return false;
@@ -249,4 +249,4 @@ bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, int s
     return read;
 }
 
-}  // namespace vx
+}  // namespace vx::image

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace vx {
+namespace vx::image {
 
 bool TgaByteReader::Open(FILE* file) {
     Close();
@@ -80,4 +80,4 @@ size_t TgaByteReader::Skip(size_t n) {
     return done;
 }
 
-}  // namespace vx
+}  // namespace vx::image

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace vx {
+namespace vx::image {
 
 class TgaByteReader {
 public:
@@ -48,4 +48,4 @@ private:
     bool m_atEnd = false;
 };
 
-}  // namespace vx
+}  // namespace vx::image

@@ -6,7 +6,7 @@
 
 #include "image/little_endian.h"
 
-namespace vx {
+namespace vx::image {
 
 void FillPixelsDoubling(uint8_t* out, const uint8_t* px, int64_t count) {
     out[0] = px[0];
@@ -174,4 +174,4 @@ void CTgaGrayRowDecoder::DecodeRow(uint8_t* row) {
     });
 }
 
-}  // namespace vx
+}  // namespace vx::image

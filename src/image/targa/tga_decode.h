@@ -7,7 +7,7 @@
 #include "image/palette.h"
 #include "image/targa/tga_byte_reader.h"
 
-namespace vx {
+namespace vx::image {
 
 class CTgaPixelSource;
 
@@ -116,4 +116,4 @@ inline void FillPixels(uint8_t* out, const uint8_t* px, int64_t count) {
 // A 5-bit channel widened to 8 bits.
 constexpr uint8_t Widen5(unsigned v) { return static_cast<uint8_t>((v * 255 + 15) / 31); }
 
-}  // namespace vx
+}  // namespace vx::image

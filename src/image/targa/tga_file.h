@@ -4,7 +4,7 @@
 
 #include "image/little_endian.h"
 
-namespace vx::tga {
+namespace vx::image::tga {
 
 inline constexpr int kHeaderSize = 18;
 inline constexpr int kMaxMapLength = 256;
@@ -66,4 +66,4 @@ inline void SerializeHeader(const TgaHeader& h, uint8_t (&b)[kHeaderSize]) {
     b[17] = h.descriptor;
 }
 
-}  // namespace vx::tga
+}  // namespace vx::image::tga

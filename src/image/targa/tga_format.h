@@ -7,11 +7,11 @@
 
 #include "image/image_format.h"
 
-namespace vx {
+namespace vx::image {
 
 // Read: see ImageReader. Write: see ImageWriter; images wider or taller than 65535 are refused.
 bool ReadTga(const std::string& path, ImageBuffer& image, int showErrors);
 bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
               int showErrors, const WriteOptions& options = {});
 
-}  // namespace vx
+}  // namespace vx::image

@@ -9,7 +9,7 @@
 #include "image/targa/tga_file.h"
 #include "platform/fs.h"
 
-namespace vx {
+namespace vx::image {
 
 using namespace tga;
 
@@ -124,7 +124,7 @@ bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
         m_report(message);
         return false;
     }
-    PixelBlock block = PixelBlock::Allocate(bytes);
+    platform::PixelBlock block = platform::PixelBlock::Allocate(bytes);
     if (!block) {
         m_report(AllocationFailureMessage("'" + path + "'", header.width, header.height));
         return false;
@@ -158,4 +158,4 @@ bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
     return HandOver(header.height, header.width, std::move(block), image);
 }
 
-}  // namespace vx
+}  // namespace vx::image

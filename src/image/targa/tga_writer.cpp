@@ -5,7 +5,7 @@
 #include "image/targa/tga_file.h"
 #include "platform/safe_file_writer.h"
 
-namespace vx {
+namespace vx::image {
 
 using namespace tga;
 
@@ -40,4 +40,4 @@ bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint
     return true;
 }
 
-}  // namespace vx
+}  // namespace vx::image
