@@ -67,10 +67,4 @@ Rect ControlPixels(const ControlTemplate& c);
 // when there is none.
 int ControlAtPoint(const DialogTemplate& t, Point client);
 
-// Outer rectangle = client rectangle grown by these allowances.
-inline constexpr int kFrameLeft = 4;
-inline constexpr int kFrameRight = 4;
-inline constexpr int kFrameTop = 23;
-inline constexpr int kFrameBottom = 4;
-
 }  // namespace vx::platform

@@ -295,7 +295,7 @@ TEST_F(QtDisplayTest, TheRowParityShiftsThePictureByOneDeviceRow) {
     EXPECT_EQ(win().OuterRect().height(), 81 + 27);  // one row more than the image
     for (int top : {100, 101, 102, 103}) {
         SCOPED_TRACE(top);
-        win().MoveTo(10, top - platform::kFrameTop);
+        win().MoveTo(10, top - platform::kFrameAllowance.top);
         QApplication::processEvents();
         const platform::ScreenPlace place = win().Place();
         EXPECT_EQ(place.pictureTop, top);
@@ -352,7 +352,7 @@ TEST_F(QtDisplayTest, ASecondScreenWithAnOddTopCountsFromItsOwnTop) {
     platform::RowParity parity = platform::RowParity::Even;
     dlg->m_rowParity = &parity;
     ShowImage(120, 80);
-    win().MoveTo(10, 1701 - platform::kFrameTop);
+    win().MoveTo(10, 1701 - platform::kFrameAllowance.top);
     QApplication::processEvents();
     const platform::ScreenPlace place = win().Place();
     EXPECT_EQ(place.screen.top, 1601);

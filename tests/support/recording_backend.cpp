@@ -75,7 +75,8 @@ void RecordingBackend::DropFiles(platform::Point client, const std::vector<std::
 void RecordingBackend::RightClick(platform::Point client) {
     if (!Handler()) return;
     const platform::Rect o = dialog.outer;
-    const platform::Point screen{o.left + platform::kFrameLeft + client.x, o.top + platform::kFrameTop + client.y};
+    const platform::Point origin = platform::ClientOriginOf({o.left, o.top}, platform::kFrameAllowance);
+    const platform::Point screen{origin.x + client.x, origin.y + client.y};
     if (!Handler()->OnContextMenu(dialog.ControlAt(client), screen)) ++windowMenuOpened;
 }
 

@@ -10,8 +10,9 @@ constexpr int kProgressBar = 1018;
 
 // Outer rectangle at the screen origin of a template's client area.
 Rect OuterAtOrigin(const DialogTemplate& t) {
-    return {0, 0, DialogUnitsToPixelsX(t.width) + kFrameLeft + kFrameRight,
-            DialogUnitsToPixelsY(t.height) + kFrameTop + kFrameBottom};
+    const Size outer =
+        OuterFromClient(Size{DialogUnitsToPixelsX(t.width), DialogUnitsToPixelsY(t.height)}, kFrameAllowance);
+    return {0, 0, outer.width, outer.height};
 }
 
 bool IsButtonKind(ControlKind kind) {
@@ -122,13 +123,13 @@ void HeadlessDisplay::Move(int x, int y, int width, int height) {
         if (minimized)
             DeliverSize(SizeKind::Minimized, 0, 0);
         else
-            DeliverSize(SizeKind::Restored, width - kFrameLeft - kFrameRight, height - kFrameTop - kFrameBottom);
+            DeliverClientSize();
     }
     if (moved || resized) DeliverPlace();
 }
 
 ScreenPlace HeadlessDisplay::Place() {
-    return {screen, fullScreen ? screen.top : outer.top + kFrameTop};
+    return {screen, fullScreen ? screen.top : ClientOriginOf({outer.left, outer.top}, kFrameAllowance).y};
 }
 
 void HeadlessDisplay::DeliverPlace() {
@@ -191,9 +192,15 @@ void HeadlessDisplay::DeliverSize(SizeKind kind, int cx, int cy) {
     handler.OnSize(kind, cx, cy);
 }
 
+void HeadlessDisplay::DeliverClientSize() {
+    const Size client = ClientSizeOf(outer, kFrameAllowance);
+    DeliverSize(SizeKind::Restored, client.width, client.height);
+}
+
 void HeadlessDisplay::DragBorderTo(int cx, int cy) {
     if (minimized) return;
-    Move(outer.left, outer.top, cx + kFrameLeft + kFrameRight, cy + kFrameTop + kFrameBottom);
+    const Size size = OuterFromClient(Size{cx, cy}, kFrameAllowance);
+    Move(outer.left, outer.top, size.width, size.height);
 }
 
 void HeadlessDisplay::Minimize() {
@@ -208,7 +215,7 @@ void HeadlessDisplay::Restore() {
     if (!minimized) return;
     minimized = false;
     outer = restoredOuter;
-    DeliverSize(SizeKind::Restored, outer.width() - kFrameLeft - kFrameRight, outer.height() - kFrameTop - kFrameBottom);
+    DeliverClientSize();
 }
 
 void HeadlessDisplay::Request(ScrollBar bar, int code, int thumb) {

@@ -188,6 +188,8 @@ public:
 
 private:
     void DeliverSize(SizeKind kind, int cx, int cy);
+    // The restored size of the outer rectangle's client area.
+    void DeliverClientSize();
     void DeliverPlace();
     void Request(ScrollBar bar, int code, int thumb = 0);
 };

@@ -578,17 +578,15 @@ void QtDialog::SetCursor(Cursor cursor) {
 Rect QtDialog::OuterRect() {
     const double ratio = PixelRatio(m_frame.get());
     const QRect g = m_frame->geometry();
-    Rect r;
-    r.left = ToDevicePos(g.x(), ratio) - kFrameLeft;
-    r.top = ToDevicePos(g.y(), ratio) - kFrameTop;
-    r.right = r.left + kFrameLeft + ToDeviceSize(g.width(), ratio) + kFrameRight;
-    r.bottom = r.top + kFrameTop + ToDeviceSize(g.height(), ratio) + kFrameBottom;
-    return r;
+    const int left = ToDevicePos(g.x(), ratio), top = ToDevicePos(g.y(), ratio);
+    return OuterFromClient(Rect{left, top, left + ToDeviceSize(g.width(), ratio), top + ToDeviceSize(g.height(), ratio)},
+                           kFrameAllowance);
 }
 
 void QtDialog::Move(int x, int y, int, int) {
     const double ratio = PixelRatio(m_frame.get());
-    m_frame->setGeometry(ToLogicalPos(x + kFrameLeft, ratio), ToLogicalPos(y + kFrameTop, ratio), m_frame->width(),
+    const Point client = ClientOriginOf({x, y}, kFrameAllowance);
+    m_frame->setGeometry(ToLogicalPos(client.x, ratio), ToLogicalPos(client.y, ratio), m_frame->width(),
                          m_frame->height());
 }
 

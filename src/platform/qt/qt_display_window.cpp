@@ -105,7 +105,7 @@ public:
     // managers take as a new window, some of them a moment too late.
     bool hidePending = false;
     // The frame the window manager adds, once it said so; the allowances until then.
-    Margins frame{kFrameLeft, kFrameTop, kFrameRight, kFrameBottom};
+    Margins frame = kFrameAllowance;
     bool frameKnown = false;
     bool frameAsked = false;
     const Margins& WindowFrame() {
@@ -182,7 +182,7 @@ DisplayFrame::DisplayFrame(const DialogTemplate& t, DisplayWindowHandler& h) : Q
     }
     title = t.caption;
     setWindowTitle(QString::fromUtf8(title.c_str()));
-    client = QRect(kFrameLeft, kFrameTop, DialogUnitsToPixelsX(t.width), DialogUnitsToPixelsY(t.height));
+    client = QRect(kFrameAllowance.left, kFrameAllowance.top, DialogUnitsToPixelsX(t.width), DialogUnitsToPixelsY(t.height));
     Apply();
     placeCheck.setInterval(kPlaceCheckMs);
     QObject::connect(&placeCheck, &QTimer::timeout, this, [this] { ReportPlace(); });
@@ -378,15 +378,16 @@ Rect QtDisplayWindow::OuterRect() {
     if (m_frame->fullScreen) return {c.x(), c.y(), c.x() + c.width(), c.y() + c.height()};
     const Margins& f = m_frame->WindowFrame();
     const int left = c.x() - f.left, top = c.y() - f.top;
-    return {left, top, left + kFrameLeft + c.width() + kFrameRight, top + kFrameTop + c.height() + kFrameBottom};
+    const Size size = OuterFromClient(Size{c.width(), c.height()}, kFrameAllowance);
+    return {left, top, left + size.width, top + size.height};
 }
 
 Margins QtDisplayWindow::Frame() { return m_frame->WindowFrame(); }
 
 void QtDisplayWindow::Move(int x, int y, int width, int height) {
-    const Margins& f = m_frame->WindowFrame();
-    const QRect next(x + f.left, y + f.top, std::max(0, width - kFrameLeft - kFrameRight),
-                     std::max(0, height - kFrameTop - kFrameBottom));
+    const Point corner = ClientOriginOf({x, y}, m_frame->WindowFrame());
+    const Size size = ClientSizeOf(Size{width, height}, kFrameAllowance);
+    const QRect next(corner.x, corner.y, std::max(0, size.width), std::max(0, size.height));
     const bool resized = next.size() != m_frame->client.size();
     m_frame->client = next;
     m_frame->lastImposed = QSize();
