@@ -7,7 +7,8 @@ namespace vx::test {
 using platform::ControlKind;
 using platform::Answer;
 
-RecordingBackend::RecordingBackend(const platform::DialogTemplates& templates) : HeadlessBackend(templates) {
+RecordingBackend::RecordingBackend(const platform::DialogTemplates& templates)
+    : HeadlessBackend(templates), m_radios(*templates.main) {
     dialog.onMessageLine = [this](const std::string& text) { messageLines.push_back(text); };
     dialog.onProgress = [this](int position) { progress.push_back(position); };
 }
@@ -50,11 +51,7 @@ void RecordingBackend::Click(int id) {
     if (it == dialog.controls.end() || !it->second.enabled) return;
     platform::HeadlessDialog::Control& c = it->second;
     if (c.kind == ControlKind::PushCheck) c.checked = !c.checked;
-    if (c.kind == ControlKind::Radio) {
-        for (auto& [other, control] : dialog.controls)
-            if (control.kind == ControlKind::Radio && control.radioGroup == c.radioGroup) control.checked = false;
-        c.checked = true;
-    }
+    for (const auto& [radio, checked] : m_radios.Click(id)) dialog.controls[radio].checked = checked;
     if (Handler()) Handler()->OnCommand(id);
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dialog_model.h"
 #include "platform/headless/headless_backend.h"
 
 namespace vx::test {
@@ -88,6 +89,9 @@ protected:
     }
     void ShowHelpText(const std::string& helpFile, uint32_t context, const platform::Point* popup, bool found,
                       const std::string& text) override;
+
+private:
+    platform::RadioGroups m_radios;
 };
 
 }  // namespace vx::test

@@ -22,16 +22,11 @@ bool IsButtonKind(ControlKind kind) {
 }  // namespace
 
 HeadlessDialog::HeadlessDialog(const DialogTemplate& t) : outer(OuterAtOrigin(t)), m_template(&t) {
-    // A group runs from a control with the Group flag to the next one; radio buttons of one group
-    // exclude each other.
-    int group = 0;
     for (size_t i = 0; i < t.controlCount; ++i) {
         const ControlTemplate& c = t.controls[i];
-        if (c.flags & control_flags::Group) ++group;
         if (c.id < 0) continue;
         Control& control = controls[c.id];
         control.kind = c.kind;
-        control.radioGroup = group;
         if (c.kind != ControlKind::Edit) control.text = c.text;
     }
     title = t.caption;

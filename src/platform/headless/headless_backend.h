@@ -25,7 +25,6 @@ public:
         bool checked = false;
         bool enabled = true;
         int textLimit = 0;  // 0: none set
-        int radioGroup = 0;  // radio buttons of one group (from the template's Group flags) exclude each other
     };
 
     explicit HeadlessDialog(const DialogTemplate& t);

@@ -30,6 +30,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/dialog_model.h"
 #include "platform/qt/qt_units.h"
 
 namespace vx::platform::qt {
@@ -230,7 +231,6 @@ public:
     struct Item {
         const ControlTemplate* t;
         QWidget* w;
-        int radioGroup;  // 0: not a radio button
     };
 
     // The focus returns where it was before the action (a run disables the control that had
@@ -258,6 +258,7 @@ public:
     }
 
     const DialogTemplate& tmpl;
+    const RadioGroups radios;
     std::vector<Item> items;
     std::map<int, QWidget*> byId;
     std::map<int, QString> buttonTexts;  // the logic's text of buttons whose text is wrapped
@@ -300,7 +301,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 };
 
-MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t) {
+MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t), radios(t) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(Q(t.caption));
@@ -311,7 +312,6 @@ MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t) {
     setSizeGripEnabled(false);
     menu = new QMenu(this);
 
-    int group = 0;
     std::vector<QWidget*> tabOrder;
     std::vector<QWidget*> boxes;
     std::vector<QWidget*> edges;
@@ -319,9 +319,7 @@ MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t) {
         const ControlTemplate& c = t.controls[i];
         using namespace control_flags;
         const bool tabStop = c.flags & TabStop;
-        if (c.flags & Group) ++group;
         QWidget* w = nullptr;
-        int radioGroup = 0;
         switch (c.kind) {
         case ControlKind::Edit: {
             auto* e = new QLineEdit(this);
@@ -346,7 +344,6 @@ MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t) {
             auto* r = new QRadioButton(this);
             r->setAutoExclusive(false);  // the logic sets them one by one; a click clears the rest here
             r->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
-            radioGroup = group;
             w = r;
             break;
         }
@@ -406,7 +403,7 @@ MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t) {
             byId[c.id] = w;
         }
         if (tabStop) tabOrder.push_back(w);
-        items.push_back({&c, w, radioGroup});
+        items.push_back({&c, w});
     }
     // Group boxes lie under the controls they hold, the edges under everything.
     for (QWidget* b : boxes) b->lower();
@@ -444,12 +441,8 @@ void MainFrame::SetButtonText(QPushButton* b, const ControlTemplate& t, const QS
 }
 
 void MainFrame::OnClicked(const Item& item) {
-    if (item.radioGroup != 0) {
-        for (const Item& other : items)
-            if (other.radioGroup == item.radioGroup)
-                static_cast<QRadioButton*>(other.w)->setChecked(other.w == item.w);
-    }
     const int id = item.t->id;
+    for (const auto& [radio, checked] : radios.Click(id)) static_cast<QRadioButton*>(Find(radio))->setChecked(checked);
     Deliver([id](DialogHandler& h) { h.OnCommand(id); });
 }
 
