@@ -104,22 +104,18 @@ void HeadlessDialog::AppendWindowMenuItem(int command, const std::string& text) 
     windowMenu.emplace_back(command, text);
 }
 
-HeadlessDisplay::HeadlessDisplay(const DialogTemplate& t, DisplayWindowHandler& h) : handler(h), outer(OuterAtOrigin(t)) {
+HeadlessDisplay::HeadlessDisplay(const DialogTemplate& t, DisplayWindowHandler& h)
+    : handler(h), model(h), outer(OuterAtOrigin(t)) {
     title = t.caption;
 }
 
 void HeadlessDisplay::Move(int x, int y, int width, int height) {
     const Rect next{x, y, x + width, y + height};
     Rect& target = minimized ? restoredOuter : outer;
-    const bool resized = next.width() != target.width() || next.height() != target.height();
     const bool moved = next.top != target.top || next.left != target.left;
+    const Size before = ClientSizeOf(target, kFrameAllowance);
     target = next;
-    if (resized) {
-        if (minimized)
-            DeliverSize(SizeKind::Minimized, 0, 0);
-        else
-            DeliverClientSize();
-    }
+    const bool resized = !destroyed && model.TellIfResized(before, ClientSizeOf(next, kFrameAllowance), minimized);
     if (moved || resized) DeliverPlace();
 }
 
@@ -149,7 +145,7 @@ void HeadlessDisplay::SetFullScreen(bool on) {
     fullScreen = on;
     if (!on) return;
     outer = screen;
-    DeliverSize(SizeKind::Restored, screen.width(), screen.height());
+    TellSize({screen.width(), screen.height()}, false);
     DeliverPlace();
 }
 
@@ -161,18 +157,8 @@ void HeadlessDisplay::SetImage(const uint8_t* pixels, int32_t width, int32_t hei
     ++imagesInstalled;
 }
 
-void HeadlessDisplay::SetScrollInfo(ScrollBar bar, const ScrollInfo& info, bool) {
-    Bar(bar).info = ClampScrollInfo(info);
-}
-
-void HeadlessDisplay::SetScrollPos(ScrollBar bar, int pos, bool) {
-    ScrollInfo& info = Bar(bar).info;
-    info.pos = pos;
-    info = ClampScrollInfo(info);
-}
-
 void HeadlessDisplay::ShowScrollBar(ScrollBar bar, bool show) {
-    Bar(bar).shown = show;
+    model.SetShown(bar, show);
     barCalls.push_back({bar, show});
 }
 
@@ -181,15 +167,8 @@ void HeadlessDisplay::ScrollPicture(int dx, int dy) {
     pictureY += dy;
 }
 
-void HeadlessDisplay::DeliverSize(SizeKind kind, int cx, int cy) {
-    if (destroyed) return;
-    ++sizeMessages;
-    handler.OnSize(kind, cx, cy);
-}
-
-void HeadlessDisplay::DeliverClientSize() {
-    const Size client = ClientSizeOf(outer, kFrameAllowance);
-    DeliverSize(SizeKind::Restored, client.width, client.height);
+void HeadlessDisplay::TellSize(Size client, bool minimized) {
+    if (!destroyed) model.TellSize(client, minimized);
 }
 
 void HeadlessDisplay::DragBorderTo(int cx, int cy) {
@@ -203,14 +182,14 @@ void HeadlessDisplay::Minimize() {
     restoredOuter = outer;
     minimized = true;
     outer = {-32000, -32000, -32000 + 160, -32000 + 28};
-    DeliverSize(SizeKind::Minimized, 0, 0);
+    TellSize({}, true);
 }
 
 void HeadlessDisplay::Restore() {
     if (!minimized) return;
     minimized = false;
     outer = restoredOuter;
-    DeliverClientSize();
+    TellSize(ClientSizeOf(outer, kFrameAllowance), false);
 }
 
 void HeadlessDisplay::Request(ScrollBar bar, int code, int thumb) {
@@ -235,13 +214,8 @@ void HeadlessDisplay::HoldTrough(ScrollBar bar, bool forward, int repeats) {
 
 void HeadlessDisplay::DragThumb(ScrollBar bar, const std::vector<int>& positions) {
     if (!Bar(bar).shown || positions.empty()) return;
-    auto clamped = [&](int t) {
-        ScrollInfo info = Bar(bar).info;
-        info.pos = t;
-        return ClampScrollInfo(info).pos;
-    };
-    for (int t : positions) Request(bar, scroll_code::ThumbDragged, clamped(t));
-    Request(bar, scroll_code::ThumbReleased, clamped(positions.back()));
+    for (int t : positions) Request(bar, scroll_code::ThumbDragged, model.HeldToBar(bar, t));
+    Request(bar, scroll_code::ThumbReleased, model.HeldToBar(bar, positions.back()));
     Request(bar, scroll_code::EndScroll);
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
+#include "platform/display_model.h"
 
 namespace vx::platform {
 
@@ -96,9 +97,9 @@ public:
     void SetImage(const uint8_t* pixels, int32_t width, int32_t height) override;
     void SetCursor(Cursor c) override { cursor = c; }
     ScrollInfo GetScrollInfo(ScrollBar bar) override { return Bar(bar).info; }
-    void SetScrollInfo(ScrollBar bar, const ScrollInfo& info, bool redraw) override;
+    void SetScrollInfo(ScrollBar bar, const ScrollInfo& info, bool) override { model.SetInfo(bar, info); }
     int ScrollPos(ScrollBar bar) override { return Bar(bar).info.pos; }
-    void SetScrollPos(ScrollBar bar, int pos, bool redraw) override;
+    void SetScrollPos(ScrollBar bar, int pos, bool) override { model.SetPos(bar, pos); }
     void ShowScrollBar(ScrollBar bar, bool show) override;
     void ScrollPicture(int dx, int dy) override;
     bool KnowsScreenPlace() override { return knowsPlace; }
@@ -147,11 +148,7 @@ public:
         if (!destroyed) handler.OnToggleFullScreen();
     }
 
-    struct BarState {
-        ScrollInfo info;
-        bool shown = true;  // the template's bars exist from creation
-    };
-    BarState& Bar(ScrollBar bar) { return bar == ScrollBar::Horizontal ? hbar : vbar; }
+    const DisplayModel::BarState& Bar(ScrollBar bar) const { return model.Bar(bar); }
     // A show or hide of a bar, in call order.
     struct BarCall {
         ScrollBar bar;
@@ -160,6 +157,7 @@ public:
     };
 
     DisplayWindowHandler& handler;
+    DisplayModel model;  // the bars' state and the size rule
     std::string title;
     bool visible = false;
     Rect outer;
@@ -178,17 +176,13 @@ public:
     Rect screen{0, 0, 1920, 1080};  // the screen the window is on
     bool fullScreen = false;
     int placeReports = 0;  // OnScreenPlace calls delivered
-    BarState hbar;
-    BarState vbar;
     std::vector<BarCall> barCalls;
-    int sizeMessages = 0;  // OnSize calls delivered
     Cursor cursor = Cursor::Arrow;
     bool destroyed = false;
 
 private:
-    void DeliverSize(SizeKind kind, int cx, int cy);
-    // The restored size of the outer rectangle's client area.
-    void DeliverClientSize();
+    // Tells the logic the client size while the window is not destroyed.
+    void TellSize(Size client, bool minimized);
     void DeliverPlace();
     void Request(ScrollBar bar, int code, int thumb = 0);
 };
