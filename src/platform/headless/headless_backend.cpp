@@ -265,9 +265,8 @@ void HeadlessBackend::ShowHelpTopic(const std::string& helpFile, uint32_t contex
 
 void HeadlessBackend::ShowHelp(const std::string& helpFile, uint32_t context, const Point* popup) {
     std::string text;
-    const HelpLookup result = ReadHelpTopic(helpFile, context, text);
-    if (result != HelpLookup::Found) ShowMessage(HelpNotice(result, helpFile, context));
-    ShowHelpText(helpFile, context, popup, result == HelpLookup::Found, text);
+    const bool found = LookUpHelp(helpFile, context, text, [this](const std::string& notice) { ShowMessage(notice); });
+    ShowHelpText(helpFile, context, popup, found, text);
 }
 
 }  // namespace vx::platform

@@ -207,13 +207,11 @@ public:
 private:
     // A missing file or topic gets the help engine's notice, a plain message box.
     static bool Lookup(const std::string& file, uint32_t context, std::string& text) {
-        const HelpLookup result = ReadHelpTopic(file, context, text);
-        if (result == HelpLookup::Found) return true;
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Vellamorix Help"), Q(HelpNotice(result, file, context)),
-                        QMessageBox::Ok);
-        box.setObjectName(QStringLiteral("helpNotice"));
-        RunBox(box);
-        return false;
+        return LookUpHelp(file, context, text, [](const std::string& notice) {
+            QMessageBox box(QMessageBox::Information, QStringLiteral("Vellamorix Help"), Q(notice), QMessageBox::Ok);
+            box.setObjectName(QStringLiteral("helpNotice"));
+            RunBox(box);
+        });
     }
 };
 
