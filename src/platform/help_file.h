@@ -1,6 +1,6 @@
 #pragma once
 // The program's help file: a text file of topics, each headed by a line holding its context
-// number in brackets, decimal or 0x-hexadecimal ("[1019]", "[0x20066]"); the topic's text is the
+// number in brackets, decimal or 0x-hexadecimal ("[42]", "[0x20066]"); the topic's text is the
 // lines up to the next heading. Both backends' help engines read it here.
 #include <cstdint>
 #include <functional>

@@ -14,12 +14,12 @@ using States = std::vector<std::pair<int, bool>>;
 // Two groups of radio buttons: the second starts at an unnumbered group box with the Group flag,
 // and holds a push check between its radio buttons.
 const ControlTemplate kControls[] = {
-    {1, ControlKind::Radio, "a", 0, 0, 10, 10, control_flags::Group},
-    {2, ControlKind::Radio, "b", 0, 10, 10, 10, 0},
-    {-1, ControlKind::GroupBox, "box", 0, 20, 40, 40, control_flags::Group},
-    {3, ControlKind::Radio, "c", 0, 30, 10, 10, 0},
-    {4, ControlKind::PushCheck, "d", 0, 40, 10, 10, 0},
-    {5, ControlKind::Radio, "e", 0, 50, 10, 10, 0},
+    {1, ControlKind::Radio, "a", 0, 0, 10, 10, control_flags::Group, ControlRole::None},
+    {2, ControlKind::Radio, "b", 0, 10, 10, 10, 0, ControlRole::None},
+    {-1, ControlKind::GroupBox, "box", 0, 20, 40, 40, control_flags::Group, ControlRole::None},
+    {3, ControlKind::Radio, "c", 0, 30, 10, 10, 0, ControlRole::None},
+    {4, ControlKind::PushCheck, "d", 0, 40, 10, 10, 0, ControlRole::None},
+    {5, ControlKind::Radio, "e", 0, 50, 10, 10, 0, ControlRole::None},
 };
 const DialogTemplate kTemplate{1, "t", 100, 100, kControls, std::size(kControls)};
 

@@ -1,14 +1,12 @@
 #include "support/recording_backend.h"
 
-#include "ui/control_ids.h"
-
 namespace vx::test {
 
 using platform::ControlKind;
 using platform::Answer;
 
 RecordingBackend::RecordingBackend(const platform::DialogTemplates& templates)
-    : HeadlessBackend(templates), m_radios(*templates.main) {
+    : HeadlessBackend(templates), m_templates(templates), m_radios(*templates.main) {
     dialog.onMessageLine = [this](const std::string& text) { messageLines.push_back(text); };
     dialog.onProgress = [this](int position) { progress.push_back(position); };
 }
@@ -60,9 +58,10 @@ void RecordingBackend::PressEsc() {
 }
 
 void RecordingBackend::PressEnter() {
-    auto it = dialog.controls.find(ctl::kExecute);  // the default button
+    const int id = platform::ControlWithRole(*m_templates.main, platform::ControlRole::DefaultButton);
+    auto it = dialog.controls.find(id);
     if (it == dialog.controls.end() || !it->second.enabled) return;
-    if (Handler()) Handler()->OnCommand(ctl::kExecute);
+    if (Handler()) Handler()->OnCommand(id);
 }
 
 void RecordingBackend::DropFiles(platform::Point client, const std::vector<std::string>& paths) {

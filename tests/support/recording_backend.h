@@ -91,6 +91,7 @@ protected:
                       const std::string& text) override;
 
 private:
+    platform::DialogTemplates m_templates;
     platform::RadioGroups m_radios;
 };
 

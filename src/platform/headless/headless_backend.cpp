@@ -5,9 +5,6 @@
 namespace vx::platform {
 namespace {
 
-constexpr int kMessageLine = 1019;
-constexpr int kProgressBar = 1018;
-
 // Outer rectangle at the screen origin of a template's client area.
 Rect OuterAtOrigin(const DialogTemplate& t) {
     const Size outer =
@@ -21,7 +18,11 @@ bool IsButtonKind(ControlKind kind) {
 
 }  // namespace
 
-HeadlessDialog::HeadlessDialog(const DialogTemplate& t) : outer(OuterAtOrigin(t)), m_template(&t) {
+HeadlessDialog::HeadlessDialog(const DialogTemplate& t)
+    : outer(OuterAtOrigin(t)),
+      m_template(&t),
+      m_messageLine(ControlWithRole(t, ControlRole::MessageLine)),
+      m_progressBar(ControlWithRole(t, ControlRole::ProgressBar)) {
     for (size_t i = 0; i < t.controlCount; ++i) {
         const ControlTemplate& c = t.controls[i];
         if (c.id < 0) continue;
@@ -46,7 +47,7 @@ void HeadlessDialog::SetControlText(int id, const std::string& text) {
     Control* c = Find(id);
     if (!c) return;
     c->text = text;
-    if (id == kMessageLine && onMessageLine) onMessageLine(text);
+    if (id == m_messageLine && onMessageLine) onMessageLine(text);
 }
 
 void HeadlessDialog::SetTextLimit(int id, int limit) {
@@ -73,7 +74,7 @@ bool HeadlessDialog::IsControlEnabled(int id) {
 }
 
 void HeadlessDialog::SetProgressPos(int position) {
-    if (!Find(kProgressBar)) return;
+    if (!Find(m_progressBar)) return;
     progressPos = position;
     if (onProgress) onProgress(position);
 }

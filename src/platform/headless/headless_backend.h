@@ -55,6 +55,8 @@ public:
     // Stands for the user typing: replaces a field's text, held to the field's typing limit.
     void Type(int id, const std::string& text);
     bool HasControl(int id) const { return controls.count(id) != 0; }
+    // The text of the control with the message line's role.
+    std::string MessageLine() { return ControlText(m_messageLine); }
 
     std::map<int, Control> controls;
     int progressPos = 0;  // the progress bar's position
@@ -70,8 +72,8 @@ public:
     std::vector<std::pair<int, std::string>> windowMenu;
     int icon = 0;  // 0: none set
 
-    // Called each time the message line's text (control 1019) or the progress bar's position is
-    // set, with the new value.
+    // Called each time the message line's text or the progress bar's position is set, with the
+    // new value.
     std::function<void(const std::string&)> onMessageLine;
     std::function<void(int)> onProgress;
     // Called when the dialog closes.
@@ -79,6 +81,8 @@ public:
 
 private:
     const DialogTemplate* m_template;
+    int m_messageLine;  // the controls with these roles; -1: none
+    int m_progressBar;
     Control* Find(int id);
 };
 

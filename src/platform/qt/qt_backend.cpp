@@ -69,7 +69,7 @@ public:
                 continue;
             }
             l->setTextFormat(Qt::PlainText);
-            l->setText(c.id == kVersionControl ? Q(version) : Q(c.text));
+            l->setText(c.role == ControlRole::Version ? Q(version) : Q(c.text));
             l->setAlignment((c.kind == ControlKind::TextRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
             if (c.id >= 0) l->setObjectName(QStringLiteral("control%1").arg(c.id));
         }
@@ -84,7 +84,6 @@ protected:
     }
 
 private:
-    static constexpr int kVersionControl = 1021;
     static constexpr int kIconSize = 32;
 };
 
