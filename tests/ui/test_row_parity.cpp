@@ -10,7 +10,7 @@ namespace vx {
 namespace {
 
 using platform::FullScreenLayout;
-using platform::HeadlessDisplay;
+using test::RecordingDisplay;
 using platform::MenuItem;
 using platform::RowParity;
 using platform::ScrollBar;
@@ -107,7 +107,7 @@ protected:
         app.services().ShowSlotImage(slot, Sized(width, height));
     }
     CFrameDisplayDlg& dlg(FrameSlot slot = kSlotComposite) { return *app.dlg().DisplayWindow(slot); }
-    HeadlessDisplay& win(FrameSlot slot = kSlotComposite) { return static_cast<HeadlessDisplay&>(dlg(slot).Window()); }
+    RecordingDisplay& win(FrameSlot slot = kSlotComposite) { return static_cast<RecordingDisplay&>(dlg(slot).Window()); }
     // Moves the window so that its picture starts on desktop row `row`.
     void MovePictureTo(int row, FrameSlot slot = kSlotComposite) { win(slot).MoveByUser(50, row - 23); }
     int ClientHeight(FrameSlot slot = kSlotComposite) { return win(slot).outer.height() - 27; }

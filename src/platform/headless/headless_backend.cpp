@@ -130,17 +130,6 @@ void HeadlessDisplay::DeliverPlace() {
     handler.OnScreenPlace(Place());
 }
 
-void HeadlessDisplay::MoveByUser(int x, int y) {
-    if (minimized || fullScreen) return;
-    outer = {x, y, x + outer.width(), y + outer.height()};
-    DeliverPlace();
-}
-
-void HeadlessDisplay::ChangeScreen(const Rect& to) {
-    screen = to;
-    DeliverPlace();
-}
-
 void HeadlessDisplay::SetFullScreen(bool on) {
     if (on == fullScreen) return;
     fullScreen = on;
@@ -170,60 +159,6 @@ void HeadlessDisplay::ScrollPicture(int dx, int dy) {
 
 void HeadlessDisplay::TellSize(Size client, bool minimized) {
     if (!destroyed) model.TellSize(client, minimized);
-}
-
-void HeadlessDisplay::DragBorderTo(int cx, int cy) {
-    if (minimized) return;
-    const Size size = OuterFromClient(Size{cx, cy}, kFrameAllowance);
-    Move(outer.left, outer.top, size.width, size.height);
-}
-
-void HeadlessDisplay::Minimize() {
-    if (minimized) return;
-    restoredOuter = outer;
-    minimized = true;
-    outer = {-32000, -32000, -32000 + 160, -32000 + 28};
-    TellSize({}, true);
-}
-
-void HeadlessDisplay::Restore() {
-    if (!minimized) return;
-    minimized = false;
-    outer = restoredOuter;
-    TellSize(ClientSizeOf(outer, kFrameAllowance), false);
-}
-
-void HeadlessDisplay::Request(ScrollBar bar, int code, int thumb) {
-    if (destroyed) return;
-    if (bar == ScrollBar::Horizontal)
-        handler.OnHScroll(code, thumb);
-    else
-        handler.OnVScroll(code, thumb);
-}
-
-void HeadlessDisplay::ClickLineArrow(ScrollBar bar, bool forward) {
-    if (!Bar(bar).shown) return;
-    Request(bar, forward ? scroll_code::LineForward : scroll_code::LineBack);
-    Request(bar, scroll_code::EndScroll);
-}
-
-void HeadlessDisplay::HoldTrough(ScrollBar bar, bool forward, int repeats) {
-    if (!Bar(bar).shown) return;
-    for (int i = 0; i < repeats; ++i) Request(bar, forward ? scroll_code::PageForward : scroll_code::PageBack);
-    Request(bar, scroll_code::EndScroll);
-}
-
-void HeadlessDisplay::DragThumb(ScrollBar bar, const std::vector<int>& positions) {
-    if (!Bar(bar).shown || positions.empty()) return;
-    for (int t : positions) Request(bar, scroll_code::ThumbDragged, model.HeldToBar(bar, t));
-    Request(bar, scroll_code::ThumbReleased, model.HeldToBar(bar, positions.back()));
-    Request(bar, scroll_code::EndScroll);
-}
-
-void HeadlessDisplay::ScrollToLimit(ScrollBar bar, bool end) {
-    if (!Bar(bar).shown) return;
-    Request(bar, end ? scroll_code::ToEnd : scroll_code::ToStart);
-    Request(bar, scroll_code::EndScroll);
 }
 
 HeadlessBackend::HeadlessBackend(const DialogTemplates& templates)

@@ -117,41 +117,6 @@ public:
     // the window again.
     void SetFullScreen(bool on) override;
 
-    // --- The user's actions, delivered to the handler as the platform delivers them. The scroll
-    // actions need the bar shown (nobody can click a hidden bar) and end with the end-of-scrolling
-    // code 8, as the mouse button's release does.
-    // Drags the border until the client area is cx × cy.
-    void DragBorderTo(int cx, int cy);
-    // Minimised, the window reports the small rectangle of an icon; restored, its former one.
-    void Minimize();
-    void Restore();
-    // A click on a line arrow (code 0 or 1).
-    void ClickLineArrow(ScrollBar bar, bool forward);
-    // The mouse held on the trough for repeats request repeats (codes 2 or 3).
-    void HoldTrough(ScrollBar bar, bool forward, int repeats);
-    // The thumb dragged through the positions (code 5 each, clamped like the bar), released at the
-    // last one (code 4).
-    void DragThumb(ScrollBar bar, const std::vector<int>& positions);
-    // To the start or the end (code 6 or 7).
-    void ScrollToLimit(ScrollBar bar, bool end);
-    // The close box, Esc or Enter.
-    void PressClose() {
-        if (!destroyed) handler.OnClose();
-    }
-    // Moved by the user or a window manager to (x, y), outer corner; the new place is reported.
-    void MoveByUser(int x, int y);
-    // Taken to another screen (the window keeps its desktop position); the new place is reported.
-    void ChangeScreen(const Rect& to);
-    // A right click on the picture: the menu as the logic gives it. Choosing an item of it.
-    std::vector<MenuItem> RightClickPicture() { return destroyed ? std::vector<MenuItem>{} : handler.ContextMenu(); }
-    void ChooseMenu(int command) {
-        if (!destroyed) handler.OnMenuCommand(command);
-    }
-    // F11 or a double click on the picture.
-    void PressF11() {
-        if (!destroyed) handler.OnToggleFullScreen();
-    }
-
     const DisplayModel::BarState& Bar(ScrollBar bar) const { return model.Bar(bar); }
     // A show or hide of a bar, in call order.
     struct BarCall {
@@ -184,11 +149,10 @@ public:
     Cursor cursor = Cursor::Arrow;
     bool destroyed = false;
 
-private:
-    // Tells the logic the client size while the window is not destroyed.
+protected:
+    // Tells the logic the client size, and where the window is, while it is not destroyed.
     void TellSize(Size client, bool minimized);
     void DeliverPlace();
-    void Request(ScrollBar bar, int code, int thumb = 0);
 };
 
 class HeadlessBackend : public Backend {
