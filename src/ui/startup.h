@@ -4,7 +4,7 @@
 //   int main(int argc, char** argv) {
 //       const vx::ProgramArguments args = vx::ParseProgramArguments(argc, argv);
 //       if (const int code = vx::AnswerProgramArguments(args, "vellamorix-cli", kUsage); code >= 0) return code;
-//       vx::platform::ConsoleBackend backend(vx::ProgramTemplates());  // or the Qt backend
+//       vx::platform::headless::ConsoleBackend backend(vx::ProgramTemplates());  // or the Qt backend
 //       return vx::RunProgram(backend, argc, argv, /*console=*/true);   // false on the desktop
 //   }
 //

@@ -52,7 +52,7 @@ public:
     bool PictureShown() override { return m_win.hasImage; }
 
 private:
-    HeadlessDisplay m_win;
+    headless::HeadlessDisplay m_win;
 };
 
 class QtSubject : public Subject {

@@ -30,7 +30,7 @@ using platform::ScrollBar;
 using platform::qt::QtDisplayWindow;
 
 // The headless backend but for the display windows, which are Qt's.
-class QtDisplayBackend : public platform::HeadlessBackend {
+class QtDisplayBackend : public platform::headless::HeadlessBackend {
 public:
     QtDisplayBackend() : HeadlessBackend(ProgramTemplates()) {}
     platform::DisplayWindow& CreateDisplayWindow(platform::DisplayWindowHandler& handler) override {

@@ -118,7 +118,7 @@ void RecordingBackend::ShowHelpText(const std::string& helpFile, uint32_t contex
 void RecordingBackend::Click(int id) {
     auto it = dialog.controls.find(id);
     if (it == dialog.controls.end() || !it->second.enabled) return;
-    platform::HeadlessDialog::Control& c = it->second;
+    platform::headless::HeadlessDialog::Control& c = it->second;
     if (c.kind == ControlKind::PushCheck) c.checked = !c.checked;
     for (const auto& [radio, checked] : m_radios.Click(id)) dialog.controls[radio].checked = checked;
     if (Handler()) Handler()->OnCommand(id);

@@ -15,7 +15,7 @@
 namespace vx::test {
 
 // An in-memory display window with the user's actions on it.
-class RecordingDisplay : public platform::HeadlessDisplay {
+class RecordingDisplay : public platform::headless::HeadlessDisplay {
 public:
     using HeadlessDisplay::HeadlessDisplay;
 
@@ -61,7 +61,7 @@ private:
     void Request(platform::ScrollBar bar, int code, int thumb = 0);
 };
 
-class RecordingBackend : public platform::HeadlessBackend {
+class RecordingBackend : public platform::headless::HeadlessBackend {
 public:
     explicit RecordingBackend(const platform::DialogTemplates& templates);
 

@@ -399,7 +399,7 @@ TEST(HelpFile, TheConsolePrintsTheTopicAndReportsAMissingOne) {
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
     {
-        platform::ConsoleBackend backend(ProgramTemplates(), in, out, err, false);
+        platform::headless::ConsoleBackend backend(ProgramTemplates(), in, out, err, false);
         backend.ShowHelpPopup(kHelpFile, ctl::kMessages, {0, 0});
         backend.ShowHelpTopic(kHelpFile, 999);
     }

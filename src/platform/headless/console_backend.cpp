@@ -6,7 +6,7 @@
 
 #include "platform/ascii.h"
 
-namespace vx::platform {
+namespace vx::platform::headless {
 
 Answer ReadAnswer(FILE* in) {
     std::string line;
@@ -122,4 +122,4 @@ void ConsoleBackend::EndStatusLine() {
     m_statusOpen = false;
 }
 
-}  // namespace vx::platform
+}  // namespace vx::platform::headless

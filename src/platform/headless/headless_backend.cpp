@@ -2,7 +2,7 @@
 
 #include "platform/help_file.h"
 
-namespace vx::platform {
+namespace vx::platform::headless {
 namespace {
 
 // Outer rectangle at the screen origin of a template's client area.
@@ -205,4 +205,4 @@ void HeadlessBackend::ShowHelp(const std::string& helpFile, uint32_t context, co
     ShowHelpText(helpFile, context, popup, found, text);
 }
 
-}  // namespace vx::platform
+}  // namespace vx::platform::headless

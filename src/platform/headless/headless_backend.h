@@ -16,7 +16,7 @@
 #include "platform/dialog_template.h"
 #include "platform/display_model.h"
 
-namespace vx::platform {
+namespace vx::platform::headless {
 
 class HeadlessDialog : public DialogWindow {
 public:
@@ -206,4 +206,4 @@ private:
     DialogHandler* m_handler = nullptr;
 };
 
-}  // namespace vx::platform
+}  // namespace vx::platform::headless
