@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ struct Backend {
     const char* name;
     std::function<std::unique_ptr<Subject>(DisplayWindowHandler&)> make;
 };
+
+void PrintTo(const Backend& backend, std::ostream* os) { *os << backend.name; }
 
 const Backend kBackends[] = {
     {"Headless", [](DisplayWindowHandler& h) { return std::unique_ptr<Subject>(new HeadlessSubject(h)); }},
