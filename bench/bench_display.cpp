@@ -22,7 +22,7 @@ namespace {
 
 using vx::platform::qt::QtDisplayWindow;
 
-class Backend : public vx::platform::HeadlessBackend {
+class Backend : public vx::platform::headless::HeadlessBackend {
 public:
     Backend() : HeadlessBackend(vx::ui::ProgramTemplates()) {}
     vx::platform::DisplayWindow& CreateDisplayWindow(vx::platform::DisplayWindowHandler& handler) override {

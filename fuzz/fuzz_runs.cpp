@@ -307,7 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunRecorder recorder(fixture);
     // The recorder reads each message as it comes, and nothing is kept: a run may set the
     // progress bar millions of times.
-    vx::platform::HeadlessDialog& window = fixture.backend().dialog;
+    vx::platform::headless::HeadlessDialog& window = fixture.backend().dialog;
     const auto recordMessages = std::move(window.onMessageLine);
     const auto recordProgress = std::move(window.onProgress);
     window.onMessageLine = [&recorder](const std::string& text) { recorder.OnMessage(text); };

@@ -70,6 +70,6 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    vx::platform::ConsoleBackend backend(vx::ui::ProgramTemplates());
+    vx::platform::headless::ConsoleBackend backend(vx::ui::ProgramTemplates());
     return vx::ui::RunProgram(backend, argc, argv, /*console=*/true);
 }

@@ -127,8 +127,8 @@ public:
 };
 
 // A frame display window (template 129), created hidden with no owner. Sizes and positions are
-// screen pixels; the outer rectangle is the client area grown by the frame allowances of
-// dialog_template.h. The scroll bars (17 pixels) lie inside the client area; only the logic moves
+// screen pixels; the outer rectangle is the client area grown by the frame allowances
+// (kFrameAllowance, geometry.h). The scroll bars (17 pixels) lie inside the client area; only the logic moves
 // them and the picture.
 class DisplayWindow {
 public:
@@ -140,9 +140,9 @@ public:
     virtual bool IsVisible() = 0;
     virtual Rect OuterRect() = 0;
     // The frame around the client area: what the window manager really adds where it says so,
-    // else the frame allowances of dialog_template.h. The outer rectangle's top-left corner is
+    // else the frame allowances. The outer rectangle's top-left corner is
     // the client's less this frame; its size stays the client's plus the allowances.
-    virtual Margins Frame() { return {kFrameLeft, kFrameTop, kFrameRight, kFrameBottom}; }
+    virtual Margins Frame() { return kFrameAllowance; }
     // A move that changes the size calls the handler's OnSize once, inside the call, also while
     // the window is hidden.
     virtual void Move(int x, int y, int width, int height) = 0;

@@ -22,4 +22,10 @@ int ControlAtPoint(const DialogTemplate& t, Point client) {
     return 0;
 }
 
+int ControlWithRole(const DialogTemplate& t, ControlRole role) {
+    for (size_t i = 0; i < t.controlCount; ++i)
+        if (t.controls[i].role == role) return t.controls[i].id;
+    return -1;
+}
+
 }  // namespace vx::platform

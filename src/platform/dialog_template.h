@@ -32,12 +32,24 @@ inline constexpr unsigned Notify = 1u << 6;   // reports mouse clicks
 inline constexpr unsigned Multiline = 1u << 7;
 }  // namespace control_flags
 
+// What a control is to the backends, where they treat it apart from its kind.
+enum class ControlRole {
+    None,
+    MessageLine,    // the line the logic writes its messages on
+    ProgressBar,    // the run's progress
+    DefaultButton,  // what Enter presses
+    Version,        // the About box's version text
+};
+// The role as the templates write it: a name, or nothing for none.
+constexpr ControlRole RoleOr(ControlRole role = ControlRole::None) { return role; }
+
 struct ControlTemplate {
     int id;  // -1: no number
     ControlKind kind;
     const char* text;
     int x, y, width, height;  // dialog units
     unsigned flags;
+    ControlRole role;
 };
 
 struct DialogTemplate {
@@ -66,11 +78,7 @@ Rect ControlPixels(const ControlTemplate& c);
 // box) whose rectangle holds the point; 0 when that is a group box or an unnumbered control, or
 // when there is none.
 int ControlAtPoint(const DialogTemplate& t, Point client);
-
-// Outer rectangle = client rectangle grown by these allowances.
-inline constexpr int kFrameLeft = 4;
-inline constexpr int kFrameRight = 4;
-inline constexpr int kFrameTop = 23;
-inline constexpr int kFrameBottom = 4;
+// The number of the first control with the role, -1 when there is none.
+int ControlWithRole(const DialogTemplate& t, ControlRole role);
 
 }  // namespace vx::platform

@@ -7,6 +7,13 @@ namespace vx::platform {
 struct Point {
     int x = 0;
     int y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    bool operator==(const Size&) const = default;
 };
 
 struct Rect {
@@ -14,8 +21,8 @@ struct Rect {
     int top = 0;
     int right = 0;
     int bottom = 0;
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
+    constexpr int width() const { return right - left; }
+    constexpr int height() const { return bottom - top; }
     bool operator==(const Rect&) const = default;
 };
 
@@ -25,6 +32,32 @@ struct Margins {
     int top = 0;
     int right = 0;
     int bottom = 0;
+    bool operator==(const Margins&) const = default;
 };
+
+// The frame allowances: a window's outer rectangle is its client rectangle grown by these.
+inline constexpr Margins kFrameAllowance{4, 23, 4, 4};
+
+// The outer rectangle around a client rectangle, and the outer size for a client size.
+constexpr Rect OuterFromClient(const Rect& client, const Margins& frame) {
+    return {client.left - frame.left, client.top - frame.top, client.right + frame.right, client.bottom + frame.bottom};
+}
+constexpr Size OuterFromClient(Size client, const Margins& frame) {
+    return {client.width + frame.left + frame.right, client.height + frame.top + frame.bottom};
+}
+
+// The client size inside an outer rectangle or an outer size (negative where the outer one is
+// smaller than the frame).
+constexpr Size ClientSizeOf(Size outer, const Margins& frame) {
+    return {outer.width - frame.left - frame.right, outer.height - frame.top - frame.bottom};
+}
+constexpr Size ClientSizeOf(const Rect& outer, const Margins& frame) {
+    return ClientSizeOf(Size{outer.width(), outer.height()}, frame);
+}
+
+// The client area's top-left corner for an outer one.
+constexpr Point ClientOriginOf(Point outerCorner, const Margins& frame) {
+    return {outerCorner.x + frame.left, outerCorner.y + frame.top};
+}
 
 }  // namespace vx::platform

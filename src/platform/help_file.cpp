@@ -90,4 +90,12 @@ std::string HelpNotice(HelpLookup result, const std::string& path, uint32_t cont
     return "The help file " + path + " has no topic " + number + ".";
 }
 
+bool LookUpHelp(const std::string& path, uint32_t context, std::string& text,
+                const std::function<void(const std::string&)>& showNotice) {
+    const HelpLookup result = ReadHelpTopic(path, context, text);
+    if (result == HelpLookup::Found) return true;
+    showNotice(HelpNotice(result, path, context));
+    return false;
+}
+
 }  // namespace vx::platform

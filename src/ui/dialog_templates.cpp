@@ -10,7 +10,8 @@ using platform::DialogTemplate;
 using namespace platform::control_flags;
 
 #define VX_DIALOG(id, caption, w, h)
-#define VX_CONTROL(id, kind, text, x, y, w, h, flags) {id, ControlKind::kind, text, x, y, w, h, flags},
+#define VX_CONTROL(id, kind, text, x, y, w, h, flags, ...) \
+    {id, ControlKind::kind, text, x, y, w, h, flags, platform::RoleOr(__VA_OPT__(platform::ControlRole::__VA_ARGS__))},
 const ControlTemplate kMainControls[] = {
 #include "res/dialog102.def"
 };
@@ -20,7 +21,7 @@ const ControlTemplate kAboutControls[] = {
 #undef VX_DIALOG
 #undef VX_CONTROL
 
-#define VX_CONTROL(id, kind, text, x, y, w, h, flags)
+#define VX_CONTROL(id, kind, text, x, y, w, h, flags, ...)
 #define VX_DIALOG(id, caption, w, h) const DialogTemplate kDialog##id = {id, caption, w, h, nullptr, 0};
 #include "res/dialog102.def"
 #include "res/dialog129.def"

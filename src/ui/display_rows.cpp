@@ -67,8 +67,8 @@ void CFrameDisplayDlg::RowParityChanged(RowParity before) {
     if (PictureHeight() != oldHeight) {
         // A window that showed the whole picture goes on showing it; a smaller one keeps its size.
         const platform::Rect r = m_window.OuterRect();
-        const int cx = r.width() - platform::kFrameLeft - platform::kFrameRight;
-        const int cy = r.height() - platform::kFrameTop - platform::kFrameBottom;
+        const platform::Size client = platform::ClientSizeOf(r, platform::kFrameAllowance);
+        const int cx = client.width, cy = client.height;
         if (cy >= oldHeight)
             ResizeToClient(cx, PictureHeight());
         else

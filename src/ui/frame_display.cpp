@@ -42,8 +42,8 @@ int CFrameDisplayDlg::ClientRoomY(const platform::Rect& area, const platform::Re
 
 void CFrameDisplayDlg::ResizeToClient(int cx, int cy) {
     const platform::Rect r = m_window.OuterRect();
-    m_window.Move(r.left, r.top, cx + platform::kFrameLeft + platform::kFrameRight,
-                  cy + platform::kFrameTop + platform::kFrameBottom);
+    const platform::Size outer = platform::OuterFromClient(platform::Size{cx, cy}, platform::kFrameAllowance);
+    m_window.Move(r.left, r.top, outer.width, outer.height);
 }
 
 void CFrameDisplayDlg::SetFrameImage(const uint8_t* pixels, const std::string& title) {
@@ -94,8 +94,9 @@ void CFrameDisplayDlg::OnSize(platform::SizeKind kind, int cx, int cy) {
     // dragged smaller would hide the image's last column or row without showing the bars.)
     const platform::Rect area = DisplayLimitArea(m_runState ? m_runState->workArea : platform::Rect{});
     const platform::Rect r = m_window.OuterRect();
-    int v = std::min(r.height() - platform::kFrameTop - platform::kFrameBottom, ClientRoomY(area, r));
-    int h = std::min(r.width() - platform::kFrameLeft - platform::kFrameRight, ClientRoomX(area, r));
+    const platform::Size client = platform::ClientSizeOf(r, platform::kFrameAllowance);
+    int v = std::min(client.height, ClientRoomY(area, r));
+    int h = std::min(client.width, ClientRoomX(area, r));
     // Never larger than the image: snap back.
     bool correct = false;
     if (h > m_imageWidth) {

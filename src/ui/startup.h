@@ -4,7 +4,7 @@
 //   int main(int argc, char** argv) {
 //       const vx::ui::ProgramArguments args = vx::ui::ParseProgramArguments(argc, argv);
 //       if (const int code = vx::ui::AnswerProgramArguments(args, "vellamorix-cli", kUsage); code >= 0) return code;
-//       vx::platform::ConsoleBackend backend(vx::ui::ProgramTemplates());  // or the Qt backend
+//       vx::platform::headless::ConsoleBackend backend(vx::ui::ProgramTemplates());  // or the Qt backend
 //       return vx::ui::RunProgram(backend, argc, argv, /*console=*/true);   // false on the desktop
 //   }
 //

@@ -603,7 +603,7 @@ TEST(Execute, TheFilesOwnNameTellsCommandFilesAndListsApart) {
 
 // A run of many jobs tells the host which job of how many is under way; it is cleared afterwards.
 TEST(Execute, RunsOfManyJobsReportTheirPosition) {
-    struct Host : platform::HeadlessBackend {
+    struct Host : platform::headless::HeadlessBackend {
         using HeadlessBackend::HeadlessBackend;
         void SetRunPosition(int index, int count) override { positions.push_back({index, count}); }
         std::vector<std::pair<int, int>> positions;

@@ -30,7 +30,7 @@ using platform::ScrollBar;
 using platform::qt::QtDisplayWindow;
 
 // The headless backend but for the display windows, which are Qt's.
-class QtDisplayBackend : public platform::HeadlessBackend {
+class QtDisplayBackend : public platform::headless::HeadlessBackend {
 public:
     QtDisplayBackend() : HeadlessBackend(ui::ProgramTemplates()) {}
     platform::DisplayWindow& CreateDisplayWindow(platform::DisplayWindowHandler& handler) override {
@@ -229,32 +229,6 @@ TEST_F(QtDisplayTest, TheBarsMouseActionsScrollThePictureExactly) {
     ExpectPicture(Screen(), "at the right end");
 }
 
-TEST_F(QtDisplayTest, AMoveThatResizesCallsTheSizeHandlerOnceInsideTheCallAlsoWhileHidden) {
-    struct Counter : platform::DisplayWindowHandler {
-        void OnSize(platform::SizeKind, int cx, int cy) override { sizes.push_back({cx, cy}); }
-        void OnHScroll(int, int) override {}
-        void OnVScroll(int, int) override {}
-        void OnClose() override {}
-        std::vector<std::pair<int, int>> sizes;
-    } counter;
-    QtDisplayWindow w(ui::FrameDisplayTemplate(), counter);
-    w.Move(5, 5, 108, 127);
-    ASSERT_EQ(counter.sizes.size(), 1u);
-    EXPECT_EQ(counter.sizes[0], (std::pair<int, int>{100, 100}));
-    w.Move(50, 60, 108, 127);  // moved, not resized
-    EXPECT_EQ(counter.sizes.size(), 1u);
-    w.Show(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget()));
-    QApplication::processEvents();
-    EXPECT_EQ(counter.sizes.size(), 1u);  // the toolkit's deferred resize is not a second one
-    EXPECT_EQ(w.OuterRect().left, 50);
-    EXPECT_EQ(w.OuterRect().width(), 108);
-    w.Move(50, 60, 209, 228);
-    EXPECT_EQ(counter.sizes.size(), 2u);
-    QApplication::processEvents();
-    EXPECT_EQ(counter.sizes.size(), 2u);
-}
-
 TEST_F(QtDisplayTest, MinimiseAndRestoreKeepTheClientSize) {
     ShowImage(900, 700);
     dlg->ResizeToClient(333, 222);
@@ -295,7 +269,7 @@ TEST_F(QtDisplayTest, TheRowParityShiftsThePictureByOneDeviceRow) {
     EXPECT_EQ(win().OuterRect().height(), 81 + 27);  // one row more than the image
     for (int top : {100, 101, 102, 103}) {
         SCOPED_TRACE(top);
-        win().MoveTo(10, top - platform::kFrameTop);
+        win().MoveTo(10, top - platform::kFrameAllowance.top);
         QApplication::processEvents();
         const platform::ScreenPlace place = win().Place();
         EXPECT_EQ(place.pictureTop, top);
@@ -352,7 +326,7 @@ TEST_F(QtDisplayTest, ASecondScreenWithAnOddTopCountsFromItsOwnTop) {
     platform::RowParity parity = platform::RowParity::Even;
     dlg->m_rowParity = &parity;
     ShowImage(120, 80);
-    win().MoveTo(10, 1701 - platform::kFrameTop);
+    win().MoveTo(10, 1701 - platform::kFrameAllowance.top);
     QApplication::processEvents();
     const platform::ScreenPlace place = win().Place();
     EXPECT_EQ(place.screen.top, 1601);

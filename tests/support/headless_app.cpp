@@ -68,7 +68,7 @@ HeadlessApp::SlotState HeadlessApp::slot(ops::FrameSlot slot) {
     SlotState s;
     ui::CFrameDisplayDlg* w = dlg().DisplayWindow(slot);
     if (!w) return s;
-    auto& window = static_cast<platform::HeadlessDisplay&>(w->Window());
+    auto& window = static_cast<platform::headless::HeadlessDisplay&>(w->Window());
     s.title = window.title;
     s.visible = window.visible;
     s.imageWidth = w->m_imageWidth;

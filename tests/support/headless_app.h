@@ -58,7 +58,7 @@ public:
     ui::CMainDlg& dlg() { return m_session->dlg(); }
     batch::RunState& state() { return m_session->state(); }
     RecordingBackend& backend() { return m_backend; }
-    platform::HeadlessDialog& window() { return m_backend.dialog; }
+    platform::headless::HeadlessDialog& window() { return m_backend.dialog; }
 
     // Error boxes shown (only while showErrors was set), in order.
     const std::vector<std::string>& errors() const { return m_recorder.messages; }
@@ -115,7 +115,7 @@ private:
 void ResetProcessState();
 
 // The main dialog of the modal run in progress on backend (for a test's whileOpen).
-inline ui::CMainDlg& RunningDialog(platform::HeadlessBackend& backend) {
+inline ui::CMainDlg& RunningDialog(platform::headless::HeadlessBackend& backend) {
     return static_cast<ui::CMainDlg&>(*backend.Handler());
 }
 

@@ -1,13 +1,83 @@
 #include "support/recording_backend.h"
 
-#include "ui/control_ids.h"
-
 namespace vx::test {
 
 using platform::ControlKind;
 using platform::Answer;
 
-RecordingBackend::RecordingBackend(const platform::DialogTemplates& templates) : HeadlessBackend(templates) {
+void RecordingDisplay::MoveByUser(int x, int y) {
+    if (minimized || fullScreen) return;
+    outer = {x, y, x + outer.width(), y + outer.height()};
+    DeliverPlace();
+}
+
+void RecordingDisplay::ChangeScreen(const platform::Rect& to) {
+    screen = to;
+    DeliverPlace();
+}
+
+void RecordingDisplay::DragBorderTo(int cx, int cy) {
+    if (minimized) return;
+    const platform::Size size = platform::OuterFromClient(platform::Size{cx, cy}, platform::kFrameAllowance);
+    Move(outer.left, outer.top, size.width, size.height);
+}
+
+void RecordingDisplay::Minimize() {
+    if (minimized) return;
+    restoredOuter = outer;
+    minimized = true;
+    outer = {-32000, -32000, -32000 + 160, -32000 + 28};
+    TellSize({}, true);
+}
+
+void RecordingDisplay::Restore() {
+    if (!minimized) return;
+    minimized = false;
+    outer = restoredOuter;
+    TellSize(platform::ClientSizeOf(outer, platform::kFrameAllowance), false);
+}
+
+void RecordingDisplay::Request(platform::ScrollBar bar, int code, int thumb) {
+    if (destroyed) return;
+    if (bar == platform::ScrollBar::Horizontal)
+        handler.OnHScroll(code, thumb);
+    else
+        handler.OnVScroll(code, thumb);
+}
+
+void RecordingDisplay::ClickLineArrow(platform::ScrollBar bar, bool forward) {
+    if (!Bar(bar).shown) return;
+    Request(bar, forward ? platform::scroll_code::LineForward : platform::scroll_code::LineBack);
+    Request(bar, platform::scroll_code::EndScroll);
+}
+
+void RecordingDisplay::HoldTrough(platform::ScrollBar bar, bool forward, int repeats) {
+    if (!Bar(bar).shown) return;
+    const int code = forward ? platform::scroll_code::PageForward : platform::scroll_code::PageBack;
+    for (int i = 0; i < repeats; ++i) Request(bar, code);
+    Request(bar, platform::scroll_code::EndScroll);
+}
+
+void RecordingDisplay::DragThumb(platform::ScrollBar bar, const std::vector<int>& positions) {
+    if (!Bar(bar).shown || positions.empty()) return;
+    for (int t : positions) Request(bar, platform::scroll_code::ThumbDragged, model.HeldToBar(bar, t));
+    Request(bar, platform::scroll_code::ThumbReleased, model.HeldToBar(bar, positions.back()));
+    Request(bar, platform::scroll_code::EndScroll);
+}
+
+void RecordingDisplay::ScrollToLimit(platform::ScrollBar bar, bool end) {
+    if (!Bar(bar).shown) return;
+    Request(bar, end ? platform::scroll_code::ToEnd : platform::scroll_code::ToStart);
+    Request(bar, platform::scroll_code::EndScroll);
+}
+
+platform::DisplayWindow& RecordingBackend::CreateDisplayWindow(platform::DisplayWindowHandler& handler) {
+    displays.push_back(std::make_unique<RecordingDisplay>(*m_templates.display, handler));
+    return *displays.back();
+}
+
+RecordingBackend::RecordingBackend(const platform::DialogTemplates& templates)
+    : HeadlessBackend(templates), m_templates(templates), m_radios(*templates.main) {
     dialog.onMessageLine = [this](const std::string& text) { messageLines.push_back(text); };
     dialog.onProgress = [this](int position) { progress.push_back(position); };
 }
@@ -48,13 +118,9 @@ void RecordingBackend::ShowHelpText(const std::string& helpFile, uint32_t contex
 void RecordingBackend::Click(int id) {
     auto it = dialog.controls.find(id);
     if (it == dialog.controls.end() || !it->second.enabled) return;
-    platform::HeadlessDialog::Control& c = it->second;
+    platform::headless::HeadlessDialog::Control& c = it->second;
     if (c.kind == ControlKind::PushCheck) c.checked = !c.checked;
-    if (c.kind == ControlKind::Radio) {
-        for (auto& [other, control] : dialog.controls)
-            if (control.kind == ControlKind::Radio && control.radioGroup == c.radioGroup) control.checked = false;
-        c.checked = true;
-    }
+    for (const auto& [radio, checked] : m_radios.Click(id)) dialog.controls[radio].checked = checked;
     if (Handler()) Handler()->OnCommand(id);
 }
 
@@ -63,9 +129,10 @@ void RecordingBackend::PressEsc() {
 }
 
 void RecordingBackend::PressEnter() {
-    auto it = dialog.controls.find(ui::ctl::kExecute);  // the default button
+    const int id = platform::ControlWithRole(*m_templates.main, platform::ControlRole::DefaultButton);
+    auto it = dialog.controls.find(id);
     if (it == dialog.controls.end() || !it->second.enabled) return;
-    if (Handler()) Handler()->OnCommand(ui::ctl::kExecute);
+    if (Handler()) Handler()->OnCommand(id);
 }
 
 void RecordingBackend::DropFiles(platform::Point client, const std::vector<std::string>& paths) {
@@ -75,7 +142,8 @@ void RecordingBackend::DropFiles(platform::Point client, const std::vector<std::
 void RecordingBackend::RightClick(platform::Point client) {
     if (!Handler()) return;
     const platform::Rect o = dialog.outer;
-    const platform::Point screen{o.left + platform::kFrameLeft + client.x, o.top + platform::kFrameTop + client.y};
+    const platform::Point origin = platform::ClientOriginOf({o.left, o.top}, platform::kFrameAllowance);
+    const platform::Point screen{origin.x + client.x, origin.y + client.y};
     if (!Handler()->OnContextMenu(dialog.ControlAt(client), screen)) ++windowMenuOpened;
 }
 

@@ -1,18 +1,67 @@
 #pragma once
 // The in-memory backend as the tests use it: questions and the open-file dialog answered from a
 // script, everything shown recorded in order (questions, notices, About boxes, help topics, the
-// message line and the progress bar), and the user's actions on the main dialog.
+// message line and the progress bar), and the user's actions on the main dialog and the display
+// windows.
 #include <deque>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/dialog_model.h"
 #include "platform/headless/headless_backend.h"
 
 namespace vx::test {
 
-class RecordingBackend : public platform::HeadlessBackend {
+// An in-memory display window with the user's actions on it.
+class RecordingDisplay : public platform::headless::HeadlessDisplay {
+public:
+    using HeadlessDisplay::HeadlessDisplay;
+
+    // The user's actions, delivered to the handler as the platform delivers them. The scroll
+    // actions need the bar shown (nobody can click a hidden bar) and end with the end-of-scrolling
+    // code 8, as the mouse button's release does.
+    // Drags the border until the client area is cx × cy.
+    void DragBorderTo(int cx, int cy);
+    // Minimised, the window reports the small rectangle of an icon; restored, its former one.
+    void Minimize();
+    void Restore();
+    // A click on a line arrow (code 0 or 1).
+    void ClickLineArrow(platform::ScrollBar bar, bool forward);
+    // The mouse held on the trough for repeats request repeats (codes 2 or 3).
+    void HoldTrough(platform::ScrollBar bar, bool forward, int repeats);
+    // The thumb dragged through the positions (code 5 each, clamped like the bar), released at the
+    // last one (code 4).
+    void DragThumb(platform::ScrollBar bar, const std::vector<int>& positions);
+    // To the start or the end (code 6 or 7).
+    void ScrollToLimit(platform::ScrollBar bar, bool end);
+    // The close box, Esc or Enter.
+    void PressClose() {
+        if (!destroyed) handler.OnClose();
+    }
+    // Moved by the user or a window manager to (x, y), outer corner; the new place is reported.
+    void MoveByUser(int x, int y);
+    // Taken to another screen (the window keeps its desktop position); the new place is reported.
+    void ChangeScreen(const platform::Rect& to);
+    // A right click on the picture: the menu as the logic gives it. Choosing an item of it.
+    std::vector<platform::MenuItem> RightClickPicture() {
+        return destroyed ? std::vector<platform::MenuItem>{} : handler.ContextMenu();
+    }
+    void ChooseMenu(int command) {
+        if (!destroyed) handler.OnMenuCommand(command);
+    }
+    // F11 or a double click on the picture.
+    void PressF11() {
+        if (!destroyed) handler.OnToggleFullScreen();
+    }
+
+
+private:
+    void Request(platform::ScrollBar bar, int code, int thumb = 0);
+};
+
+class RecordingBackend : public platform::headless::HeadlessBackend {
 public:
     explicit RecordingBackend(const platform::DialogTemplates& templates);
 
@@ -27,6 +76,8 @@ public:
     // kept as it came in.
     bool GetOpenFileName(platform::OpenFileRecord& record) override;
     void QuitHelp() override { ++helpQuits; }
+    // The display windows are RecordingDisplays.
+    platform::DisplayWindow& CreateDisplayWindow(platform::DisplayWindowHandler& handler) override;
 
     // The user's actions: a click on a button (as the platform delivers it, through the handler;
     // radio buttons select themselves and deselect the others first), Esc, Enter (the default
@@ -88,6 +139,10 @@ protected:
     }
     void ShowHelpText(const std::string& helpFile, uint32_t context, const platform::Point* popup, bool found,
                       const std::string& text) override;
+
+private:
+    platform::DialogTemplates m_templates;
+    platform::RadioGroups m_radios;
 };
 
 }  // namespace vx::test

@@ -9,7 +9,7 @@
 namespace vx {
 namespace {
 
-using platform::HeadlessDisplay;
+using test::RecordingDisplay;
 using platform::ScrollBar;
 using platform::ScrollInfo;
 using test::HeadlessApp;
@@ -36,7 +36,7 @@ protected:
         app.services().ShowSlotImage(ops::kSlotImage1, Sized(width, height));
     }
     ui::CFrameDisplayDlg& dlg() { return *app.dlg().DisplayWindow(ops::kSlotImage1); }
-    HeadlessDisplay& win() { return static_cast<HeadlessDisplay&>(dlg().Window()); }
+    RecordingDisplay& win() { return static_cast<RecordingDisplay&>(dlg().Window()); }
     ScrollInfo bar(ScrollBar b) { return win().Bar(b).info; }
 
     // The picture sits where the positions say, and the bars show them.
@@ -63,8 +63,8 @@ TEST_F(DisplayWindowTest, AnImageThatFitsGetsItsOwnSizeAndNoBars) {
     EXPECT_EQ(bar(kV), (ScrollInfo{1, 217, 200, 1}));
     // Always the vertical bar first, then the horizontal.
     ASSERT_GE(win().barCalls.size(), 2u);
-    EXPECT_EQ(win().barCalls.end()[-2], (HeadlessDisplay::BarCall{kV, false}));
-    EXPECT_EQ(win().barCalls.end()[-1], (HeadlessDisplay::BarCall{kH, false}));
+    EXPECT_EQ(win().barCalls.end()[-2], (RecordingDisplay::BarCall{kV, false}));
+    EXPECT_EQ(win().barCalls.end()[-1], (RecordingDisplay::BarCall{kH, false}));
     ExpectConsistent();
 }
 
@@ -77,8 +77,8 @@ TEST_F(DisplayWindowTest, AnImageWiderThanTheWorkAreaGetsBarsWithThePageOfTheAre
     EXPECT_EQ(bar(kV), (ScrollInfo{1, 117, 100, 1}));
     EXPECT_TRUE(win().Bar(kH).shown);
     EXPECT_TRUE(win().Bar(kV).shown);
-    EXPECT_EQ(win().barCalls.end()[-2], (HeadlessDisplay::BarCall{kV, true}));
-    EXPECT_EQ(win().barCalls.end()[-1], (HeadlessDisplay::BarCall{kH, true}));
+    EXPECT_EQ(win().barCalls.end()[-2], (RecordingDisplay::BarCall{kV, true}));
+    EXPECT_EQ(win().barCalls.end()[-1], (RecordingDisplay::BarCall{kH, true}));
 }
 
 TEST_F(DisplayWindowTest, DraggingTheBorderSnapsBackToTheImageOrShowsBothBars) {

@@ -234,8 +234,8 @@ TEST(MainDialog, RightClickShowsTheControlsTopicAndOnTheDialogTheWindowMenu) {
     EXPECT_TRUE(b.helpPopups[0].found);
     EXPECT_NE(b.helpPopups[0].text, "");
     const Point p = At(100, 150);
-    EXPECT_EQ(b.helpPopups[0].screen.x, b.dialog.outer.left + platform::kFrameLeft + p.x);
-    EXPECT_EQ(b.helpPopups[0].screen.y, b.dialog.outer.top + platform::kFrameTop + p.y);
+    EXPECT_EQ(b.helpPopups[0].screen.x, b.dialog.outer.left + platform::kFrameAllowance.left + p.x);
+    EXPECT_EQ(b.helpPopups[0].screen.y, b.dialog.outer.top + platform::kFrameAllowance.top + p.y);
 
     b.RightClick(At(100, 160));  // empty area
     b.RightClick(At(5, 50));     // group box
@@ -399,7 +399,7 @@ TEST(HelpFile, TheConsolePrintsTheTopicAndReportsAMissingOne) {
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
     {
-        platform::ConsoleBackend backend(ui::ProgramTemplates(), in, out, err, false);
+        platform::headless::ConsoleBackend backend(ui::ProgramTemplates(), in, out, err, false);
         backend.ShowHelpPopup(kHelpFile, ui::ctl::kMessages, {0, 0});
         backend.ShowHelpTopic(kHelpFile, 999);
     }

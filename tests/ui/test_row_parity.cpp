@@ -10,7 +10,7 @@ namespace vx {
 namespace {
 
 using platform::FullScreenLayout;
-using platform::HeadlessDisplay;
+using test::RecordingDisplay;
 using platform::MenuItem;
 using platform::RowParity;
 using platform::ScrollBar;
@@ -107,7 +107,7 @@ protected:
         app.services().ShowSlotImage(slot, Sized(width, height));
     }
     ui::CFrameDisplayDlg& dlg(ops::FrameSlot slot = ops::kSlotComposite) { return *app.dlg().DisplayWindow(slot); }
-    HeadlessDisplay& win(ops::FrameSlot slot = ops::kSlotComposite) { return static_cast<HeadlessDisplay&>(dlg(slot).Window()); }
+    RecordingDisplay& win(ops::FrameSlot slot = ops::kSlotComposite) { return static_cast<RecordingDisplay&>(dlg(slot).Window()); }
     // Moves the window so that its picture starts on desktop row `row`.
     void MovePictureTo(int row, ops::FrameSlot slot = ops::kSlotComposite) { win(slot).MoveByUser(50, row - 23); }
     int ClientHeight(ops::FrameSlot slot = ops::kSlotComposite) { return win(slot).outer.height() - 27; }

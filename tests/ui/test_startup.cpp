@@ -161,7 +161,7 @@ TEST_F(StartupTest, ConsoleRulesAlwaysEndAfterTheCommandLine) {
         FILE* err = std::tmpfile();
         {
             // Standard error as a terminal: a start that runs no job draws no status line.
-            struct Console : platform::ConsoleBackend {
+            struct Console : platform::headless::ConsoleBackend {
                 using ConsoleBackend::ConsoleBackend;
                 void WhileOpen() override { waited = true; }
                 bool waited = false;
@@ -195,7 +195,7 @@ TEST(ConsoleBackend, QuestionsAreReadFromOneLineOfInput) {
         std::fputs(c.input, in);
         std::rewind(in);
         {
-            platform::ConsoleBackend backend(ui::ProgramTemplates(), in, out, err, false);
+            platform::headless::ConsoleBackend backend(ui::ProgramTemplates(), in, out, err, false);
             EXPECT_EQ(backend.AskQuestion("Save 'A.BMP'?"), c.answer);
         }
         // Answers from a file are not echoed: the question's line is ended for them.
@@ -209,7 +209,7 @@ TEST(ConsoleBackend, ErrorsAboutBoxAndTheStatusLine) {
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
     {
-        platform::ConsoleBackend backend(ui::ProgramTemplates(), in, out, err, true);
+        platform::headless::ConsoleBackend backend(ui::ProgramTemplates(), in, out, err, true);
         platform::ReportError(1, "Error reading 'X.BMP'");
         platform::ReportError(0, "not shown");
         backend.ShowAboutBox("1.3");
@@ -232,7 +232,7 @@ TEST(ConsoleBackend, ErrorsAboutBoxAndTheStatusLine) {
 
 TEST(ConsoleBackend, KeepsNoHistoryOfTheStatus) {
     FILE* err = std::tmpfile();
-    platform::ConsoleBackend backend(ui::ProgramTemplates(), stdin, stdout, err, false);
+    platform::headless::ConsoleBackend backend(ui::ProgramTemplates(), stdin, stdout, err, false);
     for (int i = 0; i < 1000; ++i) {
         backend.dialog.SetControlText(ui::ctl::kMessages, "Executing....");
         backend.dialog.SetProgressPos(i % 100);

@@ -6,7 +6,7 @@
 
 #include "platform/ascii.h"
 
-namespace vx::platform {
+namespace vx::platform::headless {
 
 Answer ReadAnswer(FILE* in) {
     std::string line;
@@ -99,7 +99,7 @@ void ConsoleBackend::DrawStatusLine() {
     // Outside a run (start-up, the option ?, a refused run) the message line only ever holds
     // what nobody waits for: no line is drawn.
     if (dialog.cursor != Cursor::Wait && !m_statusOpen) return;
-    std::string message = dialog.ControlText(1019);
+    std::string message = dialog.MessageLine();
     if (m_runIndex > 0 && m_runCount > 0)
         message = "[" + std::to_string(m_runIndex) + "/" + std::to_string(m_runCount) + "] " + message;
     else if (m_runIndex > 0)
@@ -122,4 +122,4 @@ void ConsoleBackend::EndStatusLine() {
     m_statusOpen = false;
 }
 
-}  // namespace vx::platform
+}  // namespace vx::platform::headless

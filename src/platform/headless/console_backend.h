@@ -11,7 +11,7 @@
 #include "platform/error_box.h"
 #include "platform/headless/headless_backend.h"
 
-namespace vx::platform {
+namespace vx::platform::headless {
 
 class ConsoleBackend : public HeadlessBackend {
 public:
@@ -61,4 +61,4 @@ private:
 // is Cancel. At most a bounded part of an over-long line is kept.
 Answer ReadAnswer(FILE* in);
 
-}  // namespace vx::platform
+}  // namespace vx::platform::headless

@@ -2,16 +2,14 @@
 
 #include "platform/help_file.h"
 
-namespace vx::platform {
+namespace vx::platform::headless {
 namespace {
-
-constexpr int kMessageLine = 1019;
-constexpr int kProgressBar = 1018;
 
 // Outer rectangle at the screen origin of a template's client area.
 Rect OuterAtOrigin(const DialogTemplate& t) {
-    return {0, 0, DialogUnitsToPixelsX(t.width) + kFrameLeft + kFrameRight,
-            DialogUnitsToPixelsY(t.height) + kFrameTop + kFrameBottom};
+    const Size outer =
+        OuterFromClient(Size{DialogUnitsToPixelsX(t.width), DialogUnitsToPixelsY(t.height)}, kFrameAllowance);
+    return {0, 0, outer.width, outer.height};
 }
 
 bool IsButtonKind(ControlKind kind) {
@@ -20,17 +18,16 @@ bool IsButtonKind(ControlKind kind) {
 
 }  // namespace
 
-HeadlessDialog::HeadlessDialog(const DialogTemplate& t) : outer(OuterAtOrigin(t)), m_template(&t) {
-    // A group runs from a control with the Group flag to the next one; radio buttons of one group
-    // exclude each other.
-    int group = 0;
+HeadlessDialog::HeadlessDialog(const DialogTemplate& t)
+    : outer(OuterAtOrigin(t)),
+      m_template(&t),
+      m_messageLine(ControlWithRole(t, ControlRole::MessageLine)),
+      m_progressBar(ControlWithRole(t, ControlRole::ProgressBar)) {
     for (size_t i = 0; i < t.controlCount; ++i) {
         const ControlTemplate& c = t.controls[i];
-        if (c.flags & control_flags::Group) ++group;
         if (c.id < 0) continue;
         Control& control = controls[c.id];
         control.kind = c.kind;
-        control.radioGroup = group;
         if (c.kind != ControlKind::Edit) control.text = c.text;
     }
     title = t.caption;
@@ -50,7 +47,7 @@ void HeadlessDialog::SetControlText(int id, const std::string& text) {
     Control* c = Find(id);
     if (!c) return;
     c->text = text;
-    if (id == kMessageLine && onMessageLine) onMessageLine(text);
+    if (id == m_messageLine && onMessageLine) onMessageLine(text);
 }
 
 void HeadlessDialog::SetTextLimit(int id, int limit) {
@@ -77,7 +74,7 @@ bool HeadlessDialog::IsControlEnabled(int id) {
 }
 
 void HeadlessDialog::SetProgressPos(int position) {
-    if (!Find(kProgressBar)) return;
+    if (!Find(m_progressBar)) return;
     progressPos = position;
     if (onProgress) onProgress(position);
 }
@@ -108,27 +105,23 @@ void HeadlessDialog::AppendWindowMenuItem(int command, const std::string& text) 
     windowMenu.emplace_back(command, text);
 }
 
-HeadlessDisplay::HeadlessDisplay(const DialogTemplate& t, DisplayWindowHandler& h) : handler(h), outer(OuterAtOrigin(t)) {
+HeadlessDisplay::HeadlessDisplay(const DialogTemplate& t, DisplayWindowHandler& h)
+    : handler(h), model(h), outer(OuterAtOrigin(t)) {
     title = t.caption;
 }
 
 void HeadlessDisplay::Move(int x, int y, int width, int height) {
     const Rect next{x, y, x + width, y + height};
     Rect& target = minimized ? restoredOuter : outer;
-    const bool resized = next.width() != target.width() || next.height() != target.height();
     const bool moved = next.top != target.top || next.left != target.left;
+    const Size before = ClientSizeOf(target, kFrameAllowance);
     target = next;
-    if (resized) {
-        if (minimized)
-            DeliverSize(SizeKind::Minimized, 0, 0);
-        else
-            DeliverSize(SizeKind::Restored, width - kFrameLeft - kFrameRight, height - kFrameTop - kFrameBottom);
-    }
+    const bool resized = !destroyed && model.TellIfResized(before, ClientSizeOf(next, kFrameAllowance), minimized);
     if (moved || resized) DeliverPlace();
 }
 
 ScreenPlace HeadlessDisplay::Place() {
-    return {screen, fullScreen ? screen.top : outer.top + kFrameTop};
+    return {screen, fullScreen ? screen.top : ClientOriginOf({outer.left, outer.top}, kFrameAllowance).y};
 }
 
 void HeadlessDisplay::DeliverPlace() {
@@ -137,23 +130,12 @@ void HeadlessDisplay::DeliverPlace() {
     handler.OnScreenPlace(Place());
 }
 
-void HeadlessDisplay::MoveByUser(int x, int y) {
-    if (minimized || fullScreen) return;
-    outer = {x, y, x + outer.width(), y + outer.height()};
-    DeliverPlace();
-}
-
-void HeadlessDisplay::ChangeScreen(const Rect& to) {
-    screen = to;
-    DeliverPlace();
-}
-
 void HeadlessDisplay::SetFullScreen(bool on) {
     if (on == fullScreen) return;
     fullScreen = on;
     if (!on) return;
     outer = screen;
-    DeliverSize(SizeKind::Restored, screen.width(), screen.height());
+    TellSize({screen.width(), screen.height()}, false);
     DeliverPlace();
 }
 
@@ -165,18 +147,8 @@ void HeadlessDisplay::SetImage(const uint8_t* pixels, int32_t width, int32_t hei
     ++imagesInstalled;
 }
 
-void HeadlessDisplay::SetScrollInfo(ScrollBar bar, const ScrollInfo& info, bool) {
-    Bar(bar).info = ClampScrollInfo(info);
-}
-
-void HeadlessDisplay::SetScrollPos(ScrollBar bar, int pos, bool) {
-    ScrollInfo& info = Bar(bar).info;
-    info.pos = pos;
-    info = ClampScrollInfo(info);
-}
-
 void HeadlessDisplay::ShowScrollBar(ScrollBar bar, bool show) {
-    Bar(bar).shown = show;
+    model.SetShown(bar, show);
     barCalls.push_back({bar, show});
 }
 
@@ -185,68 +157,8 @@ void HeadlessDisplay::ScrollPicture(int dx, int dy) {
     pictureY += dy;
 }
 
-void HeadlessDisplay::DeliverSize(SizeKind kind, int cx, int cy) {
-    if (destroyed) return;
-    ++sizeMessages;
-    handler.OnSize(kind, cx, cy);
-}
-
-void HeadlessDisplay::DragBorderTo(int cx, int cy) {
-    if (minimized) return;
-    Move(outer.left, outer.top, cx + kFrameLeft + kFrameRight, cy + kFrameTop + kFrameBottom);
-}
-
-void HeadlessDisplay::Minimize() {
-    if (minimized) return;
-    restoredOuter = outer;
-    minimized = true;
-    outer = {-32000, -32000, -32000 + 160, -32000 + 28};
-    DeliverSize(SizeKind::Minimized, 0, 0);
-}
-
-void HeadlessDisplay::Restore() {
-    if (!minimized) return;
-    minimized = false;
-    outer = restoredOuter;
-    DeliverSize(SizeKind::Restored, outer.width() - kFrameLeft - kFrameRight, outer.height() - kFrameTop - kFrameBottom);
-}
-
-void HeadlessDisplay::Request(ScrollBar bar, int code, int thumb) {
-    if (destroyed) return;
-    if (bar == ScrollBar::Horizontal)
-        handler.OnHScroll(code, thumb);
-    else
-        handler.OnVScroll(code, thumb);
-}
-
-void HeadlessDisplay::ClickLineArrow(ScrollBar bar, bool forward) {
-    if (!Bar(bar).shown) return;
-    Request(bar, forward ? scroll_code::LineForward : scroll_code::LineBack);
-    Request(bar, scroll_code::EndScroll);
-}
-
-void HeadlessDisplay::HoldTrough(ScrollBar bar, bool forward, int repeats) {
-    if (!Bar(bar).shown) return;
-    for (int i = 0; i < repeats; ++i) Request(bar, forward ? scroll_code::PageForward : scroll_code::PageBack);
-    Request(bar, scroll_code::EndScroll);
-}
-
-void HeadlessDisplay::DragThumb(ScrollBar bar, const std::vector<int>& positions) {
-    if (!Bar(bar).shown || positions.empty()) return;
-    auto clamped = [&](int t) {
-        ScrollInfo info = Bar(bar).info;
-        info.pos = t;
-        return ClampScrollInfo(info).pos;
-    };
-    for (int t : positions) Request(bar, scroll_code::ThumbDragged, clamped(t));
-    Request(bar, scroll_code::ThumbReleased, clamped(positions.back()));
-    Request(bar, scroll_code::EndScroll);
-}
-
-void HeadlessDisplay::ScrollToLimit(ScrollBar bar, bool end) {
-    if (!Bar(bar).shown) return;
-    Request(bar, end ? scroll_code::ToEnd : scroll_code::ToStart);
-    Request(bar, scroll_code::EndScroll);
+void HeadlessDisplay::TellSize(Size client, bool minimized) {
+    if (!destroyed) model.TellSize(client, minimized);
 }
 
 HeadlessBackend::HeadlessBackend(const DialogTemplates& templates)
@@ -289,9 +201,8 @@ void HeadlessBackend::ShowHelpTopic(const std::string& helpFile, uint32_t contex
 
 void HeadlessBackend::ShowHelp(const std::string& helpFile, uint32_t context, const Point* popup) {
     std::string text;
-    const HelpLookup result = ReadHelpTopic(helpFile, context, text);
-    if (result != HelpLookup::Found) ShowMessage(HelpNotice(result, helpFile, context));
-    ShowHelpText(helpFile, context, popup, result == HelpLookup::Found, text);
+    const bool found = LookUpHelp(helpFile, context, text, [this](const std::string& notice) { ShowMessage(notice); });
+    ShowHelpText(helpFile, context, popup, found, text);
 }
 
-}  // namespace vx::platform
+}  // namespace vx::platform::headless

@@ -14,8 +14,9 @@
 
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
+#include "platform/display_model.h"
 
-namespace vx::platform {
+namespace vx::platform::headless {
 
 class HeadlessDialog : public DialogWindow {
 public:
@@ -25,7 +26,6 @@ public:
         bool checked = false;
         bool enabled = true;
         int textLimit = 0;  // 0: none set
-        int radioGroup = 0;  // radio buttons of one group (from the template's Group flags) exclude each other
     };
 
     explicit HeadlessDialog(const DialogTemplate& t);
@@ -55,6 +55,8 @@ public:
     // Stands for the user typing: replaces a field's text, held to the field's typing limit.
     void Type(int id, const std::string& text);
     bool HasControl(int id) const { return controls.count(id) != 0; }
+    // The text of the control with the message line's role.
+    std::string MessageLine() { return ControlText(m_messageLine); }
 
     std::map<int, Control> controls;
     int progressPos = 0;  // the progress bar's position
@@ -70,8 +72,8 @@ public:
     std::vector<std::pair<int, std::string>> windowMenu;
     int icon = 0;  // 0: none set
 
-    // Called each time the message line's text (control 1019) or the progress bar's position is
-    // set, with the new value.
+    // Called each time the message line's text or the progress bar's position is set, with the
+    // new value.
     std::function<void(const std::string&)> onMessageLine;
     std::function<void(int)> onProgress;
     // Called when the dialog closes.
@@ -79,6 +81,8 @@ public:
 
 private:
     const DialogTemplate* m_template;
+    int m_messageLine;  // the controls with these roles; -1: none
+    int m_progressBar;
     Control* Find(int id);
 };
 
@@ -97,9 +101,9 @@ public:
     void SetImage(const uint8_t* pixels, int32_t width, int32_t height) override;
     void SetCursor(Cursor c) override { cursor = c; }
     ScrollInfo GetScrollInfo(ScrollBar bar) override { return Bar(bar).info; }
-    void SetScrollInfo(ScrollBar bar, const ScrollInfo& info, bool redraw) override;
+    void SetScrollInfo(ScrollBar bar, const ScrollInfo& info, bool) override { model.SetInfo(bar, info); }
     int ScrollPos(ScrollBar bar) override { return Bar(bar).info.pos; }
-    void SetScrollPos(ScrollBar bar, int pos, bool redraw) override;
+    void SetScrollPos(ScrollBar bar, int pos, bool) override { model.SetPos(bar, pos); }
     void ShowScrollBar(ScrollBar bar, bool show) override;
     void ScrollPicture(int dx, int dy) override;
     bool KnowsScreenPlace() override { return knowsPlace; }
@@ -113,46 +117,7 @@ public:
     // the window again.
     void SetFullScreen(bool on) override;
 
-    // --- The user's actions, delivered to the handler as the platform delivers them. The scroll
-    // actions need the bar shown (nobody can click a hidden bar) and end with the end-of-scrolling
-    // code 8, as the mouse button's release does.
-    // Drags the border until the client area is cx × cy.
-    void DragBorderTo(int cx, int cy);
-    // Minimised, the window reports the small rectangle of an icon; restored, its former one.
-    void Minimize();
-    void Restore();
-    // A click on a line arrow (code 0 or 1).
-    void ClickLineArrow(ScrollBar bar, bool forward);
-    // The mouse held on the trough for repeats request repeats (codes 2 or 3).
-    void HoldTrough(ScrollBar bar, bool forward, int repeats);
-    // The thumb dragged through the positions (code 5 each, clamped like the bar), released at the
-    // last one (code 4).
-    void DragThumb(ScrollBar bar, const std::vector<int>& positions);
-    // To the start or the end (code 6 or 7).
-    void ScrollToLimit(ScrollBar bar, bool end);
-    // The close box, Esc or Enter.
-    void PressClose() {
-        if (!destroyed) handler.OnClose();
-    }
-    // Moved by the user or a window manager to (x, y), outer corner; the new place is reported.
-    void MoveByUser(int x, int y);
-    // Taken to another screen (the window keeps its desktop position); the new place is reported.
-    void ChangeScreen(const Rect& to);
-    // A right click on the picture: the menu as the logic gives it. Choosing an item of it.
-    std::vector<MenuItem> RightClickPicture() { return destroyed ? std::vector<MenuItem>{} : handler.ContextMenu(); }
-    void ChooseMenu(int command) {
-        if (!destroyed) handler.OnMenuCommand(command);
-    }
-    // F11 or a double click on the picture.
-    void PressF11() {
-        if (!destroyed) handler.OnToggleFullScreen();
-    }
-
-    struct BarState {
-        ScrollInfo info;
-        bool shown = true;  // the template's bars exist from creation
-    };
-    BarState& Bar(ScrollBar bar) { return bar == ScrollBar::Horizontal ? hbar : vbar; }
+    const DisplayModel::BarState& Bar(ScrollBar bar) const { return model.Bar(bar); }
     // A show or hide of a bar, in call order.
     struct BarCall {
         ScrollBar bar;
@@ -161,6 +126,7 @@ public:
     };
 
     DisplayWindowHandler& handler;
+    DisplayModel model;  // the bars' state and the size rule
     std::string title;
     bool visible = false;
     Rect outer;
@@ -179,17 +145,14 @@ public:
     Rect screen{0, 0, 1920, 1080};  // the screen the window is on
     bool fullScreen = false;
     int placeReports = 0;  // OnScreenPlace calls delivered
-    BarState hbar;
-    BarState vbar;
     std::vector<BarCall> barCalls;
-    int sizeMessages = 0;  // OnSize calls delivered
     Cursor cursor = Cursor::Arrow;
     bool destroyed = false;
 
-private:
-    void DeliverSize(SizeKind kind, int cx, int cy);
+protected:
+    // Tells the logic the client size, and where the window is, while it is not destroyed.
+    void TellSize(Size client, bool minimized);
     void DeliverPlace();
-    void Request(ScrollBar bar, int code, int thumb = 0);
 };
 
 class HeadlessBackend : public Backend {
@@ -243,4 +206,4 @@ private:
     DialogHandler* m_handler = nullptr;
 };
 
-}  // namespace vx::platform
+}  // namespace vx::platform::headless

@@ -46,33 +46,16 @@ QString DialogPatterns(const std::string& patterns) {
     return out.join(QLatin1Char(' '));
 }
 
-// The About box from its template: closed by Esc, Enter or its close box.
+// The About box from its template, the version in the control for it: closed by Esc, Enter or
+// its close box.
 class AboutBox : public QDialog {
 public:
     AboutBox(const DialogTemplate& t, const std::string& version) {
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint);
-        setWindowTitle(Q(t.caption));
-        setFont(DialogFont(t));
-        setFixedSize(DialogUnitsToPixelsX(t.width), DialogUnitsToPixelsY(t.height));
         setWindowIcon(ProgramIcon());
-        for (size_t i = 0; i < t.controlCount; ++i) {
-            const ControlTemplate& c = t.controls[i];
-            auto* l = new QLabel(this);
-            const Rect r = ControlPixels(c);
-            l->setGeometry(r.left, r.top, r.width(), r.height());
-            if (c.kind == ControlKind::Icon) {
-                // The icon's 32 x 32 pixels whole, also where the template's rectangle is smaller.
-                l->setGeometry(r.left, r.top, std::max(r.width(), kIconSize), std::max(r.height(), kIconSize));
-                l->setPixmap(ProgramIcon().pixmap(kIconSize, kIconSize));
-                l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-                continue;
-            }
-            l->setTextFormat(Qt::PlainText);
-            l->setText(c.id == kVersionControl ? Q(version) : Q(c.text));
-            l->setAlignment((c.kind == ControlKind::TextRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-            if (c.id >= 0) l->setObjectName(QStringLiteral("control%1").arg(c.id));
-        }
+        for (const TemplateControl& c : BuildFromTemplate(*this, t))
+            if (auto* l = qobject_cast<QLabel*>(c.w); l && c.t->role == ControlRole::Version) l->setText(Q(version));
     }
 
 protected:
@@ -82,10 +65,6 @@ protected:
         else
             QDialog::keyPressEvent(e);
     }
-
-private:
-    static constexpr int kVersionControl = 1021;
-    static constexpr int kIconSize = 32;
 };
 
 // The help window: closed by Esc as well as by its close box.
@@ -207,13 +186,11 @@ public:
 private:
     // A missing file or topic gets the help engine's notice, a plain message box.
     static bool Lookup(const std::string& file, uint32_t context, std::string& text) {
-        const HelpLookup result = ReadHelpTopic(file, context, text);
-        if (result == HelpLookup::Found) return true;
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Vellamorix Help"), Q(HelpNotice(result, file, context)),
-                        QMessageBox::Ok);
-        box.setObjectName(QStringLiteral("helpNotice"));
-        RunBox(box);
-        return false;
+        return LookUpHelp(file, context, text, [](const std::string& notice) {
+            QMessageBox box(QMessageBox::Information, QStringLiteral("Vellamorix Help"), Q(notice), QMessageBox::Ok);
+            box.setObjectName(QStringLiteral("helpNotice"));
+            RunBox(box);
+        });
     }
 };
 

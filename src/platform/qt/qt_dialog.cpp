@@ -30,6 +30,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/dialog_model.h"
 #include "platform/qt/qt_units.h"
 
 namespace vx::platform::qt {
@@ -37,6 +38,8 @@ namespace {
 
 // The width of a raised or sunken edge drawn around a control.
 constexpr int kEdgeWidth = 2;
+// An icon control's size in pixels.
+constexpr int kIconSize = 32;
 
 // The pause between two rounds of painting while a run reports its progress: one frame of the
 // screen, within these bounds.
@@ -223,15 +226,127 @@ QFont DialogFont(const DialogTemplate& t) {
 ModalBoxScope::ModalBoxScope() { ++InputGuard::Get().boxes; }
 ModalBoxScope::~ModalBoxScope() { --InputGuard::Get().boxes; }
 
+std::vector<TemplateControl> BuildFromTemplate(QWidget& window, const DialogTemplate& t) {
+    window.setWindowTitle(Q(t.caption));
+    window.setFont(DialogFont(t));
+    window.setFixedSize(DialogUnitsToPixelsX(t.width), DialogUnitsToPixelsY(t.height));
+    std::vector<TemplateControl> built;
+    std::vector<QWidget*> tabOrder;
+    std::vector<QWidget*> boxes;
+    std::vector<QWidget*> edges;
+    for (size_t i = 0; i < t.controlCount; ++i) {
+        const ControlTemplate& c = t.controls[i];
+        using namespace control_flags;
+        const bool tabStop = c.flags & TabStop;
+        QWidget* w = nullptr;
+        switch (c.kind) {
+        case ControlKind::Edit: {
+            auto* e = new QLineEdit(&window);
+            e->setAcceptDrops(false);  // drops go to the dialog, which picks the field by the point
+            e->setFrame(c.flags & Border);
+            w = e;
+            break;
+        }
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton:
+        case ControlKind::PushCheck: {
+            auto* b = new QPushButton(&window);
+            // Enter stays with the default button, whichever button has the focus.
+            b->setAutoDefault(false);
+            if (c.kind == ControlKind::PushCheck) b->setCheckable(true);
+            if (c.kind == ControlKind::DefPushButton) b->setDefault(true);
+            b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+            w = b;
+            break;
+        }
+        case ControlKind::Radio: {
+            auto* r = new QRadioButton(&window);
+            r->setAutoExclusive(false);  // the logic sets them one by one; a click clears the rest here
+            r->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+            w = r;
+            break;
+        }
+        case ControlKind::TextLeft:
+        case ControlKind::TextRight:
+        case ControlKind::TextCenter: {
+            auto* l = new ClickLabel(&window);
+            l->setTextFormat(Qt::PlainText);  // names and messages are shown as they are
+            l->setAlignment((c.kind == ControlKind::TextLeft    ? Qt::AlignLeft
+                             : c.kind == ControlKind::TextRight ? Qt::AlignRight
+                                                                : Qt::AlignHCenter) |
+                            Qt::AlignTop);
+            w = l;
+            break;
+        }
+        case ControlKind::GroupBox: {
+            auto* g = new QGroupBox(Q(c.text), &window);
+            g->setAttribute(Qt::WA_TransparentForMouseEvents);
+            boxes.push_back(g);
+            w = g;
+            break;
+        }
+        case ControlKind::Progress: {
+            auto* p = new QProgressBar(&window);
+            p->setRange(0, 100);
+            p->setValue(0);
+            p->setTextVisible(false);
+            w = p;
+            break;
+        }
+        case ControlKind::Icon: {
+            auto* l = new QLabel(&window);
+            l->setPixmap(ProgramIcon().pixmap(kIconSize, kIconSize));
+            l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            w = l;
+            break;
+        }
+        }
+        const Rect r = ControlPixels(c);
+        w->setGeometry(r.left, r.top, r.width(), r.height());
+        // The icon's pixels whole, also where the template's rectangle is smaller.
+        if (c.kind == ControlKind::Icon)
+            w->setGeometry(r.left, r.top, std::max(r.width(), kIconSize), std::max(r.height(), kIconSize));
+        if (c.flags & (control_flags::Raised | control_flags::Sunken)) {
+            // A raised or sunken edge around the control's rectangle, under it; the control
+            // sits inside the edge.
+            auto* edge = new QFrame(&window);
+            edge->setFrameStyle(QFrame::Panel | (c.flags & control_flags::Raised ? QFrame::Raised : QFrame::Sunken));
+            edge->setLineWidth(kEdgeWidth);
+            edge->setGeometry(r.left, r.top, r.width(), r.height());
+            edge->setAttribute(Qt::WA_TransparentForMouseEvents);
+            edge->setObjectName(QStringLiteral("edge%1").arg(c.id >= 0 ? c.id : int(i)));
+            edges.push_back(edge);
+            if (c.kind != ControlKind::GroupBox)
+                w->setGeometry(r.left + kEdgeWidth, r.top + kEdgeWidth, r.width() - 2 * kEdgeWidth,
+                               r.height() - 2 * kEdgeWidth);
+        }
+        w->setContextMenuPolicy(Qt::NoContextMenu);  // right clicks go to the dialog
+        if (c.id >= 0) w->setObjectName(QStringLiteral("control%1").arg(c.id));
+        if (tabStop) tabOrder.push_back(w);
+        built.push_back({&c, w});
+    }
+    // Group boxes lie under the controls they hold, the edges under everything.
+    for (QWidget* b : boxes) b->lower();
+    for (QWidget* e : edges) e->lower();
+    for (size_t i = 1; i < tabOrder.size(); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+
+    for (const TemplateControl& item : built) {
+        const ControlTemplate& c = *item.t;
+        if (c.kind == ControlKind::GroupBox) continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(item.w))
+            b->setText(Q(c.text));
+        else if (auto* l = dynamic_cast<ClickLabel*>(item.w))
+            l->setText(Q(c.text));
+    }
+    return built;
+}
+
 class MainFrame : public QDialog {
 public:
     explicit MainFrame(const DialogTemplate& t);
 
-    struct Item {
-        const ControlTemplate* t;
-        QWidget* w;
-        int radioGroup;  // 0: not a radio button
-    };
+    using Item = TemplateControl;
 
     // The focus returns where it was before the action (a run disables the control that had
     // it), unless the logic put it somewhere itself.
@@ -258,6 +373,7 @@ public:
     }
 
     const DialogTemplate& tmpl;
+    const RadioGroups radios;
     std::vector<Item> items;
     std::map<int, QWidget*> byId;
     std::map<int, QString> buttonTexts;  // the logic's text of buttons whose text is wrapped
@@ -300,130 +416,20 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 };
 
-MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t) {
+MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t), radios(t) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(Q(t.caption));
     setObjectName(QStringLiteral("vellamorixDialog"));
-    setFont(DialogFont(t));
-    setFixedSize(DialogUnitsToPixelsX(t.width), DialogUnitsToPixelsY(t.height));
     setAcceptDrops(true);
     setSizeGripEnabled(false);
     menu = new QMenu(this);
 
-    int group = 0;
-    std::vector<QWidget*> tabOrder;
-    std::vector<QWidget*> boxes;
-    std::vector<QWidget*> edges;
-    for (size_t i = 0; i < t.controlCount; ++i) {
-        const ControlTemplate& c = t.controls[i];
-        using namespace control_flags;
-        const bool tabStop = c.flags & TabStop;
-        if (c.flags & Group) ++group;
-        QWidget* w = nullptr;
-        int radioGroup = 0;
-        switch (c.kind) {
-        case ControlKind::Edit: {
-            auto* e = new QLineEdit(this);
-            e->setAcceptDrops(false);  // drops go to the dialog, which picks the field by the point
-            e->setFrame(c.flags & Border);
-            w = e;
-            break;
-        }
-        case ControlKind::PushButton:
-        case ControlKind::DefPushButton:
-        case ControlKind::PushCheck: {
-            auto* b = new QPushButton(this);
-            // Enter stays with the default button, whichever button has the focus.
-            b->setAutoDefault(false);
-            if (c.kind == ControlKind::PushCheck) b->setCheckable(true);
-            if (c.kind == ControlKind::DefPushButton) b->setDefault(true);
-            b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
-            w = b;
-            break;
-        }
-        case ControlKind::Radio: {
-            auto* r = new QRadioButton(this);
-            r->setAutoExclusive(false);  // the logic sets them one by one; a click clears the rest here
-            r->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
-            radioGroup = group;
-            w = r;
-            break;
-        }
-        case ControlKind::TextLeft:
-        case ControlKind::TextRight:
-        case ControlKind::TextCenter: {
-            auto* l = new ClickLabel(this);
-            l->setTextFormat(Qt::PlainText);  // names and messages are shown as they are
-            l->setAlignment((c.kind == ControlKind::TextLeft    ? Qt::AlignLeft
-                             : c.kind == ControlKind::TextRight ? Qt::AlignRight
-                                                                : Qt::AlignHCenter) |
-                            Qt::AlignTop);
-            w = l;
-            break;
-        }
-        case ControlKind::GroupBox: {
-            auto* g = new QGroupBox(Q(c.text), this);
-            g->setAttribute(Qt::WA_TransparentForMouseEvents);
-            boxes.push_back(g);
-            w = g;
-            break;
-        }
-        case ControlKind::Progress: {
-            auto* p = new QProgressBar(this);
-            p->setRange(0, 100);
-            p->setValue(0);
-            p->setTextVisible(false);
-            w = p;
-            break;
-        }
-        case ControlKind::Icon: {
-            auto* l = new QLabel(this);
-            l->setPixmap(ProgramIcon().pixmap(32, 32));
-            w = l;
-            break;
-        }
-        }
-        const Rect r = ControlPixels(c);
-        w->setGeometry(r.left, r.top, r.width(), r.height());
-        if (c.flags & (control_flags::Raised | control_flags::Sunken)) {
-            // A raised or sunken edge around the control's rectangle, under it; the control
-            // sits inside the edge.
-            auto* edge = new QFrame(this);
-            edge->setFrameStyle(QFrame::Panel | (c.flags & control_flags::Raised ? QFrame::Raised : QFrame::Sunken));
-            edge->setLineWidth(kEdgeWidth);
-            edge->setGeometry(r.left, r.top, r.width(), r.height());
-            edge->setAttribute(Qt::WA_TransparentForMouseEvents);
-            edge->setObjectName(QStringLiteral("edge%1").arg(c.id >= 0 ? c.id : int(i)));
-            edges.push_back(edge);
-            if (c.kind != ControlKind::GroupBox)
-                w->setGeometry(r.left + kEdgeWidth, r.top + kEdgeWidth, r.width() - 2 * kEdgeWidth,
-                               r.height() - 2 * kEdgeWidth);
-        }
-        w->setContextMenuPolicy(Qt::NoContextMenu);  // right clicks go to the dialog
-        if (c.id >= 0) {
-            w->setObjectName(QStringLiteral("control%1").arg(c.id));
-            byId[c.id] = w;
-        }
-        if (tabStop) tabOrder.push_back(w);
-        items.push_back({&c, w, radioGroup});
-    }
-    // Group boxes lie under the controls they hold, the edges under everything.
-    for (QWidget* b : boxes) b->lower();
-    for (QWidget* e : edges) e->lower();
-    for (size_t i = 1; i < tabOrder.size(); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
-
+    items = BuildFromTemplate(*this, t);
     for (Item& item : items) {
         const ControlTemplate& c = *item.t;
-        if (c.kind != ControlKind::GroupBox) {
-            if (auto* b = qobject_cast<QPushButton*>(item.w))
-                SetButtonText(b, c, Q(c.text));
-            else if (auto* r = qobject_cast<QRadioButton*>(item.w))
-                r->setText(Q(c.text));
-            else if (auto* l = dynamic_cast<ClickLabel*>(item.w))
-                l->setText(Q(c.text));
-        }
+        if (auto* b = qobject_cast<QPushButton*>(item.w)) SetButtonText(b, c, Q(c.text));
         if (c.id < 0) continue;
+        byId[c.id] = item.w;
         const Item* it = &item;
         if (auto* b = qobject_cast<QAbstractButton*>(item.w))
             QObject::connect(b, &QAbstractButton::clicked, this, [this, it] { OnClicked(*it); });
@@ -444,12 +450,8 @@ void MainFrame::SetButtonText(QPushButton* b, const ControlTemplate& t, const QS
 }
 
 void MainFrame::OnClicked(const Item& item) {
-    if (item.radioGroup != 0) {
-        for (const Item& other : items)
-            if (other.radioGroup == item.radioGroup)
-                static_cast<QRadioButton*>(other.w)->setChecked(other.w == item.w);
-    }
     const int id = item.t->id;
+    for (const auto& [radio, checked] : radios.Click(id)) static_cast<QRadioButton*>(Find(radio))->setChecked(checked);
     Deliver([id](DialogHandler& h) { h.OnCommand(id); });
 }
 
@@ -578,17 +580,15 @@ void QtDialog::SetCursor(Cursor cursor) {
 Rect QtDialog::OuterRect() {
     const double ratio = PixelRatio(m_frame.get());
     const QRect g = m_frame->geometry();
-    Rect r;
-    r.left = ToDevicePos(g.x(), ratio) - kFrameLeft;
-    r.top = ToDevicePos(g.y(), ratio) - kFrameTop;
-    r.right = r.left + kFrameLeft + ToDeviceSize(g.width(), ratio) + kFrameRight;
-    r.bottom = r.top + kFrameTop + ToDeviceSize(g.height(), ratio) + kFrameBottom;
-    return r;
+    const int left = ToDevicePos(g.x(), ratio), top = ToDevicePos(g.y(), ratio);
+    return OuterFromClient(Rect{left, top, left + ToDeviceSize(g.width(), ratio), top + ToDeviceSize(g.height(), ratio)},
+                           kFrameAllowance);
 }
 
 void QtDialog::Move(int x, int y, int, int) {
     const double ratio = PixelRatio(m_frame.get());
-    m_frame->setGeometry(ToLogicalPos(x + kFrameLeft, ratio), ToLogicalPos(y + kFrameTop, ratio), m_frame->width(),
+    const Point client = ClientOriginOf({x, y}, kFrameAllowance);
+    m_frame->setGeometry(ToLogicalPos(client.x, ratio), ToLogicalPos(client.y, ratio), m_frame->width(),
                          m_frame->height());
 }
 

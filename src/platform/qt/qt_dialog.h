@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
@@ -63,6 +64,16 @@ public:
 private:
     std::unique_ptr<MainFrame> m_frame;
 };
+
+// A control built from its template.
+struct TemplateControl {
+    const ControlTemplate* t;
+    QWidget* w;
+};
+// Builds a window from its template: the caption, the font, the fixed size, and every control at
+// its template place with the template's text, in template order (which is the tab order too);
+// controls with a number are named "control<number>". The caller wires them up.
+std::vector<TemplateControl> BuildFromTemplate(QWidget& window, const DialogTemplate& t);
 
 // The program's icon (icon resource 128), from the resources built into the backend.
 QIcon ProgramIcon();

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "platform/dialog_template.h"
+#include "platform/display_model.h"
 #include "platform/qt/qt_screen_place.h"
 #include "platform/qt/qt_units.h"
 
@@ -95,8 +96,7 @@ public:
     std::string title;
     Picture* picture;
     CodeBar* bars[2];
-    ScrollInfo info[2];
-    bool barShown[2] = {true, true};
+    DisplayModel model;  // the bars' state and the size rule
     QRect client;  // device pixels, screen coordinates
     bool applying = false;
     bool minimized = false;
@@ -105,7 +105,7 @@ public:
     // managers take as a new window, some of them a moment too late.
     bool hidePending = false;
     // The frame the window manager adds, once it said so; the allowances until then.
-    Margins frame{kFrameLeft, kFrameTop, kFrameRight, kFrameBottom};
+    Margins frame = kFrameAllowance;
     bool frameKnown = false;
     bool frameAsked = false;
     const Margins& WindowFrame() {
@@ -162,7 +162,8 @@ void Picture::paintEvent(QPaintEvent* e) {
                     QRectF(draw.translated(-offset - shift)));
 }
 
-DisplayFrame::DisplayFrame(const DialogTemplate& t, DisplayWindowHandler& h) : QWidget(nullptr, Qt::Window), handler(h) {
+DisplayFrame::DisplayFrame(const DialogTemplate& t, DisplayWindowHandler& h)
+    : QWidget(nullptr, Qt::Window), handler(h), model(h) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAutoFillBackground(true);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -182,7 +183,7 @@ DisplayFrame::DisplayFrame(const DialogTemplate& t, DisplayWindowHandler& h) : Q
     }
     title = t.caption;
     setWindowTitle(QString::fromUtf8(title.c_str()));
-    client = QRect(kFrameLeft, kFrameTop, DialogUnitsToPixelsX(t.width), DialogUnitsToPixelsY(t.height));
+    client = QRect(kFrameAllowance.left, kFrameAllowance.top, DialogUnitsToPixelsX(t.width), DialogUnitsToPixelsY(t.height));
     Apply();
     placeCheck.setInterval(kPlaceCheckMs);
     QObject::connect(&placeCheck, &QTimer::timeout, this, [this] { ReportPlace(); });
@@ -222,7 +223,7 @@ void DisplayFrame::Layout() {
     // Whole logical pixels no thicker than 17 device pixels, so the viewport is never smaller
     // than the logic counts on.
     const int t = std::max(1, static_cast<int>(std::floor(kBarThickness / r + 1e-9)));
-    const bool h = barShown[0], v = barShown[1];
+    const bool h = model.Bar(ScrollBar::Horizontal).shown, v = model.Bar(ScrollBar::Vertical).shown;
     const int w = width(), ht = height();
     bars[0]->setGeometry(0, ht - t, w - (v ? t : 0), t);
     bars[1]->setGeometry(w - t, 0, t, ht - (h ? t : 0));
@@ -232,7 +233,7 @@ void DisplayFrame::Layout() {
 }
 
 void DisplayFrame::ApplyBar(ScrollBar bar) {
-    const ScrollInfo& i = info[Index(bar)];
+    const ScrollInfo& i = model.Bar(bar).info;
     CodeBar* b = bars[Index(bar)];
     b->setRange(i.min, i.max - std::max(i.page - 1, 0));
     b->setPageStep(std::max(i.page, 1));
@@ -258,7 +259,7 @@ void DisplayFrame::OnBarAction(ScrollBar bar, int action) {
     }
     if (code >= 0) Deliver(bar, code, thumb);
     // The toolkit has already stepped the slider: put it where the logic has it.
-    b->setSliderPosition(info[Index(bar)].pos);
+    b->setSliderPosition(model.Bar(bar).info.pos);
 }
 
 void DisplayFrame::Deliver(ScrollBar bar, int code, int thumb) {
@@ -267,7 +268,8 @@ void DisplayFrame::Deliver(ScrollBar bar, int code, int thumb) {
     else
         handler.OnVScroll(code, thumb);
     CodeBar* b = bars[Index(bar)];
-    if (b->value() != info[Index(bar)].pos) b->setValue(info[Index(bar)].pos);
+    const int pos = model.Bar(bar).info.pos;
+    if (b->value() != pos) b->setValue(pos);
 }
 
 void DisplayFrame::resizeEvent(QResizeEvent*) {
@@ -293,7 +295,7 @@ void DisplayFrame::resizeEvent(QResizeEvent*) {
     client.setSize(device);
     if (size() == lastImposed) return;  // kept against the logic's request once already: accept it
     lastImposed = size();
-    handler.OnSize(minimized ? SizeKind::Minimized : SizeKind::Restored, device.width(), device.height());
+    model.TellSize({device.width(), device.height()}, minimized);
     ReportPlace();
 }
 
@@ -313,12 +315,8 @@ void DisplayFrame::changeEvent(QEvent* e) {
     const bool now = windowState() & Qt::WindowMinimized;
     if (now == minimized) return;
     minimized = now;
-    if (now) {
-        handler.OnSize(SizeKind::Minimized, 0, 0);
-    } else {
-        handler.OnSize(SizeKind::Restored, client.width(), client.height());
-        ReportPlace();
-    }
+    model.TellSize({client.width(), client.height()}, now);
+    if (!now) ReportPlace();
 }
 
 void DisplayFrame::closeEvent(QCloseEvent* e) {
@@ -378,21 +376,21 @@ Rect QtDisplayWindow::OuterRect() {
     if (m_frame->fullScreen) return {c.x(), c.y(), c.x() + c.width(), c.y() + c.height()};
     const Margins& f = m_frame->WindowFrame();
     const int left = c.x() - f.left, top = c.y() - f.top;
-    return {left, top, left + kFrameLeft + c.width() + kFrameRight, top + kFrameTop + c.height() + kFrameBottom};
+    const Size size = OuterFromClient(Size{c.width(), c.height()}, kFrameAllowance);
+    return {left, top, left + size.width, top + size.height};
 }
 
 Margins QtDisplayWindow::Frame() { return m_frame->WindowFrame(); }
 
 void QtDisplayWindow::Move(int x, int y, int width, int height) {
-    const Margins& f = m_frame->WindowFrame();
-    const QRect next(x + f.left, y + f.top, std::max(0, width - kFrameLeft - kFrameRight),
-                     std::max(0, height - kFrameTop - kFrameBottom));
-    const bool resized = next.size() != m_frame->client.size();
+    const Point corner = ClientOriginOf({x, y}, m_frame->WindowFrame());
+    const Size size = ClientSizeOf(Size{width, height}, kFrameAllowance);
+    const QRect next(corner.x, corner.y, std::max(0, size.width), std::max(0, size.height));
+    const Size before{m_frame->client.width(), m_frame->client.height()};
     m_frame->client = next;
     m_frame->lastImposed = QSize();
     m_frame->Apply();
-    if (resized)
-        m_frame->handler.OnSize(m_frame->minimized ? SizeKind::Minimized : SizeKind::Restored, next.width(), next.height());
+    m_frame->model.TellIfResized(before, {next.width(), next.height()}, m_frame->minimized);
     m_frame->ReportPlace();
 }
 
@@ -430,25 +428,22 @@ void QtDisplayWindow::SetCursor(Cursor cursor) {
     m_frame->setCursor(cursor == Cursor::Wait ? Qt::WaitCursor : Qt::ArrowCursor);
 }
 
-ScrollInfo QtDisplayWindow::GetScrollInfo(ScrollBar bar) { return m_frame->info[Index(bar)]; }
+ScrollInfo QtDisplayWindow::GetScrollInfo(ScrollBar bar) { return m_frame->model.Bar(bar).info; }
 
 void QtDisplayWindow::SetScrollInfo(ScrollBar bar, const ScrollInfo& info, bool) {
-    m_frame->info[Index(bar)] = ClampScrollInfo(info);
+    m_frame->model.SetInfo(bar, info);
     m_frame->ApplyBar(bar);
 }
 
-int QtDisplayWindow::ScrollPos(ScrollBar bar) { return m_frame->info[Index(bar)].pos; }
+int QtDisplayWindow::ScrollPos(ScrollBar bar) { return m_frame->model.Bar(bar).info.pos; }
 
-void QtDisplayWindow::SetScrollPos(ScrollBar bar, int pos, bool redraw) {
-    ScrollInfo info = m_frame->info[Index(bar)];
-    info.pos = pos;
-    SetScrollInfo(bar, info, redraw);
+void QtDisplayWindow::SetScrollPos(ScrollBar bar, int pos, bool) {
+    m_frame->model.SetPos(bar, pos);
+    m_frame->ApplyBar(bar);
 }
 
 void QtDisplayWindow::ShowScrollBar(ScrollBar bar, bool show) {
-    if (m_frame->barShown[Index(bar)] == show) return;
-    m_frame->barShown[Index(bar)] = show;
-    m_frame->Layout();
+    if (m_frame->model.SetShown(bar, show)) m_frame->Layout();
 }
 
 void QtDisplayWindow::ScrollPicture(int dx, int dy) {
@@ -496,7 +491,7 @@ void QtDisplayWindow::SetFullScreen(bool on) {
     }
     f.applying = false;
     f.lastImposed = QSize();
-    if (on) f.handler.OnSize(SizeKind::Restored, f.client.width(), f.client.height());
+    if (on) f.model.TellSize({f.client.width(), f.client.height()}, false);
     f.picture->update();
     f.ReportPlace();
 }
