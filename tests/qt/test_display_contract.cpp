@@ -64,7 +64,9 @@ public:
     bool PictureShown() override { return !m_win.picture()->isHidden(); }
     // Shown windows are waited for until they are on the screen.
     void Settle() override {
-        if (m_win.IsVisible()) EXPECT_TRUE(QTest::qWaitForWindowExposed(m_win.widget()));
+        if (m_win.IsVisible()) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(m_win.widget()));
+        }
         QApplication::processEvents();
     }
 

@@ -282,7 +282,9 @@ TEST_F(QtDisplayTest, TheRowParityShiftsThePictureByOneDeviceRow) {
             for (int x = 0; x < 120; ++x)
                 if ((drawn.pixel(x, y + shift) & 0xFFFFFF) != (PatternAt(pixels, imageWidth, x, y) & 0xFFFFFF)) ++wrong;
         EXPECT_EQ(wrong, 0);
-        if (shift) EXPECT_NE(drawn.pixel(5, 0) & 0xFFFFFF, PatternAt(pixels, imageWidth, 5, 0) & 0xFFFFFF);
+        if (shift) {
+            EXPECT_NE(drawn.pixel(5, 0) & 0xFFFFFF, PatternAt(pixels, imageWidth, 5, 0) & 0xFFFFFF);
+        }
     }
     // Anywhere again: no shift, the window as tall as the image.
     const platform::RowParity before = parity;
