@@ -31,7 +31,7 @@ struct SlotDisplay {
 // What the start-up gives the main dialog, for its initialisation.
 struct StartOptions {
     std::string programName;                // argv[0]; the program's folder holds the help file
-    std::vector<std::string> optionTokens;  // the option tokens, one per argument
+    std::vector<std::string> optionTokens{};  // the option tokens, one per argument
     bool consoleRules = false;              // the console's exit rule applies to the command line
 };
 

@@ -42,9 +42,14 @@ Strings Saved(HeadlessApp& app) {
 
 std::string Upper(const std::string& s) { return platform::UpperAscii(s); }
 
-const int kLockedControls[] = {1012, 1013, 1014, 1015, 1016, 1009, 1010, 1011,
-                               1000, 1001, 1002, 1003, 1004, 1005, 1017};
-const int kUntouchedControls[] = {1006, 1007, 1008, 1032, 1033, 1034, 57670, 57671};
+const int kLockedControls[] = {
+    ui::ctl::kFuncNone,      ui::ctl::kFuncDuplicate, ui::ctl::kFuncAverage,     ui::ctl::kFuncInsert,
+    ui::ctl::kFuncOverwrite, ui::ctl::kDeleteSrc,     ui::ctl::kWarnOverwrite,   ui::ctl::kVerifySave,
+    ui::ctl::kEditComposite, ui::ctl::kEditImage1,    ui::ctl::kEditImage2,      ui::ctl::kBrowseComposite,
+    ui::ctl::kBrowseImage1,  ui::ctl::kBrowseImage2,  ui::ctl::kExecute};
+const int kUntouchedControls[] = {ui::ctl::kDisplayComposite, ui::ctl::kDisplayFrame1, ui::ctl::kDisplayFrame2,
+                                  ui::ctl::kClearComposite,   ui::ctl::kClearImage2,   ui::ctl::kClearImage1,
+                                  ui::ctl::kHelp,             ui::ctl::kSaveExit};
 
 bool AllLockedEnabled(HeadlessApp& app) {
     return std::all_of(std::begin(kLockedControls), std::end(kLockedControls), [&](int id) { return app.enabled(id); });

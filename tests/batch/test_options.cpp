@@ -18,8 +18,10 @@ namespace {
 using test::HeadlessApp;
 using test::TempDir;
 using Strings = std::vector<std::string>;
+using namespace ui::ctl;
 
-const int kButtons[] = {1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016};
+const int kButtons[] = {kDisplayComposite, kDisplayFrame1, kDisplayFrame2, kDeleteSrc,   kWarnOverwrite, kVerifySave,
+                        kFuncNone,         kFuncDuplicate, kFuncAverage,   kFuncInsert, kFuncOverwrite};
 
 void WriteBmp(const std::string& path, int width, int height) {
     std::string name = path;
@@ -47,25 +49,25 @@ TEST(ApplyOptions, Tokens) {
     constexpr auto kEven = platform::RowParity::Even;
     constexpr auto kOdd = platform::RowParity::Odd;
     const Case cases[] = {
-        {"c+", {1011}, none},
-        {"C+", {1011}, none},
+        {"c+", {kVerifySave}, none},
+        {"C+", {kVerifySave}, none},
         {"c+ c-", {}, none},
-        {"c+ cx c", {1011}, none},
-        {"d+ o+", {1009, 1010}, none},
-        {"D+ O+ d-", {1010}, none},
+        {"c+ cx c", {kVerifySave}, none},
+        {"d+ o+", {kDeleteSrc, kWarnOverwrite}, none},
+        {"D+ O+ d-", {kWarnOverwrite}, none},
         {"e-", {}, none, false},
         {"e- ex e", {}, none, false},
         {"E- e+", {}, none, true},
-        {"ta", {1014}, none},
-        {"Ta", {1014}, none},
-        {"tavg", {1014}, none},
-        {"ti to", {1016}, none},
-        {"tn td", {1013}, none},
-        {"TI", {1015}, none},
-        {"ta t tx", {1014}, none},
-        {"v1+", {1007}, none},
-        {"V1+ VC+ v2+ vc-", {1007, 1008}, none},
-        {"v1+ v1 v1x", {1007}, none},
+        {"ta", {kFuncAverage}, none},
+        {"Ta", {kFuncAverage}, none},
+        {"tavg", {kFuncAverage}, none},
+        {"ti to", {kFuncOverwrite}, none},
+        {"tn td", {kFuncDuplicate}, none},
+        {"TI", {kFuncInsert}, none},
+        {"ta t tx", {kFuncAverage}, none},
+        {"v1+", {kDisplayFrame1}, none},
+        {"V1+ VC+ v2+ vc-", {kDisplayFrame1, kDisplayFrame2}, none},
+        {"v1+ v1 v1x", {kDisplayFrame1}, none},
         {"v3+ vx+ v", {}, none},
         {"FCA.JPG", {}, {"A.JPG", "", ""}},
         {"fca.jpg f1Left_1.Bmp F2x", {}, {"a.jpg", "Left_1.Bmp", "x"}},
@@ -74,8 +76,8 @@ TEST(ApplyOptions, Tokens) {
         {"fxA.JPG f", {}, none},
         {"f1a\tb.bmp", {}, {"", "a\tb.bmp", ""}},
         {"-r -ta /ta", {}, none},
-        {"   ti    tn   ", {1012}, none},
-        {"ti\tta", {1015}, none},  // a tab is part of the token
+        {"   ti    tn   ", {kFuncNone}, none},
+        {"ti\tta", {kFuncInsert}, none},  // a tab is part of the token
         {"pe", {}, none, true, kEven},
         {"PO", {}, none, true, kOdd},
         {"podd", {}, none, true, kOdd},
@@ -91,7 +93,7 @@ TEST(ApplyOptions, Tokens) {
         EXPECT_EQ(ButtonsOn(app), c.on);
         EXPECT_EQ((Strings{app.dlg().compositeName, app.dlg().image1Name, app.dlg().image2Name}), c.names);
         // The names are shown in the fields after every token.
-        EXPECT_EQ((Strings{app.field(1000), app.field(1001), app.field(1002)}), c.names);
+        EXPECT_EQ((Strings{app.field(kEditComposite), app.field(kEditImage1), app.field(kEditImage2)}), c.names);
         EXPECT_EQ(app.state().showErrors, c.showErrors);
         EXPECT_EQ(app.state().rowParity, c.parity);
         EXPECT_EQ(app.errors(), Strings{});
@@ -235,7 +237,7 @@ TEST(ApplyCommandLine, ASuccessfulRunLeavesTheNamesItUsed) {
     const batch::CommandLineOutcome outcome = ApplyCommandLine(app.services(), {"fc" + (dir / "a.bmp"), "tn", "r"}, false);
     EXPECT_FALSE(outcome.endNow);
     const std::string base = platform::UpperAscii(dir / "a");
-    EXPECT_EQ((Strings{app.field(1000), app.field(1001), app.field(1002)}),
+    EXPECT_EQ((Strings{app.field(kEditComposite), app.field(kEditImage1), app.field(kEditImage2)}),
               (Strings{base + ".BMP", base + "_1.BMP", base + "_2.BMP"}));
     EXPECT_TRUE(test::PathExists(dir / "A_1.BMP"));
 }

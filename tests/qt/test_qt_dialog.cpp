@@ -371,7 +371,7 @@ TEST(QtDialog, AWildcardRunPaintsTheMessageLineAndTheProgressBarAsItGoes) {
     // frame, not at every value, which the desktop benchmark measures).
     EXPECT_GE(line.paints, 1);
     EXPECT_GE(bar.paints, 1);
-    EXPECT_EQ(Control<QProgressBar>(s.backend, 1018)->value(), 0);  // the last value set is shown
+    EXPECT_EQ(Control<QProgressBar>(s.backend, ui::ctl::kProgress)->value(), 0);  // the last value set is shown
 }
 
 TEST(QtDialog, SaveExitWritesTheSettingsAndEscDoesNot) {
@@ -433,7 +433,7 @@ TEST(QtDialog, TheRunsWaitPointerCoversTheNameFieldsToo) {
     for (auto [cursor, field] : {std::pair{platform::Cursor::Wait, Qt::WaitCursor},
                                  std::pair{platform::Cursor::Arrow, Qt::IBeamCursor}}) {
         backend.dialog().SetCursor(cursor);
-        for (int id : {1000, 1001, 1002}) EXPECT_EQ(Control<QLineEdit>(backend, id)->cursor().shape(), field) << id;
+        for (int id : {ui::ctl::kEditComposite, ui::ctl::kEditImage1, ui::ctl::kEditImage2}) EXPECT_EQ(Control<QLineEdit>(backend, id)->cursor().shape(), field) << id;
     }
 }
 
