@@ -19,6 +19,7 @@
 
 #include "platform/dialog_template.h"
 #include "platform/qt/qt_screen_place.h"
+#include "platform/qt/qt_size_hints.h"
 #include "platform/qt/qt_units.h"
 
 namespace vx::platform::qt {
@@ -211,8 +212,10 @@ void DisplayFrame::showEvent(QShowEvent*) {
 void DisplayFrame::Apply() {
     const double r = PixelRatio(this);
     applying = true;
-    setGeometry(ToLogicalPos(client.x(), r), ToLogicalPos(client.y(), r), ToLogicalSize(client.width(), r),
-                ToLogicalSize(client.height(), r));
+    RequestDeviceSize(this, client, [this, r] {
+        setGeometry(ToLogicalPos(client.x(), r), ToLogicalPos(client.y(), r), ToLogicalSize(client.width(), r),
+                    ToLogicalSize(client.height(), r));
+    });
     Layout();
     applying = false;
 }
@@ -354,7 +357,7 @@ void QtDisplayWindow::Show(bool visible) {
     DisplayFrame& f = *m_frame;
     if (visible) {
         f.hidePending = false;
-        if (!f.isVisible()) f.show();
+        if (!f.isVisible()) RequestDeviceSize(&f, f.client, [&f] { f.show(); });
         return;
     }
     if (!f.isVisible() || f.hidePending) return;
