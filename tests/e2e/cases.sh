@@ -11,6 +11,7 @@ CASES=(
   "displays_under_openbox      openbox  displays_shown"
   "displays_under_twm          twm      displays_shown"
   "displays_without_wm         none     displays_shown"
+  "displays_at_1_5             openbox  displays_shown 1.5"
   "composite_window_every_time openbox  composite_appears 5"
   "large_window_fits           openbox  large_window_fits"
   "small_frame_at_1_5          openbox  small_frame_no_bars 1.5"
@@ -34,11 +35,12 @@ CASES=(
 
 DIALOG='Vellamorix 1\.3'
 
-# A pair of frames A_1.BMP and A_2.BMP, and the program on them with Insert selected.
+# A pair of frames A_1.BMP and A_2.BMP, and the program on them with Insert selected (at the
+# scale factor PAIR_SCALE, 1 unless set).
 pair_and_dialog() {
   image A_1.BMP "${1:-64x48}" 1
   image A_2.BMP "${1:-64x48}" 2
-  start_x "$WM"
+  start_x "$WM" 1280x800 "${PAIR_SCALE:-1}"
   vx f1A_1.BMP f2A_2.BMP ti "${@:2}"
   DLG=$(window "$DIALOG")
 }
@@ -88,10 +90,10 @@ outer_at() {
 }
 
 # The three display switches show each window at its place, framed by the window manager, with
-# its image pixel for pixel.
+# its image pixel for pixel (at a scale factor too: the places are device pixels).
 step_displays_shown() {
   printf 'Vellamorix version 1.3\n\n\n700 300\n300 300\n20 20\n300 20\n' >"$WORK/config/Vellamorix.ini"
-  pair_and_dialog 120x90
+  PAIR_SCALE=${1:-1} pair_and_dialog 120x90
   execute_answers
   local sw title file x y w
   for sw in "show_composite Composite_(120x180x24) A_1_C.BMP 300 300" "show_image1 Image_1_(120x90x24) A_1.BMP 20 20" \

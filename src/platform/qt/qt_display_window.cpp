@@ -212,7 +212,7 @@ void DisplayFrame::showEvent(QShowEvent*) {
 void DisplayFrame::Apply() {
     const double r = PixelRatio(this);
     applying = true;
-    RequestDeviceSize(this, client, [this, r] {
+    RequestDeviceGeometry(this, client, [this, r] {
         setGeometry(ToLogicalPos(client.x(), r), ToLogicalPos(client.y(), r), ToLogicalSize(client.width(), r),
                     ToLogicalSize(client.height(), r));
     });
@@ -357,7 +357,7 @@ void QtDisplayWindow::Show(bool visible) {
     DisplayFrame& f = *m_frame;
     if (visible) {
         f.hidePending = false;
-        if (!f.isVisible()) RequestDeviceSize(&f, f.client, [&f] { f.show(); });
+        if (!f.isVisible()) RequestDeviceGeometry(&f, f.client, [&f] { f.show(); });
         return;
     }
     if (!f.isVisible() || f.hidePending) return;

@@ -50,7 +50,7 @@ void WriteExactHints(xcb_connection_t* c, xcb_window_t window) {
 
 bool HoldingServer() { return held; }
 
-void RequestDeviceSize(QWidget* window, const QRect& client, const std::function<void()>& request) {
+void RequestDeviceGeometry(QWidget* window, const QRect& client, const std::function<void()>& request) {
     xcb_connection_t* c = ToolkitConnection();
     // At a ratio of 1 logical pixels are device pixels and the toolkit advertises no increment.
     // A nested request runs inside the outer one's hold.
@@ -72,14 +72,15 @@ void RequestDeviceSize(QWidget* window, const QRect& client, const std::function
     } hold(c);
     request();
     QWindow* handle = window->windowHandle();
-    // The size as it is now: a request may have changed it (the toolkit's events reach the window's
-    // handlers during a show).
-    const QSize device = client.size();
-    if (!handle || !handle->handle() || device.width() < 1 || device.height() < 1) return;
+    // The rectangle as it is now: a request may have changed it (the toolkit's events reach the
+    // window's handlers during a show).
+    if (!handle || !handle->handle() || client.width() < 1 || client.height() < 1) return;
     const auto id = static_cast<xcb_window_t>(handle->winId());
     WriteExactHints(c, id);
-    const uint32_t size[] = {static_cast<uint32_t>(device.width()), static_cast<uint32_t>(device.height())};
-    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    // The toolkit asked for the position in logical pixels too, one device pixel off at times.
+    const int32_t values[] = {client.x(), client.y(), client.width(), client.height()};
+    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
 }
 
 }  // namespace vx::platform::qt
