@@ -11,9 +11,13 @@ CASES=(
   "displays_under_openbox      openbox  displays_shown"
   "displays_under_twm          twm      displays_shown"
   "displays_without_wm         none     displays_shown"
+  "displays_at_1_5             openbox  displays_shown 1.5"
   "composite_window_every_time openbox  composite_appears 5"
   "large_window_fits           openbox  large_window_fits"
   "small_frame_at_1_5          openbox  small_frame_no_bars 1.5"
+  "odd_frame_at_1_5            openbox  small_frame_no_bars 1.5 63x81"
+  "odd_frame_at_1_5_under_twm  twm      small_frame_no_bars 1.5 63x81"
+  "odd_frame_at_1_5_without_wm none     small_frame_no_bars 1.5 63x81"
   "small_composite_at_1_5      openbox  small_composite_no_bars 1.5"
   "dialog_reopens_in_place     openbox  dialog_reopens_in_place"
   "dialog_reopens_under_twm    twm      dialog_reopens_in_place"
@@ -31,11 +35,12 @@ CASES=(
 
 DIALOG='Vellamorix 1\.3'
 
-# A pair of frames A_1.BMP and A_2.BMP, and the program on them with Insert selected.
+# A pair of frames A_1.BMP and A_2.BMP, and the program on them with Insert selected (at the
+# scale factor PAIR_SCALE, 1 unless set).
 pair_and_dialog() {
   image A_1.BMP "${1:-64x48}" 1
   image A_2.BMP "${1:-64x48}" 2
-  start_x "$WM"
+  start_x "$WM" 1280x800 "${PAIR_SCALE:-1}"
   vx f1A_1.BMP f2A_2.BMP ti "${@:2}"
   DLG=$(window "$DIALOG")
 }
@@ -85,10 +90,10 @@ outer_at() {
 }
 
 # The three display switches show each window at its place, framed by the window manager, with
-# its image pixel for pixel.
+# its image pixel for pixel (at a scale factor too: the places are device pixels).
 step_displays_shown() {
   printf 'Vellamorix version 1.3\n\n\n700 300\n300 300\n20 20\n300 20\n' >"$WORK/config/Vellamorix.ini"
-  pair_and_dialog 120x90
+  PAIR_SCALE=${1:-1} pair_and_dialog 120x90
   execute_answers
   local sw title file x y w
   for sw in "show_composite Composite_(120x180x24) A_1_C.BMP 300 300" "show_image1 Image_1_(120x90x24) A_1.BMP 20 20" \
@@ -122,15 +127,16 @@ step_composite_appears() {
 # client_is WID WIDTHxHEIGHT: the window's client has that size now.
 client_is() { local g=($(geometry "$1")); [ "${g[2]}x${g[3]}" = "$2" ]; }
 
-# A small frame's window at a scale factor shows no scroll bar: the whole client is the image.
+# A small frame's window at a scale factor shows no scroll bar: the whole client is the image,
+# also where the size is an odd number of device pixels (at 1.5 not a whole number of logical ones).
 step_small_frame_no_bars() {
-  image A_1.BMP 200x150 1
-  image A_2.BMP 200x150 2
+  local size=${2:-200x150} w
+  image A_1.BMP "$size" 1
+  image A_2.BMP "$size" 2
   start_x "$WM" 1280x800 "$1"
   vx f1A_1.BMP f2A_2.BMP v1+
-  local w
-  w=$(window 'Image 1 \(200x150x24\)')
-  wait_for "a 200x150 client" client_is "$w" 200x150
+  w=$(window "Image 1 \\(${size}x24\\)")
+  wait_for "a $size client" client_is "$w" "$size"
   wait_for "the image to cover the whole client" shows_image "$w" "$WORK/data/A_1.BMP"
 }
 
@@ -224,29 +230,29 @@ red_blue_composite() {
   vx f1R_1.BMP f2R_2.BMP vc+ ti "$1" r
   COMPOSITE=$(window 'Composite \(64x80x24\)')
 }
-# column_true X TOP HEIGHT e|o [MIN]: down the screen's column X from row TOP, the Composite's
-# rows are there one screen row each, red (Image 1) on the even or odd screen rows and blue on the
-# others: all 80 of them, red first, or with MIN at least MIN rows (a window with bars).
+# column_true X TOP HEIGHT e|o: down the screen's column X from row TOP, the Composite's rows are
+# there one screen row each, red (Image 1) on the even or odd screen rows and blue on the others:
+# all 80 of them, red first.
 column_true() {
   convert "$WORK/root.png" -crop "1x$3+$1+$2" +repage -depth 8 txt:- |
     sed -n 's/^0,\([0-9]*\):.*#\(......\).*/\1 \2/p' |
-    awk -v top="$2" -v want="$([ "$4" = e ] && echo 0 || echo 1)" -v min="${5:-}" '
+    awk -v top="$2" -v want="$([ "$4" = e ] && echo 0 || echo 1)" '
       $2 == "FF0000" || $2 == "0000FF" {
         y = top + $1; red = $2 == "FF0000"; n++
-        if (n == 1 && !red && min == "") bad++
+        if (n == 1 && !red) bad++
         if ((y % 2 == want) != red) bad++
         if (last != "" && y != last + 1) bad++
         last = y
       }
-      END { exit !((min == "" ? n == 80 : n >= min) && !bad) }'
+      END { exit !(n == 80 && !bad) }'
 }
-# rows_true WID e|o [MIN]: column_true down the window's picture, as the screen shows it, near its
-# left edge and (without MIN, where a bar may be) its right edge.
+# rows_true WID e|o: column_true down the window's picture, as the screen shows it, near its left
+# and its right edge.
 rows_true() {
   local g=($(geometry "$1")) x
   import -window root "$WORK/root.png" || return 1
-  for x in 1 $([ -z "${3:-}" ] && echo $((g[2] - 2))); do
-    column_true $((g[0] + x)) "${g[1]}" "${g[3]}" "$2" "${3:-}" || return 1
+  for x in 1 $((g[2] - 2)); do
+    column_true $((g[0] + x)) "${g[1]}" "${g[3]}" "$2" || return 1
   done
 }
 # moved_to WID X Y: the window's client area is at X, Y (on the screen's device pixels).
@@ -258,15 +264,13 @@ move_window() {
 }
 
 # Shown with pe or po (at a scale factor), moved by xdotool to rows 100, 101, 102 and 103: every
-# row of the picture keeps its colour's parity. At 1.5 the window may still show its bars, so the
-# rows the bars leave are checked.
+# row of the picture keeps its colour's parity, at 1.5 too (the window's height is odd there).
 step_parity_rows() {
   red_blue_composite "p$1" "${2:-1}"
-  local y min=""
-  [ "${2:-1}" = 1.5 ] && min=40
+  local y
   for y in 100 101 102 103; do
     move_window "$COMPOSITE" 1180 "$y"
-    wait_for "rows of parity $1 at row $y" rows_true "$COMPOSITE" "$1" $min
+    wait_for "rows of parity $1 at row $y" rows_true "$COMPOSITE" "$1"
   done
 }
 

@@ -67,6 +67,11 @@ start_x() {
     none) ;;
     *) fail "unknown window manager $wm" ;;
   esac
+  # With the first key sent through XTEST the server tells every client that the keyboard map
+  # changed (only then): openbox then grabs its key bindings anew, and a binding's key sent at
+  # that moment (a case's alt+F4) was lost now and then under load. That first key is sent here,
+  # before the program starts.
+  xdotool key shift
 }
 
 # vx ARGS...: starts the desktop program in the data folder, output to app.log.

@@ -20,6 +20,7 @@
 #include "platform/dialog_template.h"
 #include "platform/display_model.h"
 #include "platform/qt/qt_screen_place.h"
+#include "platform/qt/qt_size_hints.h"
 #include "platform/qt/qt_units.h"
 
 namespace vx::platform::qt {
@@ -212,8 +213,10 @@ void DisplayFrame::showEvent(QShowEvent*) {
 void DisplayFrame::Apply() {
     const double r = PixelRatio(this);
     applying = true;
-    setGeometry(ToLogicalPos(client.x(), r), ToLogicalPos(client.y(), r), ToLogicalSize(client.width(), r),
-                ToLogicalSize(client.height(), r));
+    RequestDeviceGeometry(this, client, [this, r] {
+        setGeometry(ToLogicalPos(client.x(), r), ToLogicalPos(client.y(), r), ToLogicalSize(client.width(), r),
+                    ToLogicalSize(client.height(), r));
+    });
     Layout();
     applying = false;
 }
@@ -352,7 +355,7 @@ void QtDisplayWindow::Show(bool visible) {
     DisplayFrame& f = *m_frame;
     if (visible) {
         f.hidePending = false;
-        if (!f.isVisible()) f.show();
+        if (!f.isVisible()) RequestDeviceGeometry(&f, f.client, [&f] { f.show(); });
         return;
     }
     if (!f.isVisible() || f.hidePending) return;

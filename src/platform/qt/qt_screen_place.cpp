@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <cstdlib>
 
+#include "platform/qt/qt_size_hints.h"
 #include "platform/qt/qt_units.h"
 
 #ifdef VX_HAVE_XCB
@@ -48,6 +49,7 @@ xcb_connection_t* OwnConnection(xcb_window_t& root) {
 bool NativeOrigin(QWidget* window, QPoint& origin) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
     if (!window->testAttribute(Qt::WA_WState_Created) || !window->isVisible()) return false;
+    if (HoldingServer()) return false;  // this connection would wait for the hold to end
     xcb_window_t root = 0;
     xcb_connection_t* c = OwnConnection(root);
     if (!c) return false;

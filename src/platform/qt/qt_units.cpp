@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/qt/qt_size_hints.h"
+
 namespace vx::platform::qt {
 namespace {
 
@@ -58,6 +60,7 @@ bool WindowManagerFrame(QWidget* window, Margins& frame, bool ask) {
     const auto id = static_cast<xcb_window_t>(window->winId());
     if (ReadFrame(c, id, extents, frame)) return true;
     if (!ask || window->isVisible()) return false;  // mapped and still nothing said: nothing to ask
+    if (HoldingServer()) return false;              // the manager could not answer meanwhile
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     if (Cardinals(c, root, check, XCB_ATOM_WINDOW).empty()) return false;  // no window manager of that kind
     // Asked for a window not yet mapped; the manager answers by setting the property.
