@@ -12,6 +12,8 @@ CASES=(
   "displays_under_twm          twm      displays_shown"
   "displays_without_wm         none     displays_shown"
   "displays_at_1_5             openbox  displays_shown 1.5"
+  "displays_at_first_start     openbox  displays_shown 1 first"
+  "displays_at_first_under_twm twm      displays_shown 1 first"
   "composite_window_every_time openbox  composite_appears 5"
   "large_window_fits           openbox  large_window_fits"
   "small_frame_at_1_5          openbox  small_frame_no_bars 1.5"
@@ -90,14 +92,20 @@ outer_at() {
 }
 
 # The three display switches show each window at its place, framed by the window manager, with
-# its image pixel for pixel (at a scale factor too: the places are device pixels).
+# its image pixel for pixel (at a scale factor too: the places are device pixels). The places come
+# from the settings file, or on the first start (first: no settings file) are the default ones.
 step_displays_shown() {
-  printf 'Vellamorix version 1.3\n\n\n700 300\n300 300\n20 20\n300 20\n' >"$WORK/config/Vellamorix.ini"
+  local places="300 300 20 20 300 20"
+  if [ "${2:-}" = first ]; then
+    places="10 0 1 0 10 0"
+  else
+    printf 'Vellamorix version 1.3\n\n\n700 300\n300 300\n20 20\n300 20\n' >"$WORK/config/Vellamorix.ini"
+  fi
   PAIR_SCALE=${1:-1} pair_and_dialog 120x90
   execute_answers
-  local sw title file x y w
-  for sw in "show_composite Composite_(120x180x24) A_1_C.BMP 300 300" "show_image1 Image_1_(120x90x24) A_1.BMP 20 20" \
-    "show_image2 Image_2_(120x90x24) A_2.BMP 300 20"; do
+  local sw title file x y w p=($places)
+  for sw in "show_composite Composite_(120x180x24) A_1_C.BMP ${p[0]} ${p[1]}" \
+    "show_image1 Image_1_(120x90x24) A_1.BMP ${p[2]} ${p[3]}" "show_image2 Image_2_(120x90x24) A_2.BMP ${p[4]} ${p[5]}"; do
     set -- $sw
     title=${2//_/ }
     click_control "$DLG" "$1"
@@ -257,10 +265,18 @@ rows_true() {
 }
 # moved_to WID X Y: the window's client area is at X, Y (on the screen's device pixels).
 moved_to() { local g=($(geometry "$1")); [ "${g[0]}" = "$2" ] && [ "${g[1]}" = "$3" ]; }
+# The request goes again when the window is not there after a few seconds: on a loaded machine
+# the window manager now and then drops a move it gets while it is busy with the window.
 move_window() {
-  xdotool windowmove --sync "$1" "$2" "$3" 2>/dev/null || xdotool windowmove "$1" "$2" "$3"
-  wait_for "the window at $2, $3" moved_to "$1" "$2" "$3"
-  xdotool windowraise "$1"
+  local attempt i
+  for attempt in 1 2 3; do
+    timeout 5 xdotool windowmove --sync "$1" "$2" "$3" 2>/dev/null || xdotool windowmove "$1" "$2" "$3"
+    for ((i = 0; i < E2E_TIMEOUT * 10 / 3; i++)); do
+      moved_to "$1" "$2" "$3" && { xdotool windowraise "$1"; return 0; }
+      sleep 0.1
+    done
+  done
+  fail "timed out waiting for the window at $2, $3"
 }
 
 # Shown with pe or po (at a scale factor), moved by xdotool to rows 100, 101, 102 and 103: every

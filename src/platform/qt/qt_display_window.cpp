@@ -126,6 +126,8 @@ public:
     QTimer placeCheck;
     // Tells the handler where the window is now, if that changed.
     void ReportPlace();
+    // The client rectangle in the toolkit's logical pixels.
+    QRect LogicalClient();
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -210,13 +212,15 @@ void DisplayFrame::showEvent(QShowEvent*) {
     if (DisplayTellsPositions()) placeCheck.start();
 }
 
-void DisplayFrame::Apply() {
+QRect DisplayFrame::LogicalClient() {
     const double r = PixelRatio(this);
+    return QRect(ToLogicalPos(client.x(), r), ToLogicalPos(client.y(), r), ToLogicalSize(client.width(), r),
+                 ToLogicalSize(client.height(), r));
+}
+
+void DisplayFrame::Apply() {
     applying = true;
-    RequestDeviceGeometry(this, client, [this, r] {
-        setGeometry(ToLogicalPos(client.x(), r), ToLogicalPos(client.y(), r), ToLogicalSize(client.width(), r),
-                    ToLogicalSize(client.height(), r));
-    });
+    RequestDeviceGeometry(this, client, [this] { setGeometry(LogicalClient()); });
     Layout();
     applying = false;
 }
@@ -303,7 +307,10 @@ void DisplayFrame::resizeEvent(QResizeEvent*) {
 }
 
 void DisplayFrame::moveEvent(QMoveEvent*) {
-    if (applying || minimized) return;
+    // Nobody moves a hidden window but the program: what the window system tells of one is an
+    // earlier place (openbox answers the frame request of an unmapped window with a configure
+    // that arrives after the program's move), and Show maps it where the logic has it.
+    if (applying || minimized || !isVisible()) return;
     const double r = PixelRatio(this);
     const QPoint at = geometry().topLeft();
     if (at.x() != ToLogicalPos(client.x(), r)) client.moveLeft(ToDevicePos(at.x(), r));
@@ -355,7 +362,12 @@ void QtDisplayWindow::Show(bool visible) {
     DisplayFrame& f = *m_frame;
     if (visible) {
         f.hidePending = false;
-        if (!f.isVisible()) RequestDeviceGeometry(&f, f.client, [&f] { f.show(); });
+        if (!f.isVisible()) RequestDeviceGeometry(&f, f.client, [&f] {
+                f.applying = true;
+                f.setGeometry(f.LogicalClient());
+                f.applying = false;
+                f.show();
+            });
         return;
     }
     if (!f.isVisible() || f.hidePending) return;
