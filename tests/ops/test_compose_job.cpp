@@ -32,14 +32,10 @@ struct ComposeRun : test::JobRun {
              const std::string& image2 = "a_2.bmp", int function = ops::kFunctionInsert) {
         RunComposeJob(app.services(), app.services().Request(Name(composite), Name(image1), Name(image2), function));
     }
-    // "@C", "@1", "@2" stand for the job's three names.
-    std::string Expand(std::string text, const std::string& c, const std::string& i1 = "a_1.bmp",
+    // The names stand for the frames Frames writes unless given.
+    std::string Expand(const std::string& text, const std::string& c, const std::string& i1 = "a_1.bmp",
                        const std::string& i2 = "a_2.bmp") const {
-        for (auto [token, file] : {std::pair{"@C", c}, {"@1", i1}, {"@2", i2}}) {
-            const size_t at = text.find(token);
-            if (at != std::string::npos) text.replace(at, 2, Name(file));
-        }
-        return text;
+        return JobRun::Expand(text, c, i1, i2);
     }
 };
 
@@ -78,26 +74,8 @@ TEST(ComposeJob, EndStates) {
         std::string image2 = c.image2;
         if (image2 == "@long") image2 = LongFileName(t.dir, 256);
         t.Run("", c.image1, image2, c.function);
-
-        if (c.error) {
-            ASSERT_FALSE(t.app.errors().empty());
-            EXPECT_EQ(t.app.errors().back(), t.Expand(c.error, "", c.image1, image2));
-        } else {
-            EXPECT_EQ(t.app.errors(), Strings{});
-        }
-        if (c.lastMessage) {
-            ASSERT_FALSE(t.app.messageLines().empty());
-            EXPECT_EQ(t.app.messageLines().front(), "Executing....");
-            EXPECT_EQ(t.app.messageLines().back(), c.lastMessage);
-        } else {
-            EXPECT_EQ(t.app.messageLines(), Strings{});
-        }
-        if (c.lastMessage && std::string(c.lastMessage) == "Finished") {
-            ASSERT_FALSE(t.app.progress().empty());
-            EXPECT_EQ(t.app.progress().back(), 0);
-        } else if (!c.lastMessage) {
-            EXPECT_EQ(t.app.progress(), std::vector<int>{});
-        }
+        const std::string error = c.error ? t.Expand(c.error, "", c.image1, image2) : "";
+        t.ExpectEnd(c.error ? &error : nullptr, c.lastMessage);
         EXPECT_EQ(t.app.dlg().m_keepRunning, c.keepRunning);
         EXPECT_EQ(test::PathExists(t.dir / "A_1_C.BMP"), c.written);
         for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(t.Shown(static_cast<ops::FrameSlot>(slot)), (c.slotsShown >> slot & 1) != 0) << slot;

@@ -68,27 +68,8 @@ TEST(SplitJob, EndStates) {
             t.Composite(4, composite);
         }
         t.Run(composite, c.image1, "f_2.bmp", c.function);
-        if (c.error) {
-            ASSERT_FALSE(t.app.errors().empty());
-            std::string error = c.error;
-            for (auto [token, file] : {std::pair{"@C", composite}, {"@1", std::string(c.image1)}}) {
-                const size_t at = error.find(token);
-                if (at != std::string::npos) error.replace(at, 2, t.Name(file));
-            }
-            EXPECT_EQ(t.app.errors().back(), error);
-        } else {
-            EXPECT_EQ(t.app.errors(), Strings{});
-        }
-        if (c.lastMessage) {
-            ASSERT_FALSE(t.app.messageLines().empty());
-            EXPECT_EQ(t.app.messageLines().front(), "Executing....");
-            EXPECT_EQ(t.app.messageLines().back(), c.lastMessage);
-            if (std::string(c.lastMessage) == "Finished") {
-                EXPECT_EQ(t.app.progress().back(), 0);
-            }
-        } else {
-            EXPECT_EQ(t.app.messageLines(), Strings{});
-        }
+        const std::string error = c.error ? t.Expand(c.error, composite, c.image1, "f_2.bmp") : "";
+        t.ExpectEnd(c.error ? &error : nullptr, c.lastMessage);
         EXPECT_EQ(t.app.dlg().m_keepRunning, c.keepRunning);
         EXPECT_EQ(test::PathExists(t.dir / "F_1.BMP"), c.written);
         EXPECT_EQ(test::PathExists(t.dir / "F_2.BMP"), c.written);

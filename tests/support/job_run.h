@@ -1,6 +1,8 @@
 #pragma once
 // One compose or split job's world: a fresh folder, the dialog and the error boxes shown, with the
 // questions that the job tests ask of it.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -40,6 +42,39 @@ struct JobRun {
     }
     std::vector<std::string> Fields() {
         return {app.field(ui::ctl::kEditComposite), app.field(ui::ctl::kEditImage1), app.field(ui::ctl::kEditImage2)};
+    }
+    // "@C", "@1", "@2" in a text stand for the job's three names.
+    std::string Expand(std::string text, const std::string& composite, const std::string& image1,
+                       const std::string& image2) const {
+        for (auto [token, file] : {std::pair{"@C", composite}, {"@1", image1}, {"@2", image2}}) {
+            const size_t at = text.find(token);
+            if (at != std::string::npos) text.replace(at, 2, Name(file));
+        }
+        return text;
+    }
+    // How the job ended on the dialog: its last error box (error already expanded; null: none),
+    // the message line from "Executing...." to the last message (null: never set), and the
+    // progress bar back at 0 after "Finished" or never moved when the line was never set.
+    void ExpectEnd(const std::string* error, const char* lastMessage) {
+        if (error) {
+            ASSERT_FALSE(app.errors().empty());
+            EXPECT_EQ(app.errors().back(), *error);
+        } else {
+            EXPECT_EQ(app.errors(), std::vector<std::string>{});
+        }
+        if (lastMessage) {
+            ASSERT_FALSE(app.messageLines().empty());
+            EXPECT_EQ(app.messageLines().front(), "Executing....");
+            EXPECT_EQ(app.messageLines().back(), lastMessage);
+        } else {
+            EXPECT_EQ(app.messageLines(), std::vector<std::string>{});
+        }
+        if (lastMessage && std::string(lastMessage) == "Finished") {
+            ASSERT_FALSE(app.progress().empty());
+            EXPECT_EQ(app.progress().back(), 0);
+        } else if (!lastMessage) {
+            EXPECT_EQ(app.progress(), std::vector<int>{});
+        }
     }
 
     HeadlessApp app;  // g_showErrors and m_keepRunning set
