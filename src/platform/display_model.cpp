@@ -22,13 +22,20 @@ bool DisplayModel::SetShown(ScrollBar bar, bool show) {
 }
 
 void DisplayModel::TellSize(Size client, bool minimized) {
-    if (minimized)
+    if (minimized) {
         m_handler.OnSize(SizeKind::Minimized, 0, 0);
-    else
-        m_handler.OnSize(SizeKind::Restored, client.width, client.height);
+        return;
+    }
+    m_known = client;
+    m_knowsSize = true;
+    m_handler.OnSize(SizeKind::Restored, client.width, client.height);
 }
 
 bool DisplayModel::TellIfResized(Size before, Size after, bool minimized) {
+    if (!minimized) {
+        m_known = after;
+        m_knowsSize = true;
+    }
     if (before == after) return false;
     TellSize(after, minimized);
     return true;

@@ -30,12 +30,16 @@ public:
     // A move of the program's: a client size other than before is told once, inside the call,
     // whether the window is shown or hidden. True when it was.
     bool TellIfResized(Size before, Size after, bool minimized);
+    // The client size the logic has now: the last one told or moved to (fallback until then).
+    Size KnownSize(Size fallback) const { return m_knowsSize ? m_known : fallback; }
 
 private:
     static int Index(ScrollBar bar) { return bar == ScrollBar::Horizontal ? 0 : 1; }
 
     DisplayWindowHandler& m_handler;
     BarState m_bars[2];
+    Size m_known;
+    bool m_knowsSize = false;
 };
 
 }  // namespace vx::platform

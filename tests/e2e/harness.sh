@@ -11,6 +11,7 @@ WM_PID=""
 fail() {
   echo "FAIL: $*" >&2
   if [ -n "${WORK:-}" ] && [ -s "$WORK/app.log" ]; then echo "--- program output:" >&2; cat "$WORK/app.log" >&2; fi
+  [ -n "${E2E_KEEP:-}" ] && echo "--- the case's folder is kept: $WORK" >&2
   exit 1
 }
 note() { echo "  $*"; }

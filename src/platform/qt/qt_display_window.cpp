@@ -128,6 +128,14 @@ public:
     void ReportPlace();
     // The client rectangle in the toolkit's logical pixels.
     QRect LogicalClient();
+    // The size the logic has and the window's size on the server can part: at a fractional ratio
+    // two device sizes share one logical size, so the toolkit tells no resize for a change within
+    // it, and a size the window system keeps against a request is taken without a word. Checked
+    // on the place timer: a server size that stays other than the logic's for two checks is told,
+    // once for each such size.
+    void CheckServerSize();
+    QSize serverSizeSeen;  // the differing server size of the last check
+    QSize serverSizeTold;  // the last one told
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -189,7 +197,10 @@ DisplayFrame::DisplayFrame(const DialogTemplate& t, DisplayWindowHandler& h)
     client = QRect(kFrameAllowance.left, kFrameAllowance.top, DialogUnitsToPixelsX(t.width), DialogUnitsToPixelsY(t.height));
     Apply();
     placeCheck.setInterval(kPlaceCheckMs);
-    QObject::connect(&placeCheck, &QTimer::timeout, this, [this] { ReportPlace(); });
+    QObject::connect(&placeCheck, &QTimer::timeout, this, [this] {
+        ReportPlace();
+        CheckServerSize();
+    });
 }
 
 void DisplayFrame::ReportPlace() {
@@ -199,6 +210,27 @@ void DisplayFrame::ReportPlace() {
     reported = place;
     hasReported = true;
     handler.OnScreenPlace(place);
+}
+
+void DisplayFrame::CheckServerSize() {
+    int width = 0, height = 0;
+    if (applying || minimized || fullScreen || !isVisible() || !ServerDeviceSize(this, width, height)) return;
+    const QSize server(width, height);
+    const Size known = model.KnownSize({client.width(), client.height()});
+    if (server == QSize(known.width, known.height)) {
+        serverSizeSeen = serverSizeTold = QSize();
+        return;
+    }
+    // Seen once: a request may still be on its way. Told already: the window system keeps it
+    // against the logic's request, which is not asked again.
+    if (server != serverSizeSeen || server == serverSizeTold) {
+        serverSizeSeen = server;
+        return;
+    }
+    serverSizeTold = server;
+    client.setSize(server);
+    model.TellSize({width, height}, minimized);
+    ReportPlace();
 }
 
 void DisplayFrame::showEvent(QShowEvent*) {
