@@ -395,9 +395,7 @@ void QtDisplayWindow::Show(bool visible) {
     if (visible) {
         f.hidePending = false;
         if (!f.isVisible()) RequestDeviceGeometry(&f, f.client, [&f] {
-                f.applying = true;
-                f.setGeometry(f.LogicalClient());
-                f.applying = false;
+                f.Apply();
                 f.show();
             });
         return;
