@@ -6,7 +6,8 @@ TSAN_BUILD ?= build-tsan
 BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libspng-dev zlib1g-dev libgtest-dev desktop-file-utils appstream groff-base \
                  qt6-base-dev libgl-dev libxcb1-dev
 # The end-to-end tests: a private X screen, real window managers, mouse and keyboard, captures.
-E2E_PACKAGES = xvfb xauth openbox twm xdotool imagemagick x11-utils
+# twm draws its title bars with the core X fonts of xfonts-base and does not start without them.
+E2E_PACKAGES = xvfb xauth openbox twm xfonts-base xdotool imagemagick x11-utils
 
 .PHONY: deps e2e-deps build test test-plain test-asan test-tsan package demo demo-cli demo-desktop screenshot clean fuzz \
         bench bench-scale bench-threads bench-display bench-display-run bench-desktop bench-png

@@ -75,9 +75,12 @@ start_x() {
   xdotool key shift
 }
 
-# vx ARGS...: starts the desktop program in the data folder, output to app.log.
+# vx ARGS...: starts the desktop program in the data folder, output to app.log. Its home is the
+# case's own, so that nothing the toolkit keeps there reaches the user's.
 vx() {
+  mkdir -p "$WORK/home"
   (cd "$WORK/data" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/run" VELLAMORIX_CONFIG_DIR="$WORK/config" \
+    HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" \
     QT_SCALE_FACTOR="$SCALE" QT_SCALE_FACTOR_ROUNDING_POLICY=PassThrough "$VX_BUILD_DIR/vellamorix" "$@") \
     >>"$WORK/app.log" 2>&1 &
   APP_PID=$!

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -52,18 +53,42 @@ T* FindWindow(const char* name) {
     return nullptr;
 }
 
-// Runs action once a window of that name is up (polling, since it opens in a nested loop). The
-// poll ends with owner, so one that found nothing cannot act in a later test.
+// Closes a window that its test left open, on every way out of the test's action: a check that
+// fails inside the action returns from it early, and a modal window that nobody closes keeps its
+// nested loop, and with it the whole test, running for ever.
+class CloseWhenLeftOpen {
+public:
+    CloseWhenLeftOpen(QWidget* window, const char* name) : m_window(window), m_name(name) {}
+    ~CloseWhenLeftOpen() {
+        if (!m_window || !m_window->isVisible()) return;
+        ADD_FAILURE() << "the test left " << m_name << " open";
+        if (auto* dialog = qobject_cast<QDialog*>(m_window.data()))
+            dialog->done(QDialog::Rejected);
+        else
+            m_window->close();
+    }
+    CloseWhenLeftOpen(const CloseWhenLeftOpen&) = delete;
+    CloseWhenLeftOpen& operator=(const CloseWhenLeftOpen&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+    const char* m_name;
+};
+
+// Runs action once a window of that name is up (polling, since it opens in a nested loop); the
+// window is closed afterwards if the action did not close it. The poll ends with owner, so one
+// that found nothing cannot act in a later test.
 template <typename T>
 void WhenOpen(QObject& owner, const char* name, std::function<void(T*)> action) {
     auto* timer = new QTimer(&owner);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, name, action] {
-        if (T* w = FindWindow<T>(name)) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        }
+        T* w = FindWindow<T>(name);
+        if (!w) return;
+        timer->stop();
+        timer->deleteLater();
+        const CloseWhenLeftOpen guard(w, name);
+        action(w);
     });
     timer->start();
 }
@@ -240,7 +265,11 @@ TEST(QtDialog, BrowseTakesTheChosenFileAndMatchesPatternsIgnoringCase) {
             QTRY_VERIFY_WITH_TIMEOUT(model && model->index(QString::fromStdString(dir / "A_1.JPG")).isValid(), 5000);
             const QModelIndex index = model->index(QString::fromStdString(dir / "A_1.JPG"));
             listed = model->flags(index) & Qt::ItemIsEnabled;
-            fd->selectFile(QString::fromStdString(dir / "A_1.JPG"));
+            // Typed into the name field, as a user does: selectFile leaves that field alone while
+            // it has the focus, and the dialog then takes its folder for the choice and stays open.
+            auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(dir / "A_1.JPG"));
             static_cast<QDialog*>(fd)->accept();
         });
         QTest::mouseClick(Control<QPushButton>(s.backend, ui::ctl::kBrowseImage1), Qt::LeftButton);
@@ -251,6 +280,10 @@ TEST(QtDialog, BrowseTakesTheChosenFileAndMatchesPatternsIgnoringCase) {
         EXPECT_EQ(s.Field(ui::ctl::kEditImage1), dir / "A_1.JPG");
     });
     EXPECT_TRUE(listed);
+    // The dialog's history goes to the tests' own settings folder, never to the user's.
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(config.rfind("/tmp/vx-qt-home-", 0), 0u) << config;
+    EXPECT_TRUE(test::PathExists(config + "/QtProject.conf"));
 }
 
 TEST(QtDialog, OpenFileRecordFilterIndexIsOfferedAndWrittenBack) {
