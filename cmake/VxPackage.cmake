@@ -69,7 +69,14 @@ set(VX_ABOUT
     "writes BMP, Targa and JPEG, and runs many jobs from command files, image lists\n"
     "or a wildcard.")
 string(CONCAT VX_ABOUT ${VX_ABOUT})
+# Both programs hold the pair alignment, whose OpenCV modules Debian ships as libopencv-<module>
+# with the library's interface number (libopencv-core406). Named here as well as found by
+# dpkg-shlibdeps, so that the packages ask for them however the programs were linked.
+set(VX_OPENCV_PACKAGES ${VX_OPENCV_MODULES})
+list(TRANSFORM VX_OPENCV_PACKAGES REPLACE "(.+)" "libopencv-\\1${OpenCVModules_SOVERSION}")
+string(JOIN ", " VX_OPENCV_DEPENDS ${VX_OPENCV_PACKAGES})
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME vellamorix-cli)
+set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS ${VX_OPENCV_DEPENDS})
 set(CPACK_DEBIAN_CLI_DESCRIPTION
     "compose and split row-interleaved stereo image pairs (command line)\n"
     "This is the Vellamorix program without windows, for scripts and servers: it\n"
@@ -78,6 +85,7 @@ set(CPACK_DEBIAN_CLI_DESCRIPTION
 string(CONCAT CPACK_DEBIAN_CLI_DESCRIPTION ${CPACK_DEBIAN_CLI_DESCRIPTION})
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME vellamorix)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS vellamorix-cli)
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS ${VX_OPENCV_DEPENDS})
 set(CPACK_DEBIAN_DESKTOP_DESCRIPTION
     "compose and split row-interleaved stereo image pairs (desktop program)\n"
     "This is the Vellamorix program on the desktop: a dialog with three display\n"
@@ -91,7 +99,7 @@ if(VX_BUILD_TESTS AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSize
    AND NOT VX_SANITIZE AND NOT VX_TSAN)
   add_test(NAME packages.deb
            COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DCPACK=${CMAKE_CPACK_COMMAND}
-                   -DVERSION=${PROJECT_VERSION} -DDESKTOP=${VX_BUILD_QT}
+                   -DVERSION=${PROJECT_VERSION} -DDESKTOP=${VX_BUILD_QT} "-DOPENCV_PACKAGES=${VX_OPENCV_PACKAGES}"
                    -P ${PROJECT_SOURCE_DIR}/packaging/check_packages.cmake)
   set_tests_properties(packages.deb PROPERTIES SKIP_REGULAR_EXPRESSION "^SKIPPED:" TIMEOUT 600)
 endif()

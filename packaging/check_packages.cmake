@@ -1,8 +1,9 @@
 # Builds the Debian packages from a release build and checks them, for ctest:
-#   cmake -DBUILD=DIR -DCPACK=cpack -DVERSION=1.3 -DDESKTOP=ON|OFF -P check_packages.cmake
-# Each package must hold exactly its own files, its programs must start (--version), the
-# command-line package's dependencies must name no Qt library and the desktop package's must
-# name Qt Widgets, and lintian (where installed) must report no error. Without dpkg-deb and
+#   cmake -DBUILD=DIR -DCPACK=cpack -DVERSION=1.3 -DDESKTOP=ON|OFF "-DOPENCV_PACKAGES=a;b" -P check_packages.cmake
+# Each package must hold exactly its own files, its programs must start (--version), both must
+# depend on the OpenCV modules' packages, the command-line package's dependencies must name no Qt
+# library and the desktop package's must name Qt Widgets, and lintian (where installed) must
+# report no error. Without dpkg-deb and
 # dpkg-shlibdeps the test is skipped.
 cmake_minimum_required(VERSION 3.25)
 foreach(tool dpkg-deb dpkg-shlibdeps)
@@ -88,6 +89,11 @@ foreach(package ${packages})
   if(NOT depends MATCHES "(^|, )libc6 " OR NOT depends MATCHES "libjpeg62-turbo" OR NOT depends MATCHES "libspng0")
     fail("${package} does not depend on libc6, libjpeg62-turbo and libspng0: ${depends}")
   endif()
+  foreach(needed ${OPENCV_PACKAGES})
+    if(NOT depends MATCHES "(^|, )${needed}( |,|$)")
+      fail("${package} does not depend on ${needed}: ${depends}")
+    endif()
+  endforeach()
   string(TOLOWER "${depends}" lower)
   if(package STREQUAL "vellamorix-cli" AND lower MATCHES "qt")
     fail("vellamorix-cli depends on Qt: ${depends}")
