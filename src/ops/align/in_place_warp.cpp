@@ -6,10 +6,19 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-// The resampling's loops are written to be vectorised; on x86-64 they are also built for AVX2,
-// chosen when the processor has it.
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-#define VX_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+// The resampling's loops are written to be vectorised; built with GCC for x86-64 they also come
+// in AVX2 and AVX-512 forms, the widest the processor has chosen when the program starts (not
+// under the sanitizers, whose start the choosing precedes).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VX_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VX_SANITIZED 1
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(VX_SANITIZED)
+#define VX_WIDE_VECTORS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define VX_WIDE_VECTORS
 #endif
@@ -34,15 +43,33 @@ constexpr int kSecondShift = kWeightBits + kMidBits;
 struct InPlaceWarp::Scratch {
     std::vector<int32_t> first;
     std::vector<int16_t> w[4];
+    std::vector<uint8_t> breaks;
     std::vector<int16_t> planes;
     std::vector<int32_t> sums;
+    std::vector<uint8_t> bytes;
     void Size(size_t n, size_t planeValues, size_t sumValues) {
         if (first.size() < n) {
             first.resize(n);
+            breaks.resize(n + 1);
             for (std::vector<int16_t>& v : w) v.resize(n);
         }
         if (planes.size() < planeValues) planes.resize(planeValues);
-        if (sums.size() < sumValues) sums.resize(sumValues);
+        if (sums.size() < sumValues) sums.resize(sumValues), bytes.resize(sumValues);
+    }
+    // Marks where the runs of places start whose first taps lie at one distance from the place's
+    // index (along: each run then reads its line straight through) or at one pixel (down);
+    // NextRun gives the end of the run that starts at i.
+    void MarkRuns(int n, bool along) {
+        const int32_t* f = first.data();
+        uint8_t* b = breaks.data();
+        const int32_t step = along ? 1 : 0;
+        b[0] = 1;
+        for (int i = 1; i < n; ++i) b[i] = f[i] - f[i - 1] != step;
+        b[n] = 1;
+    }
+    int NextRun(int i, int n) const {
+        const void* next = std::memchr(breaks.data() + i + 1, 1, static_cast<size_t>(n - i));
+        return static_cast<int>(static_cast<const uint8_t*>(next) - breaks.data());
     }
     // The taps of n places base + i·step along a line: the pixel at or before each place (kept
     // within [lowest, highest]) and its four weights. The places are counted in 16.16 fixed
@@ -142,21 +169,19 @@ VX_WIDE_VECTORS void InPlaceWarp::ResampleAlongRow(int row, Scratch& taps) {
     // The row's colours apart, with two pixels repeated beyond each end.
     int16_t* const planes = taps.planes.data();
     const uint8_t* from = m_image.row(row);
-    for (int c = 0; c < 3; ++c) {
-        int16_t* plane = planes + c * static_cast<size_t>(w + 4) + 2;
-        for (int32_t x = 0; x < w; ++x) plane[x] = from[3 * x + c];
+    int16_t *const p0 = planes + 2, *const p1 = p0 + (w + 4), *const p2 = p1 + (w + 4);
+    for (int32_t x = 0; x < w; ++x) p0[x] = from[3 * x], p1[x] = from[3 * x + 1], p2[x] = from[3 * x + 2];
+    for (int16_t* plane : {p0, p1, p2}) {
         plane[-2] = plane[-1] = plane[0];
         plane[w] = plane[w + 1] = plane[w - 1];
     }
     taps.Place(n, m_beta * row + m_gamma, m_alpha, -1, w - 1);
     const int16_t *w0 = taps.w[0].data(), *w1 = taps.w[1].data(), *w2 = taps.w[2].data(), *w3 = taps.w[3].data();
     int16_t* out = RingRow(row);
-    // Runs of columns whose taps lie at one distance from the column, so that each run reads
-    // the row straight through.
+    taps.MarkRuns(n, true);
     for (int i0 = 0; i0 < n;) {
         const int shift = taps.first[i0] - i0;
-        int i1 = i0 + 1;
-        while (i1 < n && taps.first[i1] - i1 == shift) ++i1;
+        const int i1 = taps.NextRun(i0, n);
         for (int c = 0; c < 3; ++c) {
             const int16_t* q = planes + c * static_cast<size_t>(w + 4) + 2 + shift;
             int16_t* o = out + c * int64_t{n};
@@ -176,10 +201,10 @@ VX_WIDE_VECTORS void InPlaceWarp::ResampleDown(int outputRow, uint8_t* out, Scra
     taps.Size(static_cast<size_t>(n), 0, 3 * static_cast<size_t>(n));
     taps.Place(n, m_map[4] * outputRow + m_map[5], m_map[3], -1, m_image.height - 1);
     const int16_t *w0 = taps.w[0].data(), *w1 = taps.w[1].data(), *w2 = taps.w[2].data(), *w3 = taps.w[3].data();
+    taps.MarkRuns(n, false);
     for (int i0 = 0; i0 < n;) {
         const int top = taps.first[i0];
-        int i1 = i0 + 1;
-        while (i1 < n && taps.first[i1] == top) ++i1;
+        const int i1 = taps.NextRun(i0, n);
         const int16_t* rows[4];
         for (int k = 0; k < 4; ++k) rows[k] = RingRow(std::clamp(top + k - 1, 0, m_image.height - 1));
         for (int c = 0; c < 3; ++c) {
@@ -190,37 +215,61 @@ VX_WIDE_VECTORS void InPlaceWarp::ResampleDown(int outputRow, uint8_t* out, Scra
         }
         i0 = i1;
     }
-    for (int c = 0; c < 3; ++c) {
-        const int32_t* s = taps.sums.data() + c * static_cast<size_t>(n);
-        for (int32_t i = 0; i < n; ++i)
-            out[3 * i + c] =
-                static_cast<uint8_t>(std::clamp((s[i] + (1 << (kSecondShift - 1))) >> kSecondShift, 0, 255));
-    }
+    const int32_t* s = taps.sums.data();
+    uint8_t* bytes = taps.bytes.data();
+    for (int64_t i = 0; i < 3 * int64_t{n}; ++i)
+        bytes[i] = static_cast<uint8_t>(std::clamp((s[i] + (1 << (kSecondShift - 1))) >> kSecondShift, 0, 255));
+    const uint8_t *b0 = bytes, *b1 = bytes + n, *b2 = bytes + 2 * int64_t{n};
+    for (int32_t i = 0; i < n; ++i) out[3 * i] = b0[i], out[3 * i + 1] = b1[i], out[3 * i + 2] = b2[i];
     std::fill(out + 3 * int64_t{n}, out + image::RowStride(n), uint8_t{0});
 }
 
-void InPlaceWarp::Run() {
-    const int64_t target = image::RowStride(m_width);
-    int held = 0;  // the image's rows up to which the ring has been filled
-    for (int strip = 0; strip < Strips(); ++strip) {
-        const Rows rows = StripRows(strip);
-        const int from = std::max(held, rows.lo);
-        if (rows.frontier > from) {
-            cv::parallel_for_(cv::Range(from, rows.frontier), [this](const cv::Range& r) {
-                Scratch scratch;
-                for (int j = r.start; j < r.end; ++j) ResampleAlongRow(j, scratch);
-            });
-        }
-        held = std::max(held, rows.frontier);
-        const int a = strip * kStripRows, b = std::min(a + kStripRows, m_height);
-        uint8_t* block = m_image.pixels.data();
-        cv::parallel_for_(cv::Range(a, b), [this, block, target](const cv::Range& r) {
+void InPlaceWarp::Run() { RunTogether({this}); }
+
+void InPlaceWarp::RunTogether(const std::vector<InPlaceWarp*>& warps) {
+    // The strips of every image go one at a time, each pass of a strip over all the images at
+    // once, so that the threads meet half as often for two images as they would one by one.
+    struct Share {
+        InPlaceWarp* warp;
+        int first, last;  // rows of the pass
+    };
+    std::vector<int> held(warps.size(), 0);  // the image's rows up to which the ring has been filled
+    int strips = 0;
+    for (const InPlaceWarp* warp : warps) strips = std::max(strips, warp->Strips());
+    // The rows of the shares, counted from the first share's first row on, to one range.
+    const auto pass = [](const std::vector<Share>& shares, auto work) {
+        int total = 0;
+        for (const Share& share : shares) total += share.last - share.first;
+        if (total == 0) return;
+        cv::parallel_for_(cv::Range(0, total), [&shares, &work](const cv::Range& r) {
             Scratch scratch;
-            for (int y = r.start; y < r.end; ++y) ResampleDown(y, block + y * target, scratch);
+            size_t k = 0;
+            int base = 0;
+            for (int i = r.start; i < r.end; ++i) {
+                while (i - base >= shares[k].last - shares[k].first) base += shares[k].last - shares[k].first, ++k;
+                work(*shares[k].warp, shares[k].first + i - base, scratch);
+            }
+        });
+    };
+    for (int strip = 0; strip < strips; ++strip) {
+        std::vector<Share> along, down;
+        for (size_t w = 0; w < warps.size(); ++w) {
+            InPlaceWarp& warp = *warps[w];
+            if (strip >= warp.Strips()) continue;
+            const Rows rows = warp.StripRows(strip);
+            along.push_back({&warp, std::max(held[w], rows.lo), std::max({held[w], rows.lo, rows.frontier})});
+            held[w] = std::max(held[w], rows.frontier);
+            down.push_back({&warp, strip * kStripRows, std::min((strip + 1) * kStripRows, warp.m_height)});
+        }
+        pass(along, [](InPlaceWarp& warp, int row, Scratch& scratch) { warp.ResampleAlongRow(row, scratch); });
+        pass(down, [](InPlaceWarp& warp, int row, Scratch& scratch) {
+            warp.ResampleDown(row, warp.m_image.pixels.data() + row * image::RowStride(warp.m_width), scratch);
         });
     }
-    m_image.width = m_width;
-    m_image.height = m_height;
+    for (InPlaceWarp* warp : warps) {
+        warp->m_image.width = warp->m_width;
+        warp->m_image.height = warp->m_height;
+    }
 }
 
 }  // namespace vx::ops

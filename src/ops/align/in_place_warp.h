@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "image/image_buffer.h"
 #include "platform/pixel_block.h"
@@ -34,6 +35,8 @@ public:
     // Resamples, with OpenCV's threads; the image then has the output's size (rows restrided
     // within its block, padding zero). Reserve must have succeeded.
     void Run();
+    // The same for several images (the eyes of a pair), side by side.
+    static void RunTogether(const std::vector<InPlaceWarp*>& warps);
 
 private:
     struct Scratch;

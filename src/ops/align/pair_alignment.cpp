@@ -46,6 +46,8 @@ constexpr double kMinPatchContrast = 3.0;
 // as a copy's refined place may be off.
 constexpr int kEyePatchRadius = 12;
 constexpr int kEyeSearchRadius = 2;
+// The most matches that are refined and fitted.
+constexpr int kMostRefined = 600;
 // The smallest grey copy features are looked for in (ORB's patches are 31 pixels across).
 constexpr int kMinFeatureSide = 64;
 
@@ -334,6 +336,14 @@ PairMeasure MeasurePair(const image::ImageBuffer& image1, const image::ImageBuff
     std::vector<char> use;
     VerticalFit fit;
     if (RobustFit(matches, kCoarseTolerance * scale, image1.height, fit, use) < 3) return out;
+    // At most kMostRefined of the matches that agree, taken evenly: more add time, not precision.
+    const int agreeing = static_cast<int>(std::count(use.begin(), use.end(), 1));
+    for (int i = 0, seen = 0, kept = 0; i < static_cast<int>(matches.size()); ++i) {
+        if (!use[i]) continue;
+        const bool keep = int64_t{seen++} * kMostRefined >= int64_t{kept} * agreeing;
+        use[i] = keep;
+        kept += keep;
+    }
     cv::parallel_for_(cv::Range(0, static_cast<int>(matches.size())), [&](const cv::Range& r) {
         for (int i = r.start; i < r.end; ++i) {
             if (use[i]) use[i] = RefineMatch(a, b, matches[i]);
@@ -559,7 +569,7 @@ AlignResult AlignPair(image::ImageBuffer& image1, image::ImageBuffer& image2, co
             }
         }
         changing = true;
-        for (InPlaceWarp& warp : warps) warp.Run();
+        InPlaceWarp::RunTogether({&warps[0], &warps[1]});
         result.corrected = true;
         result.width = static_cast<int32_t>(width);
         result.height = static_cast<int32_t>(height);
