@@ -1,0 +1,221 @@
+#include "image/exif/exif_editor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "image/exif/exif_layout.h"
+#include "image/exif/exif_reader.h"
+#include "image/exif/exif_tags.h"
+
+namespace vx::image::exif {
+namespace {
+
+struct Range {
+    uint64_t from, to;
+};
+
+// The bytes of a directory and of the values it keeps outside its entries (those that lie in
+// the structure).
+void AddIfdRanges(const TiffView& tiff, const TiffIfd& ifd, std::vector<Range>& ranges) {
+    ranges.push_back({ifd.offset, ifd.end()});
+    for (const TiffEntry& e : ifd.entries)
+        if (!e.valueInEntry() && !tiff.Value(e).empty()) ranges.push_back({e.valueOffset, e.valueOffset + e.valueBytes});
+}
+
+// The thumbnail's bytes: a JPEG stream, or the strips of an uncompressed one.
+void AddThumbnailRanges(const TiffView& tiff, const TiffIfd& ifd1, std::vector<Range>& ranges) {
+    const uint64_t size = tiff.bytes().size();
+    const auto clipped = [&](uint64_t from, uint64_t length) {
+        if (from < size) ranges.push_back({from, from + std::min(length, size - from)});
+    };
+    const TiffEntry* offset = ifd1.Find(tag::kThumbnailOffset);
+    const TiffEntry* length = ifd1.Find(tag::kThumbnailLength);
+    uint32_t at = 0, bytes = 0;
+    if (offset && length && tiff.Unsigned(*offset, at) && tiff.Unsigned(*length, bytes)) clipped(at, bytes);
+    const TiffEntry* strips = ifd1.Find(tag::kStripOffsets);
+    const TiffEntry* counts = ifd1.Find(tag::kStripByteCounts);
+    if (!strips || !counts || strips->type != counts->type || (strips->type != kShort && strips->type != kLong)) return;
+    const std::span<const uint8_t> s = tiff.Value(*strips), c = tiff.Value(*counts);
+    const size_t step = TypeBytes(strips->type);
+    for (size_t k = 0; k + step <= std::min(s.size(), c.size()); k += step) {
+        const ByteOrder o = tiff.order();
+        clipped(step == 2 ? o.U16(&s[k]) : o.U32(&s[k]), step == 2 ? o.U16(&c[k]) : o.U32(&c[k]));
+    }
+}
+
+// How many ranges cover each byte, as a running sum over their starts and ends.
+std::vector<int32_t> Coverage(const std::vector<Range>& ranges, size_t size) {
+    std::vector<int32_t> delta(size + 1, 0);
+    for (const Range& r : ranges) {
+        if (r.from >= size) continue;
+        ++delta[r.from];
+        --delta[std::min<uint64_t>(r.to, size)];
+    }
+    int32_t sum = 0;
+    for (size_t k = 0; k <= size; ++k) delta[k] = sum += delta[k];
+    return delta;
+}
+
+// The thumbnail goes: its directory, values and pixels are zeroed where nothing kept shares
+// them, and cut off where they end the structure.
+void DropThumbnail(const ExifLayout& layout, std::vector<uint8_t>& out) {
+    std::vector<Range> kept{{0, 8}};
+    const TiffView& tiff = layout.tiff;
+    AddIfdRanges(tiff, layout.ifd0, kept);
+    if (layout.hasExifIfd) AddIfdRanges(tiff, layout.exifIfd, kept);
+    if (layout.hasGpsIfd) AddIfdRanges(tiff, layout.gpsIfd, kept);
+    if (layout.hasInteropIfd) AddIfdRanges(tiff, layout.interopIfd, kept);
+    std::vector<Range> dropped;
+    AddIfdRanges(tiff, layout.ifd1, dropped);
+    AddThumbnailRanges(tiff, layout.ifd1, dropped);
+
+    const size_t size = out.size();
+    const std::vector<int32_t> keep = Coverage(kept, size);
+    const std::vector<int32_t> drop = Coverage(dropped, size);
+    size_t keptEnd = 0;
+    for (size_t k = 0; k < size; ++k) {
+        if (keep[k])
+            keptEnd = k + 1;
+        else if (drop[k])
+            out[k] = 0;
+    }
+    // Past the last kept byte: cut when all that is left is the thumbnail and zeros.
+    for (size_t k = keptEnd; k < size; ++k)
+        if (out[k] != 0) return;
+    out.resize(std::min(size, keptEnd + keptEnd % 2));
+}
+
+// An entry written over the one at at, in place.
+void PutEntry(const TiffField& f, ByteOrder order, uint8_t* entry) {
+    order.Put16(entry, f.tag);
+    order.Put16(entry + 2, f.type);
+    order.Put32(entry + 4, f.count);
+    std::memset(entry + 8, 0, 4);
+    if (f.copied)
+        std::memcpy(entry + 8, f.field, 4);
+    else if (!f.value.empty())
+        std::memcpy(entry + 8, f.value.data(), std::min<size_t>(4, f.value.size()));
+}
+
+// A directory with its entries as they stand, to be changed and written back.
+struct Directory {
+    std::vector<TiffField> fields;
+    bool changedCount = false;
+
+    Directory(const TiffView& tiff, const TiffIfd& ifd) {
+        for (const TiffEntry& e : ifd.entries) fields.push_back(TiffField::Copy(e, tiff.bytes()));
+    }
+    Directory() = default;
+    TiffField* Find(uint16_t tag) {
+        for (TiffField& f : fields)
+            if (f.tag == tag) return &f;
+        return nullptr;
+    }
+    // Sets the tag's entry (values of up to 4 bytes only), adding one where there is none.
+    void Set(TiffField field) {
+        if (TiffField* f = Find(field.tag)) {
+            *f = std::move(field);
+        } else {
+            fields.push_back(std::move(field));
+            changedCount = true;
+        }
+    }
+    // Writes the directory over itself at offset (same entry count), or appended at the end.
+    uint32_t Write(ByteOrder order, const TiffIfd* old, uint32_t next, std::vector<uint8_t>& out) const {
+        if (old && !changedCount) {
+            uint8_t* p = out.data() + old->offset;
+            for (size_t k = 0; k < fields.size(); ++k) PutEntry(fields[k], order, p + 2 + 12 * k);
+            order.Put32(p + 2 + 12 * fields.size(), next);
+            return old->offset;
+        }
+        return TiffWriter(order, out).AppendIfd(fields, next);
+    }
+};
+
+TiffField Dimension(uint16_t tag, uint32_t value, const TiffField* old, ByteOrder order) {
+    if (old && old->type == kShort && value <= 0xFFFF) return TiffField::Short(tag, value, order);
+    return TiffField::Long(tag, value, order);
+}
+
+// A larger source is refused before any work: for what it keeps to fit one segment, nearly
+// all of it would have to be thumbnail.
+constexpr size_t kMaxSourceBytes = size_t{1} << 20;
+
+constexpr uint8_t kExifVersion[4] = {'0', '2', '3', '0'};
+
+}  // namespace
+
+bool EditExif(std::span<const uint8_t> source, uint32_t width, uint32_t height, std::vector<uint8_t>& out,
+              std::string& why) {
+    out.clear();
+    ExifLayout layout;
+    if (source.size() < kExifId.size() || std::memcmp(source.data(), kExifId.data(), kExifId.size()) != 0) {
+        why = "it is not an Exif segment";
+        return false;
+    }
+    const std::span<const uint8_t> tiff = source.subspan(kExifId.size());
+    if (tiff.size() > kMaxSourceBytes) {
+        why = "its Exif is larger than " + std::to_string(kMaxSourceBytes >> 20) + " MiB";
+        return false;
+    }
+    if (!ReadExifLayout(tiff, layout)) {
+        why = "its Exif has no readable IFD0";
+        return false;
+    }
+    const ByteOrder order = layout.tiff.order();
+    std::vector<uint8_t> t(tiff.begin(), tiff.end());
+    if (layout.hasIfd1) DropThumbnail(layout, t);
+
+    Directory exifIfd = layout.hasExifIfd ? Directory(layout.tiff, layout.exifIfd) : Directory();
+    if (!layout.hasExifIfd) {
+        exifIfd.Set(TiffField::Undefined(tag::kExifVersion, kExifVersion));
+        exifIfd.changedCount = true;
+    }
+    exifIfd.Set(Dimension(tag::kPixelXDimension, width, exifIfd.Find(tag::kPixelXDimension), order));
+    exifIfd.Set(Dimension(tag::kPixelYDimension, height, exifIfd.Find(tag::kPixelYDimension), order));
+    const uint32_t exifAt = exifIfd.Write(order, layout.hasExifIfd ? &layout.exifIfd : nullptr, 0, t);
+
+    Directory ifd0(layout.tiff, layout.ifd0);
+    if (ifd0.Find(tag::kOrientation)) ifd0.Set(TiffField::Short(tag::kOrientation, 1, order));
+    ifd0.Set(TiffField::Long(tag::kExifIfd, exifAt, order));
+    const uint32_t ifd0At = ifd0.Write(order, &layout.ifd0, 0, t);
+    order.Put32(t.data() + 4, ifd0At);
+
+    if (t.size() + kExifId.size() > kMaxSegmentPayload) {
+        why = "its Exif would not fit one JPEG segment";
+        return false;
+    }
+    out.reserve(kExifId.size() + t.size());
+    out.assign(kExifId.begin(), kExifId.end());
+    out.insert(out.end(), t.begin(), t.end());
+    return true;
+}
+
+std::vector<uint8_t> MinimalExif(uint32_t width, uint32_t height) {
+    const ByteOrder order{.little = false};
+    std::vector<uint8_t> t;
+    TiffWriter writer(order, t);
+    writer.Header(8);
+    const uint32_t ifd0 = writer.AppendIfd({TiffField::Short(tag::kOrientation, 1, order),
+                                            TiffField::Rational(tag::kXResolution, 72, 1, order),
+                                            TiffField::Rational(tag::kYResolution, 72, 1, order),
+                                            TiffField::Short(tag::kResolutionUnit, 2, order),  // inches
+                                            TiffField::Short(tag::kYCbCrPositioning, 1, order),  // centred
+                                            TiffField::Long(tag::kExifIfd, 0, order)},
+                                           0);
+    constexpr uint8_t kComponents[4] = {1, 2, 3, 0};  // Y, Cb, Cr
+    constexpr uint8_t kFlashpixVersion[4] = {'0', '1', '0', '0'};
+    const uint32_t exifIfd = writer.AppendIfd({TiffField::Undefined(tag::kExifVersion, kExifVersion),
+                                               TiffField::Undefined(tag::kComponentsConfiguration, kComponents),
+                                               TiffField::Undefined(tag::kFlashpixVersion, kFlashpixVersion),
+                                               TiffField::Short(tag::kColorSpace, 1, order),  // sRGB
+                                               TiffField::Long(tag::kPixelXDimension, width, order),
+                                               TiffField::Long(tag::kPixelYDimension, height, order)},
+                                              0);
+    writer.SetValue(ifd0, tag::kExifIfd, exifIfd);
+    std::vector<uint8_t> out(kExifId.begin(), kExifId.end());
+    out.insert(out.end(), t.begin(), t.end());
+    return out;
+}
+
+}  // namespace vx::image::exif
