@@ -325,24 +325,24 @@ TEST(ExifEdit, ExiftoolReadsTheResult) {
     test::WriteFile(dir / "minimal.jpg", test::WithSegment(jpeg, test::App1(exif::MinimalExif(24, 16))));
 
     const std::string e = test::ExiftoolJson(dir / "edited.jpg");
-    EXPECT_TRUE(test::JsonHas(e, "EXIF:Make", "\"Phonemaker\"")) << e;
-    EXPECT_TRUE(test::JsonHas(e, "EXIF:Model", "\"Model 7\"")) << e;
-    EXPECT_TRUE(test::JsonHas(e, "EXIF:Orientation", "\"Horizontal (normal)\"")) << e;
-    EXPECT_TRUE(test::JsonHas(e, "EXIF:ExifImageWidth", "24")) << e;
-    EXPECT_TRUE(test::JsonHas(e, "EXIF:ExifImageHeight", "16")) << e;
-    EXPECT_TRUE(test::JsonHas(e, "EXIF:DateTimeOriginal", "\"2024:05:06 07:08:09\"")) << e;
-    EXPECT_TRUE(test::JsonHasKey(e, "EXIF:GPSLatitudeRef")) << e;
-    EXPECT_TRUE(test::JsonHas(e, "MakerNotes:Parallax", "-1.25")) << e;
-    EXPECT_FALSE(test::JsonHasKey(e, "EXIF:ThumbnailImage")) << e;
-    EXPECT_FALSE(test::JsonHasKey(e, "EXIF:ThumbnailOffset")) << e;
+    EXPECT_TRUE(test::JsonHas(e, "IFD0:Make", "\"Phonemaker\"")) << e;
+    EXPECT_TRUE(test::JsonHas(e, "IFD0:Model", "\"Model 7\"")) << e;
+    EXPECT_TRUE(test::JsonHas(e, "IFD0:Orientation", "\"Horizontal (normal)\"")) << e;
+    EXPECT_TRUE(test::JsonHas(e, "ExifIFD:ExifImageWidth", "24")) << e;
+    EXPECT_TRUE(test::JsonHas(e, "ExifIFD:ExifImageHeight", "16")) << e;
+    EXPECT_TRUE(test::JsonHas(e, "ExifIFD:DateTimeOriginal", "\"2024:05:06 07:08:09\"")) << e;
+    EXPECT_TRUE(test::JsonHasKey(e, "GPS:GPSLatitudeRef")) << e;
+    EXPECT_TRUE(test::JsonHas(e, "FujiFilm:Parallax", "-1.25")) << e;
+    EXPECT_FALSE(test::JsonHasKey(e, "IFD1:ThumbnailImage")) << e;
+    EXPECT_FALSE(test::JsonHasKey(e, "IFD1:ThumbnailOffset")) << e;
     EXPECT_EQ(e.find("Warning"), std::string::npos) << e;
 
     const std::string m = test::ExiftoolJson(dir / "minimal.jpg");
-    EXPECT_TRUE(test::JsonHas(m, "EXIF:Orientation", "\"Horizontal (normal)\"")) << m;
-    EXPECT_TRUE(test::JsonHas(m, "EXIF:ExifVersion", "\"0230\"")) << m;
-    EXPECT_TRUE(test::JsonHas(m, "EXIF:ColorSpace", "\"sRGB\"")) << m;
-    EXPECT_TRUE(test::JsonHas(m, "EXIF:XResolution", "72")) << m;
-    EXPECT_TRUE(test::JsonHas(m, "EXIF:ExifImageWidth", "24")) << m;
+    EXPECT_TRUE(test::JsonHas(m, "IFD0:Orientation", "\"Horizontal (normal)\"")) << m;
+    EXPECT_TRUE(test::JsonHas(m, "ExifIFD:ExifVersion", "\"0230\"")) << m;
+    EXPECT_TRUE(test::JsonHas(m, "ExifIFD:ColorSpace", "\"sRGB\"")) << m;
+    EXPECT_TRUE(test::JsonHas(m, "IFD0:XResolution", "72")) << m;
+    EXPECT_TRUE(test::JsonHas(m, "ExifIFD:ExifImageWidth", "24")) << m;
     EXPECT_EQ(m.find("Warning"), std::string::npos) << m;
 }
 

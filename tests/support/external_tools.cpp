@@ -37,7 +37,7 @@ bool HaveExiftool() {
 
 std::string ExiftoolJson(const std::string& path) {
     std::string out;
-    RunCommand("exiftool -j -G -a '" + path + "'", out);
+    RunCommand("exiftool -j -G1 -a '" + path + "'", out);
     return out;
 }
 

@@ -12,7 +12,8 @@ int RunCommand(const std::string& command, std::string& output);
 const std::string& PythonWithPillow();
 bool HaveExiftool();
 
-// exiftool -j -G -a of the file: every tag as "Group:Name": value, in JSON.
+// exiftool -j -G1 -a of the file: every tag as "Group:Name": value (the group that holds it:
+// IFD0, ExifIFD, MPF0, MPImage2, ...), in JSON.
 std::string ExiftoolJson(const std::string& path);
 // The JSON holds "key": value with value as exiftool writes it (a string with its quotes, or a
 // number without them).
