@@ -301,6 +301,25 @@ TEST(ExifEdit, HostileSourcesRefusedOrKeptWhole) {
     }
 }
 
+// Found by fuzzing: a maker note laid over the Exif IFD's own next-IFD field lost its first
+// bytes when the directory was written back in place; it is written anew at the end instead.
+TEST(ExifEdit, AValueLaidOverADirectoryStaysWhole) {
+    const Bytes note = test::FujiMakerNote(-5, 4);
+    TiffSpec spec;
+    // IFD0 at 8 holds one entry: the Exif IFD at 26, four entries, its next field at 76.
+    spec.ifds = {{.entries = {test::Pointer(kExifIfd, 1)}},
+                 {.entries = {test::Undefined(0xC000, Bytes(note.begin() + 4, note.end())),
+                              {.tag = kMakerNote, .type = 7, .count = static_cast<int64_t>(note.size()), .offset = 76},
+                              test::Short(kPixelX, 9), test::Short(kPixelY, 9)},
+                  .nextOffset = 'F' | 'U' << 8 | 'J' << 16 | 'I' << 24}};
+    const Bytes source = Payload(spec);
+    ASSERT_EQ(Read(source)->parallax, -1.25);
+    const Bytes out = Edit(source, 640, 480);
+    EXPECT_EQ(Read(out)->parallax, -1.25);
+    EXPECT_EQ(Read(out)->pixelWidth, 640);
+    EXPECT_EQ(Bytes(out.begin() + 6 + 76, out.begin() + 6 + 76 + static_cast<std::ptrdiff_t>(note.size())), note);
+}
+
 TEST(ExifMinimal, SaysWhatAReaderNeeds) {
     const Bytes minimal = exif::MinimalExif(1234, 567);
     ASSERT_LE(minimal.size(), exif::kMaxSegmentPayload);

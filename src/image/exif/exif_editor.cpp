@@ -14,12 +14,25 @@ struct Range {
     uint64_t from, to;
 };
 
-// The bytes of a directory and of the values it keeps outside its entries (those that lie in
-// the structure).
-void AddIfdRanges(const TiffView& tiff, const TiffIfd& ifd, std::vector<Range>& ranges) {
-    ranges.push_back({ifd.offset, ifd.end()});
+// The values a directory keeps outside its entries (those that lie in the structure).
+void AddValueRanges(const TiffView& tiff, const TiffIfd& ifd, std::vector<Range>& ranges) {
     for (const TiffEntry& e : ifd.entries)
         if (!e.valueInEntry() && !tiff.Value(e).empty()) ranges.push_back({e.valueOffset, e.valueOffset + e.valueBytes});
+}
+
+// The directories an output keeps: all but IFD1.
+std::vector<const TiffIfd*> KeptIfds(const ExifLayout& layout) {
+    std::vector<const TiffIfd*> ifds = {&layout.ifd0};
+    if (layout.hasExifIfd) ifds.push_back(&layout.exifIfd);
+    if (layout.hasGpsIfd) ifds.push_back(&layout.gpsIfd);
+    if (layout.hasInteropIfd) ifds.push_back(&layout.interopIfd);
+    return ifds;
+}
+
+std::vector<Range> KeptValues(const ExifLayout& layout) {
+    std::vector<Range> values;
+    for (const TiffIfd* ifd : KeptIfds(layout)) AddValueRanges(layout.tiff, *ifd, values);
+    return values;
 }
 
 // The thumbnail's bytes: a JPEG stream, or the strips of an uncompressed one.
@@ -59,15 +72,12 @@ std::vector<int32_t> Coverage(const std::vector<Range>& ranges, size_t size) {
 // The thumbnail goes: its directory, values and pixels are zeroed where nothing kept shares
 // them, and cut off where they end the structure.
 void DropThumbnail(const ExifLayout& layout, std::vector<uint8_t>& out) {
-    std::vector<Range> kept{{0, 8}};
-    const TiffView& tiff = layout.tiff;
-    AddIfdRanges(tiff, layout.ifd0, kept);
-    if (layout.hasExifIfd) AddIfdRanges(tiff, layout.exifIfd, kept);
-    if (layout.hasGpsIfd) AddIfdRanges(tiff, layout.gpsIfd, kept);
-    if (layout.hasInteropIfd) AddIfdRanges(tiff, layout.interopIfd, kept);
-    std::vector<Range> dropped;
-    AddIfdRanges(tiff, layout.ifd1, dropped);
-    AddThumbnailRanges(tiff, layout.ifd1, dropped);
+    std::vector<Range> kept = KeptValues(layout);
+    kept.push_back({0, 8});
+    for (const TiffIfd* ifd : KeptIfds(layout)) kept.push_back({ifd->offset, ifd->end()});
+    std::vector<Range> dropped = {{layout.ifd1.offset, layout.ifd1.end()}};
+    AddValueRanges(layout.tiff, layout.ifd1, dropped);
+    AddThumbnailRanges(layout.tiff, layout.ifd1, dropped);
 
     const size_t size = out.size();
     const std::vector<int32_t> keep = Coverage(kept, size);
@@ -120,15 +130,26 @@ struct Directory {
             changedCount = true;
         }
     }
-    // Writes the directory over itself at offset (same entry count), or appended at the end.
-    uint32_t Write(ByteOrder order, const TiffIfd* old, uint32_t next, std::vector<uint8_t>& out) const {
+    // Writes the directory over itself (same entry count), or appended at the end where it has
+    // more entries or where writing it in place would change a byte of a value kept (a hostile
+    // file can lay a maker note over a directory). next, when given, is set as its next IFD;
+    // else an old directory keeps the one it has (an appended one gets 0).
+    uint32_t Write(ByteOrder order, const TiffIfd* old, const uint32_t* next, const std::vector<int32_t>& values,
+                   std::vector<uint8_t>& out) const {
         if (old && !changedCount) {
-            uint8_t* p = out.data() + old->offset;
-            for (size_t k = 0; k < fields.size(); ++k) PutEntry(fields[k], order, p + 2 + 12 * k);
-            order.Put32(p + 2 + 12 * fields.size(), next);
-            return old->offset;
+            const auto from = out.begin() + old->offset, to = out.begin() + static_cast<std::ptrdiff_t>(old->end());
+            std::vector<uint8_t> region(from, to);
+            for (size_t k = 0; k < fields.size(); ++k) PutEntry(fields[k], order, region.data() + 2 + 12 * k);
+            if (next) order.Put32(region.data() + 2 + 12 * fields.size(), *next);
+            bool clash = false;
+            for (size_t k = 0; k < region.size() && !clash; ++k)
+                clash = region[k] != out[old->offset + k] && values[old->offset + k] > 0;
+            if (!clash) {
+                std::copy(region.begin(), region.end(), from);
+                return old->offset;
+            }
         }
-        return TiffWriter(order, out).AppendIfd(fields, next);
+        return TiffWriter(order, out).AppendIfd(fields, next ? *next : 0);
     }
 };
 
@@ -165,6 +186,7 @@ bool EditExif(std::span<const uint8_t> source, uint32_t width, uint32_t height, 
     const ByteOrder order = layout.tiff.order();
     std::vector<uint8_t> t(tiff.begin(), tiff.end());
     if (layout.hasIfd1) DropThumbnail(layout, t);
+    const std::vector<int32_t> values = Coverage(KeptValues(layout), t.size());
 
     Directory exifIfd = layout.hasExifIfd ? Directory(layout.tiff, layout.exifIfd) : Directory();
     if (!layout.hasExifIfd) {
@@ -173,13 +195,20 @@ bool EditExif(std::span<const uint8_t> source, uint32_t width, uint32_t height, 
     }
     exifIfd.Set(Dimension(tag::kPixelXDimension, width, exifIfd.Find(tag::kPixelXDimension), order));
     exifIfd.Set(Dimension(tag::kPixelYDimension, height, exifIfd.Find(tag::kPixelYDimension), order));
-    const uint32_t exifAt = exifIfd.Write(order, layout.hasExifIfd ? &layout.exifIfd : nullptr, 0, t);
+    const uint32_t exifAt = exifIfd.Write(order, layout.hasExifIfd ? &layout.exifIfd : nullptr, nullptr, values, t);
 
     Directory ifd0(layout.tiff, layout.ifd0);
     if (ifd0.Find(tag::kOrientation)) ifd0.Set(TiffField::Short(tag::kOrientation, 1, order));
     ifd0.Set(TiffField::Long(tag::kExifIfd, exifAt, order));
-    const uint32_t ifd0At = ifd0.Write(order, &layout.ifd0, 0, t);
-    order.Put32(t.data() + 4, ifd0At);
+    const uint32_t noNext = 0;  // IFD1 goes
+    const uint32_t ifd0At = ifd0.Write(order, &layout.ifd0, &noNext, values, t);
+    if (ifd0At != layout.ifd0.offset) {
+        if (values[4] || values[5] || values[6] || values[7]) {
+            why = "its Exif holds a value over its own header";
+            return false;
+        }
+        order.Put32(t.data() + 4, ifd0At);
+    }
 
     if (t.size() + kExifId.size() > kMaxSegmentPayload) {
         why = "its Exif would not fit one JPEG segment";

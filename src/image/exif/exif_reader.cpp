@@ -21,12 +21,11 @@ std::optional<double> FujiParallax(const ExifLayout& layout) {
     const std::span<const uint8_t> value = layout.tiff.Value(*note);
     if (value.size() < kFujiId.size() + 4 || std::memcmp(value.data(), kFujiId.data(), kFujiId.size()) != 0)
         return std::nullopt;
-    // Its values may lie past the count the Exif gives the note, but not past the Exif.
-    const std::span<const uint8_t> rest = layout.tiff.bytes().subspan(static_cast<size_t>(note->valueOffset));
+    // Only the note's own bytes are read, those the editor keeps where they lie.
     TiffView fuji;
-    fuji.OpenRaw(rest, ByteOrder{.little = true});
+    fuji.OpenRaw(value, ByteOrder{.little = true});
     TiffIfd ifd;
-    if (!fuji.ReadIfd(fuji.order().U32(rest.data() + kFujiId.size()), ifd)) return std::nullopt;
+    if (!fuji.ReadIfd(fuji.order().U32(value.data() + kFujiId.size()), ifd)) return std::nullopt;
     const TiffEntry* parallax = ifd.Find(tag::kFujiParallax);
     int64_t numerator = 0, denominator = 0;
     if (!parallax || !fuji.Rational(*parallax, numerator, denominator) || denominator == 0) return std::nullopt;
