@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "image/exif/jpeg_head.h"
 #include "image/image_format.h"
 
 namespace vx::image::stereo {
@@ -33,17 +34,15 @@ uint32_t ChunkCrc(const uint8_t* typeAndData, size_t bytes) {
 std::vector<uint8_t> JpsDescriptorSegment(const StereoLayout& layout) {
     const uint32_t descriptor =
         kStereo | (layout.overUnder ? kOverUnder : kSideBySide) << 8 | (layout.leftFirst ? kLeftFieldFirst : 0) << 16;
-    std::vector<uint8_t> out = {0xFF, kApp3, 0, 0};
-    out.insert(out.end(), kJpsId, kJpsId + 8);
-    out.push_back(0);
-    out.push_back(4);  // the descriptor's length
-    PutBig32(out, descriptor);
-    out.push_back(0);
-    out.push_back(0);  // the comment's length: none
-    const size_t length = out.size() - 2;
-    out[2] = static_cast<uint8_t>(length >> 8);
-    out[3] = static_cast<uint8_t>(length);
-    return out;
+    std::vector<uint8_t> payload(kJpsId, kJpsId + 8);
+    payload.push_back(0);
+    payload.push_back(4);  // the descriptor's length
+    PutBig32(payload, descriptor);
+    payload.push_back(0);
+    payload.push_back(0);  // the comment's length: none
+    std::vector<uint8_t> segment;
+    exif::MakeSegment(kApp3, payload, segment);
+    return segment;
 }
 
 bool JpsFits(const std::string& name, int64_t eyeWidth, int64_t height, std::string& message) {
