@@ -11,6 +11,7 @@
 #include "builders/exif_builders.h"
 #include "builders/stereo_builders.h"
 #include "image/exif/exif_editor.h"
+#include "image/exif/exif_layout.h"
 #include "image/exif/exif_reader.h"
 #include "support/external_tools.h"
 #include "support/files.h"
@@ -318,6 +319,25 @@ TEST(ExifEdit, AValueLaidOverADirectoryStaysWhole) {
     EXPECT_EQ(Read(out)->parallax, -1.25);
     EXPECT_EQ(Read(out)->pixelWidth, 640);
     EXPECT_EQ(Bytes(out.begin() + 6 + 76, out.begin() + 6 + 76 + static_cast<std::ptrdiff_t>(note.size())), note);
+}
+
+// Found by fuzzing: an entry whose value lay past the end of the structure pointed, once a
+// directory had been appended, into the bytes added. A directory written anew leaves such an
+// entry out (no reader could use it); one written in place keeps it.
+TEST(ExifEdit, AnEntryPointingPastTheEndIsLeftOutOfANewDirectory) {
+    TiffSpec spec;
+    spec.ifds = {{.entries = {test::Pointer(kExifIfd, 1), {.tag = 0x0131, .type = 2, .count = 30, .offset = 0x7000}}},
+                 {.entries = {test::Ascii(0x9003, "2020:01:01 00:00:00"), {.tag = kMakerNote, .type = 7, .count = 8}}}};
+    // The note's 8 bytes start right where the structure ends.
+    spec.ifds[1].entries[1].offset = static_cast<int64_t>(test::Tiff(spec).size());
+    const Bytes source = Payload(spec);
+    const Bytes out = Edit(source, 640, 480);  // no sizes: the Exif IFD is written anew, at the end
+    ASSERT_GE(out.size(), source.size() + 8);
+    exif::ExifLayout layout;
+    ASSERT_TRUE(exif::ReadExifLayout(std::span<const uint8_t>(out).subspan(6), layout));
+    EXPECT_TRUE(layout.exifIfd.Find(0x9003));
+    EXPECT_FALSE(layout.exifIfd.Find(kMakerNote));
+    EXPECT_TRUE(layout.ifd0.Find(0x0131));  // IFD0, written in place, keeps its entry
 }
 
 TEST(ExifMinimal, SaysWhatAReaderNeeds) {

@@ -95,7 +95,7 @@ void DropThumbnail(const ExifLayout& layout, std::vector<uint8_t>& out) {
     out.resize(std::min(size, keptEnd + keptEnd % 2));
 }
 
-// An entry written over the one at at, in place.
+// An entry written over the 12 bytes at entry.
 void PutEntry(const TiffField& f, ByteOrder order, uint8_t* entry) {
     order.Put16(entry, f.tag);
     order.Put16(entry + 2, f.type);
@@ -110,10 +110,16 @@ void PutEntry(const TiffField& f, ByteOrder order, uint8_t* entry) {
 // A directory with its entries as they stand, to be changed and written back.
 struct Directory {
     std::vector<TiffField> fields;
+    // Whose value lies (partly) outside the structure: no reader can use it, and once the
+    // structure grows it would point into bytes added, so a directory written anew leaves it out.
+    std::vector<bool> outside;
     bool changedCount = false;
 
     Directory(const TiffView& tiff, const TiffIfd& ifd) {
-        for (const TiffEntry& e : ifd.entries) fields.push_back(TiffField::Copy(e, tiff.bytes()));
+        for (const TiffEntry& e : ifd.entries) {
+            fields.push_back(TiffField::Copy(e, tiff.bytes()));
+            outside.push_back(!e.valueInEntry() && tiff.Value(e).empty());
+        }
     }
     Directory() = default;
     TiffField* Find(uint16_t tag) {
@@ -124,9 +130,11 @@ struct Directory {
     // Sets the tag's entry (values of up to 4 bytes only), adding one where there is none.
     void Set(TiffField field) {
         if (TiffField* f = Find(field.tag)) {
+            outside[static_cast<size_t>(f - fields.data())] = false;
             *f = std::move(field);
         } else {
             fields.push_back(std::move(field));
+            outside.push_back(false);
             changedCount = true;
         }
     }
@@ -149,7 +157,10 @@ struct Directory {
                 return old->offset;
             }
         }
-        return TiffWriter(order, out).AppendIfd(fields, next ? *next : 0);
+        std::vector<TiffField> kept;
+        for (size_t k = 0; k < fields.size(); ++k)
+            if (!outside[k]) kept.push_back(fields[k]);
+        return TiffWriter(order, out).AppendIfd(std::move(kept), next ? *next : 0);
     }
 };
 
@@ -189,10 +200,7 @@ bool EditExif(std::span<const uint8_t> source, uint32_t width, uint32_t height, 
     const std::vector<int32_t> values = Coverage(KeptValues(layout), t.size());
 
     Directory exifIfd = layout.hasExifIfd ? Directory(layout.tiff, layout.exifIfd) : Directory();
-    if (!layout.hasExifIfd) {
-        exifIfd.Set(TiffField::Undefined(tag::kExifVersion, kExifVersion));
-        exifIfd.changedCount = true;
-    }
+    if (!layout.hasExifIfd) exifIfd.Set(TiffField::Undefined(tag::kExifVersion, kExifVersion));
     exifIfd.Set(Dimension(tag::kPixelXDimension, width, exifIfd.Find(tag::kPixelXDimension), order));
     exifIfd.Set(Dimension(tag::kPixelYDimension, height, exifIfd.Find(tag::kPixelYDimension), order));
     const uint32_t exifAt = exifIfd.Write(order, layout.hasExifIfd ? &layout.exifIfd : nullptr, nullptr, values, t);
