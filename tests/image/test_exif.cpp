@@ -108,7 +108,7 @@ TEST(ExifRead, HostileStructures) {
         int orientation = 0;
         int64_t width = -1;
     };
-    const auto spec = [](std::vector<test::TiffIfdSpec> ifds, int64_t first = -1) {
+    const auto built = [](std::vector<test::TiffIfdSpec> ifds, int64_t first = -1) {
         return Payload({.ifds = std::move(ifds), .firstIfd = first});
     };
     const test::TiffEntrySpec orientation = test::Short(kOrientation, 6);
@@ -122,33 +122,33 @@ TEST(ExifRead, HostileStructures) {
         {"no Exif identifier", Bytes{'E', 'x', 'i', 'f', 0, 1, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0}, false},
         {"header cut short", cutHeader, false},
         {"no byte order mark", Bytes{'E', 'x', 'i', 'f', 0, 0, 'I', 'M', 42, 0, 8, 0, 0, 0, 0, 0}, false},
-        {"IFD0 past the segment", spec({{.entries = {orientation}}}, 0xFFFFFFF0), false},
-        {"IFD0 inside the header", spec({{.entries = {orientation}}}, 2), false},
+        {"IFD0 past the segment", built({{.entries = {orientation}}}, 0xFFFFFFF0), false},
+        {"IFD0 inside the header", built({{.entries = {orientation}}}, 2), false},
         {"IFD0's entries run past the segment", cutIfd, false},
-        {"IFD0 at an odd offset", spec({{.entries = {orientation}, .gapBefore = 1}}), true, 6},
-        {"Exif IFD past the segment", spec({{.entries = {orientation, {.tag = kExifIfd, .type = 4, .offset = 0x7FFFFFFF}}}}),
+        {"IFD0 at an odd offset", built({{.entries = {orientation}, .gapBefore = 1}}), true, 6},
+        {"Exif IFD past the segment", built({{.entries = {orientation, {.tag = kExifIfd, .type = 4, .offset = 0x7FFFFFFF}}}}),
          true, 6},
-        {"Exif IFD pointing at IFD0", spec({{.entries = {orientation, test::Pointer(kExifIfd, 0)}}}), true, 6},
+        {"Exif IFD pointing at IFD0", built({{.entries = {orientation, test::Pointer(kExifIfd, 0)}}}), true, 6},
         {"Exif IFD overlapping IFD0",
-         spec({{.entries = {orientation, {.tag = kExifIfd, .type = 4, .offset = 14}}}}), true, 6},
-        {"IFD1 looping back to IFD0", spec({{.entries = {orientation, toExif}, .next = 1}, {exifIfd.entries, 0}}), true, 6,
+         built({{.entries = {orientation, {.tag = kExifIfd, .type = 4, .offset = 14}}}}), true, 6},
+        {"IFD1 looping back to IFD0", built({{.entries = {orientation, toExif}, .next = 1}, {exifIfd.entries, 0}}), true, 6,
          640},
-        {"pixel count of 2^32 - 1 LONGs", spec({{.entries = {orientation, toExif}}, {.entries = {{.tag = kPixelX,
+        {"pixel count of 2^32 - 1 LONGs", built({{.entries = {orientation, toExif}}, {.entries = {{.tag = kPixelX,
                                                 .type = 4, .count = 0xFFFFFFFF, .offset = 8}}}}),
          true, 6},
-        {"pixel value past the segment", spec({{.entries = {orientation, toExif}}, {.entries = {{.tag = kPixelX,
+        {"pixel value past the segment", built({{.entries = {orientation, toExif}}, {.entries = {{.tag = kPixelX,
                                                .type = 4, .count = 2, .offset = 0xFFFFFFFC}}}}),
          true, 6},
-        {"pixel size of an unknown type", spec({{.entries = {orientation, toExif}}, {.entries = {{.tag = kPixelX,
+        {"pixel size of an unknown type", built({{.entries = {orientation, toExif}}, {.entries = {{.tag = kPixelX,
                                                 .type = 99, .count = 1, .offset = 0}}}}),
          true, 6},
-        {"maker note past the segment", spec({{.entries = {toExif}}, {.entries = {{.tag = kMakerNote, .type = 7,
+        {"maker note past the segment", built({{.entries = {toExif}}, {.entries = {{.tag = kMakerNote, .type = 7,
                                                .count = 64, .offset = 0xFFFF0000}}}}),
          true},
-        {"maker note of 2^32 - 1 bytes", spec({{.entries = {toExif}}, {.entries = {{.tag = kMakerNote, .type = 7,
+        {"maker note of 2^32 - 1 bytes", built({{.entries = {toExif}}, {.entries = {{.tag = kMakerNote, .type = 7,
                                                 .count = 0xFFFFFFFF, .offset = 8}}}}),
          true},
-        {"FujiFilm IFD past the note", spec({{.entries = {toExif}}, {.entries = {test::Undefined(kMakerNote,
+        {"FujiFilm IFD past the note", built({{.entries = {toExif}}, {.entries = {test::Undefined(kMakerNote,
                                               Bytes{'F', 'U', 'J', 'I', 'F', 'I', 'L', 'M', 0xF0, 0xFF, 0xFF, 0x7F})}}}),
          true},
     };

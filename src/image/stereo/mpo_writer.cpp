@@ -105,6 +105,7 @@ bool LayPicture(const MpoPicture& picture, const char* which, Laid& laid, std::s
 
 bool MpoWriter::Lay(const std::string& name, const MpoPicture& left, const MpoPicture& right, std::string& message) {
     m_bytes = exif::ByteSplice{};
+    m_pictures[0] = m_pictures[1] = {};
     Laid laid[2];
     std::string why;
     if (!LayPicture(left, "first", laid[0], why) || !LayPicture(right, "second", laid[1], why)) {
