@@ -1,6 +1,7 @@
 // The cost of writing a stereo pair as one MPO file against writing its eyes as two JPEG files,
 // and of making a photo's Exif true of an output, in process:
 //   vx-mpo [WIDTH HEIGHT [ROUNDS [FOLDER]]]     (default 4000 3000 15, a private folder in TMPDIR)
+// and, for reading photos taken upright, of turning an eye by its EXIF orientation.
 // Both eyes of the synthetic scene are coded once. Each round then writes, in turn, the two coded
 // pictures as two JPEG files and the same pictures as one MPO file (with the Exif of a phone
 // photo, edited for them), each through the programs' safe writer; and codes both eyes and writes
@@ -23,6 +24,7 @@
 #include "image/format_registry.h"
 #include "image/image_format.h"
 #include "image/jpeg/jpeg_format.h"
+#include "image/orientation.h"
 #include "image/stereo/mpo_writer.h"
 #include "platform/error_box.h"
 
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<uint8_t> phone = PhoneExif(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
 
-    std::vector<double> two, mpo, codeTwo, codeMpo, edit, code;
+    std::vector<double> two, mpo, codeTwo, codeMpo, edit, code, quarter, half;
     for (int r = 0; r < rounds; ++r) {
         two.push_back(Seconds([&] { WriteTwoFiles(folder, eyes); }));
         mpo.push_back(Seconds([&] { WriteMpo(folder, eyes, phone); }));
@@ -168,6 +170,13 @@ int main(int argc, char** argv) {
             WriteMpo(folder, eyes, phone);
         }));
         code.push_back(Seconds([&] { Code(eyes[0]); }));
+        // Turned and turned back, so that the eye stays as it was for the next round.
+        quarter.push_back(Seconds([&] {
+                              vx::image::TurnUpright(eyes[0].image, vx::image::kRightTop);
+                              vx::image::TurnUpright(eyes[0].image, vx::image::kLeftBottom);
+                          }) /
+                          2);
+        half.push_back(Seconds([&] { vx::image::TurnUpright(eyes[0].image, vx::image::kBottomRight); }));
         // One edit takes microseconds: timed over many, per edit.
         edit.push_back(Seconds([&] {
                            std::vector<uint8_t> out;
@@ -184,6 +193,8 @@ int main(int argc, char** argv) {
                 cm / c2);
     std::printf("edit a phone's Exif\t%.2f us\tcode one eye\t%.4f s\tshare\t%.5f%%\n", Median(edit) * 1e6,
                 Median(code), 100 * Median(edit) / Median(code));
+    std::printf("turn an eye a quarter (orientation 6)\t%.4f s\thalf round (3)\t%.4f s\n", Median(quarter),
+                Median(half));
     if (argc <= 4) std::filesystem::remove_all(folder);
     return 0;
 }

@@ -35,20 +35,28 @@ void MirrorTopBottom(ImageBuffer& image, bool alsoLeftRight) {
 }
 
 // Orientations 5 to 8: row y of the upright picture is one column of the stored one, read top to
-// bottom or bottom to top. Done in tiles, so that the columns read stay in the cache.
+// bottom or bottom to top. Done in tiles, so that the rows and columns a tile touches stay in
+// the cache, with the tile's source rows looked up once.
 void Transpose(const ImageBuffer& from, ImageBuffer& to, int orientation) {
     const int64_t w = from.width, h = from.height;
     const bool lastColumnFirst = orientation == kRightBottom || orientation == kLeftBottom;  // row 0 = column w-1
     const bool bottomUp = orientation == kRightTop || orientation == kRightBottom;           // x 0 = row h-1
     constexpr int64_t kTile = 64;
-    for (int64_t y0 = 0; y0 < w; y0 += kTile) {
-        for (int64_t x0 = 0; x0 < h; x0 += kTile) {
-            const int64_t y1 = std::min(w, y0 + kTile), x1 = std::min(h, x0 + kTile);
+    const uint8_t* rows[kTile];
+    for (int64_t x0 = 0; x0 < h; x0 += kTile) {
+        const int64_t x1 = std::min(h, x0 + kTile);
+        for (int64_t x = x0; x < x1; ++x) rows[x - x0] = from.row(bottomUp ? h - 1 - x : x);
+        for (int64_t y0 = 0; y0 < w; y0 += kTile) {
+            const int64_t y1 = std::min(w, y0 + kTile);
             for (int64_t y = y0; y < y1; ++y) {
-                const int64_t column = lastColumnFirst ? w - 1 - y : y;
+                const int64_t column = 3 * (lastColumnFirst ? w - 1 - y : y);
                 uint8_t* out = to.row(y) + 3 * x0;
-                for (int64_t x = x0; x < x1; ++x, out += 3)
-                    std::memcpy(out, from.row(bottomUp ? h - 1 - x : x) + 3 * column, 3);
+                for (int64_t k = 0; k < x1 - x0; ++k, out += 3) {
+                    const uint8_t* in = rows[k] + column;
+                    out[0] = in[0];
+                    out[1] = in[1];
+                    out[2] = in[2];
+                }
             }
         }
     }
