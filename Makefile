@@ -169,7 +169,7 @@ clean:
 # libFuzzer targets (clang), each run for FUZZ_SECONDS with the limits of its fuzz/*.options file.
 # The seed corpora and the regression fixtures are replayed by `make test` already.
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS ?= bmp tga jpeg png probe options lines settings runs mpf jps
+FUZZ_TARGETS ?= bmp tga jpeg png probe options lines settings runs mpf jps exif mpo_writer
 fuzz:
 	@scripts/install-deps.sh $(BUILD_PACKAGES) clang libclang-rt-14-dev
 	@cmake --preset fuzz -B build-fuzz >/dev/null
