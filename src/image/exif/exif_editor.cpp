@@ -35,6 +35,10 @@ std::vector<Range> KeptValues(const ExifLayout& layout) {
     return values;
 }
 
+bool Covered(const std::vector<Range>& ranges, uint64_t at) {
+    return std::any_of(ranges.begin(), ranges.end(), [&](const Range& r) { return r.from <= at && at < r.to; });
+}
+
 // The thumbnail's bytes: a JPEG stream, or the strips of an uncompressed one.
 void AddThumbnailRanges(const TiffView& tiff, const TiffIfd& ifd1, std::vector<Range>& ranges) {
     const uint64_t size = tiff.bytes().size();
@@ -56,17 +60,19 @@ void AddThumbnailRanges(const TiffView& tiff, const TiffIfd& ifd1, std::vector<R
     }
 }
 
-// How many ranges cover each byte, as a running sum over their starts and ends.
-std::vector<int32_t> Coverage(const std::vector<Range>& ranges, size_t size) {
-    std::vector<int32_t> delta(size + 1, 0);
-    for (const Range& r : ranges) {
-        if (r.from >= size) continue;
-        ++delta[r.from];
-        --delta[std::min<uint64_t>(r.to, size)];
+// The ranges sorted and joined where they touch or overlap, clipped to size bytes.
+std::vector<Range> Merged(std::vector<Range> ranges, uint64_t size) {
+    std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.from < b.from; });
+    std::vector<Range> merged;
+    for (Range r : ranges) {
+        r.to = std::min(r.to, size);
+        if (r.from >= r.to) continue;
+        if (!merged.empty() && r.from <= merged.back().to)
+            merged.back().to = std::max(merged.back().to, r.to);
+        else
+            merged.push_back(r);
     }
-    int32_t sum = 0;
-    for (size_t k = 0; k <= size; ++k) delta[k] = sum += delta[k];
-    return delta;
+    return merged;
 }
 
 // The thumbnail goes: its directory, values and pixels are zeroed where nothing kept shares
@@ -79,20 +85,24 @@ void DropThumbnail(const ExifLayout& layout, std::vector<uint8_t>& out) {
     AddValueRanges(layout.tiff, layout.ifd1, dropped);
     AddThumbnailRanges(layout.tiff, layout.ifd1, dropped);
 
-    const size_t size = out.size();
-    const std::vector<int32_t> keep = Coverage(kept, size);
-    const std::vector<int32_t> drop = Coverage(dropped, size);
-    size_t keptEnd = 0;
-    for (size_t k = 0; k < size; ++k) {
-        if (keep[k])
-            keptEnd = k + 1;
-        else if (drop[k])
-            out[k] = 0;
+    const uint64_t size = out.size();
+    const std::vector<Range> keep = Merged(std::move(kept), size);
+    for (const Range& d : Merged(std::move(dropped), size)) {
+        // d less the kept ranges: the gaps between those that meet it.
+        uint64_t from = d.from;
+        auto k = std::lower_bound(keep.begin(), keep.end(), d.from, [](const Range& r, uint64_t at) { return r.to <= at; });
+        for (; from < d.to; ++k) {
+            const uint64_t to = k == keep.end() ? d.to : std::min(d.to, k->from);
+            if (from < to) std::fill(out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(to), 0);
+            if (k == keep.end()) break;
+            from = std::max(from, k->to);
+        }
     }
     // Past the last kept byte: cut when all that is left is the thumbnail and zeros.
-    for (size_t k = keptEnd; k < size; ++k)
-        if (out[k] != 0) return;
-    out.resize(std::min(size, keptEnd + keptEnd % 2));
+    const uint64_t keptEnd = keep.empty() ? 0 : keep.back().to;
+    if (std::find_if(out.begin() + static_cast<std::ptrdiff_t>(keptEnd), out.end(), [](uint8_t b) { return b != 0; }) ==
+        out.end())
+        out.resize(std::min(size, keptEnd + keptEnd % 2));
 }
 
 // An entry written over the 12 bytes at entry.
@@ -142,7 +152,7 @@ struct Directory {
     // more entries or where writing it in place would change a byte of a value kept (a hostile
     // file can lay a maker note over a directory). next, when given, is set as its next IFD;
     // else an old directory keeps the one it has (an appended one gets 0).
-    uint32_t Write(ByteOrder order, const TiffIfd* old, const uint32_t* next, const std::vector<int32_t>& values,
+    uint32_t Write(ByteOrder order, const TiffIfd* old, const uint32_t* next, const std::vector<Range>& values,
                    std::vector<uint8_t>& out) const {
         if (old && !changedCount) {
             const auto from = out.begin() + old->offset, to = out.begin() + static_cast<std::ptrdiff_t>(old->end());
@@ -151,7 +161,7 @@ struct Directory {
             if (next) order.Put32(region.data() + 2 + 12 * fields.size(), *next);
             bool clash = false;
             for (size_t k = 0; k < region.size() && !clash; ++k)
-                clash = region[k] != out[old->offset + k] && values[old->offset + k] > 0;
+                clash = region[k] != out[old->offset + k] && Covered(values, old->offset + k);
             if (!clash) {
                 std::copy(region.begin(), region.end(), from);
                 return old->offset;
@@ -197,7 +207,7 @@ bool EditExif(std::span<const uint8_t> source, uint32_t width, uint32_t height, 
     const ByteOrder order = layout.tiff.order();
     std::vector<uint8_t> t(tiff.begin(), tiff.end());
     if (layout.hasIfd1) DropThumbnail(layout, t);
-    const std::vector<int32_t> values = Coverage(KeptValues(layout), t.size());
+    const std::vector<Range> values = KeptValues(layout);
 
     Directory exifIfd = layout.hasExifIfd ? Directory(layout.tiff, layout.exifIfd) : Directory();
     if (!layout.hasExifIfd) exifIfd.Set(TiffField::Undefined(tag::kExifVersion, kExifVersion));
@@ -211,7 +221,7 @@ bool EditExif(std::span<const uint8_t> source, uint32_t width, uint32_t height, 
     const uint32_t noNext = 0;  // IFD1 goes
     const uint32_t ifd0At = ifd0.Write(order, &layout.ifd0, &noNext, values, t);
     if (ifd0At != layout.ifd0.offset) {
-        if (values[4] || values[5] || values[6] || values[7]) {
+        if (Covered(values, 4) || Covered(values, 5) || Covered(values, 6) || Covered(values, 7)) {
             why = "its Exif holds a value over its own header";
             return false;
         }
