@@ -9,8 +9,11 @@ BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libspng-dev zlib1g-de
 # The end-to-end tests: a private X screen, real window managers, mouse and keyboard, captures.
 # twm draws its title bars with the core X fonts of xfonts-base and does not start without them.
 E2E_PACKAGES = xvfb xauth openbox twm xfonts-base xdotool imagemagick x11-utils
+# Other programs' readers that check the stereo files and the Exif the programs write (the
+# tests skip those checks where they are missing).
+READER_PACKAGES = python3-pil libimage-exiftool-perl
 
-.PHONY: deps e2e-deps build test test-plain test-asan test-tsan package demo demo-cli demo-desktop screenshot clean fuzz \
+.PHONY: deps e2e-deps reader-deps build test test-plain test-asan test-tsan package demo demo-cli demo-desktop screenshot clean fuzz \
         bench bench-scale bench-threads bench-display bench-display-run bench-desktop bench-png
 
 deps:
@@ -19,14 +22,17 @@ deps:
 e2e-deps:
 	@scripts/install-deps.sh $(E2E_PACKAGES)
 
+reader-deps:
+	@scripts/install-deps.sh $(READER_PACKAGES)
+
 build: deps
 	@cmake --preset default -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test-plain: build e2e-deps
+test-plain: build e2e-deps reader-deps
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-test-asan: deps e2e-deps
+test-asan: deps e2e-deps reader-deps
 	@cmake --preset asan -B $(ASAN_BUILD) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -164,7 +170,7 @@ clean:
 # libFuzzer targets (clang), each run for FUZZ_SECONDS with the limits of its fuzz/*.options file.
 # The seed corpora and the regression fixtures are replayed by `make test` already.
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS ?= bmp tga jpeg png probe options lines settings runs mpf jps
+FUZZ_TARGETS ?= bmp tga jpeg png probe options lines settings runs mpf jps exif mpo_writer
 fuzz:
 	@scripts/install-deps.sh $(BUILD_PACKAGES) clang libclang-rt-14-dev
 	@cmake --preset fuzz -B build-fuzz >/dev/null

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "builders/exif_builders.h"
 #include "builders/file_builders.h"
 #include "builders/stereo_builders.h"
 
@@ -258,6 +259,67 @@ void StereoSeeds() {
     { test::JpegCase one; one.width = 1; one.height = 1; Put(j, "one_pixel.jps", Jpeg(one)); }
 }
 
+// ---- Exif (its reader and editor) and the MPO writer
+
+// A photo's Exif with a thumbnail, and the faults of hostile files: offsets past the segment,
+// directories that loop, counts of 2^32 - 1, odd and overlapping offsets.
+void ExifSeeds() {
+    const char* e = "exif";
+    const Bytes thumbnail = test::Jpeg({.width = 8, .height = 8});
+    for (const bool big : {false, true}) {
+        test::TiffSpec phone = test::PhoneExif(6, 640, 480, thumbnail, test::FujiMakerNote(-7, 2));
+        phone.bigEndian = big;
+        Put(e, big ? "phone_big_endian" : "phone_little_endian", test::ExifPayload(phone));
+    }
+    test::TiffSpec phone = test::PhoneExif(8, 640, 480, thumbnail);
+    Put(e, "tiff_alone", test::Tiff(phone));
+    const auto ifds = [](std::vector<test::TiffIfdSpec> list, int64_t first = -1) {
+        return test::ExifPayload({.ifds = std::move(list), .firstIfd = first});
+    };
+    const test::TiffEntrySpec orientation = test::Short(0x0112, 3), toExif = test::Pointer(0x8769, 1);
+    Put(e, "orientation_only", ifds({{.entries = {orientation}}}));
+    Put(e, "ifd0_past_end", ifds({{.entries = {orientation}}}, 0x7FFFFFF0));
+    Put(e, "exif_ifd_past_end", ifds({{.entries = {orientation, {.tag = 0x8769, .type = 4, .offset = 0xFFFFFF00}}}}));
+    Put(e, "exif_ifd_is_ifd0", ifds({{.entries = {orientation, test::Pointer(0x8769, 0)}}}));
+    Put(e, "ifd1_loops_to_ifd0", ifds({{.entries = {orientation, toExif}, .next = 1}, {.entries = {test::Long(0xA002, 9)}, .next = 0}}));
+    Put(e, "count_2_32", ifds({{.entries = {toExif}}, {.entries = {{.tag = 0xA002, .type = 4, .count = 0xFFFFFFFF, .offset = 8}}}}));
+    Put(e, "odd_offsets", ifds({{.entries = {orientation, toExif, test::Ascii(0x010F, "odd maker")}, .gapBefore = 1},
+                                {.entries = {test::Short(0xA002, 5), test::Short(0xA003, 7)}, .gapBefore = 1}}));
+    Put(e, "thumbnail_over_ifd0_values",
+        ifds({{.entries = {test::Ascii(0x010F, "SharedMaker"), orientation}, .next = 1},
+              {.entries = {{.tag = 0x0201, .type = 4, .offset = 38}, test::Long(0x0202, 12)}}}));
+    Put(e, "maker_note_past_end", ifds({{.entries = {toExif}}, {.entries = {{.tag = 0x927C, .type = 7, .count = 64, .offset = 0xFFFF0000}}}}));
+    Put(e, "fuji_ifd_past_note", ifds({{.entries = {toExif}}, {.entries = {test::Undefined(0x927C, Bytes{'F', 'U', 'J', 'I', 'F', 'I', 'L', 'M', 0xF0, 0xFF, 0xFF, 0x7F})}}}));
+    Put(e, "near_the_segment_limit", ifds({{.entries = {test::Undefined(0x9286, Bytes(65480, 'c'))}}}));
+    Put(e, "no_exif_identifier", test::Tiff({.ifds = {{.entries = {orientation}}}}));
+}
+
+// An input of the MPO writer's target: the Exif and the first picture, each after its 16-bit
+// length, then the second picture.
+Bytes MpoWriterInput(const Bytes& exif, const Bytes& first, const Bytes& second) {
+    ByteBuilder b;
+    for (const Bytes* part : {&exif, &first}) b.u8(part->size() >> 8 & 0xFF).u8(part->size() & 0xFF).append(*part);
+    return b.append(second).bytes;
+}
+
+void MpoWriterSeeds() {
+    const char* m = "mpo_writer";
+    test::JpegCase eye{.width = 16, .height = 8};
+    const Bytes left = Jpeg(eye);
+    eye.quality = 40;
+    const Bytes right = Jpeg(eye);
+    const Bytes phone = test::ExifPayload(test::PhoneExif(6, 640, 480, test::Jpeg({.width = 8, .height = 8})));
+    Put(m, "pair_with_exif", MpoWriterInput(phone, left, right));
+    Put(m, "pair_without_exif", MpoWriterInput({}, left, right));
+    // A picture of an MPO file, copied with its own Exif and MPF segments.
+    const Bytes copied = test::WithSegment(test::WithSegment(left, test::App1(phone)), {0xFF, 0xE2, 0, 8, 'M', 'P', 'F', 0, 'M', 'M'});
+    Put(m, "copied_pictures", MpoWriterInput(phone, copied, copied));
+    Put(m, "second_cut", MpoWriterInput(phone, left, Cut(right, 100)));
+    Put(m, "first_no_soi", MpoWriterInput({}, Bytes(left.begin() + 2, left.end()), right));
+    Put(m, "exif_loops", MpoWriterInput(test::ExifPayload({.ifds = {{.entries = {test::Short(0x0112, 6)}, .next = 0}}}), left, right));
+    Put(m, "exif_not_exif", MpoWriterInput(Bytes(40, 'x'), left, right));
+}
+
 // ---- Probe: the first byte picks the name (see fuzz_probe.cpp), the rest is the file.
 
 void ProbeSeeds() {
@@ -399,6 +461,8 @@ int main(int argc, char** argv) {
     TextSeeds();
     RunSeeds();
     StereoSeeds();
+    ExifSeeds();
+    MpoWriterSeeds();
     std::printf("wrote %d seed files under %s\n", g_written, g_root.c_str());
     return 0;
 }

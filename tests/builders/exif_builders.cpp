@@ -1,0 +1,175 @@
+#include "builders/exif_builders.h"
+
+#include <algorithm>
+
+namespace vx::test {
+namespace {
+
+struct Writer {
+    Bytes& out;
+    bool big;
+    void Put16(size_t at, uint32_t v) {
+        out[at + (big ? 0 : 1)] = static_cast<uint8_t>(v >> 8);
+        out[at + (big ? 1 : 0)] = static_cast<uint8_t>(v);
+    }
+    void Put32(size_t at, uint32_t v) {
+        Put16(at + (big ? 0 : 2), v >> 16);
+        Put16(at + (big ? 2 : 0), v & 0xFFFF);
+    }
+};
+
+size_t TypeSize(uint16_t type) {
+    switch (type) {
+        case 3: case 8: return 2;
+        case 4: case 9: case 11: case 13: return 4;
+        case 5: case 10: case 12: return 8;
+        default: return 1;
+    }
+}
+
+bool Numeric(uint16_t type) { return type == 3 || type == 4 || type == 5 || type == 8 || type == 9 || type == 10; }
+
+// The entry's values as stored, in the byte order.
+Bytes Values(const TiffEntrySpec& e, bool big) {
+    if (!Numeric(e.type)) return e.bytes;
+    const size_t size = e.type == 3 || e.type == 8 ? 2 : 4;
+    Bytes out(size * e.numbers.size());
+    Writer w{out, big};
+    for (size_t k = 0; k < e.numbers.size(); ++k) {
+        if (size == 2) w.Put16(size * k, e.numbers[k]);
+        else w.Put32(size * k, e.numbers[k]);
+    }
+    return out;
+}
+
+uint32_t Count(const TiffEntrySpec& e, const Bytes& values) {
+    if (e.count >= 0) return static_cast<uint32_t>(e.count);
+    if (e.pointsTo >= 0 || e.blob >= 0) return 1;
+    return static_cast<uint32_t>(values.size() / TypeSize(e.type));
+}
+
+bool Outside(const TiffEntrySpec& e, const Bytes& values) {
+    return e.pointsTo < 0 && e.blob < 0 && e.offset < 0 && values.size() > 4;
+}
+
+}  // namespace
+
+TiffEntrySpec Short(uint16_t tag, uint32_t v) { return {.tag = tag, .type = 3, .numbers = {v}}; }
+TiffEntrySpec Long(uint16_t tag, uint32_t v) { return {.tag = tag, .type = 4, .numbers = {v}}; }
+TiffEntrySpec Ascii(uint16_t tag, const std::string& text) {
+    Bytes b(text.begin(), text.end());
+    b.push_back(0);
+    return {.tag = tag, .type = 2, .bytes = b};
+}
+TiffEntrySpec Undefined(uint16_t tag, const Bytes& bytes) { return {.tag = tag, .type = 7, .bytes = bytes}; }
+TiffEntrySpec Rational(uint16_t tag, uint32_t numerator, uint32_t denominator, bool isSigned) {
+    return {.tag = tag, .type = static_cast<uint16_t>(isSigned ? 10 : 5), .numbers = {numerator, denominator}};
+}
+TiffEntrySpec Pointer(uint16_t tag, int ifd) { return {.tag = tag, .type = 4, .pointsTo = ifd}; }
+TiffEntrySpec BlobOffset(uint16_t tag, int blob) { return {.tag = tag, .type = 4, .blob = blob}; }
+
+Bytes Tiff(const TiffSpec& spec) {
+    // First the places: each IFD after its gap, its long values after it, then the blobs.
+    std::vector<size_t> ifdAt, blobAt;
+    size_t at = 8;
+    for (const TiffIfdSpec& ifd : spec.ifds) {
+        at += ifd.gapBefore;
+        ifdAt.push_back(at);
+        at += 2 + 12 * ifd.entries.size() + 4;
+        for (const TiffEntrySpec& e : ifd.entries) {
+            const Bytes values = Values(e, spec.bigEndian);
+            if (Outside(e, values)) at += values.size() + values.size() % 2;
+        }
+    }
+    for (const Bytes& blob : spec.blobs) {
+        at += at % 2;
+        blobAt.push_back(at);
+        at += blob.size();
+    }
+    Bytes out(at, 0);
+    Writer w{out, spec.bigEndian};
+    out[0] = out[1] = spec.bigEndian ? 'M' : 'I';
+    w.Put16(2, 42);
+    w.Put32(4, static_cast<uint32_t>(spec.firstIfd >= 0 ? spec.firstIfd : ifdAt.empty() ? 0 : ifdAt[0]));
+    for (size_t i = 0; i < spec.ifds.size(); ++i) {
+        const TiffIfdSpec& ifd = spec.ifds[i];
+        const size_t base = ifdAt[i];
+        size_t values = base + 2 + 12 * ifd.entries.size() + 4;
+        w.Put16(base, static_cast<uint32_t>(ifd.entries.size()));
+        for (size_t k = 0; k < ifd.entries.size(); ++k) {
+            const TiffEntrySpec& e = ifd.entries[k];
+            const size_t entry = base + 2 + 12 * k;
+            const Bytes v = Values(e, spec.bigEndian);
+            w.Put16(entry, e.tag);
+            w.Put16(entry + 2, e.type);
+            w.Put32(entry + 4, Count(e, v));
+            if (e.offset >= 0) {
+                w.Put32(entry + 8, static_cast<uint32_t>(e.offset));
+            } else if (e.pointsTo >= 0) {
+                w.Put32(entry + 8, static_cast<uint32_t>(ifdAt.at(static_cast<size_t>(e.pointsTo))));
+            } else if (e.blob >= 0) {
+                w.Put32(entry + 8, static_cast<uint32_t>(blobAt.at(static_cast<size_t>(e.blob))));
+            } else if (v.size() <= 4) {
+                std::copy(v.begin(), v.end(), out.begin() + static_cast<std::ptrdiff_t>(entry + 8));
+            } else {
+                w.Put32(entry + 8, static_cast<uint32_t>(values));
+                std::copy(v.begin(), v.end(), out.begin() + static_cast<std::ptrdiff_t>(values));
+                values += v.size() + v.size() % 2;
+            }
+        }
+        const int64_t next = ifd.nextOffset >= 0 ? ifd.nextOffset
+                             : ifd.next >= 0     ? static_cast<int64_t>(ifdAt.at(static_cast<size_t>(ifd.next)))
+                                                 : 0;
+        w.Put32(base + 2 + 12 * ifd.entries.size(), static_cast<uint32_t>(next));
+    }
+    for (size_t b = 0; b < spec.blobs.size(); ++b)
+        std::copy(spec.blobs[b].begin(), spec.blobs[b].end(), out.begin() + static_cast<std::ptrdiff_t>(blobAt[b]));
+    return out;
+}
+
+Bytes ExifPayload(const TiffSpec& spec) {
+    Bytes out = {'E', 'x', 'i', 'f', 0, 0};
+    const Bytes t = Tiff(spec);
+    out.insert(out.end(), t.begin(), t.end());
+    return out;
+}
+
+Bytes App1(const Bytes& payload) {
+    const size_t length = payload.size() + 2;
+    Bytes out = {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF)};
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+Bytes FujiMakerNote(int32_t numerator, int32_t denominator) {
+    // "FUJIFILM", the IFD's offset (12), then the IFD at 12: two entries and the next field, then
+    // the values from 12 + 2 + 24 + 4 = 42 on.
+    ByteBuilder b;
+    for (char c : std::string("FUJIFILM")) b.u8(static_cast<uint8_t>(c));
+    b.le32(12).le16(2);
+    b.le16(0x1000).le16(2).le32(8).le32(42);  // Quality, "NORMAL " and its NUL
+    b.le16(0xB211).le16(10).le32(1).le32(50);  // Parallax, an SRATIONAL
+    b.le32(0);
+    for (char c : std::string("NORMAL ")) b.u8(static_cast<uint8_t>(c));
+    b.u8(0);
+    b.le32(static_cast<uint32_t>(numerator)).le32(static_cast<uint32_t>(denominator));
+    return b.bytes;
+}
+
+TiffSpec PhoneExif(int orientation, uint32_t width, uint32_t height, const Bytes& thumbnail, const Bytes& makerNote) {
+    TiffSpec s;
+    s.ifds.resize(4);
+    s.ifds[0].entries = {Ascii(0x010F, "Phonemaker"), Ascii(0x0110, "Model 7"),
+                         Short(0x0112, static_cast<uint32_t>(orientation)), Ascii(0x0132, "2024:05:06 07:08:09"),
+                         Pointer(0x8769, 1), Pointer(0x8825, 2)};
+    s.ifds[0].next = 3;
+    s.ifds[1].entries = {Ascii(0x9003, "2024:05:06 07:08:09"), Long(0xA002, width), Long(0xA003, height)};
+    if (!makerNote.empty()) s.ifds[1].entries.insert(s.ifds[1].entries.begin() + 1, Undefined(0x927C, makerNote));
+    s.ifds[2].entries = {Ascii(0x0001, "N"), {.tag = 0x0002, .type = 5, .numbers = {52, 1, 31, 1, 0, 1}}};
+    s.ifds[3].entries = {Short(0x0103, 6), BlobOffset(0x0201, 0),
+                         Long(0x0202, static_cast<uint32_t>(thumbnail.size()))};
+    s.blobs = {thumbnail};
+    return s;
+}
+
+}  // namespace vx::test

@@ -1,0 +1,65 @@
+#pragma once
+// Exif structures written field by field, for the tests and the fuzz seeds: TIFF directories
+// whose entries, counts and offsets are stored exactly as given, so a fixture can carry the
+// fault it shows (an offset past the end, a directory that points back at itself, a count of
+// 2^32 - 1, odd offsets).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "builders/file_builders.h"
+
+namespace vx::test {
+
+struct TiffEntrySpec {
+    uint16_t tag = 0;
+    uint16_t type = 4;
+    std::vector<uint32_t> numbers{};  // SHORT or LONG values; RATIONAL numerators and denominators
+    Bytes bytes{};                    // BYTE, ASCII or UNDEFINED values
+    int64_t count = -1;               // as stored; -1: the values' count
+    int pointsTo = -1;                // the value is the offset of IFD k (a sub-IFD pointer, or thumbnail data)
+    int blob = -1;                    // the value is the offset of blob k
+    int64_t offset = -1;              // the value field holds this number (the values are not written)
+};
+
+struct TiffIfdSpec {
+    std::vector<TiffEntrySpec> entries{};
+    int next = -1;            // the next IFD's index; -1: none (0)
+    int64_t nextOffset = -1;  // stored in place of next when not -1
+    size_t gapBefore = 0;     // bytes left before the IFD (1 makes its offset odd)
+};
+
+struct TiffSpec {
+    bool bigEndian = false;
+    std::vector<TiffIfdSpec> ifds{};  // IFD0 first; each followed by its values longer than 4 bytes
+    std::vector<Bytes> blobs{};       // after the IFDs, each at an even offset
+    int64_t firstIfd = -1;            // the header's IFD0 offset; -1: IFD0's
+};
+
+TiffEntrySpec Short(uint16_t tag, uint32_t v);
+TiffEntrySpec Long(uint16_t tag, uint32_t v);
+TiffEntrySpec Ascii(uint16_t tag, const std::string& text);
+TiffEntrySpec Undefined(uint16_t tag, const Bytes& bytes);
+TiffEntrySpec Rational(uint16_t tag, uint32_t numerator, uint32_t denominator, bool isSigned = false);
+TiffEntrySpec Pointer(uint16_t tag, int ifd);
+TiffEntrySpec BlobOffset(uint16_t tag, int blob);
+
+Bytes Tiff(const TiffSpec& spec);
+// "Exif\0\0" and the TIFF structure: an APP1 payload.
+Bytes ExifPayload(const TiffSpec& spec);
+// A whole APP1 segment holding the payload.
+Bytes App1(const Bytes& payload);
+
+// A FujiFilm maker note ("FUJIFILM", its IFD little-endian with offsets from the note's start)
+// holding a Parallax of numerator / denominator, and a Quality string before it.
+Bytes FujiMakerNote(int32_t numerator, int32_t denominator);
+
+// The Exif of a phone photo of width × height pixels taken with that orientation: IFD0 with
+// Make, Model, Orientation, DateTime and the Exif and GPS pointers (IFD 1 and 2); the Exif IFD
+// with DateTimeOriginal, PixelXDimension and PixelYDimension (LONG), the maker note when given;
+// a GPS IFD with a latitude; IFD1 (IFD 3) holding thumbnail as a JPEG stream (blob 0), which
+// comes last.
+TiffSpec PhoneExif(int orientation, uint32_t width, uint32_t height, const Bytes& thumbnail,
+                   const Bytes& makerNote = {});
+
+}  // namespace vx::test
