@@ -98,9 +98,9 @@ void CheckReadResult(bool ok, const image::ImageBuffer& image) {
 
 void CheckRoundTrip(const image::ImageBuffer& image, const std::string& name, bool lossless) {
     std::string path = PrivateDir() + "/" + name;
-    WriteImage(path, image, 1);
+    WriteImage(path, image, vx::image::ErrorSink::Shown());
     image::ImageBuffer back;
-    const bool ok = ReadImage(path, back, 1);
+    const bool ok = ReadImage(path, back, vx::image::ErrorSink::Shown());
     std::remove(path.c_str());
     Require(ok, "an image written could not be read back");
     Require(back.width == image.width && back.height == image.height, "size changed in a round trip");

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t width = -1, height = -1;
     for (vx::image::StereoEye eye : {vx::image::kLeftEye, vx::image::kRightEye}) {
         vx::image::ImageBuffer image;
-        const bool ok = vx::image::ReadStereoEye(path, vx::image::StereoKind::Jps, eye, image, 1);
+        const bool ok = vx::image::ReadStereoEye(path, vx::image::StereoKind::Jps, eye, image, vx::image::ErrorSink::Shown());
         vx::fuzz::CheckReadResult(ok, image);
         if (!ok) continue;
         // Both halves of one picture are the same size.

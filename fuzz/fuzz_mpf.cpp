@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = vx::fuzz::WriteInput("in.mpo", data, size);
     for (vx::image::StereoEye eye : {vx::image::kLeftEye, vx::image::kRightEye}) {
         vx::image::ImageBuffer image;
-        vx::fuzz::CheckReadResult(vx::image::ReadStereoEye(path, vx::image::StereoKind::Mpo, eye, image, 1), image);
+        vx::fuzz::CheckReadResult(vx::image::ReadStereoEye(path, vx::image::StereoKind::Mpo, eye, image, vx::image::ErrorSink::Shown()), image);
         vx::image::EncodedImage coded;
-        if (vx::image::LoadMpoPicture(path, eye, coded, 1))
+        if (vx::image::LoadMpoPicture(path, eye, coded, vx::image::ErrorSink::Shown()))
             vx::fuzz::Require(coded.size <= size, "a picture larger than its file");
     }
     return 0;

@@ -46,7 +46,7 @@ int ReadClean(const std::string& name, const Bytes& bytes, image::ImageBuffer& i
     const std::string path = dir / name;
     test::WriteFile(path, bytes);
     platform::ErrorRecorder recorder;
-    const bool ok = ReadImage(path, image, 1);
+    const bool ok = ReadImage(path, image, image::ErrorSink::Shown());
     if (!ok) {
         EXPECT_FALSE(image.pixels) << name << ": a failed read handed over a block";
         EXPECT_FALSE(recorder.messages.empty()) << name << ": a failed read said nothing";
@@ -275,7 +275,7 @@ TEST(Regressions, Bmp8ShortInALaterBandReportsTheWholeCount) {
     test::WriteFile(dir / "SHORT.BMP", Bmp8(width, height, keep));
     platform::ErrorRecorder recorder;
     image::ImageBuffer image;
-    EXPECT_FALSE(ReadImage(dir / "SHORT.BMP", image, 1));
+    EXPECT_FALSE(ReadImage(dir / "SHORT.BMP", image, image::ErrorSink::Shown()));
     EXPECT_FALSE(image.pixels);
     EXPECT_EQ(recorder.messages, std::vector<std::string>{"Read " + std::to_string(keep) + " of " +
                                                           std::to_string(expected)});

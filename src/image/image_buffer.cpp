@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace vx::image {
 namespace {
@@ -84,6 +85,15 @@ ImageBuffer ImageBuffer::Allocate(int64_t width, int64_t height) {
     image.width = static_cast<int32_t>(width);
     image.height = static_cast<int32_t>(height);
     return image;
+}
+
+bool HandOver(int32_t height, int32_t width, platform::PixelBlock&& block, ImageBuffer& image) {
+    image.height = height;
+    image.width = width;
+    image.planes = 1;
+    image.bitsPerPixel = 24;
+    image.pixels = std::move(block);
+    return true;
 }
 
 ImageBuffer ImageBuffer::Placeholder() {

@@ -58,4 +58,7 @@ struct ImageBuffer {
     static ImageBuffer Placeholder();
 };
 
+// Fills a reader's image after a successful read (1 plane, 24 bits) and answers true.
+bool HandOver(int32_t height, int32_t width, platform::PixelBlock&& block, ImageBuffer& image);
+
 }  // namespace vx::image

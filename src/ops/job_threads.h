@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "image/error_sink.h"
 #include "image/image_format.h"
 #include "image/jpeg/jpeg_format.h"
 #include "image/row_feed.h"
@@ -35,7 +36,7 @@ private:
     std::thread m_thread;
     image::ImageBuffer m_image;
     bool m_read = false;
-    std::vector<image::ReportCapture::Report> m_reports;
+    image::ErrorSink m_errors = image::ErrorSink::Keeping(false);  // the worker's reports
 };
 
 // Codes an image for a later write on a worker thread, for a name that chooses a format able to

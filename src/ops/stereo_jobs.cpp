@@ -19,9 +19,10 @@ bool WriteEye(const std::string& source, image::StereoKind kind, image::StereoEy
     const image::ImageFormat* format = image::FormatForWriting(name);
     if (kind == image::StereoKind::Mpo && format && std::string_view(format->name) == "JPEG") {
         image::EncodedImage coded;
-        return LoadMpoPicture(source, eye, coded, showErrors) && WriteEncodedJpeg(name, coded, showErrors);
+        image::ErrorSink& errors = image::ErrorSink::Of(showErrors);
+        return LoadMpoPicture(source, eye, coded, errors) && WriteEncodedJpeg(name, coded, errors);
     }
-    return WriteImage(name, frame, showErrors);
+    return WriteImage(name, frame, image::ErrorSink::Of(showErrors));
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
     image::ImageBuffer frames[2];
     for (int k = 0; k < 2; ++k) {
         ctx.SetMessageLine("Separating Image " + std::to_string(k + 1));
-        if (!ReadStereoEye(source, kind, eyes[k], frames[k], ctx.ShowErrors())) {
+        if (!ReadStereoEye(source, kind, eyes[k], frames[k], image::ErrorSink::Of(ctx.ShowErrors()))) {
             FailJob(ctx, "ERROR reading Composite file", true);
             return true;
         }

@@ -173,7 +173,7 @@ void CMainDlg::LoadSlotImage(ops::FrameSlot slot) {
     // source shows its right eye as Image 2, else its left eye.
     const image::StereoEye eye = slot == ops::kSlotImage2 ? image::kRightEye : image::kLeftEye;
     const bool isFile = name.find_first_of("*?") == std::string::npos && platform::NameExists(name);
-    if (!isFile || !m_backend.ReadsFilesForDisplay() || !ReadShownImage(name, eye, image, ShowErrors()))
+    if (!isFile || !m_backend.ReadsFilesForDisplay() || !ReadShownImage(name, eye, image, image::ErrorSink::Of(ShowErrors())))
         image = image::ImageBuffer::Placeholder();
     ShowSlotImage(slot, image);
 }

@@ -26,7 +26,7 @@ using test::TempDir;
 
 using test::ReadResult;
 
-ReadResult ReadBmpFile(const std::string& path, int showErrors = 1) { return test::ReadRecorded(image::ReadBmp, path, showErrors); }
+ReadResult ReadBmpFile(const std::string& path, bool shown = true) { return test::ReadRecorded(image::ReadBmp, path, shown); }
 
 ReadResult ReadBytes(const TempDir& dir, const Bytes& bytes) { return test::ReadBytesRecorded(image::ReadBmp, dir / "in.bmp", bytes); }
 
@@ -38,7 +38,7 @@ struct WriteResult {
 WriteResult WriteBmpFile(const std::string& path, const image::ImageBuffer& image) {
     platform::ErrorRecorder recorder;
     WriteResult w;
-    w.written = image::WriteBmp(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel, 1);
+    w.written = image::WriteBmp(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel, image::ErrorSink::Shown());
     w.messages = recorder.messages;
     return w;
 }
@@ -365,7 +365,7 @@ TEST(BmpWrite, NegativeSizeIsRefused) {
     TempDir dir;
     platform::ErrorRecorder recorder;
     const uint8_t pixel[4] = {};
-    EXPECT_FALSE(image::WriteBmp(dir / "n.bmp", -1, 1, pixel, 24, 1));
+    EXPECT_FALSE(image::WriteBmp(dir / "n.bmp", -1, 1, pixel, 24, image::ErrorSink::Shown()));
     EXPECT_EQ(recorder.messages, Messages{"BMP image size 1 x -1 not supported"});
     EXPECT_TRUE(test::ListDir(dir.path()).empty());
 }

@@ -389,7 +389,7 @@ TEST(BmpVariants, DifferentVariantsReadOnTwoThreadsAtOnce) {
     Bytes alone[2];
     for (int k = 0; k < 2; ++k) {
         image::ImageBuffer image;
-        ASSERT_TRUE(ReadBmp(paths[k], image, 0));
+        ASSERT_TRUE(ReadBmp(paths[k], image, image::ErrorSink::Hidden()));
         alone[k] = Block(image);
     }
     bool same[2] = {true, true};
@@ -398,7 +398,7 @@ TEST(BmpVariants, DifferentVariantsReadOnTwoThreadsAtOnce) {
         start.arrive_and_wait();
         for (int round = 0; round < 200 && same[k]; ++round) {
             image::ImageBuffer image;
-            same[k] = ReadBmp(paths[k], image, 0) && Block(image) == alone[k];
+            same[k] = ReadBmp(paths[k], image, image::ErrorSink::Hidden()) && Block(image) == alone[k];
         }
     };
     std::thread other(work, 1);

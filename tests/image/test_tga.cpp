@@ -37,8 +37,8 @@ struct ReadResult {
     }
 };
 
-ReadResult ReadPath(const std::string& path, int showErrors = 1) {
-    test::ReadResult read = test::ReadRecorded(image::ReadTga, path, showErrors);
+ReadResult ReadPath(const std::string& path, bool shown = true) {
+    test::ReadResult read = test::ReadRecorded(image::ReadTga, path, shown);
     image::ImageBuffer& image = read.image;
     return {read.ok, image.height, image.width, image.planes, image.bitsPerPixel, std::move(image.pixels),
             std::move(read.messages)};
@@ -474,7 +474,7 @@ TEST(TgaWrite, RoundTripsAndWritesTheFixedHeader) {
         for (int i = 0; i < 3 * width; ++i) block[static_cast<size_t>(y * stride + i)] = static_cast<uint8_t>(10 * y + i);
     const std::string path = dir / "OUT.TGA";
     platform::ErrorRecorder recorder;
-    ASSERT_TRUE(image::WriteTga(path, height, width, block.data(), 24, 1));
+    ASSERT_TRUE(image::WriteTga(path, height, width, block.data(), 24, image::ErrorSink::Shown()));
     EXPECT_TRUE(recorder.messages.empty());
 
     const Bytes file = test::ReadFile(path);
@@ -493,7 +493,7 @@ TEST(TgaWrite, RoundTripsAndWritesTheFixedHeader) {
 TEST(TgaWrite, OnePixelIsTwentyOneBytes) {
     TempDir dir;
     const uint8_t block[4] = {7, 8, 9, 0xAA};
-    ASSERT_TRUE(image::WriteTga(dir / "ONE.TGA", 1, 1, block, 24, 1));
+    ASSERT_TRUE(image::WriteTga(dir / "ONE.TGA", 1, 1, block, 24, image::ErrorSink::Shown()));
     EXPECT_EQ(test::ReadFile(dir / "ONE.TGA"), TgaHeader({}).append({7, 8, 9}).bytes);
 }
 
@@ -503,7 +503,7 @@ TEST(TgaWrite, RefusesSizesTheHeaderCannotHold) {
     for (auto [w, h] : {std::pair{65536, 1}, std::pair{1, 65536}, std::pair{-1, 1}}) {
         platform::ErrorRecorder recorder;
         const std::string path = dir / "WIDE.TGA";
-        EXPECT_FALSE(image::WriteTga(path, h, w, block, 24, 1));
+        EXPECT_FALSE(image::WriteTga(path, h, w, block, 24, image::ErrorSink::Shown()));
         ASSERT_EQ(recorder.messages.size(), 1u);
         EXPECT_NE(recorder.messages[0].find("65535 x 65535"), std::string::npos) << recorder.messages[0];
         EXPECT_NE(recorder.messages[0].find(path), std::string::npos);

@@ -61,7 +61,7 @@ TEST(PixelLimit, SmallFilesClaimingHugeImagesAreRefusedFromTheirHeaders) {
         platform::ErrorRecorder errors;
         image::ImageBuffer image;
         platform::FailPixelAllocationForTest(1);
-        EXPECT_FALSE(ReadImage(dir / c.name, image, 1));
+        EXPECT_FALSE(ReadImage(dir / c.name, image, image::ErrorSink::Shown()));
         platform::FailPixelAllocationForTest(0);
         EXPECT_FALSE(image.pixels);
         EXPECT_EQ(errors.messages, Messages{LimitMessage(dir / c.name, 26000, 26000, "268.435")});
@@ -80,13 +80,13 @@ TEST(PixelLimit, EveryFormatReadsUpToTheLimit) {
             const test::ScopedPixelLimit limit(1000);
             platform::ErrorRecorder errors;
             image::ImageBuffer read;
-            EXPECT_TRUE(ReadImage(path, read, 1));
+            EXPECT_TRUE(ReadImage(path, read, image::ErrorSink::Shown()));
             EXPECT_EQ(read.width, 40);
         }
         const test::ScopedPixelLimit limit(999);
         platform::ErrorRecorder errors;
         image::ImageBuffer read;
-        EXPECT_FALSE(ReadImage(path, read, 1));
+        EXPECT_FALSE(ReadImage(path, read, image::ErrorSink::Shown()));
         EXPECT_EQ(errors.messages, Messages{LimitMessage(path, 40, 25, "0.000999")});
     }
 }

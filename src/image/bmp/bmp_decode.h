@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "image/error_sink.h"
 #include "image/palette.h"
 #include "platform/pixel_block.h"
 
@@ -29,8 +30,6 @@ struct BmpPixelArea {
     BmpPixelFormat format;
 };
 
-using BmpReport = std::function<void(const std::string&)>;
-
 }  // namespace vx::image
 
 namespace vx::image::bmp {
@@ -47,7 +46,7 @@ void SetDefaultMasks(BmpPixelFormat& format);
 // 40-byte one, which come out of the gap before the pixel data. False after reporting an
 // unusable set or a file that ends inside them.
 bool ReadMasks(FILE* file, int headerSize, const uint8_t* infoHeader, BmpPixelFormat& format, int64_t& gap,
-               const BmpReport& report);
+               ErrorSink& errors);
 
 // True when each of the three masks is non-zero, one run of bits, inside the pixel, and shares
 // no bit with the others.
@@ -65,7 +64,7 @@ using RowConverter = std::function<void(const uint8_t* fileRow, uint8_t* bufferR
 // bottom row first unless the format is top-down. A short area reports "Read %d of %d"; the
 // band's allocation "Insufficient memory for bmp image", the block's outputMessage.
 platform::PixelBlock ReadBands(const BmpPixelArea& area, int64_t fileRowBytes, const char* outputMessage,
-                     const RowConverter& convert, const BmpReport& report);
+                     const RowConverter& convert, ErrorSink& errors);
 
 // Decodes the pixel area. Uncompressed 24-bit rows are the buffer's own bytes: they are read
 // straight into the final block, each row landing in its place, with no copy and no per-pixel
@@ -73,8 +72,8 @@ platform::PixelBlock ReadBands(const BmpPixelArea& area, int64_t fileRowBytes, c
 // come. endedEarly is set when run-length data ended before every pixel was set; the pixels left
 // take the colour of index 0, as do those that a delta or an early end of line or of the bitmap
 // passes over.
-platform::PixelBlock DecodePixels(const BmpPixelArea& area, const BmpReport& report, bool& endedEarly);
+platform::PixelBlock DecodePixels(const BmpPixelArea& area, ErrorSink& errors, bool& endedEarly);
 
-void ReportShortRead(const BmpReport& report, int64_t got, int64_t expected);
+void ReportShortRead(ErrorSink& errors, int64_t got, int64_t expected);
 
 }  // namespace vx::image::bmp

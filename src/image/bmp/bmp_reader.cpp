@@ -6,6 +6,7 @@
 #include "image/bmp/bmp_decode.h"
 #include "image/bmp/bmp_file.h"
 #include "image/bmp/bmp_format.h"
+#include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"
@@ -17,7 +18,7 @@ namespace {
 // One read: the headers and colour map of one file. Made per call, so reads share nothing.
 class BmpReader {
 public:
-    explicit BmpReader(int showErrors) : m_report{showErrors} {}
+    explicit BmpReader(ErrorSink& errors) : m_errors(errors) {}
     bool Read(const std::string& path, ImageBuffer& image);
 
 private:
@@ -26,7 +27,7 @@ private:
     bool ParseInfoHeader(const std::string& path);
     bool ReadColourMapAndGap(FILE* file);
 
-    ErrorReport m_report;
+    ErrorSink& m_errors;
     std::array<uint8_t, 14> m_fileHeader{};
     int32_t m_headerSize = 0;
     std::array<uint8_t, bmp::kMaxHeaderSize> m_infoHeader{};  // from the size field on
@@ -48,15 +49,15 @@ std::string BmpSizeMessage(int64_t width, int64_t height) {
                       static_cast<long long>(height));
 }
 
-bool ReadBmp(const std::string& path, ImageBuffer& image, int showErrors) {
-    return BmpReader(showErrors).Read(path, image);
+bool ReadBmp(const std::string& path, ImageBuffer& image, ErrorSink& errors) {
+    return BmpReader(errors).Read(path, image);
 }
 
 bool BmpReader::Read(const std::string& path, ImageBuffer& image) {
     const platform::UniqueFile opened(platform::OpenForRead(path));
     FILE* file = opened.get();
     if (!file) {
-        m_report(OpenFailureText("couldn't open '%s': %s", path));
+        m_errors.Report(platform::OpenFailureMessage("couldn't open ", path, "", errno));
         return false;
     }
     if (!ReadHeaders(file) || !ParseInfoHeader(path)) return false;
@@ -66,11 +67,11 @@ bool BmpReader::Read(const std::string& path, ImageBuffer& image) {
     // output block is the larger of the two blocks, so its check covers the file's pixel area.
     int64_t outputBytes = 0;
     if (!PixelBlockBytes(m_width, m_height, outputBytes)) {
-        m_report(BmpSizeMessage(m_width, m_height));
+        m_errors.Report(BmpSizeMessage(m_width, m_height));
         return false;
     }
     if (std::string message; !WithinPixelLimit(path, m_width, m_height, message)) {
-        m_report(message);
+        m_errors.Report(message);
         return false;
     }
     if (!ReadColourMapAndGap(file)) return false;
@@ -82,37 +83,37 @@ bool BmpReader::Read(const std::string& path, ImageBuffer& image) {
     area.palette = m_palette;
     area.format = m_format;
     bool endedEarly = false;
-    platform::PixelBlock block = bmp::DecodePixels(area, m_report, endedEarly);
+    platform::PixelBlock block = bmp::DecodePixels(area, m_errors, endedEarly);
     if (!block) return false;
     if (endedEarly)
-        m_report(FormatText("'%s' ends before its pixels do (the missing pixels take the colour of index 0)", path.c_str()));
+        m_errors.Report(FormatText("'%s' ends before its pixels do (the missing pixels take the colour of index 0)", path.c_str()));
 
     return HandOver(m_height, m_width, std::move(block), image);
 }
 
 bool BmpReader::ReadHeaders(FILE* file) {
     if (std::fread(m_fileHeader.data(), 1, m_fileHeader.size(), file) != m_fileHeader.size()) {
-        m_report("JERR_INPUT_EOF while reading BMP header");
+        m_errors.Report("JERR_INPUT_EOF while reading BMP header");
         return false;
     }
     if (m_fileHeader[bmp::kSignatureOffset] != 'B' || m_fileHeader[bmp::kSignatureOffset + 1] != 'M') {
-        m_report("JERR_BMP_NOT");
+        m_errors.Report("JERR_BMP_NOT");
         return false;
     }
     m_dataOffset = Le32Signed(&m_fileHeader[bmp::kDataOffsetOffset]);
 
     if (std::fread(m_infoHeader.data(), 1, 4, file) != 4) {
-        m_report("JERR_INPUT_EOF");
+        m_errors.Report("JERR_INPUT_EOF");
         return false;
     }
     m_headerSize = Le32Signed(m_infoHeader.data());
     if (m_headerSize < bmp::kCoreHeaderSize || m_headerSize > bmp::kMaxHeaderSize) {
-        m_report("JERR_BMP_BADHEADER");
+        m_errors.Report("JERR_BMP_BADHEADER");
         return false;
     }
     const size_t rest = static_cast<size_t>(m_headerSize) - 4;
     if (std::fread(m_infoHeader.data() + 4, 1, rest, file) != rest) {
-        m_report("JERR_INPUT_EOF");
+        m_errors.Report("JERR_INPUT_EOF");
         return false;
     }
     return true;
@@ -137,12 +138,12 @@ bool BmpReader::ParseInfoHeader(const std::string& path) {
         m_compression = Le32(h + bmp::info::kCompression);
         m_coloursUsed = Le32Signed(h + bmp::info::kColoursUsed);
     } else {
-        m_report("JERR_BMP_BADHEADER");
+        m_errors.Report("JERR_BMP_BADHEADER");
         return false;
     }
     // Depth first, then planes, then compression: a file with several faults names the first.
     if (const char* fault = bmp::CheckPixelFormat(m_headerSize, bits, planes, m_compression)) {
-        m_report(FormatText("%s: '%s' has %u bits per pixel, %u planes, compression %u", fault, path.c_str(), bits,
+        m_errors.Report(FormatText("%s: '%s' has %u bits per pixel, %u planes, compression %u", fault, path.c_str(), bits,
                             planes, static_cast<unsigned>(m_compression)));
         return false;
     }
@@ -158,31 +159,31 @@ bool BmpReader::ParseInfoHeader(const std::string& path) {
 
 bool BmpReader::ReadColourMapAndGap(FILE* file) {
     m_gap = int64_t{m_dataOffset} - m_headerSize - bmp::kFileHeaderSize;
-    if (!bmp::ReadMasks(file, m_headerSize, m_infoHeader.data(), m_format, m_gap, m_report))
+    if (!bmp::ReadMasks(file, m_headerSize, m_infoHeader.data(), m_format, m_gap, m_errors))
         return false;
     if (m_mapEntrySize) {
         if (m_coloursUsed <= 0) m_coloursUsed = 1 << m_format.bits;
         if (m_coloursUsed > bmp::kMaxColours) {
-            m_report("JERR_BMP_BADCMAP");
+            m_errors.Report("JERR_BMP_BADCMAP");
             return false;
         }
         // Stored blue, green, red (, unused), as the palette takes them.
         uint8_t entries[bmp::kMaxColours * bmp::kInfoMapEntrySize];
         const size_t mapBytes = static_cast<size_t>(m_coloursUsed) * static_cast<size_t>(m_mapEntrySize);
         if (std::fread(entries, 1, mapBytes, file) != mapBytes) {
-            m_report("JERR_INPUT_EOF");
+            m_errors.Report("JERR_INPUT_EOF");
             return false;
         }
         m_palette = Palette(entries, m_coloursUsed, m_mapEntrySize);
         m_gap -= int64_t{m_coloursUsed} * m_mapEntrySize;
     }
     if (m_gap < 0) {
-        m_report("JERR_BMP_BADHEADER");
+        m_errors.Report("JERR_BMP_BADHEADER");
         return false;
     }
     for (int64_t i = 0; i < m_gap; ++i) {
         if (std::getc(file) == EOF) {
-            m_report("JERR_INPUT_EOF");
+            m_errors.Report("JERR_INPUT_EOF");
             return false;
         }
     }

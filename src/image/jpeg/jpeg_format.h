@@ -17,7 +17,7 @@ inline constexpr int kJpegMaxScans = 500;
 inline constexpr long kJpegMaxLibraryMemory = 512L << 20;
 
 // Read: see ImageReader. Write: see ImageWriter.
-bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors);
+bool ReadJpeg(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 
 // Part of a JPEG file to read: the picture coded in length bytes from byte offset (a file may
 // hold several pictures), and of its pixels one half or all.
@@ -30,9 +30,9 @@ struct JpegPart {
 // Reads that part as ReadJpeg reads a file, with its messages and limits. A half is width / 2
 // wide (or height / 2 high); the right or bottom one starts at the middle, so an odd size leaves
 // its last column or row out.
-bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, int showErrors);
+bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, ErrorSink& errors);
 bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
-               int showErrors, const WriteOptions& options = {});
+               ErrorSink& errors, const WriteOptions& options = {});
 
 // A JPEG file coded in memory, to be written once the job may write it.
 struct EncodedImage {
@@ -64,6 +64,6 @@ bool EncodeJpeg(int32_t height, int32_t width, const JpegRowSource& rowAt, const
 void AbandonJpegCodingAfterRowsForTest(int64_t rows);
 
 // Writes coded bytes to path the way WriteJpeg writes the file, with its messages.
-bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, int showErrors);
+bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, ErrorSink& errors);
 
 }  // namespace vx::image

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
 #include "image/jpeg/jpeg_format.h"
@@ -195,21 +196,20 @@ void DecodeWindow(j_decompress_ptr cinfo, const Window& window, uint8_t* scratch
 
 }  // namespace
 
-bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors) {
-    return ReadJpegPart(path, {}, image, showErrors);
+bool ReadJpeg(const std::string& path, ImageBuffer& image, ErrorSink& errors) {
+    return ReadJpegPart(path, {}, image, errors);
 }
 
-bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, int showErrors) {
-    const ErrorReport report{showErrors};
+bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, ErrorSink& errors) {
     const platform::UniqueFile opened(platform::OpenForRead(path));
     FILE* file = opened.get();
     if (!file) {
-        report(OpenFailureText("couldn't open '%s': %s", path));
+        errors.Report(platform::OpenFailureMessage("couldn't open ", path, "", errno));
         return false;
     }
     const bool ranged = part.offset != 0 || part.length != UINT64_MAX;
     if (ranged && (part.offset > INT64_MAX || std::fseek(file, static_cast<long>(part.offset), SEEK_SET) != 0)) {
-        report(FormatText("couldn't read '%s': %s", path.c_str(), std::strerror(errno)));
+        errors.Report(FormatText("couldn't read '%s': %s", path.c_str(), std::strerror(errno)));
         return false;
     }
     Decompressor d;
@@ -218,11 +218,11 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
 
     const auto reportStop = [&] {
         if (d.err.stop == jpeg::Stop::TooManyScans)
-            report(FormatText("'%s' has more than %d progressive scans", path.c_str(), kJpegMaxScans));
+            errors.Report(FormatText("'%s' has more than %d progressive scans", path.c_str(), kJpegMaxScans));
         else if (d.err.pub.msg_code == JERR_NO_BACKING_STORE)
-            report(FormatText("'%s' needs more than %ld MiB of decoder memory", path.c_str(), kJpegMaxLibraryMemory >> 20));
+            errors.Report(FormatText("'%s' needs more than %ld MiB of decoder memory", path.c_str(), kJpegMaxLibraryMemory >> 20));
         else
-            report(d.err.text);
+            errors.Report(d.err.text);
         return false;
     };
 
@@ -240,7 +240,7 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
         return reportStop();
 
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) {
-        report(FormatText("'%s' is a CMYK JPEG file, which is not supported", path.c_str()));
+        errors.Report(FormatText("'%s' is a CMYK JPEG file, which is not supported", path.c_str()));
         return false;
     }
     cinfo->out_color_space = JCS_EXT_BGR;  // greyscale files too: the library repeats the sample
@@ -249,16 +249,16 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
     const Window window = WindowOf(part.half, cinfo->output_width, cinfo->output_height);
     int64_t bytes = 0;
     if (!PixelBlockBytes(window.width, window.height, bytes)) {
-        report(FormatText("'%s' is too large: %u x %u pixels", path.c_str(), window.width, window.height));
+        errors.Report(FormatText("'%s' is too large: %u x %u pixels", path.c_str(), window.width, window.height));
         return false;
     }
     if (window.width == 0 || window.height == 0) {
-        report(FormatText("'%s' is too small to hold two eyes: %u x %u pixels", path.c_str(), cinfo->output_width,
+        errors.Report(FormatText("'%s' is too small to hold two eyes: %u x %u pixels", path.c_str(), cinfo->output_width,
                           cinfo->output_height));
         return false;
     }
     if (std::string message; !WithinPixelLimit(path, cinfo->output_width, cinfo->output_height, message)) {
-        report(message);
+        errors.Report(message);
         return false;
     }
     // A half is decoded through a scratch row set of the whole width.
@@ -268,7 +268,7 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
 
     platform::PixelBlock block = platform::PixelBlock::Allocate(bytes);
     if (!block) {
-        report(AllocationFailureMessage("'" + path + "'", cinfo->output_width, cinfo->output_height));
+        errors.Report(AllocationFailureMessage("'" + path + "'", cinfo->output_width, cinfo->output_height));
         return false;
     }
     const int64_t stride = RowStride(window.width);
@@ -287,7 +287,7 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
         return reportStop();
     }
     if (d.err.fileEnded)
-        report(FormatText("'%s' ends before its pixels do (the JPEG library fills in the missing part)", path.c_str()));
+        errors.Report(FormatText("'%s' ends before its pixels do (the JPEG library fills in the missing part)", path.c_str()));
 
     return HandOver(static_cast<int32_t>(window.height), static_cast<int32_t>(window.width), std::move(block), image);
 }

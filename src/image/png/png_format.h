@@ -13,13 +13,13 @@ namespace vx::image {
 
 // Read: see ImageReader. Write: see ImageWriter; an image without rows or columns is refused
 // (a PNG file cannot hold one).
-bool ReadPng(const std::string& path, ImageBuffer& image, int showErrors);
+bool ReadPng(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
-              int showErrors, const WriteOptions& options = {});
+              ErrorSink& errors, const WriteOptions& options = {});
 
 // Decodes a PNG file held in memory (size bytes at data) exactly as ReadPng decodes a file;
 // name stands for the file in the messages. The bytes are only read, and only during the call.
-bool DecodePng(const uint8_t* data, size_t size, const std::string& name, ImageBuffer& image, int showErrors);
+bool DecodePng(const uint8_t* data, size_t size, const std::string& name, ImageBuffer& image, ErrorSink& errors);
 
 // The writer's compression, chosen by measurement (see the benchmark results): zlib level,
 // libspng filter choice (SPNG_FILTER_CHOICE_* bits) and zlib strategy.

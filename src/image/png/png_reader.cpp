@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/png/png_file.h"
 #include "image/row_feed.h"
@@ -249,22 +250,22 @@ using namespace png;
 
 // One decoding from source, attached to ctx; name stands for the file in messages.
 bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageBuffer& image,
-            const ErrorReport& report) {
+            ErrorSink& errors) {
     const char* n = name.c_str();
     spng_ihdr ihdr = {};
     if (const int error = spng_get_ihdr(ctx, &ihdr)) {
-        report(RefusalText(name, error));
+        errors.Report(RefusalText(name, error));
         return false;
     }
     // The header has been read and checked by the library; the size is known from here on, and
     // every limit on it is checked here, before anything is allocated.
     int64_t bytes = 0;
     if (ihdr.width > INT32_MAX || ihdr.height > INT32_MAX || !PixelBlockBytes(ihdr.width, ihdr.height, bytes)) {
-        report(FormatText("'%s' is too large: %u x %u pixels", n, ihdr.width, ihdr.height));
+        errors.Report(FormatText("'%s' is too large: %u x %u pixels", n, ihdr.width, ihdr.height));
         return false;
     }
     if (std::string message; !WithinPixelLimit(name, ihdr.width, ihdr.height, message)) {
-        report(message);
+        errors.Report(message);
         return false;
     }
     const int32_t width = static_cast<int32_t>(ihdr.width);
@@ -274,7 +275,7 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
     spng_plte palette = {};
     if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
         if (int error = spng_get_plte(ctx, &palette)) {
-            report(RefusalText(name, error == SPNG_ECHUNKAVAIL ? SPNG_ENOPLTE : error));
+            errors.Report(RefusalText(name, error == SPNG_ECHUNKAVAIL ? SPNG_ENOPLTE : error));
             return false;
         }
         format.palette = &palette;
@@ -284,7 +285,7 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
     int error = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
     const bool started = error == 0;
     if (!started && !(IsEndOfData(error) && source.ReachedImageData())) {
-        report(RefusalText(name, error));
+        errors.Report(RefusalText(name, error));
         return false;
     }
 
@@ -292,7 +293,7 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
     const uint64_t scanlineBytes = format.ScanlineBytes(ihdr.width);
     platform::PixelBlock scanline = platform::PixelBlock::Allocate(scanlineBytes > uint64_t{INT64_MAX} ? -1 : static_cast<int64_t>(scanlineBytes));
     if (!block || !scanline) {
-        report(AllocationFailureMessage("'" + name + "'", width, height));
+        errors.Report(AllocationFailureMessage("'" + name + "'", width, height));
         return false;
     }
     uint8_t* data = block.data();
@@ -326,7 +327,7 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
         if (!ConvertScanline(format, scanline.data(), count, row + 3 * int64_t{first}, 3 * int64_t{stepPixels},
                              &badIndex)) {
             if (feed) feed->Fail(std::move(block));
-            report(FormatText("'%s' is damaged: a pixel's palette index %u lies past the %u colours of its palette", n,
+            errors.Report(FormatText("'%s' is damaged: a pixel's palette index %u lies past the %u colours of its palette", n,
                               badIndex, palette.n_entries));
             return false;
         }
@@ -342,27 +343,27 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
         // that follow checks it. A file that ends there, without its end chunk, lacks no pixels.
         const int after = spng_decode_chunks(ctx);
         if (after == SPNG_ECHUNK_CRC) {
-            report(RefusalText(name, after));
+            errors.Report(RefusalText(name, after));
             return false;
         }
         return HandOver(height, width, std::move(block), image);
     }
     if (!IsEndOfData(error)) {
         if (feed) feed->Fail(std::move(block));
-        report(RefusalText(name, error));
+        errors.Report(RefusalText(name, error));
         return false;
     }
     // The file ends inside its image data: the rows it has are kept, the rest stay black.
     if (!interlaced)
         std::memset(data + rowsDone * stride, 0, static_cast<size_t>((height - rowsDone) * stride));
-    report(FormatText("'%s' ends before its pixels do (the missing pixels are black)", n));
+    errors.Report(FormatText("'%s' ends before its pixels do (the missing pixels are black)", n));
     return HandOver(height, width, std::move(block), image);
 }
 
 // A new decoder with the limits every read has.
-bool NewDecoder(Context& ctx, const ErrorReport& report) {
+bool NewDecoder(Context& ctx, ErrorSink& errors) {
     if (!ctx) {
-        report("memory allocation error");
+        errors.Report("memory allocation error");
         return false;
     }
     spng_set_chunk_limits(ctx.get(), kPngMaxChunkBytes, kPngMaxChunkCache);
@@ -373,27 +374,25 @@ bool NewDecoder(Context& ctx, const ErrorReport& report) {
 
 }  // namespace
 
-bool ReadPng(const std::string& path, ImageBuffer& image, int showErrors) {
-    const ErrorReport report{showErrors};
+bool ReadPng(const std::string& path, ImageBuffer& image, ErrorSink& errors) {
     const platform::UniqueFile file(platform::OpenForRead(path));
     if (!file) {
-        report(FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno)));
+        errors.Report(platform::OpenFailureMessage("couldn't open ", path, "", errno));
         return false;
     }
     Context ctx(0);
-    if (!NewDecoder(ctx, report)) return false;
+    if (!NewDecoder(ctx, errors)) return false;
     Source source(file.get());
     spng_set_png_stream(ctx.get(), Source::Read, &source);
-    return Decode(ctx.get(), source, path, image, report);
+    return Decode(ctx.get(), source, path, image, errors);
 }
 
-bool DecodePng(const uint8_t* data, size_t size, const std::string& name, ImageBuffer& image, int showErrors) {
-    const ErrorReport report{showErrors};
+bool DecodePng(const uint8_t* data, size_t size, const std::string& name, ImageBuffer& image, ErrorSink& errors) {
     Context ctx(0);
-    if (!NewDecoder(ctx, report)) return false;
+    if (!NewDecoder(ctx, errors)) return false;
     Source source(data, size);
     spng_set_png_stream(ctx.get(), Source::Read, &source);
-    return Decode(ctx.get(), source, name, image, report);
+    return Decode(ctx.get(), source, name, image, errors);
 }
 
 }  // namespace vx::image

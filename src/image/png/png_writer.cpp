@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/png/png_file.h"
+#include "image/temporary_write.h"
 #include "platform/fs.h"
 
 namespace vx::image {
@@ -63,20 +65,19 @@ int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixel
 
 }  // namespace png
 
-bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t, int showErrors,
+bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t, ErrorSink& errors,
               const WriteOptions&) {
-    const ErrorReport report{showErrors};
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes) || !pixels) {
-        report(FormatText("Error writing '%s': no image of %d x %d pixels to write", path.c_str(), width, height));
+        errors.Report(FormatText("Error writing '%s': no image of %d x %d pixels to write", path.c_str(), width, height));
         return false;
     }
     if (width == 0 || height == 0) {
-        report(FormatText("Error writing '%s': a PNG file cannot hold an image of %d x %d pixels", path.c_str(), width,
+        errors.Report(FormatText("Error writing '%s': a PNG file cannot hold an image of %d x %d pixels", path.c_str(), width,
                           height));
         return false;
     }
-    return WriteThroughTemporary(path, report, [&](FILE* file) -> std::string {
+    return WriteThroughTemporary(path, errors, [&](FILE* file) -> std::string {
         errno = 0;
         const int error = png::EncodeToFile(file, height, width, pixels, kPngWriteSettings);
         if (!error) return "";

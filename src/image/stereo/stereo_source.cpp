@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/format_registry.h"
+#include "image/format_text.h"
 #include "image/row_feed.h"
 #include "image/stereo/stereo_index.h"
 #include "platform/ascii.h"
@@ -39,7 +40,7 @@ struct Head {
 bool ReadHead(const std::string& path, uint8_t marker, std::string_view id, Head& head, std::string& why) {
     const platform::UniqueFile file(platform::OpenForRead(path));
     if (!file) {
-        why = FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno));
+        why = platform::OpenFailureMessage("couldn't open ", path, "", errno);
         return false;
     }
     long size = -1;
@@ -79,12 +80,12 @@ bool FindMpIndex(const std::string& path, const Head& head, stereo::MpIndex& ind
     return false;
 }
 
-bool LocateMpoPicture(const std::string& path, StereoEye eye, stereo::Picture& picture, int showErrors) {
+bool LocateMpoPicture(const std::string& path, StereoEye eye, stereo::Picture& picture, ErrorSink& errors) {
     Head head;
     std::string why;
     stereo::MpIndex index;
     if (!ReadHead(path, kApp2, kMpfTag, head, why) || !FindMpIndex(path, head, index, why)) {
-        ErrorReport{showErrors}(why);
+        errors.Report(why);
         return false;
     }
     picture = index.pictures[eye == kRightEye ? 1 : 0];
@@ -110,27 +111,27 @@ bool FindLayout(const std::string& path, const Head& head, stereo::StereoLayout&
     return false;
 }
 
-bool ReadJpsEye(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors) {
+bool ReadJpsEye(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
     Head head;
     std::string why;
     stereo::StereoLayout layout;
     if (!ReadHead(path, kApp3, kJpsTag, head, why) || !FindLayout(path, head, layout, why)) {
-        ErrorReport{showErrors}(why);
+        errors.Report(why);
         return false;
     }
-    return ReadJpegPart(path, {.half = HalfOf(layout, eye)}, image, showErrors);
+    return ReadJpegPart(path, {.half = HalfOf(layout, eye)}, image, errors);
 }
 
 // A PNS picture is read whole by its format and cut: right eye on the left half.
-bool ReadPnsEye(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors) {
+bool ReadPnsEye(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
     ImageBuffer whole;
     {
         const RowFeed::Scope none(nullptr);  // the feed is given the eye, not the whole picture
-        if (!ReadImage(path, whole, showErrors)) return false;
+        if (!ReadImage(path, whole, errors)) return false;
     }
     const int32_t width = whole.width / 2;
     if (width < 1) {
-        ErrorReport{showErrors}(
+        errors.Report(
             FormatText("'%s' is too small to hold two eyes: %d x %d pixels", path.c_str(), whole.width, whole.height));
         return false;
     }
@@ -138,7 +139,7 @@ bool ReadPnsEye(const std::string& path, StereoEye eye, ImageBuffer& image, int 
     platform::PixelBlock block;
     if (PixelBlockBytes(width, whole.height, bytes)) block = platform::PixelBlock::Allocate(bytes);
     if (!block) {
-        ErrorReport{showErrors}(AllocationFailureMessage("'" + path + "'", width, whole.height));
+        errors.Report(AllocationFailureMessage("'" + path + "'", width, whole.height));
         return false;
     }
     const int64_t x = HalfOf(stereo::kDefaultLayout, eye) == JpegHalf::Left ? 0 : width;
@@ -182,38 +183,37 @@ StereoKind StereoKindOfFile(const std::string& path) {
 
 const char* StereoFrameExtension(StereoKind kind) { return kind == StereoKind::Pns ? ".PNG" : ".JPG"; }
 
-bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, int showErrors) {
+bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
     switch (kind) {
         case StereoKind::Mpo: {
             stereo::Picture picture;
-            return LocateMpoPicture(path, eye, picture, showErrors) &&
-                   ReadJpegPart(path, {.offset = picture.offset, .length = picture.size}, image, showErrors);
+            return LocateMpoPicture(path, eye, picture, errors) &&
+                   ReadJpegPart(path, {.offset = picture.offset, .length = picture.size}, image, errors);
         }
-        case StereoKind::Jps: return ReadJpsEye(path, eye, image, showErrors);
-        case StereoKind::Pns: return ReadPnsEye(path, eye, image, showErrors);
+        case StereoKind::Jps: return ReadJpsEye(path, eye, image, errors);
+        case StereoKind::Pns: return ReadPnsEye(path, eye, image, errors);
         case StereoKind::None: break;
     }
-    return ReadImage(path, image, showErrors);
+    return ReadImage(path, image, errors);
 }
 
-bool LoadMpoPicture(const std::string& path, StereoEye eye, EncodedImage& out, int showErrors) {
-    const ErrorReport report{showErrors};
-    stereo::Picture picture;
-    if (!LocateMpoPicture(path, eye, picture, showErrors)) return false;
+bool LoadMpoPicture(const std::string& path, StereoEye eye, EncodedImage& out, ErrorSink& errors) {
+        stereo::Picture picture;
+    if (!LocateMpoPicture(path, eye, picture, errors)) return false;
     const platform::UniqueFile file(platform::OpenForRead(path));
     out.reset();
     if (!file || picture.size > SIZE_MAX || std::fseek(file.get(), static_cast<long>(picture.offset), SEEK_SET) != 0) {
-        report(FormatText("couldn't read '%s': %s", path.c_str(), std::strerror(errno)));
+        errors.Report(FormatText("couldn't read '%s': %s", path.c_str(), std::strerror(errno)));
         return false;
     }
     out.data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(picture.size)));
     if (!out.data) {
-        report("memory allocation error");
+        errors.Report("memory allocation error");
         return false;
     }
     out.size = static_cast<unsigned long>(picture.size);
     if (std::fread(out.data, 1, out.size, file.get()) != out.size) {
-        report(FormatText("couldn't read '%s'", path.c_str()));
+        errors.Report(FormatText("couldn't read '%s'", path.c_str()));
         out.reset();
         return false;
     }
@@ -230,16 +230,16 @@ bool LoadMpoPicture(const std::string& path, StereoEye eye, EncodedImage& out, i
     return true;
 }
 
-bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors) {
+bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
     const StereoKind kind = StereoKindOfName(path);
-    if (kind == StereoKind::None) return ReadImage(path, image, showErrors);
-    return ReadStereoEye(path, kind, eye, image, showErrors);
+    if (kind == StereoKind::None) return ReadImage(path, image, errors);
+    return ReadStereoEye(path, kind, eye, image, errors);
 }
 
-bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors) {
-    if (eye == kWholeFile) return ReadImage(path, image, showErrors);
+bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
+    if (eye == kWholeFile) return ReadImage(path, image, errors);
     RowFeed* feed = RowFeed::Current();
-    const bool read = ReadStereoEye(path, StereoKindOfFile(path), eye, image, showErrors);
+    const bool read = ReadStereoEye(path, StereoKindOfFile(path), eye, image, errors);
     if (feed) {
         if (read)
             feed->Finish(image.pixels.data(), image.height, image.width);

@@ -27,19 +27,19 @@ const char* StereoFrameExtension(StereoKind kind);
 enum StereoEye : int { kWholeFile = 0, kLeftEye = 1, kRightEye = 2 };
 
 // Reads one eye of a stereo source of the given kind as a format reads a file: true with a new
-// pixel block, false after a report that names the file (shown while showErrors is set).
-bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, int showErrors);
+// pixel block, false after reporting to errors why (naming the file).
+bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, ErrorSink& errors);
 
 // The coded bytes of one picture of an MPO file, as a JPEG file of their own (without the MP
 // segment, whose offsets are the MPO file's); for writing without a second compression.
-bool LoadMpoPicture(const std::string& path, StereoEye eye, EncodedImage& out, int showErrors);
+bool LoadMpoPicture(const std::string& path, StereoEye eye, EncodedImage& out, ErrorSink& errors);
 
 // How the display windows read a file named in a field: a file named as a stereo source by one
 // of its eyes, any other file as ReadImage reads it.
-bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors);
+bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors);
 
 // A job's frame: ReadImage for the whole file, else the eye of the stereo source, with the same
 // publishing to the thread's row feed.
-bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors);
+bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors);
 
 }  // namespace vx::image

@@ -10,8 +10,8 @@
 namespace vx::image {
 
 // Read: see ImageReader. Write: see ImageWriter; images wider or taller than 65535 are refused.
-bool ReadTga(const std::string& path, ImageBuffer& image, int showErrors);
+bool ReadTga(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
-              int showErrors, const WriteOptions& options = {});
+              ErrorSink& errors, const WriteOptions& options = {});
 
 }  // namespace vx::image

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/targa/tga_decode.h"
 #include "image/targa/tga_file.h"
@@ -22,14 +23,14 @@ constexpr const char* kNoMemory = "memory allocation error";
 // so reads share nothing.
 class TgaReader {
 public:
-    explicit TgaReader(int showErrors) : m_report{showErrors} {}
+    explicit TgaReader(ErrorSink& errors) : m_errors(errors) {}
     TgaReader(const TgaReader&) = delete;
     TgaReader& operator=(const TgaReader&) = delete;
 
     bool ReadFile(const std::string& path, ImageBuffer& image);
 
 private:
-    ErrorReport m_report;
+    ErrorSink& m_errors;
     TgaReadState m_state;
     CTgaRawPixelSource m_rawSource{m_state};
     CTgaRlePixelSource m_rleSource{m_state};
@@ -42,25 +43,25 @@ private:
 
 }  // namespace
 
-bool ReadTga(const std::string& path, ImageBuffer& image, int showErrors) {
-    return TgaReader(showErrors).ReadFile(path, image);
+bool ReadTga(const std::string& path, ImageBuffer& image, ErrorSink& errors) {
+    return TgaReader(errors).ReadFile(path, image);
 }
 
 bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
     TgaReadState& s = m_state;
     FILE* file = platform::OpenForRead(path);
     if (!file) {
-        m_report(OpenFailureText("couldn't open '%s': %s", path));
+        m_errors.Report(platform::OpenFailureMessage("couldn't open ", path, "", errno));
         return false;
     }
     if (!s.reader.Open(file)) {
-        m_report(kNoMemory);
+        m_errors.Report(kNoMemory);
         return false;
     }
 
     uint8_t raw[kHeaderSize];
     if (s.reader.Read(raw, kHeaderSize) < kHeaderSize) {
-        m_report("JERR_INPUT_EOF while reading TGA header");
+        m_errors.Report("JERR_INPUT_EOF while reading TGA header");
         return false;
     }
     const TgaHeader header = ParseHeader(raw);
@@ -68,7 +69,7 @@ bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
     const int bytesPerPixel = pixelBits / 8;
     if (header.colourMapType > 1 || bytesPerPixel < 1 || bytesPerPixel > 4 || pixelBits % 8 != 0 ||
         (header.descriptor & kDescriptorReserved) != 0) {
-        m_report(kBadParms);
+        m_errors.Report(kBadParms);
         return false;
     }
 
@@ -89,7 +90,7 @@ bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
     else if (type == kTypeGray && bytesPerPixel == 1)
         m_decoder = &m_grayDecoder;
     if (!m_decoder) {
-        m_report(kBadParms);
+        m_errors.Report(kBadParms);
         return false;
     }
 
@@ -99,12 +100,12 @@ bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
 
     if (header.mapLength == 0) {
         if (header.colourMapType == 1) {
-            m_report(kBadParms);
+            m_errors.Report(kBadParms);
             return false;
         }
     } else {
         if (header.mapLength > kMaxMapLength || header.firstMapEntry != 0 || header.mapEntryBits != 24) {
-            m_report(kBadMap);
+            m_errors.Report(kBadMap);
             return false;
         }
         // Read for every image type; true-colour and grey images just pass over it. A map cut
@@ -116,17 +117,17 @@ bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
 
     int64_t bytes = 0;
     if (!PixelBlockBytes(header.width, header.height, bytes)) {
-        m_report(FormatText("'%s' is too large: %u x %u pixels", path.c_str(), unsigned{header.width},
+        m_errors.Report(FormatText("'%s' is too large: %u x %u pixels", path.c_str(), unsigned{header.width},
                           unsigned{header.height}));
         return false;
     }
     if (std::string message; !WithinPixelLimit(path, header.width, header.height, message)) {
-        m_report(message);
+        m_errors.Report(message);
         return false;
     }
     platform::PixelBlock block = platform::PixelBlock::Allocate(bytes);
     if (!block) {
-        m_report(AllocationFailureMessage("'" + path + "'", header.width, header.height));
+        m_errors.Report(AllocationFailureMessage("'" + path + "'", header.width, header.height));
         return false;
     }
 
@@ -153,7 +154,7 @@ bool TgaReader::ReadFile(const std::string& path, ImageBuffer& image) {
 
     // Still a successful read, as the format has it, but the user learns the picture is not whole.
     if (s.ended)
-        m_report(FormatText("'%s' ends before its pixels do (the missing pixels repeat the last one)", path.c_str()));
+        m_errors.Report(FormatText("'%s' ends before its pixels do (the missing pixels repeat the last one)", path.c_str()));
 
     return HandOver(header.height, header.width, std::move(block), image);
 }
