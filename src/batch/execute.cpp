@@ -92,8 +92,7 @@ bool NextListLine(RunHost& dlg, ListFile& list, std::string& buffer) {
 
 // message, then which file and why it could not be opened; errno is read at once.
 std::string NotFoundMessage(const char* message, const std::string& name) {
-    if (errno == platform::kNotRegularFile) return platform::NotRegularFileMessage(name);
-    return std::string(message) + ": '" + name + "': " + std::strerror(errno);
+    return platform::OpenFailureMessage(std::string(message) + ": ", name, "", errno);
 }
 
 // Opens a list given by its upper-cased name; reports message when it can't be opened.
