@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "image/format_registry.h"
-#include "image/png/png_file.h"
+#include "image/png/png_format.h"
 #include "platform/error_box.h"
 
 namespace {

@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     const std::string path = vx::fuzz::WriteInput("in.mpo", data, size);
-    for (vx::image::StereoEye eye : {vx::image::kLeftEye, vx::image::kRightEye}) {
+    for (vx::image::stereo::StereoEye eye : {vx::image::stereo::kLeftEye, vx::image::stereo::kRightEye}) {
         vx::image::ImageBuffer image;
-        vx::fuzz::CheckReadResult(vx::image::ReadStereoEye(path, vx::image::StereoKind::Mpo, eye, image, vx::image::ErrorSink::Shown()), image);
+        vx::fuzz::CheckReadResult(vx::image::stereo::ReadStereoEye(path, vx::image::stereo::StereoKind::Mpo, eye, image, vx::image::ErrorSink::Shown()), image);
         vx::image::EncodedImage coded;
-        if (vx::image::LoadMpoPicture(path, eye, coded, vx::image::ErrorSink::Shown()))
+        if (vx::image::stereo::LoadMpoPicture(path, eye, coded, vx::image::ErrorSink::Shown()))
             vx::fuzz::Require(coded.size <= size, "a picture larger than its file");
     }
     return 0;

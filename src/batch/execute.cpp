@@ -211,7 +211,7 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
     std::vector<Pair> pairs;
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
         // A stereo source holds its pair: its own job, Image 2 left empty.
-        if (image::StereoKindOfName(it->name) != image::StereoKind::None) {
+        if (image::stereo::StereoKindOfName(it->name) != image::stereo::StereoKind::None) {
             pairs.push_back({it->fullPath, ""});
             continue;
         }

@@ -3,7 +3,7 @@
 #include "image/format_registry.h"
 #include "image/jpeg/jpeg_format.h"
 #include "image/png/png_format.h"
-#include "image/targa/tga_format.h"
+#include "image/tga/tga_format.h"
 
 namespace vx::image {
 namespace {

@@ -9,7 +9,7 @@
 
 namespace vx::ops {
 
-void BackgroundRead::Start(const std::string& name, bool showErrors, image::RowFeed* feed, image::StereoEye eye) {
+void BackgroundRead::Start(const std::string& name, bool showErrors, image::RowFeed* feed, image::stereo::StereoEye eye) {
     m_errors = image::ErrorSink::Keeping(showErrors);
     m_thread = std::thread([this, name, feed, eye] {
         const image::RowFeed::Scope scope(feed);

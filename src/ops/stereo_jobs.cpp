@@ -13,11 +13,11 @@ namespace vx::ops {
 namespace {
 
 // An MPO eye written as JPEG keeps its coded bytes; every other frame is coded from its pixels.
-bool WriteEye(const std::string& source, image::StereoKind kind, image::StereoEye eye, std::string& name, const image::ImageBuffer& frame,
+bool WriteEye(const std::string& source, image::stereo::StereoKind kind, image::stereo::StereoEye eye, std::string& name, const image::ImageBuffer& frame,
               bool showErrors) {
     platform::UpperAsciiInPlace(name);
     const image::ImageFormat* format = image::FormatForWriting(name);
-    if (kind == image::StereoKind::Mpo && format && std::string_view(format->name) == "JPEG") {
+    if (kind == image::stereo::StereoKind::Mpo && format && std::string_view(format->name) == "JPEG") {
         image::EncodedImage coded;
         image::ErrorSink& errors = image::ErrorSink::Of(showErrors);
         return LoadMpoPicture(source, eye, coded, errors) && WriteEncodedJpeg(name, coded, errors);
@@ -32,13 +32,13 @@ ComposeFrames ComposeFramesOf(const JobRequest& request) {
     if (!request.image2Name.empty() && request.image2Name != request.image1Name) {
         ComposeFrames files;
         for (const std::string* name : {&request.image1Name, &request.image2Name})
-            if (image::StereoKindOfName(*name) != image::StereoKind::None)
+            if (image::stereo::StereoKindOfName(*name) != image::stereo::StereoKind::None)
                 files.refusal = "'" + *name + "' holds both eyes: name it as Image 1 with Image 2 empty";
         return files;
     }
-    const image::StereoKind kind = image::StereoKindOfFile(request.image1Name);
-    if (kind == image::StereoKind::None) return {};
-    return {kind, image::kLeftEye, image::kRightEye, {}};
+    const image::stereo::StereoKind kind = image::stereo::StereoKindOfFile(request.image1Name);
+    if (kind == image::stereo::StereoKind::None) return {};
+    return {kind, image::stereo::kLeftEye, image::stereo::kRightEye, {}};
 }
 
 std::string DerivedCompositeName(const std::string& image1Name, const ComposeFrames& frames) {
@@ -49,8 +49,8 @@ std::string DerivedCompositeName(const std::string& image1Name, const ComposeFra
 
 bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
     const std::string& source = request.compositeName;
-    const image::StereoKind kind = image::StereoKindOfName(source);
-    if (kind == image::StereoKind::None) return false;
+    const image::stereo::StereoKind kind = image::stereo::StereoKindOfName(source);
+    if (kind == image::stereo::StereoKind::None) return false;
     ctx.SetMessageLine("Executing....");
 
     NameParts parts = SplitAtLastDot(source);
@@ -67,7 +67,7 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
         }
     }
 
-    const image::StereoEye eyes[2] = {image::kLeftEye, image::kRightEye};
+    const image::stereo::StereoEye eyes[2] = {image::stereo::kLeftEye, image::stereo::kRightEye};
     const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
     image::ImageBuffer frames[2];
     for (int k = 0; k < 2; ++k) {

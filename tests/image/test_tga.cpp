@@ -7,8 +7,8 @@
 #include <random>
 
 #include "image/image_buffer.h"
-#include "image/targa/tga_decode.h"
-#include "image/targa/tga_format.h"
+#include "image/tga/tga_decode.h"
+#include "image/tga/tga_format.h"
 #include "platform/error_box.h"
 #include "support/files.h"
 #include "support/reads.h"
@@ -368,46 +368,56 @@ TEST(TgaRead, TinyFileClaimingTheLargestImageDecodes) {
 }
 
 // The reference the span fetches are held to: the file's pixels one at a time, in the plainest
-// form. Reads one whole pixel into the state's value; a pixel cut short by the end of the file is
-// dropped, the value stays and the data counts as ended.
-bool ReadOnePixel(image::TgaReadState& s) {
-    if (s.ended) return false;
-    const size_t bpp = static_cast<size_t>(s.bytesPerPixel);
-    if (s.reader.Fill(bpp) < bpp) {
-        s.ended = true;
-        return false;
-    }
-    std::memcpy(s.pixel, s.reader.Data(), bpp);
-    s.reader.Consume(bpp);
-    return true;
-}
+// form, over a byte reader of its own.
+struct OnePixelAtATime {
+    image::tga::ByteReader reader;
+    int bytesPerPixel = 0;
+    int32_t repeatCount = 0;
+    int32_t literalCount = 0;
+    uint8_t pixel[4] = {};
+    bool ended = false;
 
-// Loads the next pixel into the state's value. For packets, the counts are taken after the
-// packet's first pixel; a packet header missing at the end of the file counts as a run.
-void FetchOnePixel(image::TgaReadState& s, bool rle) {
-    if (!rle) {
-        ReadOnePixel(s);
-        return;
-    }
-    if (s.repeatCount > 0) {
-        --s.repeatCount;
-        return;
-    }
-    if (--s.literalCount < 0) {
-        int h = s.ended ? -1 : s.reader.ReadByte();
-        if (h < 0) {
-            s.ended = true;
-            h = 0xFF;
+    // Reads one whole pixel into the value; a pixel cut short by the end of the file is dropped,
+    // the value stays and the data counts as ended.
+    bool ReadOnePixel() {
+        if (ended) return false;
+        const size_t bpp = static_cast<size_t>(bytesPerPixel);
+        if (reader.Fill(bpp) < bpp) {
+            ended = true;
+            return false;
         }
-        if (h & 0x80) {
-            s.repeatCount = h & 0x7F;
-            s.literalCount = 0;
-        } else {
-            s.literalCount = h & 0x7F;
-        }
+        std::memcpy(pixel, reader.Data(), bpp);
+        reader.Consume(bpp);
+        return true;
     }
-    ReadOnePixel(s);
-}
+
+    // Loads the next pixel into the value. For packets, the counts are taken after the packet's
+    // first pixel; a packet header missing at the end of the file counts as a run.
+    void Fetch(bool rle) {
+        if (!rle) {
+            ReadOnePixel();
+            return;
+        }
+        if (repeatCount > 0) {
+            --repeatCount;
+            return;
+        }
+        if (--literalCount < 0) {
+            int h = ended ? -1 : reader.ReadByte();
+            if (h < 0) {
+                ended = true;
+                h = 0xFF;
+            }
+            if (h & 0x80) {
+                repeatCount = h & 0x7F;
+                literalCount = 0;
+            } else {
+                literalCount = h & 0x7F;
+            }
+        }
+        ReadOnePixel();
+    }
+};
 
 // The span fetches must give exactly the pixels of one single-pixel fetch after another.
 TEST(TgaPixelSources, SpansMatchSinglePixelFetches) {
@@ -427,25 +437,28 @@ TEST(TgaPixelSources, SpansMatchSinglePixelFetches) {
         test::WriteFile(path, data);
         const int total = 1 + static_cast<int>(rng() % 700);
 
-        auto run = [&](bool spans) {
-            image::TgaReadState state;
-            state.bytesPerPixel = bpp;
-            image::CTgaRawPixelSource raw(state);
-            image::CTgaRlePixelSource packets(state);
-            image::CTgaPixelSource& source = rle ? static_cast<image::CTgaPixelSource&>(packets) : raw;
-            EXPECT_TRUE(state.reader.Open(std::fopen(path.c_str(), "rb")));
+        auto one = [&] {
+            OnePixelAtATime reference;
+            reference.bytesPerPixel = bpp;
+            EXPECT_TRUE(reference.reader.Open(std::fopen(path.c_str(), "rb")));
+            std::vector<std::array<uint8_t, 4>> out;
+            while (static_cast<int>(out.size()) < total) {
+                reference.Fetch(rle);
+                std::array<uint8_t, 4> p{};
+                std::memcpy(p.data(), reference.pixel, 4);
+                out.push_back(p);
+            }
+            return out;
+        };
+        auto spans = [&] {
+            image::tga::ByteReader reader;
+            EXPECT_TRUE(reader.Open(std::fopen(path.c_str(), "rb")));
+            image::tga::PixelSource source(reader, bpp, rle);
             std::vector<std::array<uint8_t, 4>> out;
             std::mt19937 sizes(static_cast<unsigned>(round));
             while (static_cast<int>(out.size()) < total) {
-                if (!spans) {
-                    FetchOnePixel(state, rle);
-                    std::array<uint8_t, 4> p{};
-                    std::memcpy(p.data(), state.pixel, 4);
-                    out.push_back(p);
-                    continue;
-                }
                 const int left = total - static_cast<int>(out.size());
-                const image::TgaSpan span = source.FetchSpan(1 + static_cast<int>(sizes() % static_cast<unsigned>(left)));
+                const image::tga::Span span = source.Fetch(1 + static_cast<int>(sizes() % static_cast<unsigned>(left)));
                 EXPECT_GE(span.count, 1);
                 for (int i = 0; i < span.count; ++i) {
                     std::array<uint8_t, 4> p{};
@@ -453,13 +466,13 @@ TEST(TgaPixelSources, SpansMatchSinglePixelFetches) {
                     out.push_back(p);
                 }
                 if (!span.repeated) {
-                    // The pixel value follows the last pixel handed out.
-                    EXPECT_EQ(std::memcmp(state.pixel, out.back().data(), static_cast<size_t>(bpp)), 0);
+                    // The last pixel follows the last pixel handed out.
+                    EXPECT_EQ(std::memcmp(source.LastPixel(), out.back().data(), static_cast<size_t>(bpp)), 0);
                 }
             }
             return out;
         };
-        ASSERT_EQ(run(true), run(false)) << "round " << round << " bpp " << bpp << " rle " << rle;
+        ASSERT_EQ(spans(), one()) << "round " << round << " bpp " << bpp << " rle " << rle;
     }
 }
 

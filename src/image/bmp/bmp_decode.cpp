@@ -43,8 +43,63 @@ private:
     uint8_t m_widened[256] = {};
 };
 
-platform::PixelBlock DecodeMasked(const BmpPixelArea& area, int64_t fileRow, ErrorSink& errors) {
-    const BmpPixelFormat& f = area.format;
+// Reads an uncompressed pixel area of fileRow bytes per row a band of rows at a time and
+// converts each row into its place in a new block (convert(fileRow, bufferRow) makes width
+// pixels): the bottom row first unless the format is top-down. The block's allocation failure
+// reports outputMessage.
+template <class Convert>
+platform::PixelBlock ReadBands(const PixelArea& area, int64_t fileRow, const char* outputMessage, const Convert& convert,
+                               ErrorSink& errors) {
+    const int64_t width = area.width;
+    const int64_t height = area.height;
+    const int64_t areaBytes = fileRow * height;
+    const int64_t bandRows =
+        fileRow > 0 ? std::clamp<int64_t>(kBandBytes / fileRow, 1, std::max<int64_t>(height, 1)) : 1;
+    platform::PixelBlock band = platform::PixelBlock::Allocate(std::min(areaBytes, bandRows * fileRow));
+    if (!band) {
+        errors.Report("Insufficient memory for bmp image");
+        return platform::PixelBlock();
+    }
+    int64_t got = 0;
+    const auto readBand = [&](int64_t rows) {
+        const size_t want = static_cast<size_t>(rows * fileRow);
+        const size_t n = want ? std::fread(band.data(), 1, want, area.file) : 0;
+        got += static_cast<int64_t>(n);
+        if (n == want) return true;
+        ReportShortRead(errors, got, areaBytes);
+        return false;
+    };
+    // The first band before the block: a file far shorter than its header claims fails without
+    // the block's memory.
+    int64_t rows = std::min(bandRows, height);
+    if (!readBand(rows)) return platform::PixelBlock();
+    int64_t outputBytes = 0;
+    if (!PixelBlockBytes(width, height, outputBytes)) return platform::PixelBlock();
+    platform::PixelBlock out = platform::PixelBlock::Allocate(outputBytes);
+    if (!out) {
+        errors.Report(outputMessage);
+        return platform::PixelBlock();
+    }
+    // No columns, no bytes: a height of two billion must not cost a loop over empty rows.
+    if (outputBytes == 0) return out;
+
+    const int64_t stride = RowStride(width);
+    const bool topDown = area.format.topDown;
+    for (int64_t r = 0;;) {
+        for (int64_t i = 0; i < rows; ++i, ++r) {
+            uint8_t* dst = out.data() + (topDown ? r : height - 1 - r) * stride;
+            convert(band.data() + i * fileRow, dst);
+            std::memset(dst + 3 * width, 0, static_cast<size_t>(stride - 3 * width));
+        }
+        if (r >= height) break;
+        rows = std::min(bandRows, height - r);
+        if (!readBand(rows)) return platform::PixelBlock();
+    }
+    return out;
+}
+
+platform::PixelBlock DecodeMasked(const PixelArea& area, int64_t fileRow, ErrorSink& errors) {
+    const PixelFormat& f = area.format;
     const int64_t width = area.width;
     if (f.bits == 32 && f.masks[0] == 0xFF0000 && f.masks[1] == 0xFF00 && f.masks[2] == 0xFF) {
         return ReadBands(area, fileRow, OutputMessage(32), [width](const uint8_t* in, uint8_t* out) {
@@ -63,7 +118,7 @@ platform::PixelBlock DecodeMasked(const BmpPixelArea& area, int64_t fileRow, Err
     }, errors);
 }
 
-platform::PixelBlock DecodeIndexed(const BmpPixelArea& area, int64_t fileRow, ErrorSink& errors) {
+platform::PixelBlock DecodeIndexed(const PixelArea& area, int64_t fileRow, ErrorSink& errors) {
     const Palette& palette = area.palette;
     const int64_t width = area.width;
     const unsigned bits = area.format.bits;
@@ -88,8 +143,8 @@ platform::PixelBlock DecodeIndexed(const BmpPixelArea& area, int64_t fileRow, Er
 // delta (right, up), 3 and above that many indexes stored as they are, padded to an even number
 // of bytes. Runs past the end of a row are cut there, rows past the last one end the decoding,
 // and nothing is written outside the block.
-platform::PixelBlock DecodeRle(const BmpPixelArea& area, ErrorSink& errors, bool& endedEarly) {
-    const BmpPixelFormat& f = area.format;
+platform::PixelBlock DecodeRle(const PixelArea& area, ErrorSink& errors, bool& endedEarly) {
+    const PixelFormat& f = area.format;
     const bool four = f.compression == kRle4;
     const int64_t width = area.width;
     const int64_t height = area.height;
@@ -185,7 +240,7 @@ int64_t ReadRows(FILE* file, uint8_t* block, int64_t rowBytes, int64_t rows, boo
 }
 
 // 24 bits per pixel, uncompressed: file rows and buffer rows are the same bytes.
-platform::PixelBlock DecodeStraight(const BmpPixelArea& area, ErrorSink& errors) {
+platform::PixelBlock DecodeStraight(const PixelArea& area, ErrorSink& errors) {
     int64_t bytes = 0;
     if (!PixelBlockBytes(area.width, area.height, bytes)) return platform::PixelBlock();
     platform::PixelBlock out = platform::PixelBlock::Allocate(bytes);
@@ -217,7 +272,7 @@ const char* CheckPixelFormat(int headerSize, unsigned bits, unsigned planes, uin
     return known ? nullptr : "JERR_BMP_COMPRESSED";
 }
 
-void SetDefaultMasks(BmpPixelFormat& format) {
+void SetDefaultMasks(PixelFormat& format) {
     if (format.bits == 16) {
         format.masks[0] = 0x7C00;
         format.masks[1] = 0x03E0;
@@ -229,7 +284,7 @@ void SetDefaultMasks(BmpPixelFormat& format) {
     }
 }
 
-bool ReadMasks(FILE* file, int headerSize, const uint8_t* infoHeader, BmpPixelFormat& format, int64_t& gap,
+bool ReadMasks(FILE* file, int headerSize, const uint8_t* infoHeader, PixelFormat& format, int64_t& gap,
                ErrorSink& errors) {
     if (format.bits != 16 && format.bits != 32) return true;
     if (format.compression != kBitFields) {
@@ -253,7 +308,7 @@ bool ReadMasks(FILE* file, int headerSize, const uint8_t* infoHeader, BmpPixelFo
     return false;
 }
 
-bool MasksUsable(const BmpPixelFormat& format) {
+bool MasksUsable(const PixelFormat& format) {
     const uint64_t pixelBits = format.bits == 16 ? 0xFFFF : 0xFFFFFFFF;
     uint64_t seen = 0;
     for (const uint32_t mask : format.masks) {
@@ -276,59 +331,9 @@ void ReportShortRead(ErrorSink& errors, int64_t got, int64_t expected) {
     errors.Report(FormatText("Read %lld of %lld", static_cast<long long>(got), static_cast<long long>(expected)));
 }
 
-platform::PixelBlock ReadBands(const BmpPixelArea& area, int64_t fileRow, const char* outputMessage,
-                     const RowConverter& convert, ErrorSink& errors) {
-    const int64_t width = area.width;
-    const int64_t height = area.height;
-    const int64_t areaBytes = fileRow * height;
-    const int64_t bandRows =
-        fileRow > 0 ? std::clamp<int64_t>(kBandBytes / fileRow, 1, std::max<int64_t>(height, 1)) : 1;
-    platform::PixelBlock band = platform::PixelBlock::Allocate(std::min(areaBytes, bandRows * fileRow));
-    if (!band) {
-        errors.Report("Insufficient memory for bmp image");
-        return platform::PixelBlock();
-    }
-    int64_t got = 0;
-    const auto readBand = [&](int64_t rows) {
-        const size_t want = static_cast<size_t>(rows * fileRow);
-        const size_t n = want ? std::fread(band.data(), 1, want, area.file) : 0;
-        got += static_cast<int64_t>(n);
-        if (n == want) return true;
-        ReportShortRead(errors, got, areaBytes);
-        return false;
-    };
-    // The first band before the block: a file far shorter than its header claims fails without
-    // the block's memory.
-    int64_t rows = std::min(bandRows, height);
-    if (!readBand(rows)) return platform::PixelBlock();
-    int64_t outputBytes = 0;
-    if (!PixelBlockBytes(width, height, outputBytes)) return platform::PixelBlock();
-    platform::PixelBlock out = platform::PixelBlock::Allocate(outputBytes);
-    if (!out) {
-        errors.Report(outputMessage);
-        return platform::PixelBlock();
-    }
-    // No columns, no bytes: a height of two billion must not cost a loop over empty rows.
-    if (outputBytes == 0) return out;
-
-    const int64_t stride = RowStride(width);
-    const bool topDown = area.format.topDown;
-    for (int64_t r = 0;;) {
-        for (int64_t i = 0; i < rows; ++i, ++r) {
-            uint8_t* dst = out.data() + (topDown ? r : height - 1 - r) * stride;
-            convert(band.data() + i * fileRow, dst);
-            std::memset(dst + 3 * width, 0, static_cast<size_t>(stride - 3 * width));
-        }
-        if (r >= height) break;
-        rows = std::min(bandRows, height - r);
-        if (!readBand(rows)) return platform::PixelBlock();
-    }
-    return out;
-}
-
-platform::PixelBlock DecodePixels(const BmpPixelArea& area, ErrorSink& errors, bool& endedEarly) {
+platform::PixelBlock DecodePixels(const PixelArea& area, ErrorSink& errors, bool& endedEarly) {
     endedEarly = false;
-    const BmpPixelFormat& f = area.format;
+    const PixelFormat& f = area.format;
     if (f.compression == kRle8 || f.compression == kRle4) return DecodeRle(area, errors, endedEarly);
     if (f.bits == 24) return DecodeStraight(area, errors);
     const int64_t fileRow = (int64_t{area.width} * f.bits + 31) / 32 * 4;

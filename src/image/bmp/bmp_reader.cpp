@@ -39,7 +39,7 @@ private:
     int m_mapEntrySize = 0;
     int64_t m_gap = 0;
     Palette m_palette;
-    BmpPixelFormat m_format;
+    bmp::PixelFormat m_format;
 };
 
 }  // namespace
@@ -76,7 +76,7 @@ bool BmpReader::Read(const std::string& path, ImageBuffer& image) {
     }
     if (!ReadColourMapAndGap(file)) return false;
 
-    BmpPixelArea area;
+    bmp::PixelArea area;
     area.file = file;
     area.width = m_width;
     area.height = m_height;
@@ -147,7 +147,7 @@ bool BmpReader::ParseInfoHeader(const std::string& path) {
                             planes, static_cast<unsigned>(m_compression)));
         return false;
     }
-    m_format = BmpPixelFormat{bits, m_compression, {}, false};
+    m_format = bmp::PixelFormat{bits, m_compression, {}, false};
     if (m_height < 0 && m_height != INT32_MIN) {  // rows stored top-down
         m_height = -m_height;
         m_format.topDown = true;

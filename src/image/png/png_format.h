@@ -5,6 +5,7 @@
 // Writing produces 8-bit RGB, not interlaced, with the settings below.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "image/image_format.h"
@@ -35,5 +36,14 @@ extern const PngWriteSettings kPngWriteSettings;
 // inflated) may take; a file whose chunks would take more is refused.
 inline constexpr size_t kPngMaxChunkBytes = size_t{16} << 20;
 inline constexpr size_t kPngMaxChunkCache = size_t{64} << 20;
+
+namespace png {
+
+// The writer's core, for the writer and the benchmark: codes the height × width block (rows in
+// the ImageBuffer layout) into file as 8-bit RGB with settings. 0 on success, else the library's
+// error code (SPNG_IO_ERROR for a failed write, with errno kept).
+int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixels, const PngWriteSettings& settings);
+
+}  // namespace png
 
 }  // namespace vx::image

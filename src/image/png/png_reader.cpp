@@ -2,21 +2,72 @@
 // scanline is turned into blue-green-red pixels straight in the pixel block, so no second copy
 // of the image is made. Interlaced scanlines are spread over their rows here as they come.
 #include <sys/stat.h>
+#include <spng.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/png/png_file.h"
+#include "image/png/png_format.h"
 #include "image/row_feed.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"
 
 namespace vx::image {
 namespace png {
+namespace {
+
+// The library ran out of data: the file ends inside the part being read.
+bool IsEndOfData(int error) { return error == SPNG_IO_EOF || error == SPNG_EOF || error == SPNG_EIDAT_TOO_SHORT; }
+
+// The bytes of a PNG file handed to the library as a stream, from a file or from memory. A file
+// cut inside an IDAT chunk would lose the rows of that chunk's last piece (the library takes the
+// data in pieces of some kilobytes, and a piece cut short is no data at all): its length is told
+// as the bytes that are there, with their checksum, so the library decodes every row the data
+// holds and then meets the end of the file.
+class Source {
+public:
+    explicit Source(FILE* file);                // the file's size is known for a regular file only
+    Source(const uint8_t* data, size_t size);
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    static int Read(spng_ctx* ctx, void* user, void* dest, size_t length);  // spng_rw_fn
+    bool ReachedImageData() const { return m_sawImageData; }
+
+private:
+    int Deliver(uint8_t* dest, size_t length);
+    size_t Fetch(uint8_t* dest, size_t length);  // the next bytes from the file or memory
+    bool Checksum(const uint8_t type[4], uint64_t at, uint64_t length, uint32_t& crc);
+    void NextChunk();                            // the header at m_at: kept in m_pending
+
+    FILE* m_file = nullptr;
+    const uint8_t* m_data = nullptr;
+    uint64_t m_size = UINT64_MAX;  // UINT64_MAX: unknown, the bytes pass unchanged
+    uint64_t m_at = 0;             // where the next byte of the file or memory is
+    uint64_t m_nextChunk = kSignature.size();  // where the next chunk's header starts
+    uint64_t m_cutEnd = 0;         // with m_cut: where the cut chunk's data ends
+    uint32_t m_cutCrc = 0;
+    uint8_t m_pending[kChunkHeaderBytes] = {};  // a header or checksum to give before the file's bytes
+    size_t m_pendingSize = 0, m_pendingAt = 0;
+    bool m_cut = false, m_ended = false, m_sawImageData = false;
+};
+
+// The file's sample format and its palette: enough to turn a scanline into pixels.
+struct SampleFormat {
+    int colourType = 0;
+    int depth = 8;
+    const spng_plte* palette = nullptr;  // indexed images only
+
+    int Channels() const;
+    // Bytes of a scanline of count pixels in the library's SPNG_FMT_PNG layout.
+    uint64_t ScanlineBytes(uint64_t count) const { return (count * Channels() * depth + 7) / 8; }
+};
 
 int SampleFormat::Channels() const {
     switch (colourType) {
@@ -69,7 +120,7 @@ size_t Source::Fetch(uint8_t* dest, size_t length) {
 }
 
 bool Source::Checksum(const uint8_t type[4], uint64_t at, uint64_t length, uint32_t& crc) {
-    uLong sum = crc32(crc32(0, nullptr, 0), type, 4);
+    uLong sum = crc32(crc32(0, nullptr, 0), type, kTypeBytes);
     if (!m_file) {
         for (uint64_t done = 0; done < length;) {
             const uInt n = static_cast<uInt>(std::min<uint64_t>(length - done, 1u << 30));
@@ -94,29 +145,29 @@ bool Source::Checksum(const uint8_t type[4], uint64_t at, uint64_t length, uint3
 }
 
 void Source::NextChunk() {
-    const size_t got = Fetch(m_pending, 8);
+    const size_t got = Fetch(m_pending, kChunkHeaderBytes);
     m_pendingSize = got;
     m_pendingAt = 0;
-    if (got < 8) {
+    if (got < kChunkHeaderBytes) {
         m_ended = true;
         return;
     }
-    const uint32_t length = uint32_t{m_pending[0]} << 24 | uint32_t{m_pending[1]} << 16 | uint32_t{m_pending[2]} << 8 |
-                            m_pending[3];
-    const bool imageData = std::memcmp(m_pending + 4, "IDAT", 4) == 0;
+    const uint32_t length = Big32(m_pending);
+    const uint8_t* type = m_pending + kLengthBytes;
+    const bool imageData = ChunkTypeIs(type, kImageDataType);
     m_sawImageData = m_sawImageData || imageData;
-    if (imageData && m_at + length + 4 > m_size) {
+    if (imageData && m_at + length + kCrcBytes > m_size) {
         const uint64_t have = std::min<uint64_t>(length, m_size - m_at);
         uint32_t crc = 0;
-        if (Checksum(m_pending + 4, m_at, have, crc)) {
+        if (Checksum(type, m_at, have, crc)) {
             m_cut = true;
             m_cutEnd = m_at + have;
             m_cutCrc = crc;
-            for (int i = 0; i < 4; ++i) m_pending[i] = static_cast<uint8_t>(have >> (24 - 8 * i));
+            PutBig32(m_pending, static_cast<uint32_t>(have));
             return;
         }
     }
-    m_nextChunk = m_at + length + 4;
+    m_nextChunk = m_at + length + kCrcBytes;
 }
 
 int Source::Deliver(uint8_t* dest, size_t length) {
@@ -132,8 +183,8 @@ int Source::Deliver(uint8_t* dest, size_t length) {
         }
         if (m_ended) return SPNG_IO_EOF;
         if (m_cut && m_at == m_cutEnd) {  // the cut chunk's checksum, then the end
-            for (int i = 0; i < 4; ++i) m_pending[i] = static_cast<uint8_t>(m_cutCrc >> (24 - 8 * i));
-            m_pendingSize = 4;
+            PutBig32(m_pending, m_cutCrc);
+            m_pendingSize = kCrcBytes;
             m_pendingAt = 0;
             m_ended = true;
             continue;
@@ -151,8 +202,6 @@ int Source::Deliver(uint8_t* dest, size_t length) {
     }
     return 0;
 }
-
-namespace {
 
 // A sample of depth bits as 8 bits: sub-byte grey spread over 0 to 255, 16 bits rounded.
 inline uint8_t From16(uint16_t v) { return static_cast<uint8_t>((uint32_t{v} * 255 + 32767) / 65535); }
@@ -198,8 +247,9 @@ inline unsigned PackedSample(const uint8_t* in, uint32_t i, int depth) {
     return (in[bit / 8] >> shift) & ((1u << depth) - 1);
 }
 
-}  // namespace
-
+// Writes the count pixels of scanline (SPNG_FMT_PNG layout: samples packed high bits first
+// below 8 bits, 16-bit samples in host order) as blue, green, red to out, step bytes apart.
+// False, with *badIndex set, when a pixel's palette index lies past the palette.
 bool ConvertScanline(const SampleFormat& f, const uint8_t* in, uint32_t count, uint8_t* out, int64_t step,
                      unsigned* badIndex) {
     const bool wide = f.depth == 16;
@@ -242,11 +292,8 @@ bool ConvertScanline(const SampleFormat& f, const uint8_t* in, uint32_t count, u
     }
 }
 
-}  // namespace png
 
-namespace {
 
-using namespace png;
 
 // One decoding from source, attached to ctx; name stands for the file in messages.
 bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageBuffer& image,
@@ -360,8 +407,9 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
     return HandOver(height, width, std::move(block), image);
 }
 
-// A new decoder with the limits every read has.
-bool NewDecoder(Context& ctx, ErrorSink& errors) {
+// Decodes from source with the limits every read has; name stands for the file in messages.
+bool DecodeFrom(Source& source, const std::string& name, ImageBuffer& image, ErrorSink& errors) {
+    const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), spng_ctx_free);
     if (!ctx) {
         errors.Report("memory allocation error");
         return false;
@@ -369,10 +417,12 @@ bool NewDecoder(Context& ctx, ErrorSink& errors) {
     spng_set_chunk_limits(ctx.get(), kPngMaxChunkBytes, kPngMaxChunkCache);
     // A critical chunk with a wrong checksum is refused; an ancillary one is dropped.
     spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
-    return true;
+    spng_set_png_stream(ctx.get(), Source::Read, &source);
+    return Decode(ctx.get(), source, name, image, errors);
 }
 
 }  // namespace
+}  // namespace png
 
 bool ReadPng(const std::string& path, ImageBuffer& image, ErrorSink& errors) {
     const platform::UniqueFile file(platform::OpenForRead(path));
@@ -380,19 +430,13 @@ bool ReadPng(const std::string& path, ImageBuffer& image, ErrorSink& errors) {
         errors.Report(platform::OpenFailureMessage("couldn't open ", path, "", errno));
         return false;
     }
-    Context ctx(0);
-    if (!NewDecoder(ctx, errors)) return false;
-    Source source(file.get());
-    spng_set_png_stream(ctx.get(), Source::Read, &source);
-    return Decode(ctx.get(), source, path, image, errors);
+    png::Source source(file.get());
+    return png::DecodeFrom(source, path, image, errors);
 }
 
 bool DecodePng(const uint8_t* data, size_t size, const std::string& name, ImageBuffer& image, ErrorSink& errors) {
-    Context ctx(0);
-    if (!NewDecoder(ctx, errors)) return false;
-    Source source(data, size);
-    spng_set_png_stream(ctx.get(), Source::Read, &source);
-    return Decode(ctx.get(), source, name, image, errors);
+    png::Source source(data, size);
+    return png::DecodeFrom(source, name, image, errors);
 }
 
 }  // namespace vx::image

@@ -1,13 +1,15 @@
 // The PNG writer: 8-bit RGB, not interlaced, coded by libspng one row at a time from the block.
+#include <spng.h>
 #include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "image/format_text.h"
 #include "image/image_buffer.h"
-#include "image/png/png_file.h"
+#include "image/png/png_format.h"
 #include "image/temporary_write.h"
 #include "platform/fs.h"
 
@@ -28,7 +30,7 @@ int WriteToFile(spng_ctx*, void* user, void* data, size_t length) {
 }  // namespace
 
 int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixels, const PngWriteSettings& settings) {
-    Context ctx(SPNG_CTX_ENCODER);
+    const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
     if (!ctx) return SPNG_EMEM;
     spng_ctx* c = ctx.get();
     if (const int error = spng_set_png_stream(c, WriteToFile, file)) return error;

@@ -9,13 +9,14 @@
 
 #include "image/format_registry.h"
 #include "image/format_text.h"
+#include "image/jpeg/jpeg_file.h"
 #include "image/row_feed.h"
 #include "image/stereo/stereo_index.h"
 #include "platform/ascii.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"
 
-namespace vx::image {
+namespace vx::image::stereo {
 namespace {
 
 // The marker segments that describe a picture come before its image data; the head read for
@@ -23,11 +24,10 @@ namespace {
 // stereo segment).
 constexpr size_t kHeadBytes = size_t{256} << 10;
 constexpr size_t kFirstHeadBytes = size_t{16} << 10;
-constexpr char kMpfId[] = {'M', 'P', 'F', '\0'};
-constexpr std::string_view kMpfTag(kMpfId, 4);
-constexpr std::string_view kJpsTag = "_JPSJPS_";
-constexpr uint8_t kApp2 = 0xE2;
-constexpr uint8_t kApp3 = 0xE3;
+using jpeg::kJpsId;
+using jpeg::kJpsMarker;
+using jpeg::kMpfId;
+using jpeg::kMpfMarker;
 
 // The start of a file and its size.
 struct Head {
@@ -59,9 +59,9 @@ bool ReadHead(const std::string& path, uint8_t marker, std::string_view id, Head
             why = FormatText("couldn't read '%s'", path.c_str());
             return false;
         }
-        stereo::Segment segment;
+        Segment segment;
         bool ranOut = false;
-        const bool found = stereo::FindAppSegment(head.bytes, marker, id, segment, &ranOut);
+        const bool found = FindAppSegment(head.bytes, marker, id, segment, &ranOut);
         const bool whole = found && segment.offset + segment.size <= head.bytes.size();
         if (whole || (!found && !ranOut) || head.bytes.size() == head.fileSize || head.bytes.size() == kHeadBytes)
             return true;
@@ -69,22 +69,22 @@ bool ReadHead(const std::string& path, uint8_t marker, std::string_view id, Head
 }
 
 // The MP index of an MPO file's first picture; false with the message that names the file.
-bool FindMpIndex(const std::string& path, const Head& head, stereo::MpIndex& index, std::string& why) {
-    stereo::Segment mpf;
-    if (!stereo::FindAppSegment(head.bytes, kApp2, kMpfTag, mpf))
+bool FindMpIndex(const std::string& path, const Head& head, MpIndex& index, std::string& why) {
+    Segment mpf;
+    if (!FindAppSegment(head.bytes, kMpfMarker, kMpfId, mpf))
         why = "its first picture holds no MP index (APP2 MPF segment)";
-    else if (stereo::ParseMpIndex(stereo::PayloadIn(head.bytes, mpf, kMpfTag.size()), mpf.offset + kMpfTag.size(),
+    else if (ParseMpIndex(PayloadIn(head.bytes, mpf, kMpfId.size()), mpf.offset + kMpfId.size(),
                                   head.fileSize, index, why))
         return true;
     why = FormatText("'%s' is not a readable MPO file: %s", path.c_str(), why.c_str());
     return false;
 }
 
-bool LocateMpoPicture(const std::string& path, StereoEye eye, stereo::Picture& picture, ErrorSink& errors) {
+bool LocateMpoPicture(const std::string& path, StereoEye eye, Picture& picture, ErrorSink& errors) {
     Head head;
     std::string why;
-    stereo::MpIndex index;
-    if (!ReadHead(path, kApp2, kMpfTag, head, why) || !FindMpIndex(path, head, index, why)) {
+    MpIndex index;
+    if (!ReadHead(path, kMpfMarker, kMpfId, head, why) || !FindMpIndex(path, head, index, why)) {
         errors.Report(why);
         return false;
     }
@@ -93,7 +93,7 @@ bool LocateMpoPicture(const std::string& path, StereoEye eye, stereo::Picture& p
 }
 
 // Which half of a side-by-side or over-under picture holds the eye.
-JpegHalf HalfOf(const stereo::StereoLayout& layout, StereoEye eye) {
+JpegHalf HalfOf(const StereoLayout& layout, StereoEye eye) {
     const bool first = (eye == kLeftEye) == layout.leftFirst;
     if (layout.overUnder) return first ? JpegHalf::Top : JpegHalf::Bottom;
     return first ? JpegHalf::Left : JpegHalf::Right;
@@ -101,11 +101,11 @@ JpegHalf HalfOf(const stereo::StereoLayout& layout, StereoEye eye) {
 
 // The layout a JPS file's descriptor gives, or the default without one; false with the message
 // that names the file.
-bool FindLayout(const std::string& path, const Head& head, stereo::StereoLayout& layout, std::string& why) {
-    layout = stereo::kDefaultLayout;
-    stereo::Segment jps;
-    if (!stereo::FindAppSegment(head.bytes, kApp3, kJpsTag, jps) ||
-        stereo::ParseJpsDescriptor(stereo::PayloadIn(head.bytes, jps, kJpsTag.size()), layout, why))
+bool FindLayout(const std::string& path, const Head& head, StereoLayout& layout, std::string& why) {
+    layout = kDefaultLayout;
+    Segment jps;
+    if (!FindAppSegment(head.bytes, kJpsMarker, kJpsId, jps) ||
+        ParseJpsDescriptor(PayloadIn(head.bytes, jps, kJpsId.size()), layout, why))
         return true;
     why = FormatText("'%s' can't be taken as a stereo pair: %s", path.c_str(), why.c_str());
     return false;
@@ -114,8 +114,8 @@ bool FindLayout(const std::string& path, const Head& head, stereo::StereoLayout&
 bool ReadJpsEye(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
     Head head;
     std::string why;
-    stereo::StereoLayout layout;
-    if (!ReadHead(path, kApp3, kJpsTag, head, why) || !FindLayout(path, head, layout, why)) {
+    StereoLayout layout;
+    if (!ReadHead(path, kJpsMarker, kJpsId, head, why) || !FindLayout(path, head, layout, why)) {
         errors.Report(why);
         return false;
     }
@@ -142,7 +142,7 @@ bool ReadPnsEye(const std::string& path, StereoEye eye, ImageBuffer& image, Erro
         errors.Report(AllocationFailureMessage("'" + path + "'", width, whole.height));
         return false;
     }
-    const int64_t x = HalfOf(stereo::kDefaultLayout, eye) == JpegHalf::Left ? 0 : width;
+    const int64_t x = HalfOf(kDefaultLayout, eye) == JpegHalf::Left ? 0 : width;
     const int64_t stride = RowStride(width);
     const size_t rowBytes = size_t{3} * static_cast<size_t>(width);
     for (int32_t r = 0; r < whole.height; ++r) {
@@ -175,8 +175,8 @@ StereoKind StereoKindOfFile(const std::string& path) {
     }
     Head head;
     std::string why;
-    stereo::MpIndex index;
-    if (jpegName && ReadHead(path, kApp2, kMpfTag, head, why) && FindMpIndex(path, head, index, why))
+    MpIndex index;
+    if (jpegName && ReadHead(path, kMpfMarker, kMpfId, head, why) && FindMpIndex(path, head, index, why))
         return StereoKind::Mpo;
     return StereoKind::None;
 }
@@ -186,7 +186,7 @@ const char* StereoFrameExtension(StereoKind kind) { return kind == StereoKind::P
 bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
     switch (kind) {
         case StereoKind::Mpo: {
-            stereo::Picture picture;
+            Picture picture;
             return LocateMpoPicture(path, eye, picture, errors) &&
                    ReadJpegPart(path, {.offset = picture.offset, .length = picture.size}, image, errors);
         }
@@ -198,7 +198,7 @@ bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, Imag
 }
 
 bool LoadMpoPicture(const std::string& path, StereoEye eye, EncodedImage& out, ErrorSink& errors) {
-        stereo::Picture picture;
+        Picture picture;
     if (!LocateMpoPicture(path, eye, picture, errors)) return false;
     const platform::UniqueFile file(platform::OpenForRead(path));
     out.reset();
@@ -218,11 +218,11 @@ bool LoadMpoPicture(const std::string& path, StereoEye eye, EncodedImage& out, E
         return false;
     }
     // The MP segment goes, marker and length field too, when it lies wholly inside the picture.
-    stereo::Segment mpf;
+    Segment mpf;
     const std::span<const uint8_t> bytes(out.data, out.size);
-    if (stereo::FindAppSegment(bytes.first(std::min<size_t>(out.size, kHeadBytes)), kApp2, kMpfTag, mpf) &&
+    if (FindAppSegment(bytes.first(std::min<size_t>(out.size, kHeadBytes)), kMpfMarker, kMpfId, mpf) &&
         mpf.offset + mpf.size <= out.size) {
-        const size_t from = mpf.offset - 4;
+        const size_t from = mpf.offset - jpeg::kSegmentHeaderBytes;
         const size_t to = mpf.offset + mpf.size;
         std::memmove(out.data + from, out.data + to, out.size - to);
         out.size -= to - from;
@@ -249,4 +249,4 @@ bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, Error
     return read;
 }
 
-}  // namespace vx::image
+}  // namespace vx::image::stereo

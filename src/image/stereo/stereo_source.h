@@ -9,7 +9,7 @@
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_format.h"
 
-namespace vx::image {
+namespace vx::image::stereo {
 
 enum class StereoKind { None, Mpo, Jps, Pns };
 
@@ -42,4 +42,4 @@ bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, 
 // publishing to the thread's row feed.
 bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors);
 
-}  // namespace vx::image
+}  // namespace vx::image::stereo

@@ -2,8 +2,8 @@
 #include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/row_io.h"
-#include "image/targa/tga_format.h"
-#include "image/targa/tga_file.h"
+#include "image/tga/tga_format.h"
+#include "image/tga/tga_file.h"
 #include "platform/safe_file_writer.h"
 
 namespace vx::image {
@@ -12,9 +12,9 @@ using namespace tga;
 
 bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t,
               ErrorSink& errors, const WriteOptions&) {
-        if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension) {
+    if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension) {
         errors.Report(FormatText("Can't write '%s': a TGA image holds at most 65535 x 65535 pixels, not %d x %d",
-                          path.c_str(), width, height));
+                                 path.c_str(), width, height));
         return false;
     }
     platform::SafeFileWriter out;
