@@ -245,17 +245,8 @@ TEST(BmpVariants, ReadAsTheSamePixelsAsThe24BitFile) {
     }
 }
 
+// The rule itself is tested with its table in test_channel_widening.cpp.
 TEST(BmpVariants, ChannelsWidenByRepeatingTheirBits) {
-    struct Case {
-        uint32_t value;
-        int bits;
-        uint8_t widened;
-    } cases[] = {
-        {0, 5, 0}, {31, 5, 255}, {16, 5, 132}, {1, 5, 8}, {33, 6, 134}, {63, 6, 255}, {1, 1, 255},
-        {5, 3, 182}, {0xAB, 8, 0xAB}, {0x3FF, 10, 255}, {0x200, 10, 128}, {0x2FF, 10, 0xBF},
-    };
-    for (const Case& c : cases) EXPECT_EQ(image::bmp::WidenChannel(c.value, c.bits), c.widened) << c.value << "/" << c.bits;
-
     // One 5-6-5 pixel of mid values: every channel through its own width.
     Picture p;
     p.width = p.height = 1;

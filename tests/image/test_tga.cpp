@@ -214,18 +214,16 @@ TEST(TgaRead, SixteenBitWordsWidenEachChannel) {
         }
         ExpectPixels(file.bytes, static_cast<int>(std::size(cases)), 1, expected);
     }
-    // Every 5-bit value: (v * 255 + 15) / 31.
+    // Every 5-bit value, rounded (3, 7, 24 and 28 are where BMP's rule gives other bytes).
+    const uint8_t widened[32] = {0,   8,   16,  25,  33,  41,  49,  58,  66,  74,  82,  90,  99,  107, 115, 123,
+                                 132, 140, 148, 156, 165, 173, 181, 189, 197, 206, 214, 222, 230, 239, 247, 255};
     ByteBuilder ramp = TgaHeader({.bits = 16, .width = 32});
     std::vector<Pixel> expected;
     for (unsigned v = 0; v < 32; ++v) {
         ramp.le16(v | (v << 5) | (v << 10));
-        const uint8_t w = static_cast<uint8_t>((v * 255 + 15) / 31);
-        expected.push_back({w, w, w});
+        expected.push_back({widened[v], widened[v], widened[v]});
     }
     ExpectPixels(ramp.bytes, 32, 1, expected);
-    EXPECT_EQ(expected[1][0], 8);
-    EXPECT_EQ(expected[3][0], 25);
-    EXPECT_EQ(expected[30][0], 247);
 }
 
 TEST(TgaRead, ThirtyTwoBitPixelsDropTheFourthByte) {

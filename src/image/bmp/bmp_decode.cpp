@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "image/bmp/bmp_file.h"
-#include "image/image_buffer.h"
+#include "image/channel_widening.h"
 #include "image/format_text.h"
+#include "image/image_buffer.h"
 #include "image/row_io.h"
 
 namespace vx::image::bmp {
@@ -32,7 +33,7 @@ public:
         const int w = __builtin_popcount(mask);
         m_drop = w > 8 ? w - 8 : 0;
         const int kept = w - m_drop;
-        for (uint32_t v = 0; v < (1u << kept); ++v) m_widened[v] = WidenChannel(v, kept);
+        for (uint32_t v = 0; v < (1u << kept); ++v) m_widened[v] = WidenByRepeatingBits(v, kept);
     }
     uint8_t operator()(uint32_t pixel) const { return m_widened[((pixel & m_mask) >> m_shift) >> m_drop]; }
 
@@ -318,13 +319,6 @@ bool MasksUsable(const PixelFormat& format) {
         seen |= mask;
     }
     return true;
-}
-
-uint8_t WidenChannel(uint32_t value, int w) {
-    if (w >= 8) return static_cast<uint8_t>(value >> (w - 8));
-    uint32_t out = 0;
-    for (int filled = 0; filled < 8; filled += w) out |= (value << (8 - w)) >> filled;
-    return static_cast<uint8_t>(out);
 }
 
 void ReportShortRead(ErrorSink& errors, int64_t got, int64_t expected) {

@@ -47,10 +47,6 @@ bool ReadMasks(FILE* file, int headerSize, const uint8_t* infoHeader, PixelForma
 // no bit with the others.
 bool MasksUsable(const PixelFormat& format);
 
-// A channel of w bits widened to 8 by repeating its bits (5 bits: (v << 3) | (v >> 2)); wider
-// channels keep their top 8 bits.
-uint8_t WidenChannel(uint32_t value, int w);
-
 // Decodes the pixel area. Uncompressed 24-bit rows are the buffer's own bytes: they are read
 // straight into the final block, each row landing in its place, with no copy and no per-pixel
 // work. The other uncompressed depths are read a band of rows at a time (never the whole area

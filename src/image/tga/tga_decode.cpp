@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "image/channel_widening.h"
 #include "image/image_buffer.h"
 #include "image/little_endian.h"
 
@@ -35,12 +36,9 @@ inline void FillPixels(uint8_t* out, const uint8_t* px, int64_t count) {
     }
 }
 
-// A 5-bit channel widened to 8 bits.
-constexpr uint8_t Widen5(unsigned v) { return static_cast<uint8_t>((v * 255 + 15) / 31); }
-
 constexpr std::array<uint8_t, 32> kWiden5 = [] {
     std::array<uint8_t, 32> t{};
-    for (unsigned v = 0; v < 32; ++v) t[v] = Widen5(v);
+    for (unsigned v = 0; v < 32; ++v) t[v] = WidenFiveBitsRounded(v);
     return t;
 }();
 
