@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image/image_format.h"
+#include "image/image_half.h"
 
 namespace vx::image {
 
@@ -20,16 +21,13 @@ inline constexpr long kJpegMaxLibraryMemory = 512L << 20;
 bool ReadJpeg(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 
 // Part of a JPEG file to read: the picture coded in length bytes from byte offset (a file may
-// hold several pictures), and of its pixels one half or all.
-enum class JpegHalf { Whole, Left, Right, Top, Bottom };
+// hold several pictures), and of its pixels one half (see WindowOf) or all.
 struct JpegPart {
     uint64_t offset = 0;
     uint64_t length = UINT64_MAX;  // the rest of the file
-    JpegHalf half = JpegHalf::Whole;
+    ImageHalf half = ImageHalf::Whole;
 };
-// Reads that part as ReadJpeg reads a file, with its messages and limits. A half is width / 2
-// wide (or height / 2 high); the right or bottom one starts at the middle, so an odd size leaves
-// its last column or row out.
+// Reads that part as ReadJpeg reads a file, with its messages and limits.
 bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, ErrorSink& errors);
 bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
                ErrorSink& errors, const WriteOptions& options = {});

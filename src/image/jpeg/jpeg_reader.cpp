@@ -146,20 +146,15 @@ void InstallRangeSource(j_decompress_ptr cinfo, RangeSource& src, FILE* file, ui
     cinfo->src = &src.pub;
 }
 
-// The columns and rows of the part that is read.
+// The columns and rows of the part that is read, in the library's units.
 struct Window {
     JDIMENSION x = 0, y = 0, width = 0, height = 0;
 };
 
-Window WindowOf(JpegHalf half, JDIMENSION width, JDIMENSION height) {
-    switch (half) {
-        case JpegHalf::Whole: return {0, 0, width, height};
-        case JpegHalf::Left: return {0, 0, width / 2, height};
-        case JpegHalf::Right: return {width / 2, 0, width / 2, height};
-        case JpegHalf::Top: return {0, 0, width, height / 2};
-        case JpegHalf::Bottom: return {0, height / 2, width, height / 2};
-    }
-    return {};
+Window WindowOf(ImageHalf half, JDIMENSION width, JDIMENSION height) {
+    const HalfWindow w = image::WindowOf(half, width, height);
+    return {static_cast<JDIMENSION>(w.x), static_cast<JDIMENSION>(w.y), static_cast<JDIMENSION>(w.width),
+            static_cast<JDIMENSION>(w.height)};
 }
 
 // Decodes the window's scanlines into the block through one scratch row set, first window row
@@ -263,7 +258,7 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
     }
     // A half is decoded through a scratch row set of the whole width.
     std::vector<uint8_t> scratch;
-    if (part.half != JpegHalf::Whole) scratch.resize(size_t{3} * cinfo->output_width * kRowsPerCall);
+    if (part.half != ImageHalf::Whole) scratch.resize(size_t{3} * cinfo->output_width * kRowsPerCall);
     if (!jpeg::Guarded(d.err, [&] { jpeg_start_decompress(cinfo); })) return reportStop();
 
     platform::PixelBlock block = platform::PixelBlock::Allocate(bytes);

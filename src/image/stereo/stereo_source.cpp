@@ -9,6 +9,7 @@
 
 #include "image/format_registry.h"
 #include "image/format_text.h"
+#include "image/image_half.h"
 #include "image/jpeg/jpeg_file.h"
 #include "image/row_feed.h"
 #include "image/stereo/stereo_index.h"
@@ -93,10 +94,10 @@ bool LocateMpoPicture(const std::string& path, StereoEye eye, Picture& picture, 
 }
 
 // Which half of a side-by-side or over-under picture holds the eye.
-JpegHalf HalfOf(const StereoLayout& layout, StereoEye eye) {
+ImageHalf HalfOf(const StereoLayout& layout, StereoEye eye) {
     const bool first = (eye == kLeftEye) == layout.leftFirst;
-    if (layout.overUnder) return first ? JpegHalf::Top : JpegHalf::Bottom;
-    return first ? JpegHalf::Left : JpegHalf::Right;
+    if (layout.overUnder) return first ? ImageHalf::Top : ImageHalf::Bottom;
+    return first ? ImageHalf::Left : ImageHalf::Right;
 }
 
 // The layout a JPS file's descriptor gives, or the default without one; false with the message
@@ -122,35 +123,35 @@ bool ReadJpsEye(const std::string& path, StereoEye eye, ImageBuffer& image, Erro
     return ReadJpegPart(path, {.half = HalfOf(layout, eye)}, image, errors);
 }
 
-// A PNS picture is read whole by its format and cut: right eye on the left half.
+// A PNS picture is read whole by its format and cut as a side-by-side picture without a
+// descriptor is: right eye on the left half.
 bool ReadPnsEye(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
     ImageBuffer whole;
     {
         const RowFeed::Scope none(nullptr);  // the feed is given the eye, not the whole picture
         if (!ReadImage(path, whole, errors)) return false;
     }
-    const int32_t width = whole.width / 2;
-    if (width < 1) {
+    const HalfWindow half = WindowOf(HalfOf(kDefaultLayout, eye), whole.width, whole.height);
+    if (half.width < 1) {
         errors.Report(
             FormatText("'%s' is too small to hold two eyes: %d x %d pixels", path.c_str(), whole.width, whole.height));
         return false;
     }
     int64_t bytes = 0;
     platform::PixelBlock block;
-    if (PixelBlockBytes(width, whole.height, bytes)) block = platform::PixelBlock::Allocate(bytes);
+    if (PixelBlockBytes(half.width, half.height, bytes)) block = platform::PixelBlock::Allocate(bytes);
     if (!block) {
-        errors.Report(AllocationFailureMessage("'" + path + "'", width, whole.height));
+        errors.Report(AllocationFailureMessage("'" + path + "'", half.width, half.height));
         return false;
     }
-    const int64_t x = HalfOf(kDefaultLayout, eye) == JpegHalf::Left ? 0 : width;
-    const int64_t stride = RowStride(width);
-    const size_t rowBytes = size_t{3} * static_cast<size_t>(width);
-    for (int32_t r = 0; r < whole.height; ++r) {
+    const int64_t stride = RowStride(half.width);
+    const size_t rowBytes = size_t{3} * static_cast<size_t>(half.width);
+    for (int64_t r = 0; r < half.height; ++r) {
         uint8_t* out = block.data() + r * stride;
-        std::memcpy(out, whole.row(r) + 3 * x, rowBytes);
+        std::memcpy(out, whole.row(half.y + r) + 3 * half.x, rowBytes);
         std::memset(out + rowBytes, 0, static_cast<size_t>(stride) - rowBytes);
     }
-    return HandOver(whole.height, width, std::move(block), image);
+    return HandOver(static_cast<int32_t>(half.height), static_cast<int32_t>(half.width), std::move(block), image);
 }
 
 }  // namespace
