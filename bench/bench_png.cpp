@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
         });
         const double floorRead = Median(runs, [&] { FloorRead(path); });
         const double write = Median(runs, [&] {
-            if (!vx::image::WritePng(out, image.height, image.width, image.pixels.data(), 24, vx::image::ErrorSink::Shown())) Fail("write");
+            if (!vx::image::WritePng(out, image.height, image.width, image.pixels.data(), vx::image::ErrorSink::Shown())) Fail("write");
         });
         const double floorWrite = Median(runs, [&] { FloorWrite(out, rgb, image.width, image.height, vx::image::kPngWriteSettings); });
         std::printf("io\t%dx%d\t%.4f\t%.4f\t%.4f\t%.4f\n", image.width, image.height, read, floorRead, write, floorWrite);

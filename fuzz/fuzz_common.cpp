@@ -74,7 +74,7 @@ void CheckReadResult(bool ok, const image::ImageBuffer& image) {
         return;
     }
     Require(image.width >= 0 && image.height >= 0, "negative size");
-    Require(image.planes == 1 && image.bitsPerPixel == 24, "planes or depth not 1 / 24");
+    Require(image.bitsPerPixel == 24, "depth not 24");
     int64_t bytes = 0;
     Require(image::PixelBlockBytes(image.width, image.height, bytes), "size over the pixel-block limit");
     Require(static_cast<int64_t>(image.pixels.size()) == bytes, "pixel block of the wrong size");

@@ -25,7 +25,7 @@ void QuietErrorBoxes();
 // Stops the process (a finding) when cond is false.
 void Require(bool cond, const char* what);
 
-// After a read: on success the block is exactly height × stride bytes, planes 1, 24 bits; every
+// After a read: on success the block is exactly height × stride bytes, 24 bits; every
 // byte of it is touched, so a block shorter than promised shows up under the sanitizers. On
 // failure no block was handed over.
 void CheckReadResult(bool ok, const image::ImageBuffer& image);

@@ -55,7 +55,6 @@ int ReadClean(const std::string& name, const Bytes& bytes, image::ImageBuffer& i
     int64_t bytesWanted = 0;
     EXPECT_TRUE(image::PixelBlockBytes(image.width, image.height, bytesWanted)) << name;
     EXPECT_EQ(static_cast<int64_t>(image.pixels.size()), bytesWanted) << name;
-    EXPECT_EQ(image.planes, 1) << name;
     EXPECT_EQ(image.bitsPerPixel, 24) << name;
     return ok;
 }

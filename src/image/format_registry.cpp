@@ -30,8 +30,7 @@ bool WriteImage(std::string& path, const ImageBuffer& image, ErrorSink& errors, 
     const ImageFormat* format = FormatForWriting(path);
     if (chosen) *chosen = format;
     return format && RunFormat([&] {
-               return format->write(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel,
-                                    errors, options);
+               return format->write(path, image.height, image.width, image.pixels.data(), errors, options);
            });
 }
 

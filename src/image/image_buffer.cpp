@@ -90,7 +90,6 @@ ImageBuffer ImageBuffer::Allocate(int64_t width, int64_t height) {
 bool HandOver(int32_t height, int32_t width, platform::PixelBlock&& block, ImageBuffer& image) {
     image.height = height;
     image.width = width;
-    image.planes = 1;
     image.bitsPerPixel = 24;
     image.pixels = std::move(block);
     return true;

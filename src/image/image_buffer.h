@@ -38,10 +38,10 @@ std::string AllocationFailureMessage(const std::string& what, int64_t width, int
 // Sets the padding bytes of each of the height rows of a block in this layout to zero.
 void ClearRowPadding(uint8_t* block, int64_t width, int64_t height);
 
+// bitsPerPixel is 24 for every image, whatever its file held: the display titles show it.
 struct ImageBuffer {
     int32_t height = 0;
     int32_t width = 0;
-    int32_t planes = 1;
     int32_t bitsPerPixel = 24;
     platform::PixelBlock pixels;
 
@@ -58,7 +58,7 @@ struct ImageBuffer {
     static ImageBuffer Placeholder();
 };
 
-// Fills a reader's image after a successful read (1 plane, 24 bits) and answers true.
+// Fills a reader's image after a successful read (24 bits per pixel) and answers true.
 bool HandOver(int32_t height, int32_t width, platform::PixelBlock&& block, ImageBuffer& image);
 
 }  // namespace vx::image

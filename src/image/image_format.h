@@ -13,8 +13,8 @@
 
 namespace vx::image {
 
-// Reads a file. True on success: image holds the size, planes (1), bits per pixel (24) and a new
-// pixel block in the ImageBuffer layout. False on failure: image is left as it was, and the reason
+// Reads a file. True on success: image holds the size, bits per pixel (24) and a new pixel block
+// in the ImageBuffer layout. False on failure: image is left as it was, and the reason
 // has been reported to errors.
 using ImageReader = bool (*)(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 
@@ -27,7 +27,7 @@ struct WriteOptions {
 // Writes a file from the caller's block (neither changed nor taken over). True when the file is
 // written; false after reporting the failure to errors.
 using ImageWriter = bool (*)(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
-                             int32_t bitsPerPixel, ErrorSink& errors, const WriteOptions& options);
+                             ErrorSink& errors, const WriteOptions& options);
 
 struct ImageFormat {
     const char* name;       // "TGA", "JPEG", "BMP", "PNG"

@@ -38,7 +38,7 @@ struct WriteResult {
 WriteResult WriteBmpFile(const std::string& path, const image::ImageBuffer& image) {
     platform::ErrorRecorder recorder;
     WriteResult w;
-    w.written = image::WriteBmp(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel, image::ErrorSink::Shown());
+    w.written = image::WriteBmp(path, image.height, image.width, image.pixels.data(), image::ErrorSink::Shown());
     w.messages = recorder.messages;
     return w;
 }
@@ -316,7 +316,6 @@ TEST(BmpRoundTrip, KeepsSizeBytesAndRowOrder) {
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.image.width, w);
         EXPECT_EQ(r.image.height, h);
-        EXPECT_EQ(r.image.planes, 1);
         EXPECT_EQ(r.image.bitsPerPixel, 24);
         EXPECT_EQ(Block(r.image), ClearedBlock(image));
     };
@@ -365,7 +364,7 @@ TEST(BmpWrite, NegativeSizeIsRefused) {
     TempDir dir;
     platform::ErrorRecorder recorder;
     const uint8_t pixel[4] = {};
-    EXPECT_FALSE(image::WriteBmp(dir / "n.bmp", -1, 1, pixel, 24, image::ErrorSink::Shown()));
+    EXPECT_FALSE(image::WriteBmp(dir / "n.bmp", -1, 1, pixel, image::ErrorSink::Shown()));
     EXPECT_EQ(recorder.messages, Messages{"BMP image size 1 x -1 not supported"});
     EXPECT_TRUE(test::ListDir(dir.path()).empty());
 }
@@ -401,7 +400,6 @@ TEST(BmpRead8, ColourMapsOfEachHeader) {
         ASSERT_TRUE(r.ok);
         EXPECT_TRUE(r.messages.empty());
         EXPECT_EQ(r.image.bitsPerPixel, 24);
-        EXPECT_EQ(r.image.planes, 1);
         EXPECT_EQ(PixelAt(r.image, 1, 0), colour(0));
         EXPECT_EQ(PixelAt(r.image, 1, 2), colour(2));
         EXPECT_EQ(PixelAt(r.image, 0, 0), colour(2));

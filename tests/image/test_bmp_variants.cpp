@@ -239,7 +239,6 @@ TEST(BmpVariants, ReadAsTheSamePixelsAsThe24BitFile) {
         EXPECT_TRUE(r.messages.empty());
         EXPECT_EQ(r.image.width, p.width);
         EXPECT_EQ(r.image.height, p.height);
-        EXPECT_EQ(r.image.planes, 1);
         EXPECT_EQ(r.image.bitsPerPixel, 24);
         EXPECT_EQ(Block(r.image), Block(expected.image));
     }

@@ -111,7 +111,7 @@ bool ReadJpegFile(const std::string& path, image::ImageBuffer& image, bool shown
 }
 
 bool WriteJpegFile(const std::string& path, const image::ImageBuffer& image, bool shown = true) {
-    return image::WriteJpeg(path, image.height, image.width, image.pixels.data(), 24, image::ErrorSink::Of(shown));
+    return image::WriteJpeg(path, image.height, image.width, image.pixels.data(), image::ErrorSink::Of(shown));
 }
 
 // The image's pixels without padding, for comparing with a reference decoding.
@@ -144,7 +144,6 @@ TEST(JpegFormat, OnePixelRoundTrip) {
     ASSERT_TRUE(ReadJpegFile(dir / "ONE.JPG", back));
     EXPECT_EQ(back.width, 1);
     EXPECT_EQ(back.height, 1);
-    EXPECT_EQ(back.planes, 1);
     EXPECT_EQ(back.bitsPerPixel, 24);
     ASSERT_EQ(back.pixels.size(), 4u);
     EXPECT_TRUE(Near(back.pixels.data(), pixel, 6));
@@ -402,7 +401,7 @@ TEST(JpegEncode, MemoryCodingMatchesDirectWrite) {
             SCOPED_TRACE(testing::Message() << w << " x " << h << (composite ? " Composite" : ""));
             const image::ImageBuffer image = MakeImage(w, h, Texture);
             const image::WriteOptions options{.composite = composite};
-            ASSERT_TRUE(WriteJpeg(dir / "DIRECT.JPG", h, w, image.pixels.data(), 24, image::ErrorSink::Shown(), options));
+            ASSERT_TRUE(WriteJpeg(dir / "DIRECT.JPG", h, w, image.pixels.data(), image::ErrorSink::Shown(), options));
             const Bytes direct = test::ReadFile(dir / "DIRECT.JPG");
 
             image::EncodedImage coded[4];
@@ -437,7 +436,7 @@ TEST(JpegEncode, MemoryCodingMatchesDirectWrite) {
         const bool full = path == dir / "FULL.JPG";
         const auto direct = messages(path, [&] {
             test::ScopedFileSizeLimit limit(full ? 2000 : RLIM_INFINITY);
-            return image::WriteJpeg(path, 200, 300, image.pixels.data(), 24, image::ErrorSink::Shown());
+            return image::WriteJpeg(path, 200, 300, image.pixels.data(), image::ErrorSink::Shown());
         });
         const auto fromMemory = messages(path, [&] {
             test::ScopedFileSizeLimit limit(full ? 2000 : RLIM_INFINITY);
@@ -485,7 +484,7 @@ TEST(JpegEncode, CodingAbandonedAfterItsBufferGrew) {
         EXPECT_EQ(coded.data, nullptr);
     }
     TempDir dir;
-    ASSERT_TRUE(image::WriteJpeg(dir / "DIRECT.JPG", 512, 512, noise.pixels.data(), 24, image::ErrorSink::Shown()));
+    ASSERT_TRUE(image::WriteJpeg(dir / "DIRECT.JPG", 512, 512, noise.pixels.data(), image::ErrorSink::Shown()));
     image::EncodedImage coded;
     ASSERT_TRUE(EncodeJpeg(512, 512, [&](int64_t r) { return noise.row(r); }, {}, coded));
     EXPECT_GT(coded.size, 150000u);

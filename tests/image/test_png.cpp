@@ -333,7 +333,7 @@ TEST(PngReader, ChunkLayoutDoesNotMatter) {
 TEST(PngWriter, WritesEightBitRgbThatReadsBack) {
     TempDir dir;
     const image::ImageBuffer image = test::TaggedImage(37, 23, 3);
-    ASSERT_TRUE(image::WritePng(dir / "OUT.PNG", image.height, image.width, image.pixels.data(), 24, image::ErrorSink::Shown()));
+    ASSERT_TRUE(image::WritePng(dir / "OUT.PNG", image.height, image.width, image.pixels.data(), image::ErrorSink::Shown()));
     const Bytes file = test::ReadFile(dir / "OUT.PNG");
     const Bytes ihdr = ChunkData(file, "IHDR");
     EXPECT_EQ(ihdr, (Bytes{0, 0, 0, 37, 0, 0, 0, 23, 8, 2, 0, 0, 0}));
@@ -343,7 +343,7 @@ TEST(PngWriter, WritesEightBitRgbThatReadsBack) {
 
     platform::ErrorRecorder recorder;
     const image::ImageBuffer empty = test::AllocateImage(0, 4);
-    EXPECT_FALSE(image::WritePng(dir / "EMPTY.PNG", 4, 0, empty.pixels.data(), 24, image::ErrorSink::Shown()));
+    EXPECT_FALSE(image::WritePng(dir / "EMPTY.PNG", 4, 0, empty.pixels.data(), image::ErrorSink::Shown()));
     EXPECT_EQ(recorder.messages,
               Messages{"Error writing '" + dir / "EMPTY.PNG" + "': a PNG file cannot hold an image of 0 x 4 pixels"});
     EXPECT_FALSE(test::PathExists(dir / "EMPTY.PNG"));

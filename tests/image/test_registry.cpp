@@ -41,7 +41,7 @@ TEST(ImageFormats, TableInProbeOrder) {
 // A 2 × 1 24-bit bitmap as the BMP writer makes it.
 Bytes SmallBmp(const TempDir& dir) {
     const uint8_t pixels[8] = {1, 2, 3, 4, 5, 6, 0, 0};
-    EXPECT_TRUE(image::WriteBmp(dir / "source.bmp", 1, 2, pixels, 24, image::ErrorSink::Shown()));
+    EXPECT_TRUE(image::WriteBmp(dir / "source.bmp", 1, 2, pixels, image::ErrorSink::Shown()));
     return test::ReadFile(dir / "source.bmp");
 }
 
@@ -252,7 +252,6 @@ TEST(ImageFormats, RoundTripEveryFormat) {
         EXPECT_EQ(chosen, &format);
         EXPECT_EQ(back.width, image.width) << format.name;
         EXPECT_EQ(back.height, image.height) << format.name;
-        EXPECT_EQ(back.planes, 1);
         EXPECT_EQ(back.bitsPerPixel, 24);
         if (format.lossless) {
             for (int r = 0; r < image.height; ++r) EXPECT_TRUE(test::SameRow(image, r, back, r)) << format.name << r;
@@ -261,9 +260,9 @@ TEST(ImageFormats, RoundTripEveryFormat) {
         platform::ErrorRecorder recorder;
         const long before = platform::ErrorReportCount();
         const std::string unwritable = dir / (std::string("none/RT") + format.writeName);
-        EXPECT_FALSE(format.write(unwritable, image.height, image.width, image.pixels.data(), 24, image::ErrorSink::Shown(), {})) << format.name;
+        EXPECT_FALSE(format.write(unwritable, image.height, image.width, image.pixels.data(), image::ErrorSink::Shown(), {})) << format.name;
         EXPECT_EQ(recorder.messages.size(), 1u) << format.name;
-        EXPECT_FALSE(format.write(unwritable, image.height, image.width, image.pixels.data(), 24, image::ErrorSink::Hidden(), {})) << format.name;
+        EXPECT_FALSE(format.write(unwritable, image.height, image.width, image.pixels.data(), image::ErrorSink::Hidden(), {})) << format.name;
         EXPECT_EQ(recorder.messages.size(), 1u) << "shown by a sink that does not show: " << format.name;
         EXPECT_EQ(platform::ErrorReportCount(), before + 2);
         EXPECT_FALSE(test::PathExists(dir / "none"));

@@ -27,7 +27,7 @@ using Pixel = std::array<uint8_t, 3>;  // blue, green, red as the buffer holds t
 
 struct ReadResult {
     bool ok = false;
-    int32_t height = -1, width = -1, planes = -1, bits = -1;
+    int32_t height = -1, width = -1, bits = -1;
     platform::PixelBlock pixels;
     std::vector<std::string> messages;
 
@@ -40,7 +40,7 @@ struct ReadResult {
 ReadResult ReadPath(const std::string& path, bool shown = true) {
     test::ReadResult read = test::ReadRecorded(image::ReadTga, path, shown);
     image::ImageBuffer& image = read.image;
-    return {read.ok, image.height, image.width, image.planes, image.bitsPerPixel, std::move(image.pixels),
+    return {read.ok, image.height, image.width, image.bitsPerPixel, std::move(image.pixels),
             std::move(read.messages)};
 }
 
@@ -74,7 +74,6 @@ void ExpectPixels(const Bytes& file, int width, int height, const std::vector<Pi
     }
     EXPECT_EQ(r.width, width);
     EXPECT_EQ(r.height, height);
-    EXPECT_EQ(r.planes, 1);
     EXPECT_EQ(r.bits, 24);
     EXPECT_EQ(AllPixels(r), expected);
 }
@@ -485,7 +484,7 @@ TEST(TgaWrite, RoundTripsAndWritesTheFixedHeader) {
         for (int i = 0; i < 3 * width; ++i) block[static_cast<size_t>(y * stride + i)] = static_cast<uint8_t>(10 * y + i);
     const std::string path = dir / "OUT.TGA";
     platform::ErrorRecorder recorder;
-    ASSERT_TRUE(image::WriteTga(path, height, width, block.data(), 24, image::ErrorSink::Shown()));
+    ASSERT_TRUE(image::WriteTga(path, height, width, block.data(), image::ErrorSink::Shown()));
     EXPECT_TRUE(recorder.messages.empty());
 
     const Bytes file = test::ReadFile(path);
@@ -504,7 +503,7 @@ TEST(TgaWrite, RoundTripsAndWritesTheFixedHeader) {
 TEST(TgaWrite, OnePixelIsTwentyOneBytes) {
     TempDir dir;
     const uint8_t block[4] = {7, 8, 9, 0xAA};
-    ASSERT_TRUE(image::WriteTga(dir / "ONE.TGA", 1, 1, block, 24, image::ErrorSink::Shown()));
+    ASSERT_TRUE(image::WriteTga(dir / "ONE.TGA", 1, 1, block, image::ErrorSink::Shown()));
     EXPECT_EQ(test::ReadFile(dir / "ONE.TGA"), TgaHeader({}).append({7, 8, 9}).bytes);
 }
 
@@ -514,7 +513,7 @@ TEST(TgaWrite, RefusesSizesTheHeaderCannotHold) {
     for (auto [w, h] : {std::pair{65536, 1}, std::pair{1, 65536}, std::pair{-1, 1}}) {
         platform::ErrorRecorder recorder;
         const std::string path = dir / "WIDE.TGA";
-        EXPECT_FALSE(image::WriteTga(path, h, w, block, 24, image::ErrorSink::Shown()));
+        EXPECT_FALSE(image::WriteTga(path, h, w, block, image::ErrorSink::Shown()));
         ASSERT_EQ(recorder.messages.size(), 1u);
         EXPECT_NE(recorder.messages[0].find("65535 x 65535"), std::string::npos) << recorder.messages[0];
         EXPECT_NE(recorder.messages[0].find(path), std::string::npos);

@@ -211,7 +211,7 @@ bool WriteFailsWithItsReport(const FormatFaultCase& c, const std::string& path, 
                              bool shown = true) {
     const image::ImageFormat* format = image::FormatForWriting(c.target);
     platform::ErrorRecorder recorder;
-    if (!format || format->write(path, image.height, image.width, image.pixels.data(), 24, image::ErrorSink::Of(shown), {}))
+    if (!format || format->write(path, image.height, image.width, image.pixels.data(), image::ErrorSink::Of(shown), {}))
         return false;
     if (!shown) return recorder.messages.empty();
     if (recorder.messages.size() != 1) return false;

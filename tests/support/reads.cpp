@@ -7,7 +7,7 @@ namespace vx::test {
 ReadResult ReadRecorded(image::ImageReader reader, const std::string& path, bool shown) {
     platform::ErrorRecorder recorder;
     ReadResult r;
-    r.image.height = r.image.width = r.image.planes = r.image.bitsPerPixel = -1;
+    r.image.height = r.image.width = r.image.bitsPerPixel = -1;
     r.ok = reader(path, r.image, image::ErrorSink::Of(shown));
     r.messages = recorder.messages;
     return r;

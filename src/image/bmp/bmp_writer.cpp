@@ -9,8 +9,7 @@
 
 namespace vx::image {
 
-bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
-              ErrorSink& errors, const WriteOptions&) {
+bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors, const WriteOptions&) {
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes)) {
         errors.Report(BmpSizeMessage(width, height));
@@ -39,7 +38,7 @@ bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint
     PutLe32(infoHeader + bmp::info::kWidth, static_cast<uint32_t>(width));
     PutLe32(infoHeader + bmp::info::kHeight, static_cast<uint32_t>(height));  // positive: bottom-up
     PutLe16(infoHeader + bmp::info::kPlanes, 1);
-    PutLe16(infoHeader + bmp::info::kBitsPerPixel, static_cast<uint32_t>(bitsPerPixel));
+    PutLe16(infoHeader + bmp::info::kBitsPerPixel, 24);
 
     // Whole rows, padding included, from the last to the first.
     if (!WriteHeaderAndRows(out, header, sizeof header, {pixels, stride, stride, height, true})) {

@@ -29,8 +29,7 @@ struct JpegPart {
 };
 // Reads that part as ReadJpeg reads a file, with its messages and limits.
 bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, ErrorSink& errors);
-bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
-               ErrorSink& errors, const WriteOptions& options = {});
+bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors, const WriteOptions& options = {});
 
 // A JPEG file coded in memory, to be written once the job may write it.
 struct EncodedImage {

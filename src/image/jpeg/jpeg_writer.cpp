@@ -146,8 +146,7 @@ void EncodedImage::reset() {
     size = 0;
 }
 
-bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t,
-               ErrorSink& errors, const WriteOptions& options) {
+bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors, const WriteOptions& options) {
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes) || (bytes > 0 && !pixels)) {
         errors.Report(FormatText("Error writing '%s': no image of %d x %d pixels to write", path.c_str(), width, height));

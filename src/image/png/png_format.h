@@ -15,8 +15,7 @@ namespace vx::image {
 // Read: see ImageReader. Write: see ImageWriter; an image without rows or columns is refused
 // (a PNG file cannot hold one).
 bool ReadPng(const std::string& path, ImageBuffer& image, ErrorSink& errors);
-bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
-              ErrorSink& errors, const WriteOptions& options = {});
+bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors, const WriteOptions& options = {});
 
 // Decodes a PNG file held in memory (size bytes at data) exactly as ReadPng decodes a file;
 // name stands for the file in the messages. The bytes are only read, and only during the call.

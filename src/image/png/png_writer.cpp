@@ -67,7 +67,7 @@ int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixel
 
 }  // namespace png
 
-bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t, ErrorSink& errors,
+bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors,
               const WriteOptions&) {
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes) || !pixels) {

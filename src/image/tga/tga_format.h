@@ -11,7 +11,6 @@ namespace vx::image {
 
 // Read: see ImageReader. Write: see ImageWriter; images wider or taller than 65535 are refused.
 bool ReadTga(const std::string& path, ImageBuffer& image, ErrorSink& errors);
-bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
-              ErrorSink& errors, const WriteOptions& options = {});
+bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors, const WriteOptions& options = {});
 
 }  // namespace vx::image
