@@ -189,9 +189,7 @@ TEST_F(Cli, ACutFileIsUsedAndReported) {
 TEST_F(Cli, NoFailureEndsAsASuccess) {
     MakePair();
     // A Composite of one row: 2 x 1 pixels, 24 bits.
-    test::Bytes oneRow = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
-    oneRow.resize(62, 0);
-    test::WriteFile(dir / "ROW.BMP", oneRow);
+    test::WriteFile(dir / "ROW.BMP", test::Bmp({.width = 2, .height = 1, .fileSize = 62, .pixels = test::Bytes(8, 0)}));
     struct Case {
         Strings args;
         std::string err;  // what standard error holds

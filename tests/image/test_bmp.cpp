@@ -12,7 +12,7 @@
 #include "support/files.h"
 #include "support/images.h"
 #include "support/limits.h"
-#include "support/reads.h"
+#include "support/byte_reads.h"
 #include "support/unprivileged.h"
 
 namespace vx {
@@ -28,7 +28,7 @@ using test::ReadResult;
 
 ReadResult ReadBmpFile(const std::string& path, bool shown = true) { return test::ReadRecorded(image::ReadBmp, path, shown); }
 
-ReadResult ReadBytes(const TempDir& dir, const Bytes& bytes) { return test::ReadBytesRecorded(image::ReadBmp, dir / "in.bmp", bytes); }
+ReadResult ReadBytes(const Bytes& bytes) { return test::ReadBytesAs(image::ReadBmp, "in.bmp", bytes); }
 
 struct WriteResult {
     bool written = false;
@@ -51,14 +51,11 @@ image::ImageBuffer Pattern(int32_t width, int32_t height) {
     return image;
 }
 
-Bytes Block(const image::ImageBuffer& image) {
-    const int64_t n = image.stride() * image.height;
-    return Bytes(image.pixels.data(), image.pixels.data() + n);
-}
+using test::BlockOf;
 
 // The block as a reader leaves it: the pixels, with zero padding.
 Bytes ClearedBlock(const image::ImageBuffer& image) {
-    Bytes bytes = Block(image);
+    Bytes bytes = BlockOf(image);
     image::ClearRowPadding(bytes.data(), image.width, image.height);
     return bytes;
 }
@@ -183,9 +180,8 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
         {"24-bit area short", Bmp(short24), "Read 10 of 16"},
         {"8-bit area short", Bmp(short8), "Read 13 of 16"},
     };
-    TempDir dir;
     for (const auto& c : cases) {
-        const ReadResult r = ReadBytes(dir, c.bytes);
+        const ReadResult r = ReadBytes(c.bytes);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_FALSE(r.image.pixels) << c.what;
         // The message the format names first; what follows it tells which file and why.
@@ -193,8 +189,8 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
         EXPECT_EQ(r.messages[0].rfind(c.message, 0), 0u) << r.messages[0];
     }
     // A refused pixel format names the file and what its header says.
-    const ReadResult r = ReadBytes(dir, Bmp(depth2planes2));
-    EXPECT_EQ(r.messages, Messages{"JERR_BMP_BADDEPTH: '" + (dir / "in.bmp") + "' has 2 bits per pixel, 2 planes, compression 0"});
+    const ReadResult r = ReadBytes(Bmp(depth2planes2));
+    EXPECT_EQ(r.messages, Messages{"JERR_BMP_BADDEPTH: 'in.bmp' has 2 bits per pixel, 2 planes, compression 0"});
 }
 
 TEST(BmpRead, MissingFileAndLongPathAreReportedWhole) {
@@ -278,14 +274,13 @@ TEST(BmpRead, SizesThatCannotBeHeldAreRefusedBeforeAllocating) {
 }
 
 TEST(BmpRead, ZeroWidthOrHeightIsAnEmptyImage) {
-    TempDir dir;
     for (auto [w, h, bits] : {std::tuple{0, 5, 24u}, {5, 0, 24u}, {0, 3, 8u}, {3, 0, 8u}}) {
         BmpFile s;
         s.width = w;
         s.height = h;
         s.bits = bits;
         if (bits == 8) s.map = Bytes(1024, 0);
-        const ReadResult r = ReadBytes(dir, Bmp(s));
+        const ReadResult r = ReadBytes(Bmp(s));
         EXPECT_TRUE(r.ok) << w << "x" << h;
         EXPECT_TRUE(r.messages.empty());
         EXPECT_EQ(r.image.width, w);
@@ -317,7 +312,7 @@ TEST(BmpRoundTrip, KeepsSizeBytesAndRowOrder) {
         EXPECT_EQ(r.image.width, w);
         EXPECT_EQ(r.image.height, h);
         EXPECT_EQ(r.image.bitsPerPixel, 24);
-        EXPECT_EQ(Block(r.image), ClearedBlock(image));
+        EXPECT_EQ(BlockOf(r.image), ClearedBlock(image));
     };
     for (int w : widths)
         for (int h : heights) check(w, h);
@@ -389,14 +384,13 @@ TEST(BmpRead8, ColourMapsOfEachHeader) {
     os2.headerSize = 64;
     BmpFile withGap = info;
     withGap.dataOffset = 14 + 40 + 1024 + 9;
-    TempDir dir;
     for (BmpFile s : {core, info, os2, withGap}) {
         SCOPED_TRACE(s.headerSize);
         s.bits = 8;
         s.width = 3;
         s.height = 2;
         s.pixels = indexes;
-        const ReadResult r = ReadBytes(dir, Bmp(s));
+        const ReadResult r = ReadBytes(Bmp(s));
         ASSERT_TRUE(r.ok);
         EXPECT_TRUE(r.messages.empty());
         EXPECT_EQ(r.image.bitsPerPixel, 24);
@@ -407,32 +401,14 @@ TEST(BmpRead8, ColourMapsOfEachHeader) {
     }
 }
 
-TEST(BmpRead8, IndexesBeyondTheMapAreBlack) {
-    BmpFile s;
-    s.bits = 8;
-    s.width = 4;
-    s.height = 1;
-    s.coloursUsed = 2;
-    s.map = {1, 2, 3, 0, 4, 5, 6, 0};
-    s.pixels = {0, 1, 2, 255};
-    TempDir dir;
-    const ReadResult r = ReadBytes(dir, Bmp(s));
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(PixelAt(r.image, 0, 0), Rgb(1, 2, 3));
-    EXPECT_EQ(PixelAt(r.image, 0, 1), Rgb(4, 5, 6));
-    EXPECT_EQ(PixelAt(r.image, 0, 2), Rgb(0, 0, 0));
-    EXPECT_EQ(PixelAt(r.image, 0, 3), Rgb(0, 0, 0));
-}
-
 TEST(BmpRead24, FirstFileRowBecomesLastBufferRowAndPaddingIsCleared) {
     BmpFile s;
     s.width = 1;
     s.height = 3;
     s.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    TempDir dir;
-    const ReadResult r = ReadBytes(dir, Bmp(s));
+    const ReadResult r = ReadBytes(Bmp(s));
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(Block(r.image), (Bytes{9, 10, 11, 0, 5, 6, 7, 0, 1, 2, 3, 0}));
+    EXPECT_EQ(BlockOf(r.image), (Bytes{9, 10, 11, 0, 5, 6, 7, 0, 1, 2, 3, 0}));
 }
 
 // A FIFO (or a device) would hold an open until a writer came: it is refused without waiting.

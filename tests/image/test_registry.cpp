@@ -32,12 +32,6 @@ TEST(HasSupportedExtension, IsUpperCaseAndWhole) {
     for (const auto& c : cases) EXPECT_EQ(image::HasSupportedExtension(c.name), c.expected) << c.name;
 }
 
-TEST(ImageFormats, TableInProbeOrder) {
-    std::vector<std::string> names;
-    for (const image::ImageFormat& format : image::ImageFormats()) names.push_back(format.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"TGA", "JPEG", "BMP", "PNG"}));
-}
-
 // A 2 × 1 24-bit bitmap as the BMP writer makes it.
 Bytes SmallBmp(const TempDir& dir) {
     const uint8_t pixels[8] = {1, 2, 3, 4, 5, 6, 0, 0};
@@ -69,6 +63,7 @@ TEST(ProbeFormat, NameBeforeFirstByte) {
         {"a.png", bmpBytes, "PNG"},  // the name before the 'B'
         {"a.tga.png", pngBytes, "TGA"},
         {"a.png.jpg", pngBytes, "JPEG"},  // ".jpg" is tested before ".png"
+        {"a.png.jpg.tga", pngBytes, "TGA"},  // the probe order: ".tga", ".jpg", ".png", then the bytes
         {"picture", pngBytes, "PNG"},  // by the signature
         {"picture.bmp", pngBytes, "PNG"},
         {"picture", almostPng, ""},

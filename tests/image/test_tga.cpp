@@ -11,7 +11,7 @@
 #include "image/tga/tga_format.h"
 #include "platform/error_box.h"
 #include "support/files.h"
-#include "support/reads.h"
+#include "support/byte_reads.h"
 #include "support/limits.h"
 #include "support/unprivileged.h"
 
@@ -37,19 +37,17 @@ struct ReadResult {
     }
 };
 
-ReadResult ReadPath(const std::string& path, bool shown = true) {
-    test::ReadResult read = test::ReadRecorded(image::ReadTga, path, shown);
+ReadResult FromRead(test::ReadResult read) {
     image::ImageBuffer& image = read.image;
     return {read.ok, image.height, image.width, image.bitsPerPixel, std::move(image.pixels),
             std::move(read.messages)};
 }
 
-ReadResult ReadBytes(const Bytes& bytes) {
-    TempDir dir;
-    const std::string path = dir / "IN.TGA";
-    test::WriteFile(path, bytes);
-    return ReadPath(path);
+ReadResult ReadPath(const std::string& path, bool shown = true) {
+    return FromRead(test::ReadRecorded(image::ReadTga, path, shown));
 }
+
+ReadResult ReadBytes(const Bytes& bytes) { return FromRead(test::ReadBytesAs(image::ReadTga, "IN.TGA", bytes)); }
 
 // The pixels of a successful read, row by row, top row first.
 std::vector<Pixel> AllPixels(const ReadResult& r) {
@@ -60,15 +58,14 @@ std::vector<Pixel> AllPixels(const ReadResult& r) {
 }
 
 // A file whose data ends early still reads, and says so.
-const std::string kEndsEarly = "/IN.TGA' ends before its pixels do (the missing pixels repeat the last one)";
+const std::string kEndsEarly = "'IN.TGA' ends before its pixels do (the missing pixels repeat the last one)";
 
 void ExpectPixels(const Bytes& file, int width, int height, const std::vector<Pixel>& expected,
                   bool endsEarly = false) {
     const ReadResult r = ReadBytes(file);
     ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
     if (endsEarly) {
-        ASSERT_EQ(r.messages.size(), 1u);
-        EXPECT_TRUE(r.messages[0].starts_with("'") && r.messages[0].ends_with(kEndsEarly)) << r.messages[0];
+        EXPECT_EQ(r.messages, std::vector<std::string>{kEndsEarly});
     } else {
         EXPECT_TRUE(r.messages.empty()) << (r.messages.empty() ? "" : r.messages[0]);
     }

@@ -21,7 +21,6 @@ namespace vx {
 namespace {
 
 using test::Bytes;
-using test::ByteBuilder;
 using test::TempDir;
 using Messages = std::vector<std::string>;
 
@@ -36,12 +35,8 @@ std::string LimitMessage(const std::string& name, int64_t w, int64_t h, const ch
 TEST(PixelLimit, SmallFilesClaimingHugeImagesAreRefusedFromTheirHeaders) {
     const test::ScopedPixelLimit limit(image::kDefaultMaxPixels);
     TempDir dir;
-    const Bytes bmp = ByteBuilder()
-                          .append({'B', 'M'}).le32(64).le32(0).le32(62)
-                          .le32(40).le32(26000).le32(26000).le16(1).le16(8).le32(1).le32(2).le32(0).le32(0).le32(2).le32(0)
-                          .le32(0).le32(0x00FFFFFF)
-                          .u8(0).u8(1)
-                          .bytes;
+    const Bytes bmp = test::Bmp({.width = 26000, .height = 26000, .bits = 8, .compression = 1, .coloursUsed = 2,
+                                 .fileSize = 64, .map = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}, .pixels = {0, 1}});
     const Bytes tga = test::TgaHeader({.type = 10, .width = 26000, .height = 26000}).u8(0x80).append({1, 2, 3}).bytes;
     const Bytes jpeg = test::WithFrameSize(test::Jpeg({.width = 16, .height = 16}), 26000, 26000);
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
