@@ -18,7 +18,8 @@ bool PixelBlockBytes(int64_t width, int64_t height, int64_t& bytes);
 
 // The pixel limit: the most pixels (width × height) of any image read or made, so that a small
 // file claiming a huge image is refused before memory is taken for it. VELLAMORIX_MAX_PIXELS when
-// it holds a whole number from 1 up, else kDefaultMaxPixels; read once, on first use.
+// it holds a whole number from 1 up, else kDefaultMaxPixels (a value set but not such a number
+// is said in one line on standard error); read once, on first use.
 inline constexpr int64_t kDefaultMaxPixels = int64_t{1} << 28;  // 16384 x 16384
 int64_t MaxImagePixels();
 // Sets the limit for the rest of the process (tests, fuzz targets); below 1: the default.
@@ -26,7 +27,7 @@ void SetMaxImagePixels(int64_t pixels);
 
 // True when a width × height image named name is within the pixel limit. Otherwise false, with
 // message set to "'NAME' is too large: W x H pixels (the limit is N megapixels; set
-// VELLAMORIX_MAX_PIXELS to raise it)". Every reader calls it as soon as its header gives the size,
+// VELLAMORIX_MAX_PIXELS to raise it)", a limit below one megapixel said in pixels ("1 pixel"). Every reader calls it as soon as its header gives the size,
 // before allocating anything for the pixels, and reports the message; every job calls it for an
 // image it makes. A negative size is left to the caller's own checks (true).
 bool WithinPixelLimit(const std::string& name, int64_t width, int64_t height, std::string& message);

@@ -24,9 +24,9 @@ using test::Bytes;
 using test::TempDir;
 using Messages = std::vector<std::string>;
 
-std::string LimitMessage(const std::string& name, int64_t w, int64_t h, const char* megapixels) {
+std::string LimitMessage(const std::string& name, int64_t w, int64_t h, const char* limit) {
     return "'" + name + "' is too large: " + std::to_string(w) + " x " + std::to_string(h) + " pixels (the limit is " +
-           megapixels + " megapixels; set VELLAMORIX_MAX_PIXELS to raise it)";
+           limit + "; set VELLAMORIX_MAX_PIXELS to raise it)";
 }
 
 // Tiny files claiming 26000 x 26000 pixels: a run-length BMP and Targa whose data ends at once,
@@ -59,7 +59,7 @@ TEST(PixelLimit, SmallFilesClaimingHugeImagesAreRefusedFromTheirHeaders) {
         EXPECT_FALSE(ReadImage(dir / c.name, image, image::ErrorSink::Shown()));
         platform::FailPixelAllocationForTest(0);
         EXPECT_FALSE(image.pixels);
-        EXPECT_EQ(errors.messages, Messages{LimitMessage(dir / c.name, 26000, 26000, "268.435")});
+        EXPECT_EQ(errors.messages, Messages{LimitMessage(dir / c.name, 26000, 26000, "268.435 megapixels")});
     }
 }
 
@@ -82,7 +82,7 @@ TEST(PixelLimit, EveryFormatReadsUpToTheLimit) {
         platform::ErrorRecorder errors;
         image::ImageBuffer read;
         EXPECT_FALSE(ReadImage(path, read, image::ErrorSink::Shown()));
-        EXPECT_EQ(errors.messages, Messages{LimitMessage(path, 40, 25, "0.000999")});
+        EXPECT_EQ(errors.messages, Messages{LimitMessage(path, 40, 25, "999 pixels")});
     }
 }
 
@@ -127,7 +127,7 @@ TEST(PixelLimit, JobsCheckWhatTheyMake) {
     for (int budget : {1, 2, 4}) {
         SCOPED_TRACE(budget);
         const JobOutcome over = RunJob(true, budget, 1500, 0);
-        EXPECT_EQ(over.errors, Messages{LimitMessage("@/C.JPG", 40, 50, "0.0015")});
+        EXPECT_EQ(over.errors, Messages{LimitMessage("@/C.JPG", 40, 50, "1500 pixels")});
         EXPECT_FALSE(over.keepRunning);
         EXPECT_EQ(over.files, (std::vector<std::string>{"a_1.jpg", "a_2.jpg"}));
 
@@ -152,7 +152,7 @@ TEST(PixelLimit, AllocationMessageGivesPixelsAndMegabytes) {
     const test::ScopedPixelLimit limit(image::kDefaultMaxPixels);
     EXPECT_TRUE(image::WithinPixelLimit("A", 16384, 16384, message));
     EXPECT_FALSE(image::WithinPixelLimit("A", INT32_MAX, INT32_MAX, message));
-    EXPECT_EQ(message, LimitMessage("A", INT32_MAX, INT32_MAX, "268.435"));
+    EXPECT_EQ(message, LimitMessage("A", INT32_MAX, INT32_MAX, "268.435 megapixels"));
 }
 
 }  // namespace
