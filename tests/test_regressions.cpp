@@ -276,8 +276,10 @@ TEST(Regressions, Bmp8ShortInALaterBandReportsTheWholeCount) {
     image::ImageBuffer image;
     EXPECT_FALSE(ReadImage(dir / "SHORT.BMP", image, image::ErrorSink::Shown()));
     EXPECT_FALSE(image.pixels);
-    EXPECT_EQ(recorder.messages, std::vector<std::string>{"Read " + std::to_string(keep) + " of " +
-                                                          std::to_string(expected)});
+    EXPECT_EQ(recorder.messages,
+              std::vector<std::string>{"'" + (dir / "SHORT.BMP") + "': Read " + std::to_string(keep) + " of " +
+                                       std::to_string(expected) + " (the file ends at byte " +
+                                       std::to_string(test::ReadFile(dir / "SHORT.BMP").size()) + ", inside its pixel data)"});
 }
 
 }  // namespace

@@ -150,16 +150,16 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
         Bytes bytes;
         const char* message;
     } cases[] = {
-        {"13 bytes", tooShort, "JERR_INPUT_EOF while reading BMP header"},
+        {"13 bytes", tooShort, "'in.bmp': JERR_INPUT_EOF while reading BMP header (the file ends at byte 13, inside its header)"},
         {"signature BA", notBm, "JERR_BMP_NOT"},
-        {"no header size", noSize, "JERR_INPUT_EOF"},
-        {"header cut short", halfHeader, "JERR_INPUT_EOF"},
+        {"no header size", noSize, "'in.bmp': JERR_INPUT_EOF (the file ends at byte 16, inside its header)"},
+        {"header cut short", halfHeader, "'in.bmp': JERR_INPUT_EOF (the file ends at byte 30, inside its header)"},
         {"header size 8", withSize(8, true), "JERR_BMP_BADHEADER"},
         {"header size 128", withSize(128, false), "JERR_BMP_BADHEADER"},
         {"header size 16", withSize(16, true), "JERR_BMP_BADHEADER"},
         {"header size 52", withSize(52, true), "JERR_BMP_BADHEADER"},
         {"header size 56", withSize(56, true), "JERR_BMP_BADHEADER"},
-        {"header size 16 cut short", size16Short, "JERR_INPUT_EOF"},
+        {"header size 16 cut short", size16Short, "'in.bmp': JERR_INPUT_EOF (the file ends at byte 24, inside its header)"},
         {"2 bits, 2 planes", Bmp(depth2planes2), "JERR_BMP_BADDEPTH"},
         {"2 planes", Bmp(planes2), "JERR_BMP_BADPLANES"},
         {"JPEG data", compressed(24, 4), "JERR_BMP_COMPRESSED"},
@@ -175,16 +175,18 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
         {"300 colours", Bmp(cmap300), "JERR_BMP_BADCMAP"},
         {"offset inside the 12-byte map", Bmp(coreOffsetLow), "JERR_BMP_BADHEADER"},
         {"offset inside the header", Bmp(offsetInHeader), "JERR_BMP_BADHEADER"},
-        {"file ends in the map", Bmp(shortMap), "JERR_INPUT_EOF"},
-        {"file ends in the gap", shortGap, "JERR_INPUT_EOF"},
-        {"24-bit area short", Bmp(short24), "Read 10 of 16"},
-        {"8-bit area short", Bmp(short8), "Read 13 of 16"},
+        {"file ends in the map", Bmp(shortMap), "'in.bmp': JERR_INPUT_EOF (the file ends at byte 69, inside its colour map)"},
+        {"file ends in the gap", shortGap,
+         "'in.bmp': JERR_INPUT_EOF (the file ends at byte 120, before its pixel data at byte 200)"},
+        {"24-bit area short", Bmp(short24), "'in.bmp': Read 10 of 16 (the file ends at byte 64, inside its pixel data)"},
+        {"8-bit area short", Bmp(short8), "'in.bmp': Read 13 of 16 (the file ends at byte 71, inside its pixel data)"},
     };
     for (const auto& c : cases) {
         const ReadResult r = ReadBytes(c.bytes);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_FALSE(r.image.pixels) << c.what;
-        // The message the format names first; what follows it tells which file and why.
+        // The message the format names first; what follows it tells which file and why. A file cut
+        // short is named first, then what its headers promised and where the file ends.
         ASSERT_EQ(r.messages.size(), 1u) << c.what;
         EXPECT_EQ(r.messages[0].rfind(c.message, 0), 0u) << r.messages[0];
     }

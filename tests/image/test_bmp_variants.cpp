@@ -270,7 +270,8 @@ TEST(BmpVariants, UnusableMasksAreRefused) {
     Picture p;
     Bytes cut = BuildFile(p, {40, 16, 3, false, k565}, {});
     cut.resize(14 + 40 + 6);
-    EXPECT_EQ(ReadBytes(cut).messages, Messages{"JERR_INPUT_EOF"});
+    EXPECT_EQ(ReadBytes(cut).messages,
+              Messages{"'in.bmp': JERR_INPUT_EOF (the file ends at byte 60, inside its colour masks)"});
     Bytes noRoom = BuildFile(p, {40, 16, 3, false, k565}, Bytes(64, 0));
     noRoom[10] = 54;
     EXPECT_EQ(ReadBytes(noRoom).messages, Messages{"JERR_BMP_BADHEADER"});
@@ -347,9 +348,9 @@ TEST(BmpVariants, ShortUncompressedAreasAreRefused) {
         RowEncoder rows;
         const char* message;
     } cases[] = {
-        {{40, 32}, Masked(4, k888), "Read 83 of 84"},
-        {{40, 16}, Masked(2, k555), "Read 47 of 48"},
-        {{40, 1}, Packed(1), "Read 11 of 12"},
+        {{40, 32}, Masked(4, k888), "'in.bmp': Read 83 of 84 (the file ends at byte 137, inside its pixel data)"},
+        {{40, 16}, Masked(2, k555), "'in.bmp': Read 47 of 48 (the file ends at byte 101, inside its pixel data)"},
+        {{40, 1}, Packed(1), "'in.bmp': Read 11 of 12 (the file ends at byte 73, inside its pixel data)"},
     };
     for (const Case& c : cases) {
         Bytes data = Rows(p, c.layout, c.rows);

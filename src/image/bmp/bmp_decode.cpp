@@ -1,5 +1,7 @@
 #include "image/bmp/bmp_decode.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +17,13 @@ namespace vx::image::bmp {
 namespace {
 
 constexpr int64_t kBandBytes = int64_t{4} << 20;
+
+// A pixel area that ends early: "Read %d of %d", the bytes read and the bytes expected.
+void ReportShortRead(const PixelArea& area, ErrorSink& errors, int64_t got, int64_t expected) {
+    ReportCutShort(errors, area.file, *area.name,
+                   FormatText("Read %lld of %lld", static_cast<long long>(got), static_cast<long long>(expected)),
+                   "inside its pixel data");
+}
 
 const char* OutputMessage(unsigned bits) {
     switch (bits) {
@@ -67,7 +76,7 @@ platform::PixelBlock ReadBands(const PixelArea& area, int64_t fileRow, const cha
         const size_t n = want ? std::fread(band.data(), 1, want, area.file) : 0;
         got += static_cast<int64_t>(n);
         if (n == want) return true;
-        ReportShortRead(errors, got, areaBytes);
+        ReportShortRead(area, errors, got, areaBytes);
         return false;
     };
     // The first band before the block: a file far shorter than its header claims fails without
@@ -251,7 +260,7 @@ platform::PixelBlock DecodeStraight(const PixelArea& area, ErrorSink& errors) {
     }
     const int64_t got = ReadRows(area.file, out.data(), RowStride(area.width), area.height, area.format.topDown);
     if (got != bytes) {
-        ReportShortRead(errors, got, bytes);
+        ReportShortRead(area, errors, got, bytes);
         return platform::PixelBlock();
     }
     // The file's rows carry its own padding bytes, which need not be zero.
@@ -285,8 +294,8 @@ void SetDefaultMasks(PixelFormat& format) {
     }
 }
 
-bool ReadMasks(FILE* file, int headerSize, const uint8_t* infoHeader, PixelFormat& format, int64_t& gap,
-               ErrorSink& errors) {
+bool ReadMasks(FILE* file, const std::string& name, int headerSize, const uint8_t* infoHeader, PixelFormat& format,
+               int64_t& gap, ErrorSink& errors) {
     if (format.bits != 16 && format.bits != 32) return true;
     if (format.compression != kBitFields) {
         SetDefaultMasks(format);
@@ -296,7 +305,7 @@ bool ReadMasks(FILE* file, int headerSize, const uint8_t* infoHeader, PixelForma
     uint8_t after[kMaskBytes];
     if (headerSize == kInfoHeaderSize) {
         if (std::fread(after, 1, sizeof after, file) != sizeof after) {
-            errors.Report("JERR_INPUT_EOF");
+            ReportCutShort(errors, file, name, "JERR_INPUT_EOF", "inside its colour masks");
             return false;
         }
         gap -= kMaskBytes;
@@ -321,8 +330,11 @@ bool MasksUsable(const PixelFormat& format) {
     return true;
 }
 
-void ReportShortRead(ErrorSink& errors, int64_t got, int64_t expected) {
-    errors.Report(FormatText("Read %lld of %lld", static_cast<long long>(got), static_cast<long long>(expected)));
+void ReportCutShort(ErrorSink& errors, FILE* file, const std::string& name, const std::string& words,
+                    const std::string& where) {
+    struct stat st;
+    const long long size = fstat(fileno(file), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    errors.Report(FormatText("'%s': %s (the file ends at byte %lld, %s)", name.c_str(), words.c_str(), size, where.c_str()));
 }
 
 platform::PixelBlock DecodePixels(const PixelArea& area, ErrorSink& errors, bool& endedEarly) {

@@ -23,6 +23,7 @@ struct PixelFormat {
 
 struct PixelArea {
     FILE* file = nullptr;  // positioned at the first byte of the pixel area
+    const std::string* name = nullptr;  // the file's, for the messages
     int32_t width = 0;     // checked by the caller: not negative, block sizes fit 32 bits
     int32_t height = 0;
     Palette palette;       // of a colour-mapped file
@@ -40,8 +41,8 @@ void SetDefaultMasks(PixelFormat& format);
 // an uncompressed one; for bit fields those of a 108- or 124-byte header, or the 12 bytes after a
 // 40-byte one, which come out of the gap before the pixel data. False after reporting an
 // unusable set or a file that ends inside them.
-bool ReadMasks(FILE* file, int headerSize, const uint8_t* infoHeader, PixelFormat& format, int64_t& gap,
-               ErrorSink& errors);
+bool ReadMasks(FILE* file, const std::string& name, int headerSize, const uint8_t* infoHeader, PixelFormat& format,
+               int64_t& gap, ErrorSink& errors);
 
 // True when each of the three masks is non-zero, one run of bits, inside the pixel, and shares
 // no bit with the others.
@@ -57,6 +58,10 @@ bool MasksUsable(const PixelFormat& format);
 // bitmap passes over.
 platform::PixelBlock DecodePixels(const PixelArea& area, ErrorSink& errors, bool& endedEarly);
 
-void ReportShortRead(ErrorSink& errors, int64_t got, int64_t expected);
+// Reports a file that ends before what its headers promise: "'NAME': WORDS (the file ends at
+// byte N, WHERE)", N being the file's size and where saying what is missing ("inside its
+// header").
+void ReportCutShort(ErrorSink& errors, FILE* file, const std::string& name, const std::string& words,
+                    const std::string& where);
 
 }  // namespace vx::image::bmp
