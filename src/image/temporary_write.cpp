@@ -1,6 +1,7 @@
 #include "image/temporary_write.h"
 
 #include "image/format_text.h"
+#include "platform/fs.h"
 #include "platform/safe_file_writer.h"
 
 namespace vx::image {
@@ -9,7 +10,7 @@ bool WriteThroughTemporary(const std::string& path, ErrorSink& errors,
                            const std::function<std::string(FILE* file)>& write) {
     platform::SafeFileWriter writer;
     if (!writer.Open(path)) {
-        errors.Report(FormatText("couldn't open '%s' for writing: %s", path.c_str(), writer.Reason()));
+        errors.Report(platform::OpenFailureMessage("couldn't open ", path, " for writing", writer.Error()));
         return false;
     }
     const std::string failure = write(writer.File());

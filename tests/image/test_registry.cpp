@@ -264,6 +264,29 @@ TEST(ImageFormats, RoundTripEveryFormat) {
     }
 }
 
+// A FIFO (or a device) is neither read nor written by any format, and each says why in the same
+// words, without waiting for the other end; the FIFO stays as it was.
+TEST(ImageFormats, AFifoIsNotARegularFileForEveryFormat) {
+    TempDir dir;
+    const image::ImageBuffer image = test::TaggedImage(5, 3, 1);
+    for (const image::ImageFormat& format : image::ImageFormats()) {
+        SCOPED_TRACE(format.name);
+        const std::string fifoPath = dir / (std::string("f") + format.writeName);
+        const test::ScopedFifo fifo(fifoPath);
+        platform::ErrorRecorder recorder;
+        std::string path = fifoPath;
+        EXPECT_FALSE(WriteImage(path, image, image::ErrorSink::Shown()));  // as the upper-cased name reaches it
+        image::ImageBuffer back;
+        EXPECT_FALSE(format.read(path, back, image::ErrorSink::Shown()));
+        EXPECT_FALSE(ReadImage(path, back, image::ErrorSink::Shown()));
+        const std::string refused = "'" + path + "' is not a regular file";
+        EXPECT_EQ(recorder.messages, (std::vector<std::string>{refused, refused, refused}));
+        struct stat st;
+        ASSERT_EQ(lstat(fifoPath.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+}
+
 // The formats keep no state between calls: two threads reading two different files of every
 // format at once get the pixels that reads one after the other get, and two threads writing at
 // once write the bytes that writes one after the other write.

@@ -223,7 +223,7 @@ TEST(WriteFaults, EachFormatsReportAndTheOldFileKept) {
     const FormatFaultCase cases[] = {
         {"OUT.BMP", FormatFault::ReadOnlyFolder, 2, "while Creating '@': Permission denied"},
         {"OUT.BMP", FormatFault::NoFiles, 2, "while Creating '@': Too many open files"},
-        {"OUT.BMP", FormatFault::FileSizeLimit, 100, "JERR_FILE_WRITE: '@': File too large", false, 1000},
+        {"OUT.BMP", FormatFault::FileSizeLimit, 100, "Error writing '@': File too large", false, 1000},
         {"OUT.TGA", FormatFault::NoFolder, 1, "while Creating '@': No such file or directory"},
         {"OLD.TGA", FormatFault::ReadOnlyFolder, 1, "while Creating '@': Permission denied"},
         {"OLD.TGA", FormatFault::FileSizeLimit, 100, "Error writing '@': File too large", false, 4096},

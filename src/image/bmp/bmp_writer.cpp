@@ -5,6 +5,7 @@
 #include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/row_io.h"
+#include "platform/fs.h"
 #include "platform/safe_file_writer.h"
 
 namespace vx::image {
@@ -21,7 +22,7 @@ bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint
     }
     platform::SafeFileWriter out;
     if (!out.Open(path)) {
-        errors.Report(FormatText("while Creating '%s': %s", path.c_str(), out.Reason()));
+        errors.Report(platform::OpenFailureMessage("while Creating ", path, "", out.Error()));
         return false;
     }
 
@@ -42,7 +43,7 @@ bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint
 
     // Whole rows, padding included, from the last to the first.
     if (!WriteHeaderAndRows(out, header, sizeof header, {pixels, stride, stride, height, true})) {
-        errors.Report(FormatText("JERR_FILE_WRITE: '%s': %s", path.c_str(), out.Reason()));
+        errors.Report(FormatText("Error writing '%s': %s", path.c_str(), out.Reason()));
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "image/row_io.h"
 #include "image/tga/tga_format.h"
 #include "image/tga/tga_file.h"
+#include "platform/fs.h"
 #include "platform/safe_file_writer.h"
 
 namespace vx::image {
@@ -18,7 +19,7 @@ bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint
     }
     platform::SafeFileWriter out;
     if (!out.Open(path)) {
-        errors.Report(FormatText("while Creating '%s': %s", path.c_str(), out.Reason()));
+        errors.Report(platform::OpenFailureMessage("while Creating ", path, "", out.Error()));
         return false;
     }
     TgaHeader header;
