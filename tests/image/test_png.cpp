@@ -241,6 +241,22 @@ TEST(PngReader, RefusesChunksThatInflatePastTheLimit) {
     EXPECT_EQ(r.messages, Messages{"'@' has chunks larger than the reader's limit of 64 MiB"});
 }
 
+// A row of the file's own samples that no block can hold (268435456 RGBA pixels of 16 bits:
+// 2 GiB) is refused as such from the header, before any memory is taken for it.
+TEST(PngReader, RefusesARowNoBlockCanHold) {
+    Bytes b = test::Cut(test::Png({}), 8);  // the signature
+    for (const Bytes& chunk : {test::PngChunk("IHDR", {0x10, 0, 0, 0, 0, 0, 0, 1, 16, 6, 0, 0, 0}),
+                               test::PngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}),
+                               test::PngChunk("IEND", {})})
+        b.insert(b.end(), chunk.begin(), chunk.end());
+    platform::FailPixelAllocationForTest(1);  // any block would fail with a memory message instead
+    const ReadResult r = ReadBoth(b);
+    platform::FailPixelAllocationForTest(0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.messages, Messages{"'@' is too wide: one row of its samples takes 2147483648 bytes, more than the "
+                                   "2147483647 bytes a block of memory may hold"});
+}
+
 // A file cut inside its image data reads the rows it has, from the top, and says it is not
 // whole; the missing pixels are black. Interlaced, the early passes' pixels are kept. A file cut
 // in its last checksum or after it lacks no pixel and reads silently.

@@ -315,10 +315,20 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
         errors.Report(message);
         return false;
     }
+    SampleFormat format{ihdr.color_type, ihdr.bit_depth, nullptr};
+    // The decoder holds rows of the file's own samples, up to 8 bytes a pixel: a row that no
+    // block can hold is refused here, before the library takes memory for it.
+    const uint64_t scanlineBytes = format.ScanlineBytes(ihdr.width);
+    if (scanlineBytes > uint64_t{platform::kMaxPixelBlockBytes}) {
+        errors.Report(FormatText("'%s' is too wide: one row of its samples takes %llu bytes, more than the %lld bytes "
+                                 "a block of memory may hold",
+                                 n, static_cast<unsigned long long>(scanlineBytes),
+                                 static_cast<long long>(platform::kMaxPixelBlockBytes)));
+        return false;
+    }
     const int32_t width = static_cast<int32_t>(ihdr.width);
     const int32_t height = static_cast<int32_t>(ihdr.height);
 
-    SampleFormat format{ihdr.color_type, ihdr.bit_depth, nullptr};
     spng_plte palette = {};
     if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
         if (int error = spng_get_plte(ctx, &palette)) {
@@ -337,8 +347,7 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
     }
 
     platform::PixelBlock block = platform::PixelBlock::Allocate(bytes);
-    const uint64_t scanlineBytes = format.ScanlineBytes(ihdr.width);
-    platform::PixelBlock scanline = platform::PixelBlock::Allocate(scanlineBytes > uint64_t{INT64_MAX} ? -1 : static_cast<int64_t>(scanlineBytes));
+    platform::PixelBlock scanline = platform::PixelBlock::Allocate(static_cast<int64_t>(scanlineBytes));
     if (!block || !scanline) {
         errors.Report(AllocationFailureMessage("'" + name + "'", width, height));
         return false;
