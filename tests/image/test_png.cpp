@@ -10,6 +10,7 @@
 #include "image/image_buffer.h"
 #include "image/png/png_format.h"
 #include "platform/error_box.h"
+#include "support/byte_reads.h"
 #include "support/files.h"
 #include "support/images.h"
 
@@ -213,8 +214,10 @@ TEST(PngReader, RefusesDamagedFiles) {
     }
 }
 
-// A compressed text chunk that inflates past the chunk limit is refused, without the memory.
-TEST(PngReader, RefusesChunksThatInflatePastTheLimit) {
+// Chunks the reader does not use are passed over unread wherever they stand: a compressed text
+// chunk that would inflate past the library's limits, or more text chunks than it counts, read
+// alike before the pixels and after them, and the image reads whole without a word.
+TEST(PngReader, UnusedChunksCostNothingBeforeOrAfterThePixels) {
     const size_t inflated = image::kPngMaxChunkCache + (8u << 20);
     const Bytes zeros(1u << 20, 'a');
     z_stream z = {};
@@ -233,12 +236,42 @@ TEST(PngReader, RefusesChunksThatInflatePastTheLimit) {
         } while (z.avail_out == 0);
     }
     deflateEnd(&z);
-    Bytes b = test::Png({.width = 4, .height = 4});
-    const Bytes chunk = test::PngChunk("zTXt", text);
-    b.insert(b.begin() + static_cast<ptrdiff_t>(test::PngChunkAt(b, "IDAT")), chunk.begin(), chunk.end());
-    const ReadResult r = ReadBoth(b);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.messages, Messages{"'@' has chunks larger than the reader's limit of 64 MiB"});
+    const Bytes bomb = test::PngChunk("zTXt", text);
+    Bytes many;
+    for (int i = 0; i < 2000; ++i) {
+        const Bytes t = test::PngChunk("tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x'});
+        many.insert(many.end(), t.begin(), t.end());
+    }
+    const Bytes plain = test::Png({.width = 4, .height = 4});
+    const ReadResult expected = ReadBoth(plain);
+    ASSERT_TRUE(expected.ok);
+    for (const char* before : {"IDAT", "IEND"}) {
+        for (const Bytes* chunks : std::initializer_list<const Bytes*>{&bomb, &many}) {
+            SCOPED_TRACE(std::string(chunks == &bomb ? "a zTXt that inflates past the limit" : "2000 tEXt") +
+                         " before " + before);
+            Bytes b = plain;
+            b.insert(b.begin() + static_cast<ptrdiff_t>(test::PngChunkAt(b, before)), chunks->begin(), chunks->end());
+            const ReadResult r = ReadBoth(b);
+            ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
+            EXPECT_TRUE(r.messages.empty());
+            EXPECT_EQ(test::BlockOf(r.image), test::BlockOf(expected.image));
+        }
+    }
+}
+
+// The header must be the first chunk: a file whose header comes later says so.
+TEST(PngReader, AHeaderThatIsNotFirstIsNamed) {
+    const Bytes good = test::Png({.width = 3, .height = 2});
+    const size_t ihdr = test::PngChunkAt(good, "IHDR");
+    for (const char* type : {"tEXt", "IDAT"}) {
+        SCOPED_TRACE(type);
+        const Bytes chunk = test::PngChunk(type, {'a', 0, 'b'});
+        Bytes b = good;
+        b.insert(b.begin() + static_cast<ptrdiff_t>(ihdr), chunk.begin(), chunk.end());
+        const ReadResult r = ReadBoth(b);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.messages, Messages{"'@' is damaged: its first chunk is " + std::string(type) + ", not the header (IHDR)"});
+    }
 }
 
 // A row of the file's own samples that no block can hold (268435456 RGBA pixels of 16 bits:

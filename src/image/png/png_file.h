@@ -23,6 +23,10 @@ inline constexpr char kImageDataType[] = "IDAT";
 inline bool ChunkTypeIs(const uint8_t* type, const char (&name)[kTypeBytes + 1]) {
     return std::memcmp(type, name, kTypeBytes) == 0;
 }
+// Bit 5 of a type's first letter (a lower-case letter): a chunk a decoder may do without.
+inline bool IsAncillary(const uint8_t* type) { return (type[0] & 0x20) != 0; }
+// A chunk's length is at most 2^31 - 1.
+inline constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 
 inline uint32_t Big32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];

@@ -31,8 +31,8 @@ struct PngWriteSettings {
 extern const PngWriteSettings kPngWriteSettings;
 
 // Limits for untrusted files, apart from the pixel block's (libspng's chunk limits): the largest
-// ancillary chunk the library keeps, and the most memory all kept chunks (text and profiles, once
-// inflated) may take; a file whose chunks would take more is refused.
+// ancillary chunk the library keeps, and the most memory all kept chunks may take. The reader
+// hands the library no ancillary chunk but a first one, so text and profiles never reach them.
 inline constexpr size_t kPngMaxChunkBytes = size_t{16} << 20;
 inline constexpr size_t kPngMaxChunkCache = size_t{64} << 20;
 

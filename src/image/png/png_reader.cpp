@@ -6,9 +6,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "image/format_text.h"
 #include "image/image_buffer.h"
@@ -30,6 +32,9 @@ bool IsEndOfData(int error) { return error == SPNG_IO_EOF || error == SPNG_EOF |
 // data in pieces of some kilobytes, and a piece cut short is no data at all): its length is told
 // as the bytes that are there, with their checksum, so the library decodes every row the data
 // holds and then meets the end of the file.
+// The reader uses no ancillary chunk (text, profiles, gamma and the like are not applied), so
+// after the first chunk they are passed over unread: however many there are, and whatever they
+// would inflate to, they cost neither memory nor a refusal, before the pixels or after them.
 class Source {
 public:
     explicit Source(FILE* file);                // the file's size is known for a regular file only
@@ -39,12 +44,15 @@ public:
 
     static int Read(spng_ctx* ctx, void* user, void* dest, size_t length);  // spng_rw_fn
     bool ReachedImageData() const { return m_sawImageData; }
+    // The type of the file's first chunk, once it has been read ("" before).
+    std::string FirstChunkType() const { return m_firstType; }
 
 private:
     int Deliver(uint8_t* dest, size_t length);
     size_t Fetch(uint8_t* dest, size_t length);  // the next bytes from the file or memory
     bool Checksum(const uint8_t type[4], uint64_t at, uint64_t length, uint32_t& crc);
     void NextChunk();                            // the header at m_at: kept in m_pending
+    void PassOver(uint64_t to);                  // moves on to byte to (at most the end)
 
     FILE* m_file = nullptr;
     const uint8_t* m_data = nullptr;
@@ -56,6 +64,7 @@ private:
     uint8_t m_pending[kChunkHeaderBytes] = {};  // a header or checksum to give before the file's bytes
     size_t m_pendingSize = 0, m_pendingAt = 0;
     bool m_cut = false, m_ended = false, m_sawImageData = false;
+    std::string m_firstType;
 };
 
 // The file's sample format and its palette: enough to turn a scanline into pixels.
@@ -87,7 +96,8 @@ std::string RefusalText(const std::string& name, int error) {
         case SPNG_EIDAT_STREAM:
         case SPNG_EFILTER: return FormatText("'%s' is damaged: its compressed pixel data is invalid (%s)", n, spng_strerror(error));
         case SPNG_ECHUNK_LIMITS:
-            return FormatText("'%s' has chunks larger than the reader's limit of %zu MiB", n, kPngMaxChunkCache >> 20);
+            return FormatText("'%s' has more chunk data than the reader keeps (%zu MiB a chunk, %zu MiB in all)", n,
+                              kPngMaxChunkBytes >> 20, kPngMaxChunkCache >> 20);
         case SPNG_EMEM: return "memory allocation error";
         case SPNG_ENOPLTE: return FormatText("'%s' is damaged: it has no palette for its colour indexes", n);
         default:
@@ -144,16 +154,31 @@ bool Source::Checksum(const uint8_t type[4], uint64_t at, uint64_t length, uint3
     return fseeko(m_file, back, SEEK_SET) == 0 && ok;
 }
 
+void Source::PassOver(uint64_t to) {
+    to = std::min(to, m_size);
+    if (m_file && fseeko(m_file, static_cast<off_t>(to), SEEK_SET) != 0) to = m_size;  // taken as the end
+    m_at = to;
+}
+
 void Source::NextChunk() {
-    const size_t got = Fetch(m_pending, kChunkHeaderBytes);
+    size_t got = Fetch(m_pending, kChunkHeaderBytes);
+    uint32_t length = Big32(m_pending);
+    const uint8_t* type = m_pending + kLengthBytes;
+    if (got == kChunkHeaderBytes && m_firstType.empty()) {
+        m_firstType.assign(reinterpret_cast<const char*>(type), kTypeBytes);
+    } else {
+        while (got == kChunkHeaderBytes && IsAncillary(type) && length <= kMaxChunkLength) {
+            PassOver(m_at + length + kCrcBytes);
+            got = Fetch(m_pending, kChunkHeaderBytes);
+            length = Big32(m_pending);
+        }
+    }
     m_pendingSize = got;
     m_pendingAt = 0;
     if (got < kChunkHeaderBytes) {
         m_ended = true;
         return;
     }
-    const uint32_t length = Big32(m_pending);
-    const uint8_t* type = m_pending + kLengthBytes;
     const bool imageData = ChunkTypeIs(type, kImageDataType);
     m_sawImageData = m_sawImageData || imageData;
     if (imageData && m_at + length + kCrcBytes > m_size) {
@@ -301,7 +326,15 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
     const char* n = name.c_str();
     spng_ihdr ihdr = {};
     if (const int error = spng_get_ihdr(ctx, &ihdr)) {
-        errors.Report(RefusalText(name, error));
+        const std::string first = source.FirstChunkType();
+        if (error != SPNG_ESIGNATURE && !first.empty() && first != kHeaderType) {
+            const bool named =
+                std::all_of(first.begin(), first.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+            errors.Report(named ? FormatText("'%s' is damaged: its first chunk is %s, not the header (IHDR)", n, first.c_str())
+                                : FormatText("'%s' is damaged: its first chunk is not the header (IHDR)", n));
+        } else {
+            errors.Report(RefusalText(name, error));
+        }
         return false;
     }
     // The header has been read and checked by the library; the size is known from here on, and
