@@ -26,10 +26,14 @@ struct JpegPart {
     uint64_t offset = 0;
     uint64_t length = UINT64_MAX;  // the rest of the file
     ImageHalf half = ImageHalf::Whole;
+    const char* picture = nullptr;  // which picture of the file it is, for messages ("its second picture")
 };
-// Reads that part as ReadJpeg reads a file, with its messages and limits.
+// Reads that part as ReadJpeg reads a file, with its messages and limits. The library's own
+// messages name the file (and the picture) when the part is not the whole file:
+// "'X.MPO': its second picture: Not a JPEG file: starts with 0x89 0x50".
 bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, ErrorSink& errors);
-bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors, const WriteOptions& options = {});
+bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors,
+               const WriteOptions& options = {});
 
 // A JPEG file coded in memory, to be written once the job may write it.
 struct EncodedImage {

@@ -216,6 +216,9 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
             errors.Report(FormatText("'%s' has more than %d progressive scans", path.c_str(), kJpegMaxScans));
         else if (d.err.pub.msg_code == JERR_NO_BACKING_STORE)
             errors.Report(FormatText("'%s' needs more than %ld MiB of decoder memory", path.c_str(), kJpegMaxLibraryMemory >> 20));
+        else if (ranged || part.half != ImageHalf::Whole)  // a picture inside a file of another kind
+            errors.Report(FormatText("'%s': %s%s%s", path.c_str(), part.picture ? part.picture : "",
+                                     part.picture ? ": " : "", d.err.text));
         else
             errors.Report(d.err.text);
         return false;

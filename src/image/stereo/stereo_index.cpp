@@ -128,7 +128,12 @@ bool ParseMpIndex(std::span<const uint8_t> header, uint64_t headerOffset, uint64
             return false;
         }
         const uint64_t start = k == 0 ? 0 : headerOffset + offset;
-        if (size < 4 || start > fileSize || size > fileSize - start) {
+        if (size < kMinPictureBytes && start <= fileSize && size <= fileSize - start) {
+            why = "its " + which + " picture (" + std::to_string(size) + (size == 1 ? " byte" : " bytes") + " at byte " +
+                  std::to_string(start) + ") is too small to be a JPEG picture";
+            return false;
+        }
+        if (size < kMinPictureBytes || start > fileSize || size > fileSize - start) {
             why = "its " + which + " picture (" + std::to_string(size) + " bytes at byte " + std::to_string(start) +
                   ") lies outside the file of " + std::to_string(fileSize) + " bytes";
             return false;

@@ -40,6 +40,8 @@ struct MpIndex {
 
 // An MP index listing more pictures than this is refused as damaged.
 inline constexpr uint32_t kMaxMpPictures = 1024;
+// The fewest bytes a JPEG picture takes: its start and end markers.
+inline constexpr uint64_t kMinPictureBytes = 4;
 
 // Parses the MP header and index IFD (header: the APP2 payload after "MPF\0", which starts at
 // byte headerOffset of the file; the index's offsets count from there). The first picture starts

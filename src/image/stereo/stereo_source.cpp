@@ -71,6 +71,10 @@ bool ReadHead(const std::string& path, uint8_t marker, std::string_view id, Head
 
 // The MP index of an MPO file's first picture; false with the message that names the file.
 bool FindMpIndex(const std::string& path, const Head& head, MpIndex& index, std::string& why) {
+    if (head.fileSize == 0) {
+        why = FormatText("'%s' is empty", path.c_str());
+        return false;
+    }
     Segment mpf;
     if (!FindAppSegment(head.bytes, kMpfMarker, kMpfId, mpf))
         why = "its first picture holds no MP index (APP2 MPF segment)";
@@ -118,6 +122,10 @@ bool ReadJpsEye(const std::string& path, StereoEye eye, ImageBuffer& image, Erro
     StereoLayout layout;
     if (!ReadHead(path, kJpsMarker, kJpsId, head, why) || !FindLayout(path, head, layout, why)) {
         errors.Report(why);
+        return false;
+    }
+    if (head.fileSize == 0) {
+        errors.Report(FormatText("'%s' is empty", path.c_str()));
         return false;
     }
     return ReadJpegPart(path, {.half = HalfOf(layout, eye)}, image, errors);
@@ -189,7 +197,11 @@ bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, Imag
         case StereoKind::Mpo: {
             Picture picture;
             return LocateMpoPicture(path, eye, picture, errors) &&
-                   ReadJpegPart(path, {.offset = picture.offset, .length = picture.size}, image, errors);
+                   ReadJpegPart(path,
+                                {.offset = picture.offset,
+                                 .length = picture.size,
+                                 .picture = eye == kRightEye ? "its second picture" : "its first picture"},
+                                image, errors);
         }
         case StereoKind::Jps: return ReadJpsEye(path, eye, image, errors);
         case StereoKind::Pns: return ReadPnsEye(path, eye, image, errors);
