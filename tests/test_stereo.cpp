@@ -2,6 +2,7 @@
 // matches of wildcard and list runs. The files are built here from coded JPEG streams whose
 // pixels are known.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -273,6 +274,21 @@ TEST(StereoSplit, TheEyesBecomeTheFramesAnMpoEyeKeepingItsBytes) {
     ASSERT_EQ(e1.height, 8);
     EXPECT_TRUE(RowIs(e1, 3, kDark));
     EXPECT_TRUE(RowIs(e2, 3, kLight));
+}
+
+// A sparse file of a few kilobytes on disk whose index declares a second picture of nearly 4 GiB:
+// the split writes the picture's own stream, not the gigabytes declared.
+TEST(StereoSplit, AnIndexDeclaringGigabytesGivesThePictureItsStream) {
+    StereoRun t;
+    constexpr int64_t kDeclared = 0xFFFF0000;
+    const Bytes file = test::Mpo({.pictures = {t.left, t.right}, .sizes = {-1, kDeclared}});
+    t.Write("x.mpo", file);
+    const int64_t second = static_cast<int64_t>(file.size() - t.right.size());
+    ASSERT_EQ(truncate((t.dir / "x.mpo").c_str(), second + kDeclared), 0);
+    t.Split("x.mpo");
+    EXPECT_EQ(t.app.errors(), Strings{});
+    EXPECT_EQ(test::ReadFile(t.dir / "X_1.JPG"), t.left);
+    EXPECT_EQ(test::ReadFile(t.dir / "X_2.JPG"), t.right);
 }
 
 TEST(StereoPns, TheHalvesOfAPngPictureRightEyeOnTheLeft) {

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "image/format_registry.h"
-#include "image/jpeg/jpeg_format.h"
 #include "ops/job_support.h"
 #include "platform/ascii.h"
 #include "platform/fs.h"
@@ -18,9 +17,7 @@ bool WriteEye(const std::string& source, image::stereo::StereoKind kind, image::
     platform::UpperAsciiInPlace(name);
     const image::ImageFormat* format = image::FormatForWriting(name);
     if (kind == image::stereo::StereoKind::Mpo && format && std::string_view(format->name) == "JPEG") {
-        image::EncodedImage coded;
-        image::ErrorSink& errors = image::ErrorSink::Of(showErrors);
-        return LoadMpoPicture(source, eye, coded, errors) && WriteEncodedJpeg(name, coded, errors);
+        return WriteMpoPicture(source, eye, name, image::ErrorSink::Of(showErrors));
     }
     return WriteImage(name, frame, image::ErrorSink::Of(showErrors));
 }

@@ -2,11 +2,14 @@
 // can't take apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "builders/stereo_builders.h"
+#include "image/stereo/stereo_index.h"
 #include "image/stereo/stereo_source.h"
+#include "platform/error_box.h"
 #include "support/byte_reads.h"
 
 namespace vx {
@@ -63,6 +66,71 @@ TEST(StereoSource, FilesThatCannotBeTakenApartSayWhy) {
     EXPECT_EQ(test::ReadBytesAs(+jps, "X.JPS", {}).messages, Messages{"'X.JPS' is empty"});
     EXPECT_EQ(test::ReadBytesAs(+jps, "X.JPS", png).messages,
               Messages{"'X.JPS': Not a JPEG file: starts with 0x89 0x50"});
+}
+
+// The end of a JPEG stream is found however its bytes come: a progressive picture's scans, the
+// segments between them, restart markers, stuffed bytes and an embedded picture's markers inside
+// a segment all pass, and the end marker ends it; what follows is not the picture's.
+TEST(StereoSource, TheEndOfAJpegStreamIsFoundInPiecesOfAnySize) {
+    const Bytes app1 = {0xFF, 0xE1, 0x00, 0x08, 0xFF, 0xD8, 0xFF, 0xD9, 0xFF, 0xD9};  // SOI, EOI in a payload
+    const struct {
+        const char* what;
+        Bytes jpeg;
+    } cases[] = {
+        {"baseline", test::Jpeg({.width = 40, .height = 24})},
+        {"progressive", test::Jpeg({.width = 40, .height = 24, .progressive = true})},
+        {"restart markers", test::Jpeg({.width = 64, .height = 32, .restart = 1})},
+        {"a segment holding markers", test::WithSegment(test::Jpeg({.width = 8, .height = 8}), app1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.jpeg.empty());
+        Bytes stream = c.jpeg;
+        stream.insert(stream.end(), {0xFF, 0xD9, 0, 0, 0xFF, 0xD8});  // after the end: not the picture's
+        for (const size_t piece : {size_t{1}, size_t{7}, size_t{4096}, stream.size()}) {
+            image::stereo::JpegEndFinder end;
+            bool found = false;
+            for (size_t at = 0; at < stream.size() && !found; at += piece)
+                found = end.Feed(stream.data() + at, std::min(piece, stream.size() - at));
+            ASSERT_TRUE(found) << piece;
+            EXPECT_EQ(end.End(), c.jpeg.size()) << piece;
+        }
+    }
+}
+
+// An eye is copied as its own JPEG stream: an index that declares more bytes than the stream
+// needs gets the stream, a stream without its end marker gets what is declared, and a picture
+// larger than the copy's buffers comes out whole.
+TEST(StereoSource, AnEyeIsCopiedUpToTheEndOfItsStream) {
+    const Bytes left = test::Jpeg({.width = 16, .height = 8});
+    const Bytes right = test::Jpeg({.width = 16, .height = 8, .quality = 90});
+    const Bytes noisy = test::Jpeg({.width = 700, .height = 500, .quality = 100, .samples = [](int x, int y, int c) {
+                                        return static_cast<uint8_t>((x * 7919 + y * 104729 + c * 31) % 251);
+                                    }});
+    ASSERT_GT(noisy.size(), size_t{512} << 10);  // past the head and several copy buffers
+    // 100000 zeros after the second picture, which the index counts as the picture's.
+    Bytes withTail = test::Mpo({.pictures = {left, right}, .sizes = {-1, static_cast<int64_t>(right.size()) + 100000}});
+    withTail.resize(withTail.size() + 100000, 0);
+    const Bytes unended(right.begin(), right.end() - 2);
+    const struct {
+        const char* what;
+        Bytes file;
+        Bytes expected;
+    } cases[] = {
+        {"declared past its stream", withTail, right},
+        {"no end marker", test::Mpo({.pictures = {left, unended}}), unended},
+        {"larger than the buffers", test::Mpo({.pictures = {left, noisy}}), noisy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        test::WriteFile(dir / "x.mpo", c.file);
+        platform::ErrorRecorder recorder;
+        ASSERT_TRUE(image::stereo::WriteMpoPicture(dir / "x.mpo", image::stereo::kRightEye, dir / "OUT.JPG",
+                                                   image::ErrorSink::Shown()));
+        EXPECT_TRUE(recorder.messages.empty());
+        EXPECT_EQ(test::ReadFile(dir / "OUT.JPG"), c.expected);
+    }
 }
 
 }  // namespace

@@ -149,6 +149,70 @@ bool ParseMpIndex(std::span<const uint8_t> header, uint64_t headerOffset, uint64
     return true;
 }
 
+void JpegEndFinder::AtCode(uint8_t code) {
+    if (code == kMarkerPrefix) return;  // fill before the code
+    if (code == kEoi) {
+        m_state = State::Done;
+        m_end = m_at;
+    } else if (code == kSoi || HasNoSegment(code)) {
+        m_state = State::BetweenSegments;
+    } else {
+        m_segment = code;
+        m_state = State::LengthHigh;
+    }
+}
+
+bool JpegEndFinder::Feed(const uint8_t* bytes, size_t size) {
+    for (size_t i = 0; i < size && m_state != State::Done; ++i) {
+        const uint8_t b = bytes[i];
+        ++m_at;
+        switch (m_state) {
+            case State::BetweenSegments:
+                if (b == kMarkerPrefix) m_state = State::Code;
+                break;
+            case State::Code: AtCode(b); break;
+            case State::LengthHigh:
+                m_left = uint32_t{b} << 8;
+                m_state = State::LengthLow;
+                break;
+            case State::LengthLow:
+                m_left |= b;
+                m_left = m_left > kLengthBytes ? m_left - kLengthBytes : 0;
+                m_state = m_left ? State::Payload : m_segment == kSos ? State::Entropy : State::BetweenSegments;
+                break;
+            case State::Payload: {
+                // The payload's bytes at hand at once, this one among them.
+                const size_t run = std::min<size_t>(m_left, size - i);
+                i += run - 1;
+                m_at += run - 1;
+                m_left -= static_cast<uint32_t>(run);
+                if (!m_left) m_state = m_segment == kSos ? State::Entropy : State::BetweenSegments;
+                break;
+            }
+            case State::Entropy: {
+                if (b == kMarkerPrefix) {
+                    m_state = State::EntropyCode;
+                    break;
+                }
+                // The data up to the next 0xFF at once: the loop's step then takes that byte.
+                const void* mark = std::memchr(bytes + i + 1, kMarkerPrefix, size - i - 1);
+                const size_t next = mark ? static_cast<size_t>(static_cast<const uint8_t*>(mark) - bytes) : size;
+                m_at += next - i - 1;
+                i = next - 1;
+                break;
+            }
+            case State::EntropyCode:
+                if (b == kStuffedZero || (b >= kRst0 && b <= kRst7))
+                    m_state = State::Entropy;
+                else
+                    AtCode(b);  // the marker that ends the scan
+                break;
+            case State::Done: break;
+        }
+    }
+    return m_state == State::Done;
+}
+
 bool ParseJpsDescriptor(std::span<const uint8_t> payload, StereoLayout& layout, std::string& why) {
     if (payload.size() < 6 || Big16(payload.data()) < 4) {
         why = "its stereo descriptor is cut short";

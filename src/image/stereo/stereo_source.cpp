@@ -11,7 +11,9 @@
 #include "image/format_text.h"
 #include "image/image_half.h"
 #include "image/jpeg/jpeg_file.h"
+#include "image/jpeg/jpeg_format.h"
 #include "image/row_feed.h"
+#include "image/temporary_write.h"
 #include "image/stereo/stereo_index.h"
 #include "platform/ascii.h"
 #include "platform/file_handle.h"
@@ -25,6 +27,8 @@ namespace {
 // stereo segment).
 constexpr size_t kHeadBytes = size_t{256} << 10;
 constexpr size_t kFirstHeadBytes = size_t{16} << 10;
+// A picture is copied through a buffer of this size (or the head's).
+constexpr size_t kCopyBytes = size_t{64} << 10;
 using jpeg::kJpsId;
 using jpeg::kJpsMarker;
 using jpeg::kMpfId;
@@ -210,37 +214,51 @@ bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, Imag
     return ReadImage(path, image, errors);
 }
 
-bool LoadMpoPicture(const std::string& path, StereoEye eye, EncodedImage& out, ErrorSink& errors) {
-        Picture picture;
-    if (!LocateMpoPicture(path, eye, picture, errors)) return false;
-    const platform::UniqueFile file(platform::OpenForRead(path));
-    out.reset();
-    if (!file || picture.size > SIZE_MAX || std::fseek(file.get(), static_cast<long>(picture.offset), SEEK_SET) != 0) {
-        errors.Report(FormatText("couldn't read '%s': %s", path.c_str(), std::strerror(errno)));
+bool WriteMpoPicture(const std::string& source, StereoEye eye, const std::string& path, ErrorSink& errors) {
+    Picture picture;
+    if (!LocateMpoPicture(source, eye, picture, errors)) return false;
+    const platform::UniqueFile file(platform::OpenForRead(source));
+    if (!file || picture.offset > INT64_MAX || fseeko(file.get(), static_cast<off_t>(picture.offset), SEEK_SET) != 0) {
+        errors.Report(FormatText("couldn't read '%s': %s", source.c_str(), std::strerror(errno)));
         return false;
     }
-    out.data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(picture.size)));
-    if (!out.data) {
-        errors.Report("memory allocation error");
+    // The head holds the marker segments; the MP segment goes, marker and length field too, when it
+    // lies wholly inside the picture and the head.
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(picture.size, kHeadBytes)));
+    if (std::fread(buffer.data(), 1, buffer.size(), file.get()) != buffer.size()) {
+        errors.Report(FormatText("couldn't read '%s'", source.c_str()));
         return false;
     }
-    out.size = static_cast<unsigned long>(picture.size);
-    if (std::fread(out.data, 1, out.size, file.get()) != out.size) {
-        errors.Report(FormatText("couldn't read '%s'", path.c_str()));
-        out.reset();
-        return false;
-    }
-    // The MP segment goes, marker and length field too, when it lies wholly inside the picture.
+    size_t cutFrom = buffer.size(), cutTo = buffer.size();
     Segment mpf;
-    const std::span<const uint8_t> bytes(out.data, out.size);
-    if (FindAppSegment(bytes.first(std::min<size_t>(out.size, kHeadBytes)), kMpfMarker, kMpfId, mpf) &&
-        mpf.offset + mpf.size <= out.size) {
-        const size_t from = mpf.offset - jpeg::kSegmentHeaderBytes;
-        const size_t to = mpf.offset + mpf.size;
-        std::memmove(out.data + from, out.data + to, out.size - to);
-        out.size -= to - from;
+    if (FindAppSegment(buffer, kMpfMarker, kMpfId, mpf) && mpf.offset + mpf.size <= buffer.size()) {
+        cutFrom = mpf.offset - jpeg::kSegmentHeaderBytes;
+        cutTo = mpf.offset + mpf.size;
     }
-    return true;
+    // The rest passes through the same buffer, and the copy ends with the picture's JPEG stream:
+    // an index may declare far more bytes than the picture needs.
+    return WriteThroughTemporary(path, errors, [&](FILE* out) -> std::string {
+        JpegEndFinder end;
+        uint64_t done = 0;  // bytes of the picture read, those in the buffer among them
+        size_t got = buffer.size();
+        for (;;) {
+            const uint64_t start = done;
+            done += got;
+            const bool ended = end.Feed(buffer.data(), got);
+            const size_t keep = ended ? static_cast<size_t>(end.End() - start) : got;
+            // Bytes [from, to) of the buffer, no further than the picture's own.
+            const auto write = [&](size_t from, size_t to) {
+                to = std::min(to, keep);
+                return from >= to || std::fwrite(buffer.data() + from, 1, to - from, out) == to - from;
+            };
+            const bool written = start == 0 ? write(0, cutFrom) && write(cutTo, got) : write(0, got);
+            if (!written) return std::strerror(errno);
+            if (ended || done >= picture.size) return "";
+            if (buffer.size() < kCopyBytes) buffer.resize(kCopyBytes);
+            got = static_cast<size_t>(std::min<uint64_t>(buffer.size(), picture.size - done));
+            if (std::fread(buffer.data(), 1, got, file.get()) != got) return FormatText("couldn't read '%s'", source.c_str());
+        }
+    });
 }
 
 bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "image/error_sink.h"
 #include "image/image_buffer.h"
-#include "image/jpeg/jpeg_format.h"
 
 namespace vx::image::stereo {
 
@@ -30,9 +30,11 @@ enum StereoEye : int { kWholeFile = 0, kLeftEye = 1, kRightEye = 2 };
 // pixel block, false after reporting to errors why (naming the file).
 bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, ErrorSink& errors);
 
-// The coded bytes of one picture of an MPO file, as a JPEG file of their own (without the MP
-// segment, whose offsets are the MPO file's); for writing without a second compression.
-bool LoadMpoPicture(const std::string& path, StereoEye eye, EncodedImage& out, ErrorSink& errors);
+// Writes one picture of an MPO file to path as a JPEG file of its own (without the MP segment,
+// whose offsets are the MPO file's), as WriteEncodedJpeg writes coded bytes: for writing an eye
+// without a second compression. The bytes pass through a bounded buffer, and the copy ends where
+// the picture's JPEG stream does (its EOI marker), however many bytes the index declares.
+bool WriteMpoPicture(const std::string& source, StereoEye eye, const std::string& path, ErrorSink& errors);
 
 // How the display windows read a file named in a field: a file named as a stereo source by one
 // of its eyes, any other file as ReadImage reads it.
