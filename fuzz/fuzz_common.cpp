@@ -96,6 +96,12 @@ void CheckReadResult(bool ok, const image::ImageBuffer& image) {
     (void)g_limited;
 }
 
+void CheckInfoAgreesWithRead(bool infoOk, const image::ImageSize& size, bool readOk, const image::ImageBuffer& image) {
+    if (!readOk) return;
+    Require(infoOk, "a file read whose header read refused it");
+    Require(size.width == image.width && size.height == image.height, "a header read of another size than the read");
+}
+
 void CheckRoundTrip(const image::ImageBuffer& image, const std::string& name, bool lossless) {
     std::string path = PrivateDir() + "/" + name;
     WriteImage(path, image, vx::image::ErrorSink::Shown());

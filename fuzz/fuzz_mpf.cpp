@@ -31,7 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = vx::fuzz::WriteInput("in.mpo", data, size);
     for (vx::image::stereo::StereoEye eye : {vx::image::stereo::kLeftEye, vx::image::stereo::kRightEye}) {
         vx::image::ImageBuffer image;
-        vx::fuzz::CheckReadResult(vx::image::stereo::ReadStereoEye(path, vx::image::stereo::StereoKind::Mpo, eye, image, vx::image::ErrorSink::Shown()), image);
+        vx::image::ImageSize header;
+        const bool infoOk =
+            vx::image::stereo::ReadStereoEyeInfo(path, vx::image::stereo::StereoKind::Mpo, eye, header, vx::image::ErrorSink::Shown());
+        const bool ok =
+            vx::image::stereo::ReadStereoEye(path, vx::image::stereo::StereoKind::Mpo, eye, image, vx::image::ErrorSink::Shown());
+        vx::fuzz::CheckReadResult(ok, image);
+        vx::fuzz::CheckInfoAgreesWithRead(infoOk, header, ok, image);
         const std::string out = vx::fuzz::PrivateDir() + "/out.jpg";
         if (vx::image::stereo::WriteMpoPicture(path, eye, out, vx::image::ErrorSink::Shown())) {
             struct stat st;

@@ -24,6 +24,12 @@ bool ReadImage(const std::string& path, ImageBuffer& image, ErrorSink& errors, c
     return read;
 }
 
+bool ReadImageInfo(const std::string& path, ImageSize& size, ErrorSink& errors, const ImageFormat** chosen) {
+    const ImageFormat* format = ProbeFormat(path, errors);
+    if (chosen) *chosen = format;
+    return format && RunFormat([&] { return format->info(path, size, errors); });
+}
+
 bool WriteImage(std::string& path, const ImageBuffer& image, ErrorSink& errors, const ImageFormat** chosen,
                 const WriteOptions& options) {
     platform::UpperAsciiInPlace(path);

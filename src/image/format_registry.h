@@ -26,6 +26,11 @@ const ImageFormat* FormatForWriting(const std::string& upperPath);
 // read fails. chosen, when given, receives the probed format (nullptr when none fits).
 bool ReadImage(const std::string& path, ImageBuffer& image, ErrorSink& errors, const ImageFormat** chosen = nullptr);
 
+// The size a read would give, from the file's headers alone (see ImageInfoReader): probes the
+// file and hands it to the chosen format's header reader. False when no format fits or the
+// header is refused; chosen as for ReadImage.
+bool ReadImageInfo(const std::string& path, ImageSize& size, ErrorSink& errors, const ImageFormat** chosen = nullptr);
+
 // Upper-cases path in place, chooses the format from its last component and writes. False
 // (silently) when that names none of the formats, else the format's own result. chosen as for
 // ReadImage; options go to the format.

@@ -18,6 +18,18 @@ namespace vx::image {
 // has been reported to errors.
 using ImageReader = bool (*)(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 
+// The size of the image that a read of a file gives.
+struct ImageSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Reads a file's headers alone, as the format's reader reads them, with the same checks and the
+// same messages for a header it refuses (the pixel limit among them): true with the size the
+// read would give, false after the report. Nothing is decoded, and no memory is taken for the
+// pixels; a file whose header is fine may still fail to read.
+using ImageInfoReader = bool (*)(const std::string& path, ImageSize& size, ErrorSink& errors);
+
 // What the caller knows about the image it writes. A Composite alternates the rows of two frames,
 // so a lossy format must not mix neighbouring rows; a lossless one may ignore this.
 struct WriteOptions {
@@ -35,6 +47,7 @@ struct ImageFormat {
     const char* writeName;  // chosen for writing when the upper-cased file name holds this
     int firstByte;          // chosen for reading when the file starts with this byte; -1: never
     bool lossless;          // a file written reads back with the same pixels
+    ImageInfoReader info;
     ImageReader read;
     ImageWriter write;
     const char* readAlias = nullptr;   // a second readName (".jpeg"), nullptr: none

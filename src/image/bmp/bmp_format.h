@@ -9,7 +9,9 @@
 
 namespace vx::image {
 
-// Read: see ImageReader. Write: see ImageWriter; the target is replaced only by a complete file.
+// Info: see ImageInfoReader. Read: see ImageReader. Write: see ImageWriter; the target is
+// replaced only by a complete file.
+bool InfoBmp(const std::string& path, ImageSize& size, ErrorSink& errors);
 bool ReadBmp(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors, const WriteOptions& options = {});
 

@@ -25,6 +25,7 @@ public:
     bool ReadHeaders();
     // The colour map, the gap and the pixel area, once the headers are read.
     bool ReadPixels(ImageBuffer& image);
+    ImageSize Size() const { return {m_width, m_height}; }
 
 private:
     bool ParseInfoHeader();
@@ -163,6 +164,13 @@ bool BmpReader::ReadPixels(ImageBuffer& image) {
 std::string BmpSizeMessage(int64_t width, int64_t height) {
     return FormatText("BMP image size %lld x %lld not supported", static_cast<long long>(width),
                       static_cast<long long>(height));
+}
+
+bool InfoBmp(const std::string& path, ImageSize& size, ErrorSink& errors) {
+    BmpReader reader(path, errors);
+    if (!reader.ReadHeaders()) return false;
+    size = reader.Size();
+    return true;
 }
 
 bool ReadBmp(const std::string& path, ImageBuffer& image, ErrorSink& errors) {

@@ -17,7 +17,8 @@ namespace vx::image {
 inline constexpr int kJpegMaxScans = 500;
 inline constexpr long kJpegMaxLibraryMemory = 512L << 20;
 
-// Read: see ImageReader. Write: see ImageWriter.
+// Info: see ImageInfoReader. Read: see ImageReader. Write: see ImageWriter.
+bool InfoJpeg(const std::string& path, ImageSize& size, ErrorSink& errors);
 bool ReadJpeg(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 
 // Part of a JPEG file to read: the picture coded in length bytes from byte offset (a file may
@@ -32,6 +33,8 @@ struct JpegPart {
 // messages name the file (and the picture) when the part is not the whole file:
 // "'X.MPO': its second picture: Not a JPEG file: starts with 0x89 0x50".
 bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, ErrorSink& errors);
+// The size that ReadJpegPart would give, from the picture's headers alone, as InfoJpeg reads them.
+bool ReadJpegPartInfo(const std::string& path, const JpegPart& part, ImageSize& size, ErrorSink& errors);
 bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors,
                const WriteOptions& options = {});
 

@@ -189,13 +189,8 @@ void DecodeWindow(j_decompress_ptr cinfo, const Window& window, uint8_t* scratch
     jpeg_abort_decompress(cinfo);
 }
 
-}  // namespace
-
-bool ReadJpeg(const std::string& path, ImageBuffer& image, ErrorSink& errors) {
-    return ReadJpegPart(path, {}, image, errors);
-}
-
-bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, ErrorSink& errors) {
+// Reads the part: into image, or, with image nullptr, its headers alone into size.
+bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image, ImageSize* size, ErrorSink& errors) {
     const platform::UniqueFile opened(platform::OpenForRead(path));
     FILE* file = opened.get();
     if (!file) {
@@ -259,6 +254,11 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
         errors.Report(message);
         return false;
     }
+    if (!image) {
+        size->width = static_cast<int32_t>(window.width);
+        size->height = static_cast<int32_t>(window.height);
+        return true;
+    }
     // A half is decoded through a scratch row set of the whole width.
     std::vector<uint8_t> scratch;
     if (part.half != ImageHalf::Whole) scratch.resize(size_t{3} * cinfo->output_width * kRowsPerCall);
@@ -287,7 +287,23 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
     if (d.err.fileEnded)
         errors.Report(FormatText("'%s' ends before its pixels do (the JPEG library fills in the missing part)", path.c_str()));
 
-    return HandOver(static_cast<int32_t>(window.height), static_cast<int32_t>(window.width), std::move(block), image);
+    return HandOver(static_cast<int32_t>(window.height), static_cast<int32_t>(window.width), std::move(block), *image);
+}
+
+}  // namespace
+
+bool InfoJpeg(const std::string& path, ImageSize& size, ErrorSink& errors) { return ReadPart(path, {}, nullptr, &size, errors); }
+
+bool ReadJpeg(const std::string& path, ImageBuffer& image, ErrorSink& errors) {
+    return ReadPart(path, {}, &image, nullptr, errors);
+}
+
+bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, ErrorSink& errors) {
+    return ReadPart(path, part, &image, nullptr, errors);
+}
+
+bool ReadJpegPartInfo(const std::string& path, const JpegPart& part, ImageSize& size, ErrorSink& errors) {
+    return ReadPart(path, part, nullptr, &size, errors);
 }
 
 }  // namespace vx::image

@@ -12,8 +12,9 @@
 
 namespace vx::image {
 
-// Read: see ImageReader. Write: see ImageWriter; an image without rows or columns is refused
-// (a PNG file cannot hold one).
+// Info: see ImageInfoReader. Read: see ImageReader. Write: see ImageWriter; an image without rows
+// or columns is refused (a PNG file cannot hold one).
+bool InfoPng(const std::string& path, ImageSize& size, ErrorSink& errors);
 bool ReadPng(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors, const WriteOptions& options = {});
 

@@ -317,14 +317,10 @@ bool ConvertScanline(const SampleFormat& f, const uint8_t* in, uint32_t count, u
     }
 }
 
-
-
-
-// One decoding from source, attached to ctx; name stands for the file in messages.
-bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageBuffer& image,
-            ErrorSink& errors) {
+// The header of the file attached to ctx, and every check on its size, before anything is
+// allocated; name stands for the file in messages.
+bool DecodeHeader(spng_ctx* ctx, const Source& source, const std::string& name, spng_ihdr& ihdr, ErrorSink& errors) {
     const char* n = name.c_str();
-    spng_ihdr ihdr = {};
     if (const int error = spng_get_ihdr(ctx, &ihdr)) {
         const std::string first = source.FirstChunkType();
         if (error != SPNG_ESIGNATURE && !first.empty() && first != kHeaderType) {
@@ -337,8 +333,7 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
         }
         return false;
     }
-    // The header has been read and checked by the library; the size is known from here on, and
-    // every limit on it is checked here, before anything is allocated.
+    // The header has been read and checked by the library; the size is known from here on.
     int64_t bytes = 0;
     if (ihdr.width > INT32_MAX || ihdr.height > INT32_MAX || !PixelBlockBytes(ihdr.width, ihdr.height, bytes)) {
         errors.Report(FormatText("'%s' is too large: %u x %u pixels", n, ihdr.width, ihdr.height));
@@ -348,10 +343,9 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
         errors.Report(message);
         return false;
     }
-    SampleFormat format{ihdr.color_type, ihdr.bit_depth, nullptr};
     // The decoder holds rows of the file's own samples, up to 8 bytes a pixel: a row that no
     // block can hold is refused here, before the library takes memory for it.
-    const uint64_t scanlineBytes = format.ScanlineBytes(ihdr.width);
+    const uint64_t scanlineBytes = SampleFormat{ihdr.color_type, ihdr.bit_depth, nullptr}.ScanlineBytes(ihdr.width);
     if (scanlineBytes > uint64_t{platform::kMaxPixelBlockBytes}) {
         errors.Report(FormatText("'%s' is too wide: one row of its samples takes %llu bytes, more than the %lld bytes "
                                  "a block of memory may hold",
@@ -359,6 +353,18 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
                                  static_cast<long long>(platform::kMaxPixelBlockBytes)));
         return false;
     }
+    return true;
+}
+
+// One decoding from source, attached to ctx; name stands for the file in messages.
+bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageBuffer& image, ErrorSink& errors) {
+    const char* n = name.c_str();
+    spng_ihdr ihdr = {};
+    if (!DecodeHeader(ctx, source, name, ihdr, errors)) return false;
+    int64_t bytes = 0;
+    PixelBlockBytes(ihdr.width, ihdr.height, bytes);
+    SampleFormat format{ihdr.color_type, ihdr.bit_depth, nullptr};
+    const uint64_t scanlineBytes = format.ScanlineBytes(ihdr.width);
     const int32_t width = static_cast<int32_t>(ihdr.width);
     const int32_t height = static_cast<int32_t>(ihdr.height);
 
@@ -449,8 +455,9 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
     return HandOver(height, width, std::move(block), image);
 }
 
-// Decodes from source with the limits every read has; name stands for the file in messages.
-bool DecodeFrom(Source& source, const std::string& name, ImageBuffer& image, ErrorSink& errors) {
+// Decodes from source with the limits every read has, into image or, with image nullptr, its
+// header alone into size; name stands for the file in messages.
+bool DecodeFrom(Source& source, const std::string& name, ImageBuffer* image, ImageSize* size, ErrorSink& errors) {
     const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), spng_ctx_free);
     if (!ctx) {
         errors.Report("memory allocation error");
@@ -460,25 +467,38 @@ bool DecodeFrom(Source& source, const std::string& name, ImageBuffer& image, Err
     // A critical chunk with a wrong checksum is refused; an ancillary one is dropped.
     spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
     spng_set_png_stream(ctx.get(), Source::Read, &source);
-    return Decode(ctx.get(), source, name, image, errors);
+    if (image) return Decode(ctx.get(), source, name, *image, errors);
+    spng_ihdr ihdr = {};
+    if (!DecodeHeader(ctx.get(), source, name, ihdr, errors)) return false;
+    *size = {static_cast<int32_t>(ihdr.width), static_cast<int32_t>(ihdr.height)};
+    return true;
 }
 
-}  // namespace
-}  // namespace png
-
-bool ReadPng(const std::string& path, ImageBuffer& image, ErrorSink& errors) {
+// A file read as DecodeFrom reads.
+bool DecodeFile(const std::string& path, ImageBuffer* image, ImageSize* size, ErrorSink& errors) {
     const platform::UniqueFile file(platform::OpenForRead(path));
     if (!file) {
         errors.Report(platform::OpenFailureMessage("couldn't open ", path, "", errno));
         return false;
     }
-    png::Source source(file.get());
-    return png::DecodeFrom(source, path, image, errors);
+    Source source(file.get());
+    return DecodeFrom(source, path, image, size, errors);
+}
+
+}  // namespace
+}  // namespace png
+
+bool InfoPng(const std::string& path, ImageSize& size, ErrorSink& errors) {
+    return png::DecodeFile(path, nullptr, &size, errors);
+}
+
+bool ReadPng(const std::string& path, ImageBuffer& image, ErrorSink& errors) {
+    return png::DecodeFile(path, &image, nullptr, errors);
 }
 
 bool DecodePng(const uint8_t* data, size_t size, const std::string& name, ImageBuffer& image, ErrorSink& errors) {
     png::Source source(data, size);
-    return png::DecodeFrom(source, name, image, errors);
+    return png::DecodeFrom(source, name, &image, nullptr, errors);
 }
 
 }  // namespace vx::image

@@ -120,7 +120,8 @@ bool FindLayout(const std::string& path, const Head& head, StereoLayout& layout,
     return false;
 }
 
-bool ReadJpsEye(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
+// The JPEG picture of a JPS file's eye: the half its descriptor gives.
+bool JpsPart(const std::string& path, StereoEye eye, JpegPart& part, ErrorSink& errors) {
     Head head;
     std::string why;
     StereoLayout layout;
@@ -132,7 +133,28 @@ bool ReadJpsEye(const std::string& path, StereoEye eye, ImageBuffer& image, Erro
         errors.Report(FormatText("'%s' is empty", path.c_str()));
         return false;
     }
-    return ReadJpegPart(path, {.half = HalfOf(layout, eye)}, image, errors);
+    part = {.half = HalfOf(layout, eye)};
+    return true;
+}
+
+// The JPEG picture of an MPO file's eye: the picture its index lists.
+bool MpoPart(const std::string& path, StereoEye eye, JpegPart& part, ErrorSink& errors) {
+    Picture picture;
+    if (!LocateMpoPicture(path, eye, picture, errors)) return false;
+    part = {.offset = picture.offset,
+            .length = picture.size,
+            .picture = eye == kRightEye ? "its second picture" : "its first picture"};
+    return true;
+}
+
+// The half of a PNS picture of width × height that holds the eye; false after the report when
+// the picture is too small to hold two.
+bool PnsHalf(const std::string& path, StereoEye eye, int32_t width, int32_t height, HalfWindow& half,
+             ErrorSink& errors) {
+    half = WindowOf(HalfOf(kDefaultLayout, eye), width, height);
+    if (half.width >= 1) return true;
+    errors.Report(FormatText("'%s' is too small to hold two eyes: %d x %d pixels", path.c_str(), width, height));
+    return false;
 }
 
 // A PNS picture is read whole by its format and cut as a side-by-side picture without a
@@ -143,12 +165,8 @@ bool ReadPnsEye(const std::string& path, StereoEye eye, ImageBuffer& image, Erro
         const RowFeed::Scope none(nullptr);  // the feed is given the eye, not the whole picture
         if (!ReadImage(path, whole, errors)) return false;
     }
-    const HalfWindow half = WindowOf(HalfOf(kDefaultLayout, eye), whole.width, whole.height);
-    if (half.width < 1) {
-        errors.Report(
-            FormatText("'%s' is too small to hold two eyes: %d x %d pixels", path.c_str(), whole.width, whole.height));
-        return false;
-    }
+    HalfWindow half;
+    if (!PnsHalf(path, eye, whole.width, whole.height, half, errors)) return false;
     int64_t bytes = 0;
     platform::PixelBlock block;
     if (PixelBlockBytes(half.width, half.height, bytes)) block = platform::PixelBlock::Allocate(bytes);
@@ -197,21 +215,32 @@ StereoKind StereoKindOfFile(const std::string& path) {
 const char* StereoFrameExtension(StereoKind kind) { return kind == StereoKind::Pns ? ".PNG" : ".JPG"; }
 
 bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
+    JpegPart part;
     switch (kind) {
-        case StereoKind::Mpo: {
-            Picture picture;
-            return LocateMpoPicture(path, eye, picture, errors) &&
-                   ReadJpegPart(path,
-                                {.offset = picture.offset,
-                                 .length = picture.size,
-                                 .picture = eye == kRightEye ? "its second picture" : "its first picture"},
-                                image, errors);
-        }
-        case StereoKind::Jps: return ReadJpsEye(path, eye, image, errors);
+        case StereoKind::Mpo: return MpoPart(path, eye, part, errors) && ReadJpegPart(path, part, image, errors);
+        case StereoKind::Jps: return JpsPart(path, eye, part, errors) && ReadJpegPart(path, part, image, errors);
         case StereoKind::Pns: return ReadPnsEye(path, eye, image, errors);
         case StereoKind::None: break;
     }
     return ReadImage(path, image, errors);
+}
+
+bool ReadStereoEyeInfo(const std::string& path, StereoKind kind, StereoEye eye, ImageSize& size, ErrorSink& errors) {
+    JpegPart part;
+    switch (kind) {
+        case StereoKind::Mpo: return MpoPart(path, eye, part, errors) && ReadJpegPartInfo(path, part, size, errors);
+        case StereoKind::Jps: return JpsPart(path, eye, part, errors) && ReadJpegPartInfo(path, part, size, errors);
+        case StereoKind::Pns: {
+            ImageSize whole;
+            HalfWindow half;
+            if (!ReadImageInfo(path, whole, errors) || !PnsHalf(path, eye, whole.width, whole.height, half, errors))
+                return false;
+            size = {static_cast<int32_t>(half.width), static_cast<int32_t>(half.height)};
+            return true;
+        }
+        case StereoKind::None: break;
+    }
+    return ReadImageInfo(path, size, errors);
 }
 
 bool WriteMpoPicture(const std::string& source, StereoEye eye, const std::string& path, ErrorSink& errors) {
@@ -265,6 +294,11 @@ bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, 
     const StereoKind kind = StereoKindOfName(path);
     if (kind == StereoKind::None) return ReadImage(path, image, errors);
     return ReadStereoEye(path, kind, eye, image, errors);
+}
+
+bool ReadFrameInfo(const std::string& path, StereoEye eye, ImageSize& size, ErrorSink& errors) {
+    if (eye == kWholeFile) return ReadImageInfo(path, size, errors);
+    return ReadStereoEyeInfo(path, StereoKindOfFile(path), eye, size, errors);
 }
 
 bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {

@@ -8,6 +8,7 @@
 
 #include "image/error_sink.h"
 #include "image/image_buffer.h"
+#include "image/image_format.h"
 
 namespace vx::image::stereo {
 
@@ -30,6 +31,10 @@ enum StereoEye : int { kWholeFile = 0, kLeftEye = 1, kRightEye = 2 };
 // pixel block, false after reporting to errors why (naming the file).
 bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, ErrorSink& errors);
 
+// The size ReadStereoEye would give that eye, from the headers alone (see ImageInfoReader), with
+// its messages for a source it can't take apart or a header it refuses.
+bool ReadStereoEyeInfo(const std::string& path, StereoKind kind, StereoEye eye, ImageSize& size, ErrorSink& errors);
+
 // Writes one picture of an MPO file to path as a JPEG file of its own (without the MP segment,
 // whose offsets are the MPO file's), as WriteEncodedJpeg writes coded bytes: for writing an eye
 // without a second compression. The bytes pass through a bounded buffer, and the copy ends where
@@ -43,5 +48,8 @@ bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, 
 // A job's frame: ReadImage for the whole file, else the eye of the stereo source, with the same
 // publishing to the thread's row feed.
 bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors);
+// The size ReadFrame would give, from the headers alone: so that a job can check what it will
+// make before any pixel block is allocated.
+bool ReadFrameInfo(const std::string& path, StereoEye eye, ImageSize& size, ErrorSink& errors);
 
 }  // namespace vx::image::stereo

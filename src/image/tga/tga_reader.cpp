@@ -32,6 +32,7 @@ public:
     bool ReadHeaders();
     // Decodes the pixel data into a new block, once the headers are read.
     bool ReadPixels(ImageBuffer& image);
+    ImageSize Size() const { return {m_header.width, m_header.height}; }
 
 private:
     bool Refuse(const std::string& text) {
@@ -122,6 +123,13 @@ bool TgaReader::ReadPixels(ImageBuffer& image) {
 }
 
 }  // namespace
+
+bool InfoTga(const std::string& path, ImageSize& size, ErrorSink& errors) {
+    TgaReader reader(path, errors);
+    if (!reader.ReadHeaders()) return false;
+    size = reader.Size();
+    return true;
+}
 
 bool ReadTga(const std::string& path, ImageBuffer& image, ErrorSink& errors) {
     TgaReader reader(path, errors);
