@@ -27,9 +27,9 @@ void SetMaxImagePixels(int64_t pixels);
 
 // True when a width × height image named name is within the pixel limit. Otherwise false, with
 // message set to "'NAME' is too large: W x H pixels (the limit is N megapixels; set
-// VELLAMORIX_MAX_PIXELS to raise it)", a limit below one megapixel said in pixels ("1 pixel"). Every reader calls it as soon as its header gives the size,
-// before allocating anything for the pixels, and reports the message; every job calls it for an
-// image it makes. A negative size is left to the caller's own checks (true).
+// VELLAMORIX_MAX_PIXELS to raise it)", a limit below one megapixel said in pixels ("1 pixel").
+// Every reader calls it as soon as its header gives the size, before allocating anything for the
+// pixels, and reports the message; every job calls it for an image it makes. A negative size is left to the caller's own checks (true).
 bool WithinPixelLimit(const std::string& name, int64_t width, int64_t height, std::string& message);
 
 // The text of a failed pixel-block allocation: "memory allocation error: WHAT needs W x H pixels

@@ -27,7 +27,8 @@ public:
 
     // feed, when given, receives the rows as they are read (it must outlive this object); eye
     // picks one eye of a stereo source.
-    void Start(const std::string& name, bool showErrors, image::RowFeed* feed = nullptr, image::stereo::StereoEye eye = image::stereo::kWholeFile);
+    void Start(const std::string& name, bool showErrors, image::RowFeed* feed = nullptr,
+               image::stereo::StereoEye eye = image::stereo::kWholeFile);
     // Waits for the read, makes its reports and hands over the image; the result of ReadImage.
     bool Finish(image::ImageBuffer& image);
 

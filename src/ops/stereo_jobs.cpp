@@ -12,13 +12,12 @@ namespace vx::ops {
 namespace {
 
 // An MPO eye written as JPEG keeps its coded bytes; every other frame is coded from its pixels.
-bool WriteEye(const std::string& source, image::stereo::StereoKind kind, image::stereo::StereoEye eye, std::string& name, const image::ImageBuffer& frame,
-              bool showErrors) {
+bool WriteEye(const std::string& source, image::stereo::StereoKind kind, image::stereo::StereoEye eye, std::string& name,
+              const image::ImageBuffer& frame, bool showErrors) {
     platform::UpperAsciiInPlace(name);
     const image::ImageFormat* format = image::FormatForWriting(name);
-    if (kind == image::stereo::StereoKind::Mpo && format && std::string_view(format->name) == "JPEG") {
+    if (kind == image::stereo::StereoKind::Mpo && format && std::string_view(format->name) == "JPEG")
         return WriteMpoPicture(source, eye, name, image::ErrorSink::Of(showErrors));
-    }
     return WriteImage(name, frame, image::ErrorSink::Of(showErrors));
 }
 

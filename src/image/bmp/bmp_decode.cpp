@@ -334,7 +334,8 @@ void ReportCutShort(ErrorSink& errors, FILE* file, const std::string& name, cons
                     const std::string& where) {
     struct stat st;
     const long long size = fstat(fileno(file), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-    errors.Report(FormatText("'%s': %s (the file ends at byte %lld, %s)", name.c_str(), words.c_str(), size, where.c_str()));
+    errors.Report(
+        FormatText("'%s': %s (the file ends at byte %lld, %s)", name.c_str(), words.c_str(), size, where.c_str()));
 }
 
 platform::PixelBlock DecodePixels(const PixelArea& area, ErrorSink& errors, bool& endedEarly) {

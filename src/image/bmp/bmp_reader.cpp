@@ -72,7 +72,8 @@ bool BmpReader::ReadHeaders() {
     m_headerSize = Le32Signed(m_infoHeader.data());
     if (m_headerSize < bmp::kCoreHeaderSize || m_headerSize > bmp::kMaxHeaderSize) return Refuse("JERR_BMP_BADHEADER");
     const size_t rest = static_cast<size_t>(m_headerSize) - 4;
-    if (std::fread(m_infoHeader.data() + 4, 1, rest, file) != rest) return CutShort("JERR_INPUT_EOF", "inside its header");
+    if (std::fread(m_infoHeader.data() + 4, 1, rest, file) != rest)
+        return CutShort("JERR_INPUT_EOF", "inside its header");
     if (!ParseInfoHeader()) return false;
 
     // Refused before anything is allocated: negative sizes (a height of INT32_MIN, which has no
@@ -129,7 +130,8 @@ bool BmpReader::ReadColourMapAndGap() {
         // Stored blue, green, red (, unused), as the palette takes them.
         uint8_t entries[bmp::kMaxColours * bmp::kInfoMapEntrySize];
         const size_t mapBytes = static_cast<size_t>(m_coloursUsed) * static_cast<size_t>(m_mapEntrySize);
-        if (std::fread(entries, 1, mapBytes, file) != mapBytes) return CutShort("JERR_INPUT_EOF", "inside its colour map");
+        if (std::fread(entries, 1, mapBytes, file) != mapBytes)
+            return CutShort("JERR_INPUT_EOF", "inside its colour map");
         m_palette = Palette(entries, m_coloursUsed, m_mapEntrySize);
         m_gap -= int64_t{m_coloursUsed} * m_mapEntrySize;
     }

@@ -10,7 +10,8 @@
 
 namespace vx::image {
 
-bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors, const WriteOptions&) {
+bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
+              ErrorSink& errors, const WriteOptions&) {
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes)) {
         errors.Report(BmpSizeMessage(width, height));

@@ -210,7 +210,8 @@ bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image,
         if (d.err.stop == jpeg::Stop::TooManyScans)
             errors.Report(FormatText("'%s' has more than %d progressive scans", path.c_str(), kJpegMaxScans));
         else if (d.err.pub.msg_code == JERR_NO_BACKING_STORE)
-            errors.Report(FormatText("'%s' needs more than %ld MiB of decoder memory", path.c_str(), kJpegMaxLibraryMemory >> 20));
+            errors.Report(FormatText("'%s' needs more than %ld MiB of decoder memory", path.c_str(),
+                                     kJpegMaxLibraryMemory >> 20));
         else if (ranged || part.half != ImageHalf::Whole)  // a picture inside a file of another kind
             errors.Report(FormatText("'%s': %s%s%s", path.c_str(), part.picture ? part.picture : "",
                                      part.picture ? ": " : "", d.err.text));
@@ -246,8 +247,8 @@ bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image,
         return false;
     }
     if (window.width == 0 || window.height == 0) {
-        errors.Report(FormatText("'%s' is too small to hold two eyes: %u x %u pixels", path.c_str(), cinfo->output_width,
-                          cinfo->output_height));
+        errors.Report(FormatText("'%s' is too small to hold two eyes: %u x %u pixels", path.c_str(),
+                                 cinfo->output_width, cinfo->output_height));
         return false;
     }
     if (std::string message; !WithinPixelLimit(path, cinfo->output_width, cinfo->output_height, message)) {
@@ -285,14 +286,17 @@ bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image,
         return reportStop();
     }
     if (d.err.fileEnded)
-        errors.Report(FormatText("'%s' ends before its pixels do (the JPEG library fills in the missing part)", path.c_str()));
+        errors.Report(
+            FormatText("'%s' ends before its pixels do (the JPEG library fills in the missing part)", path.c_str()));
 
     return HandOver(static_cast<int32_t>(window.height), static_cast<int32_t>(window.width), std::move(block), *image);
 }
 
 }  // namespace
 
-bool InfoJpeg(const std::string& path, ImageSize& size, ErrorSink& errors) { return ReadPart(path, {}, nullptr, &size, errors); }
+bool InfoJpeg(const std::string& path, ImageSize& size, ErrorSink& errors) {
+    return ReadPart(path, {}, nullptr, &size, errors);
+}
 
 bool ReadJpeg(const std::string& path, ImageBuffer& image, ErrorSink& errors) {
     return ReadPart(path, {}, &image, nullptr, errors);

@@ -146,10 +146,12 @@ void EncodedImage::reset() {
     size = 0;
 }
 
-bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors, const WriteOptions& options) {
+bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
+               ErrorSink& errors, const WriteOptions& options) {
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes) || (bytes > 0 && !pixels)) {
-        errors.Report(FormatText("Error writing '%s': no image of %d x %d pixels to write", path.c_str(), width, height));
+        errors.Report(
+            FormatText("Error writing '%s': no image of %d x %d pixels to write", path.c_str(), width, height));
         return false;
     }
     // The data goes to a temporary file that replaces the old one only once it is complete.

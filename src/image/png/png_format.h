@@ -16,7 +16,8 @@ namespace vx::image {
 // or columns is refused (a PNG file cannot hold one).
 bool InfoPng(const std::string& path, ImageSize& size, ErrorSink& errors);
 bool ReadPng(const std::string& path, ImageBuffer& image, ErrorSink& errors);
-bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors, const WriteOptions& options = {});
+bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
+              ErrorSink& errors, const WriteOptions& options = {});
 
 // Decodes a PNG file held in memory (size bytes at data) exactly as ReadPng decodes a file;
 // name stands for the file in the messages. The bytes are only read, and only during the call.

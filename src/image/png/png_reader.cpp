@@ -324,9 +324,10 @@ bool DecodeHeader(spng_ctx* ctx, const Source& source, const std::string& name, 
     if (const int error = spng_get_ihdr(ctx, &ihdr)) {
         const std::string first = source.FirstChunkType();
         if (error != SPNG_ESIGNATURE && !first.empty() && first != kHeaderType) {
-            const bool named =
-                std::all_of(first.begin(), first.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
-            errors.Report(named ? FormatText("'%s' is damaged: its first chunk is %s, not the header (IHDR)", n, first.c_str())
+            const bool named = std::all_of(first.begin(), first.end(),
+                                           [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+            errors.Report(named ? FormatText("'%s' is damaged: its first chunk is %s, not the header (IHDR)", n,
+                                             first.c_str())
                                 : FormatText("'%s' is damaged: its first chunk is not the header (IHDR)", n));
         } else {
             errors.Report(RefusalText(name, error));
@@ -422,8 +423,8 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
         if (!ConvertScanline(format, scanline.data(), count, row + 3 * int64_t{first}, 3 * int64_t{stepPixels},
                              &badIndex)) {
             if (feed) feed->Fail(std::move(block));
-            errors.Report(FormatText("'%s' is damaged: a pixel's palette index %u lies past the %u colours of its palette", n,
-                              badIndex, palette.n_entries));
+            errors.Report(FormatText("'%s' is damaged: a pixel's palette index %u lies past the %u colours of its palette",
+                                     n, badIndex, palette.n_entries));
             return false;
         }
         if (!interlaced) {

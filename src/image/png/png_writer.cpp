@@ -71,12 +71,13 @@ bool WritePng(const std::string& path, int32_t height, int32_t width, const uint
               const WriteOptions&) {
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes) || !pixels) {
-        errors.Report(FormatText("Error writing '%s': no image of %d x %d pixels to write", path.c_str(), width, height));
+        errors.Report(
+            FormatText("Error writing '%s': no image of %d x %d pixels to write", path.c_str(), width, height));
         return false;
     }
     if (width == 0 || height == 0) {
-        errors.Report(FormatText("Error writing '%s': a PNG file cannot hold an image of %d x %d pixels", path.c_str(), width,
-                          height));
+        errors.Report(FormatText("Error writing '%s': a PNG file cannot hold an image of %d x %d pixels", path.c_str(),
+                                 width, height));
         return false;
     }
     return WriteThroughTemporary(path, errors, [&](FILE* file) -> std::string {

@@ -285,7 +285,8 @@ bool WriteMpoPicture(const std::string& source, StereoEye eye, const std::string
             if (ended || done >= picture.size) return "";
             if (buffer.size() < kCopyBytes) buffer.resize(kCopyBytes);
             got = static_cast<size_t>(std::min<uint64_t>(buffer.size(), picture.size - done));
-            if (std::fread(buffer.data(), 1, got, file.get()) != got) return FormatText("couldn't read '%s'", source.c_str());
+            if (std::fread(buffer.data(), 1, got, file.get()) != got)
+                return FormatText("couldn't read '%s'", source.c_str());
         }
     });
 }

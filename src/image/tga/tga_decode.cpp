@@ -168,7 +168,9 @@ Span PixelSource::FetchPacked(int32_t maxPixels) {
 
 bool DecodeImage(PixelSource& source, PixelKind kind, const Palette& palette, int32_t width, int32_t height,
                  bool topDown, uint8_t* block) {
-    const auto rows = [&](const auto& decodeRow) { return DecodeRows(source, width, height, topDown, block, decodeRow); };
+    const auto rows = [&](const auto& decodeRow) {
+        return DecodeRows(source, width, height, topDown, block, decodeRow);
+    };
     switch (kind) {
         case PixelKind::Mapped:
             return rows([&](uint8_t* row) {
@@ -200,7 +202,8 @@ bool DecodeImage(PixelSource& source, PixelKind kind, const Palette& palette, in
             });
         case PixelKind::Grey:
             return rows([&](uint8_t* row) {
-                DecodeRow<1>(source, width, row, [](const uint8_t* in, uint8_t* out) { out[0] = out[1] = out[2] = in[0]; });
+                DecodeRow<1>(source, width, row,
+                             [](const uint8_t* in, uint8_t* out) { out[0] = out[1] = out[2] = in[0]; });
             });
     }
     return source.Ended();

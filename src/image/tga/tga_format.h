@@ -13,6 +13,7 @@ namespace vx::image {
 // taller than 65535 are refused.
 bool InfoTga(const std::string& path, ImageSize& size, ErrorSink& errors);
 bool ReadTga(const std::string& path, ImageBuffer& image, ErrorSink& errors);
-bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors, const WriteOptions& options = {});
+bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
+              ErrorSink& errors, const WriteOptions& options = {});
 
 }  // namespace vx::image

@@ -11,7 +11,8 @@ namespace vx::image {
 
 using namespace tga;
 
-bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors, const WriteOptions&) {
+bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
+              ErrorSink& errors, const WriteOptions&) {
     if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension) {
         errors.Report(FormatText("Can't write '%s': a TGA image holds at most 65535 x 65535 pixels, not %d x %d",
                                  path.c_str(), width, height));
