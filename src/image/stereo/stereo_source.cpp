@@ -27,8 +27,6 @@ namespace {
 // stereo segment).
 constexpr size_t kHeadBytes = size_t{256} << 10;
 constexpr size_t kFirstHeadBytes = size_t{16} << 10;
-// A picture is copied through a buffer of this size (or the head's).
-constexpr size_t kCopyBytes = size_t{64} << 10;
 using jpeg::kJpsId;
 using jpeg::kJpsMarker;
 using jpeg::kMpfId;
@@ -264,8 +262,8 @@ bool WriteMpoPicture(const std::string& source, StereoEye eye, const std::string
         cutFrom = mpf.offset - jpeg::kSegmentHeaderBytes;
         cutTo = mpf.offset + mpf.size;
     }
-    // The rest passes through the same buffer, and the copy ends with the picture's JPEG stream:
-    // an index may declare far more bytes than the picture needs.
+    // The rest passes through the same buffer, a head's worth at a time, and the copy ends with the
+    // picture's JPEG stream: an index may declare far more bytes than the picture needs.
     return WriteThroughTemporary(path, errors, [&](FILE* out) -> std::string {
         JpegEndFinder end;
         uint64_t done = 0;  // bytes of the picture read, those in the buffer among them
@@ -283,7 +281,6 @@ bool WriteMpoPicture(const std::string& source, StereoEye eye, const std::string
             const bool written = start == 0 ? write(0, cutFrom) && write(cutTo, got) : write(0, got);
             if (!written) return std::strerror(errno);
             if (ended || done >= picture.size) return "";
-            if (buffer.size() < kCopyBytes) buffer.resize(kCopyBytes);
             got = static_cast<size_t>(std::min<uint64_t>(buffer.size(), picture.size - done));
             if (std::fread(buffer.data(), 1, got, file.get()) != got)
                 return FormatText("couldn't read '%s'", source.c_str());
