@@ -116,7 +116,7 @@ void FreshBlocks(benchmark::State& state, Job job, int width, int height) {
 void ReadImage(benchmark::State& state, const std::string& path) {
     Measure(state, [&](std::string& error) {
         vx::image::ImageBuffer image;
-        if (vx::image::ReadImage(path, image, 1)) return true;
+        if (vx::image::ReadImage(path, image, vx::image::ErrorSink::Shown())) return true;
         error = "read failed";
         return false;
     });
@@ -148,7 +148,7 @@ void WriteImage(benchmark::State& state, const std::string& source, const std::s
     }
     Measure(state, [&](std::string& error) {
         std::string name = target;
-        if (vx::image::WriteImage(name, image, 1) && Exists(target)) return true;
+        if (vx::image::WriteImage(name, image, vx::image::ErrorSink::Shown()) && Exists(target)) return true;
         error = "write failed";
         return false;
     });

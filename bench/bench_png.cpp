@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "image/format_registry.h"
-#include "image/png/png_file.h"
+#include "image/png/png_format.h"
 #include "platform/error_box.h"
 
 namespace {
@@ -40,7 +40,7 @@ double Median(int runs, const std::function<void()>& work) {
 
 vx::image::ImageBuffer Load(const std::string& path) {
     vx::image::ImageBuffer image;
-    if (!vx::image::ReadImage(path, image, 1)) Fail("cannot read " + path);
+    if (!vx::image::ReadImage(path, image, vx::image::ErrorSink::Shown())) Fail("cannot read " + path);
     return image;
 }
 
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
         for (const char* name : {"P4000_1", "P4000_2", "C4000"}) {
             const vx::image::ImageBuffer image = Load(data + "/" + name + ".BMP");
             std::string path = data + "/" + name + ".PNG";
-            if (!vx::image::WriteImage(path, image, 1)) Fail("cannot write " + path);
+            if (!vx::image::WriteImage(path, image, vx::image::ErrorSink::Shown())) Fail("cannot write " + path);
         }
         return 0;
     }
@@ -137,11 +137,11 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> rgb = RgbOf(image);
         const double read = Median(runs, [&] {
             vx::image::ImageBuffer again;
-            if (!vx::image::ReadPng(path, again, 1)) Fail("read " + path);
+            if (!vx::image::ReadPng(path, again, vx::image::ErrorSink::Shown())) Fail("read " + path);
         });
         const double floorRead = Median(runs, [&] { FloorRead(path); });
         const double write = Median(runs, [&] {
-            if (!vx::image::WritePng(out, image.height, image.width, image.pixels.data(), 24, 1)) Fail("write");
+            if (!vx::image::WritePng(out, image.height, image.width, image.pixels.data(), vx::image::ErrorSink::Shown())) Fail("write");
         });
         const double floorWrite = Median(runs, [&] { FloorWrite(out, rgb, image.width, image.height, vx::image::kPngWriteSettings); });
         std::printf("io\t%dx%d\t%.4f\t%.4f\t%.4f\t%.4f\n", image.width, image.height, read, floorRead, write, floorWrite);

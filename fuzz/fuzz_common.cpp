@@ -74,7 +74,7 @@ void CheckReadResult(bool ok, const image::ImageBuffer& image) {
         return;
     }
     Require(image.width >= 0 && image.height >= 0, "negative size");
-    Require(image.planes == 1 && image.bitsPerPixel == 24, "planes or depth not 1 / 24");
+    Require(image.bitsPerPixel == 24, "depth not 24");
     int64_t bytes = 0;
     Require(image::PixelBlockBytes(image.width, image.height, bytes), "size over the pixel-block limit");
     Require(static_cast<int64_t>(image.pixels.size()) == bytes, "pixel block of the wrong size");
@@ -96,11 +96,17 @@ void CheckReadResult(bool ok, const image::ImageBuffer& image) {
     (void)g_limited;
 }
 
+void CheckInfoAgreesWithRead(bool infoOk, const image::ImageSize& size, bool readOk, const image::ImageBuffer& image) {
+    if (!readOk) return;
+    Require(infoOk, "a file read whose header read refused it");
+    Require(size.width == image.width && size.height == image.height, "a header read of another size than the read");
+}
+
 void CheckRoundTrip(const image::ImageBuffer& image, const std::string& name, bool lossless) {
     std::string path = PrivateDir() + "/" + name;
-    WriteImage(path, image, 1);
+    WriteImage(path, image, vx::image::ErrorSink::Shown());
     image::ImageBuffer back;
-    const bool ok = ReadImage(path, back, 1);
+    const bool ok = ReadImage(path, back, vx::image::ErrorSink::Shown());
     std::remove(path.c_str());
     Require(ok, "an image written could not be read back");
     Require(back.width == image.width && back.height == image.height, "size changed in a round trip");

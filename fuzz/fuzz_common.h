@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image/image_buffer.h"
+#include "image/image_format.h"
 
 namespace vx::fuzz {
 
@@ -25,10 +26,13 @@ void QuietErrorBoxes();
 // Stops the process (a finding) when cond is false.
 void Require(bool cond, const char* what);
 
-// After a read: on success the block is exactly height × stride bytes, planes 1, 24 bits; every
+// After a read: on success the block is exactly height × stride bytes, 24 bits; every
 // byte of it is touched, so a block shorter than promised shows up under the sanitizers. On
 // failure no block was handed over.
 void CheckReadResult(bool ok, const image::ImageBuffer& image);
+
+// After a read and a header read of the same file: a good read had a good header of its size.
+void CheckInfoAgreesWithRead(bool infoOk, const image::ImageSize& size, bool readOk, const image::ImageBuffer& image);
 
 // Writes a successfully read image back through the registry under name, reads it again and
 // compares size and (for the lossless formats) pixels. Only for small images.

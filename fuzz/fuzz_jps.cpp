@@ -18,10 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string path = vx::fuzz::WriteInput("in.jps", data, size);
     int32_t width = -1, height = -1;
-    for (vx::image::StereoEye eye : {vx::image::kLeftEye, vx::image::kRightEye}) {
+    for (vx::image::stereo::StereoEye eye : {vx::image::stereo::kLeftEye, vx::image::stereo::kRightEye}) {
         vx::image::ImageBuffer image;
-        const bool ok = vx::image::ReadStereoEye(path, vx::image::StereoKind::Jps, eye, image, 1);
+        vx::image::ImageSize header;
+        const bool infoOk =
+            vx::image::stereo::ReadStereoEyeInfo(path, vx::image::stereo::StereoKind::Jps, eye, header, vx::image::ErrorSink::Shown());
+        const bool ok =
+            vx::image::stereo::ReadStereoEye(path, vx::image::stereo::StereoKind::Jps, eye, image, vx::image::ErrorSink::Shown());
         vx::fuzz::CheckReadResult(ok, image);
+        vx::fuzz::CheckInfoAgreesWithRead(infoOk, header, ok, image);
         if (!ok) continue;
         // Both halves of one picture are the same size.
         if (width >= 0) vx::fuzz::Require(image.width == width && image.height == height, "eyes of different sizes");

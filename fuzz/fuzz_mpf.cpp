@@ -1,6 +1,10 @@
 // Fuzz target: the MP index of an MPO file. The input is the file: its first picture's marker
 // segments are walked for the APP2 MPF segment, whose index is parsed against the file's size;
 // then both eyes are read and copied out as the jobs read them.
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include "fuzz/fuzz_common.h"
 #include "image/stereo/stereo_index.h"
 #include "image/stereo/stereo_source.h"
@@ -25,12 +29,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     const std::string path = vx::fuzz::WriteInput("in.mpo", data, size);
-    for (vx::image::StereoEye eye : {vx::image::kLeftEye, vx::image::kRightEye}) {
+    for (vx::image::stereo::StereoEye eye : {vx::image::stereo::kLeftEye, vx::image::stereo::kRightEye}) {
         vx::image::ImageBuffer image;
-        vx::fuzz::CheckReadResult(vx::image::ReadStereoEye(path, vx::image::StereoKind::Mpo, eye, image, 1), image);
-        vx::image::EncodedImage coded;
-        if (vx::image::LoadMpoPicture(path, eye, coded, 1))
-            vx::fuzz::Require(coded.size <= size, "a picture larger than its file");
+        vx::image::ImageSize header;
+        const bool infoOk =
+            vx::image::stereo::ReadStereoEyeInfo(path, vx::image::stereo::StereoKind::Mpo, eye, header, vx::image::ErrorSink::Shown());
+        const bool ok =
+            vx::image::stereo::ReadStereoEye(path, vx::image::stereo::StereoKind::Mpo, eye, image, vx::image::ErrorSink::Shown());
+        vx::fuzz::CheckReadResult(ok, image);
+        vx::fuzz::CheckInfoAgreesWithRead(infoOk, header, ok, image);
+        const std::string out = vx::fuzz::PrivateDir() + "/out.jpg";
+        if (vx::image::stereo::WriteMpoPicture(path, eye, out, vx::image::ErrorSink::Shown())) {
+            struct stat st;
+            vx::fuzz::Require(stat(out.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_size) <= size,
+                              "a picture larger than its file");
+        }
+        std::remove(out.c_str());
     }
     return 0;
 }

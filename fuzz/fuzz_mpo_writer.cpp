@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(!exif::FindExif(secondPicture).empty(), "no Exif in the second picture");
 
     const std::string path = vx::fuzz::WriteInput("out.mpo", file.data(), file.size());
-    for (vx::image::StereoEye eye : {vx::image::kLeftEye, vx::image::kRightEye}) {
+    for (vx::image::stereo::StereoEye eye : {vx::image::stereo::kLeftEye, vx::image::stereo::kRightEye}) {
         vx::image::ImageBuffer image;
-        vx::fuzz::CheckReadResult(vx::image::ReadStereoEye(path, vx::image::StereoKind::Mpo, eye, image, 1), image);
+        vx::fuzz::CheckReadResult(vx::image::stereo::ReadStereoEye(path, vx::image::stereo::StereoKind::Mpo, eye, image, vx::image::ErrorSink::Hidden()), image);
     }
     return 0;
 }

@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vx::fuzz::QuietErrorBoxes();
     const std::string name = kNames[data[0] % std::size(kNames)];
     const std::string path = vx::fuzz::WriteInput(name, data + 1, size - 1);
-    const vx::image::ImageFormat* probed = vx::image::ProbeFormat(path, 1);
+    const vx::image::ImageFormat* probed = vx::image::ProbeFormat(path, vx::image::ErrorSink::Shown());
     vx::fuzz::Require(size > 1 || probed == nullptr, "an empty file was given a format");
     vx::image::ImageBuffer image;
     const vx::image::ImageFormat* chosen = nullptr;
-    const bool ok = vx::image::ReadImage(path, image, 1, &chosen);
+    const bool ok = vx::image::ReadImage(path, image, vx::image::ErrorSink::Shown(), &chosen);
     vx::fuzz::Require(chosen == probed, "ReadImage chose another format than the probe");
     vx::fuzz::CheckReadResult(ok, image);
     return 0;

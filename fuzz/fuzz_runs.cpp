@@ -73,7 +73,7 @@ vx::image::ImageBuffer TestImage(int32_t width, int32_t height, int seed) {
 
 void WritePristineImage(const std::string& name, int32_t width, int32_t height, int seed) {
     std::string path = g_pristine + "/" + name;
-    Require(vx::image::WriteImage(path, TestImage(width, height, seed), 0), "cannot write a pristine image");
+    Require(vx::image::WriteImage(path, TestImage(width, height, seed), vx::image::ErrorSink::Hidden()), "cannot write a pristine image");
     // The writer upper-cases the file's name; the lower-case pair gets its own case back.
     const std::string upper = g_pristine + "/" + vx::platform::UpperAscii(name);
     if (upper != g_pristine + "/" + name) fs::rename(upper, g_pristine + "/" + name);

@@ -26,8 +26,11 @@ inline int ReadThroughRegistry(const uint8_t* data, size_t size, const std::stri
     const std::string ext = platform::LowerAscii(format->writeName);  // ".bmp"
     const std::string path = WriteInput("in" + ext, data, size);
     image::ImageBuffer image;
-    const bool ok = ReadImage(path, image, 1);
+    image::ImageSize header;
+    const bool infoOk = ReadImageInfo(path, header, image::ErrorSink::Shown());
+    const bool ok = ReadImage(path, image, image::ErrorSink::Shown());
     CheckReadResult(ok, image);
+    CheckInfoAgreesWithRead(infoOk, header, ok, image);
     if (ok && int64_t{image.width} * image.height <= kRoundTripPixels && image.width > 0 && image.height > 0)
         CheckRoundTrip(image, "out" + ext, format->lossless);
     return 0;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -189,9 +191,7 @@ TEST_F(Cli, ACutFileIsUsedAndReported) {
 TEST_F(Cli, NoFailureEndsAsASuccess) {
     MakePair();
     // A Composite of one row: 2 x 1 pixels, 24 bits.
-    test::Bytes oneRow = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
-    oneRow.resize(62, 0);
-    test::WriteFile(dir / "ROW.BMP", oneRow);
+    test::WriteFile(dir / "ROW.BMP", test::Bmp({.width = 2, .height = 1, .fileSize = 62, .pixels = test::Bytes(8, 0)}));
     struct Case {
         Strings args;
         std::string err;  // what standard error holds
@@ -231,23 +231,47 @@ TEST_F(Cli, AFileSizeLimitIsAWriteError) {
 }
 
 // VELLAMORIX_MAX_PIXELS sets the pixel limit; a value that is no whole number from 1 leaves the
-// default.
+// default, and says so in one line. A limit below a megapixel is said in pixels.
 TEST_F(Cli, PixelLimitFromTheEnvironment) {
     MakePair();
     const Strings compose = {"f1SCENE_1.BMP", "f2SCENE_2.BMP", "ti", "r"};
     const Result low = RunIn(dir, cli, compose, "", "VELLAMORIX_MAX_PIXELS=100 ");
     EXPECT_EQ(low.code, 2);
     EXPECT_NE(low.err.find("'SCENE_1.BMP' is too large: "), std::string::npos) << low.err;
-    EXPECT_NE(low.err.find(" pixels (the limit is 0.0001 megapixels; set VELLAMORIX_MAX_PIXELS to raise it)\n"),
-              std::string::npos)
+    EXPECT_NE(low.err.find(" pixels (the limit is 100 pixels; set VELLAMORIX_MAX_PIXELS to raise it)\n"), std::string::npos)
         << low.err;
     EXPECT_FALSE(test::PathExists(dir / "SCENE_1_C.BMP"));
-    for (const char* value : {"0", "-5", "12x", ""}) {
+    const Result one = RunIn(dir, cli, compose, "", "VELLAMORIX_MAX_PIXELS=1 ");
+    EXPECT_NE(one.err.find(" pixels (the limit is 1 pixel; set VELLAMORIX_MAX_PIXELS to raise it)\n"), std::string::npos)
+        << one.err;
+    for (const char* value : {"0", "-5", "12x", "1e99", "0x10", "1.5", "99999999999999999999", ""}) {
         SCOPED_TRACE(value);
         const Result r = RunIn(dir, cli, compose, "", std::string("VELLAMORIX_MAX_PIXELS='") + value + "' ");
         EXPECT_EQ(r.code, 0) << r.err;
+        const std::string warning = std::string("vellamorix: VELLAMORIX_MAX_PIXELS is '") + value +
+                                    "', not a whole number from 1 up: using 268435456\n";
+        EXPECT_EQ(r.err, *value ? warning : "");
     }
     EXPECT_NE(RunIn(dir, cli, {"-h"}).out.find("VELLAMORIX_MAX_PIXELS"), std::string::npos);
+}
+
+// A VELLAMORIX_THREADS that is no whole number from 1 to 64 leaves the processors' count, and
+// says so in one line; the job runs as it would.
+TEST_F(Cli, ThreadBudgetFromTheEnvironment) {
+    MakePair();
+    const Strings compose = {"f1SCENE_1.BMP", "f2SCENE_2.BMP", "ti", "r"};
+    for (const char* value : {"-1", "0", "1e99", "0x10", "abc", "1.5", "99999", "65"}) {
+        SCOPED_TRACE(value);
+        const Result r = RunIn(dir, cli, compose, "", std::string("VELLAMORIX_THREADS='") + value + "' ");
+        EXPECT_EQ(r.code, 0) << r.err;
+        const std::string start = std::string("vellamorix: VELLAMORIX_THREADS is '") + value +
+                                  "', not a whole number from 1 to 64: using ";
+        EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(test::PathExists(dir / "SCENE_1_C.BMP"));
+        std::remove((dir / "SCENE_1_C.BMP").c_str());
+    }
+    EXPECT_EQ(RunIn(dir, cli, compose, "", "VELLAMORIX_THREADS=3 ").err, "");
 }
 
 // Each argument is one token: a name may hold spaces.

@@ -46,7 +46,7 @@ int ReadClean(const std::string& name, const Bytes& bytes, image::ImageBuffer& i
     const std::string path = dir / name;
     test::WriteFile(path, bytes);
     platform::ErrorRecorder recorder;
-    const bool ok = ReadImage(path, image, 1);
+    const bool ok = ReadImage(path, image, image::ErrorSink::Shown());
     if (!ok) {
         EXPECT_FALSE(image.pixels) << name << ": a failed read handed over a block";
         EXPECT_FALSE(recorder.messages.empty()) << name << ": a failed read said nothing";
@@ -55,7 +55,6 @@ int ReadClean(const std::string& name, const Bytes& bytes, image::ImageBuffer& i
     int64_t bytesWanted = 0;
     EXPECT_TRUE(image::PixelBlockBytes(image.width, image.height, bytesWanted)) << name;
     EXPECT_EQ(static_cast<int64_t>(image.pixels.size()), bytesWanted) << name;
-    EXPECT_EQ(image.planes, 1) << name;
     EXPECT_EQ(image.bitsPerPixel, 24) << name;
     return ok;
 }
@@ -275,10 +274,12 @@ TEST(Regressions, Bmp8ShortInALaterBandReportsTheWholeCount) {
     test::WriteFile(dir / "SHORT.BMP", Bmp8(width, height, keep));
     platform::ErrorRecorder recorder;
     image::ImageBuffer image;
-    EXPECT_FALSE(ReadImage(dir / "SHORT.BMP", image, 1));
+    EXPECT_FALSE(ReadImage(dir / "SHORT.BMP", image, image::ErrorSink::Shown()));
     EXPECT_FALSE(image.pixels);
-    EXPECT_EQ(recorder.messages, std::vector<std::string>{"Read " + std::to_string(keep) + " of " +
-                                                          std::to_string(expected)});
+    EXPECT_EQ(recorder.messages,
+              std::vector<std::string>{"'" + (dir / "SHORT.BMP") + "': Read " + std::to_string(keep) + " of " +
+                                       std::to_string(expected) + " (the file ends at byte " +
+                                       std::to_string(test::ReadFile(dir / "SHORT.BMP").size()) + ", inside its pixel data)"});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // matches of wildcard and list runs. The files are built here from coded JPEG streams whose
 // pixels are known.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,24 +84,24 @@ TEST(StereoNames, KnownByNameAndAnMpoByItsIndex) {
     t.Write("one.jpg", test::Mpo({.pictures = {t.left}}));
     const struct {
         std::string name;
-        image::StereoKind byName, byFile;
+        image::stereo::StereoKind byName, byFile;
     } cases[] = {
-        {"a.mpo", image::StereoKind::Mpo, image::StereoKind::Mpo},          {"A.MPO", image::StereoKind::Mpo, image::StereoKind::Mpo},
-        {"a.Jps", image::StereoKind::Jps, image::StereoKind::Jps},          {"a.pns", image::StereoKind::Pns, image::StereoKind::Pns},
-        {"x.mpo.bmp", image::StereoKind::Mpo, image::StereoKind::Mpo},      {"a.jpg", image::StereoKind::None, image::StereoKind::None},
-        {"sets.mpo/a.bmp", image::StereoKind::None, image::StereoKind::None},
-        {t.dir / "pair.jpg", image::StereoKind::None, image::StereoKind::Mpo},  // the MPF segment tells
-        {t.dir / "plain.jpg", image::StereoKind::None, image::StereoKind::None},
-        {t.dir / "pair.bmp", image::StereoKind::None, image::StereoKind::None},  // only a JPEG name is looked into
-        {t.dir / "one.jpg", image::StereoKind::None, image::StereoKind::None},   // one picture is no pair
+        {"a.mpo", image::stereo::StereoKind::Mpo, image::stereo::StereoKind::Mpo},          {"A.MPO", image::stereo::StereoKind::Mpo, image::stereo::StereoKind::Mpo},
+        {"a.Jps", image::stereo::StereoKind::Jps, image::stereo::StereoKind::Jps},          {"a.pns", image::stereo::StereoKind::Pns, image::stereo::StereoKind::Pns},
+        {"x.mpo.bmp", image::stereo::StereoKind::Mpo, image::stereo::StereoKind::Mpo},      {"a.jpg", image::stereo::StereoKind::None, image::stereo::StereoKind::None},
+        {"sets.mpo/a.bmp", image::stereo::StereoKind::None, image::stereo::StereoKind::None},
+        {t.dir / "pair.jpg", image::stereo::StereoKind::None, image::stereo::StereoKind::Mpo},  // the MPF segment tells
+        {t.dir / "plain.jpg", image::stereo::StereoKind::None, image::stereo::StereoKind::None},
+        {t.dir / "pair.bmp", image::stereo::StereoKind::None, image::stereo::StereoKind::None},  // only a JPEG name is looked into
+        {t.dir / "one.jpg", image::stereo::StereoKind::None, image::stereo::StereoKind::None},   // one picture is no pair
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(image::StereoKindOfName(c.name), c.byName);
-        EXPECT_EQ(image::StereoKindOfFile(c.name), c.byFile);
+        EXPECT_EQ(image::stereo::StereoKindOfName(c.name), c.byName);
+        EXPECT_EQ(image::stereo::StereoKindOfFile(c.name), c.byFile);
     }
-    const ops::ComposeFrames mpo{image::StereoKind::Mpo, image::kLeftEye, image::kRightEye, {}};
-    const ops::ComposeFrames pns{image::StereoKind::Pns, image::kLeftEye, image::kRightEye, {}};
+    const ops::ComposeFrames mpo{image::stereo::StereoKind::Mpo, image::stereo::kLeftEye, image::stereo::kRightEye, {}};
+    const ops::ComposeFrames pns{image::stereo::StereoKind::Pns, image::stereo::kLeftEye, image::stereo::kRightEye, {}};
     EXPECT_EQ(DerivedCompositeName("/P/X.MPO", mpo), "/P/X_C.JPG");
     EXPECT_EQ(DerivedCompositeName("/P/X.PNS", pns), "/P/X_C.PNG");
     EXPECT_EQ(ops::DerivedCompositeName("/P/X.BMP", {}), "/P/X_C.BMP");
@@ -258,7 +259,7 @@ TEST(StereoSplit, TheEyesBecomeTheFramesAnMpoEyeKeepingItsBytes) {
     // The first picture without its MP segment is the stream it was made from.
     EXPECT_EQ(test::ReadFile(t.dir / "X_1.JPG"), t.left);
     EXPECT_EQ(test::ReadFile(t.dir / "X_2.JPG"), t.right);
-    EXPECT_EQ(image::StereoKindOfFile(t.Name("x_1.JPG")), image::StereoKind::None);
+    EXPECT_EQ(image::stereo::StereoKindOfFile(t.Name("x_1.JPG")), image::stereo::StereoKind::None);
     // Frames named in another format are coded from the eyes; no rows are dropped.
     t.Split("x.mpo", "l.bmp", "r.bmp");
     const image::ImageBuffer l = ReadImageFile(t.dir / "L.BMP");
@@ -273,6 +274,21 @@ TEST(StereoSplit, TheEyesBecomeTheFramesAnMpoEyeKeepingItsBytes) {
     ASSERT_EQ(e1.height, 8);
     EXPECT_TRUE(RowIs(e1, 3, kDark));
     EXPECT_TRUE(RowIs(e2, 3, kLight));
+}
+
+// A sparse file of a few kilobytes on disk whose index declares a second picture of nearly 4 GiB:
+// the split writes the picture's own stream, not the gigabytes declared.
+TEST(StereoSplit, AnIndexDeclaringGigabytesGivesThePictureItsStream) {
+    StereoRun t;
+    constexpr int64_t kDeclared = 0xFFFF0000;
+    const Bytes file = test::Mpo({.pictures = {t.left, t.right}, .sizes = {-1, kDeclared}});
+    t.Write("x.mpo", file);
+    const int64_t second = static_cast<int64_t>(file.size() - t.right.size());
+    ASSERT_EQ(truncate((t.dir / "x.mpo").c_str(), second + kDeclared), 0);
+    t.Split("x.mpo");
+    EXPECT_EQ(t.app.errors(), Strings{});
+    EXPECT_EQ(test::ReadFile(t.dir / "X_1.JPG"), t.left);
+    EXPECT_EQ(test::ReadFile(t.dir / "X_2.JPG"), t.right);
 }
 
 TEST(StereoPns, TheHalvesOfAPngPictureRightEyeOnTheLeft) {

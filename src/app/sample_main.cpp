@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         }
         const std::string name = folder + "/SCENE_" + std::to_string(frame) + ".BMP";
         std::string written = name;  // the writer upper-cases its copy
-        if (!vx::image::WriteImage(written, image, 1)) {
+        if (!vx::image::WriteImage(written, image, vx::image::ErrorSink::Shown())) {
             std::fprintf(stderr, "%s: could not write '%s'\n", argv[0], name.c_str());
             return 1;
         }

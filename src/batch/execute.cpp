@@ -92,8 +92,7 @@ bool NextListLine(RunHost& dlg, ListFile& list, std::string& buffer) {
 
 // message, then which file and why it could not be opened; errno is read at once.
 std::string NotFoundMessage(const char* message, const std::string& name) {
-    if (errno == platform::kNotRegularFile) return platform::NotRegularFileMessage(name);
-    return std::string(message) + ": '" + name + "': " + std::strerror(errno);
+    return platform::OpenFailureMessage(std::string(message) + ": ", name, "", errno);
 }
 
 // Opens a list given by its upper-cased name; reports message when it can't be opened.
@@ -212,7 +211,7 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
     std::vector<Pair> pairs;
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
         // A stereo source holds its pair: its own job, Image 2 left empty.
-        if (image::StereoKindOfName(it->name) != image::StereoKind::None) {
+        if (image::stereo::StereoKindOfName(it->name) != image::stereo::StereoKind::None) {
             pairs.push_back({it->fullPath, ""});
             continue;
         }

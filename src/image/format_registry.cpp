@@ -4,16 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/format_text.h"
 #include "image/row_feed.h"
 #include "platform/ascii.h"
 #include "platform/fs.h"
 
 namespace vx::image {
 
-bool ReadImage(const std::string& path, ImageBuffer& image, int showErrors, const ImageFormat** chosen) {
-    const ImageFormat* format = ProbeFormat(path, showErrors);
+bool ReadImage(const std::string& path, ImageBuffer& image, ErrorSink& errors, const ImageFormat** chosen) {
+    const ImageFormat* format = ProbeFormat(path, errors);
     if (chosen) *chosen = format;
-    const bool read = format && RunFormat([&] { return format->read(path, image, showErrors); });
+    const bool read = format && RunFormat([&] { return format->read(path, image, errors); });
     if (RowFeed* feed = RowFeed::Current()) {
         if (read)
             feed->Finish(image.pixels.data(), image.height, image.width);
@@ -23,14 +24,19 @@ bool ReadImage(const std::string& path, ImageBuffer& image, int showErrors, cons
     return read;
 }
 
-bool WriteImage(std::string& path, const ImageBuffer& image, int showErrors, const ImageFormat** chosen,
+bool ReadImageInfo(const std::string& path, ImageSize& size, ErrorSink& errors, const ImageFormat** chosen) {
+    const ImageFormat* format = ProbeFormat(path, errors);
+    if (chosen) *chosen = format;
+    return format && RunFormat([&] { return format->info(path, size, errors); });
+}
+
+bool WriteImage(std::string& path, const ImageBuffer& image, ErrorSink& errors, const ImageFormat** chosen,
                 const WriteOptions& options) {
     platform::UpperAsciiInPlace(path);
     const ImageFormat* format = FormatForWriting(path);
     if (chosen) *chosen = format;
     return format && RunFormat([&] {
-               return format->write(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel,
-                                    showErrors, options);
+               return format->write(path, image.height, image.width, image.pixels.data(), errors, options);
            });
 }
 
@@ -41,21 +47,23 @@ const ImageFormat* FormatForWriting(const std::string& upperPath) {
     return chosen;
 }
 
-const ImageFormat* ProbeFormat(const std::string& path, int showErrors) {
-    const ErrorReport report{showErrors};
+const ImageFormat* ProbeFormat(const std::string& path, ErrorSink& errors) {
     FILE* file = platform::OpenForRead(path);
     if (!file) {
-        report(OpenFailureText("Error opening '%s': %s\n", path));
+        const int error = errno;
+        std::string text = platform::OpenFailureMessage("Error opening ", path, "", error);
+        if (error != platform::kNotRegularFile) text += '\n';  // the probe's own text ends its line
+        errors.Report(text);
         return nullptr;
     }
     const int first = std::fgetc(file);
     if (first == EOF) {
-        report("JERR_INPUT_EMPTY");
+        errors.Report("JERR_INPUT_EMPTY");
         std::fclose(file);
         return nullptr;
     }
     if (std::ungetc(first, file) == EOF) {
-        report("JERR_UNGETC_FAILED");
+        errors.Report("JERR_UNGETC_FAILED");
         std::fclose(file);
         return nullptr;
     }
@@ -70,7 +78,7 @@ const ImageFormat* ProbeFormat(const std::string& path, int showErrors) {
         if (format.ReadsStart(std::string_view(reinterpret_cast<const char*>(head), headSize))) return &format;
     std::string bytes;
     for (size_t i = 0; i < headSize; ++i) bytes += FormatText(i ? " %02X" : "%02X", head[i]);
-    report("JERR_UNKNOWN_FORMAT for input file '" + path + "' (it starts with " + bytes + ")");
+    errors.Report("JERR_UNKNOWN_FORMAT for input file '" + path + "' (it starts with " + bytes + ")");
     return nullptr;
 }
 

@@ -14,8 +14,8 @@ std::span<const ImageFormat> ImageFormats();
 
 // The format for reading a file: by the file's own name first (".tga", then ".jpg" or ".jpeg",
 // then ".png"; the folders play no part), then by its first bytes ('B' for BMP, the PNG
-// signature for PNG). nullptr after a report (shown while showErrors is set).
-const ImageFormat* ProbeFormat(const std::string& path, int showErrors);
+// signature for PNG). nullptr after a report to errors.
+const ImageFormat* ProbeFormat(const std::string& path, ErrorSink& errors);
 
 // The format for writing an upper-cased path: the last row whose name the file's own name holds
 // (so ".PNG" wins over ".BMP", which wins over ".JPG" or ".JPEG", which win over ".TGA");
@@ -24,12 +24,17 @@ const ImageFormat* FormatForWriting(const std::string& upperPath);
 
 // Probes the file and hands it to the chosen format's reader. False when no format fits or the
 // read fails. chosen, when given, receives the probed format (nullptr when none fits).
-bool ReadImage(const std::string& path, ImageBuffer& image, int showErrors, const ImageFormat** chosen = nullptr);
+bool ReadImage(const std::string& path, ImageBuffer& image, ErrorSink& errors, const ImageFormat** chosen = nullptr);
+
+// The size a read would give, from the file's headers alone (see ImageInfoReader): probes the
+// file and hands it to the chosen format's header reader. False when no format fits or the
+// header is refused; chosen as for ReadImage.
+bool ReadImageInfo(const std::string& path, ImageSize& size, ErrorSink& errors, const ImageFormat** chosen = nullptr);
 
 // Upper-cases path in place, chooses the format from its last component and writes. False
 // (silently) when that names none of the formats, else the format's own result. chosen as for
 // ReadImage; options go to the format.
-bool WriteImage(std::string& path, const ImageBuffer& image, int showErrors, const ImageFormat** chosen = nullptr,
+bool WriteImage(std::string& path, const ImageBuffer& image, ErrorSink& errors, const ImageFormat** chosen = nullptr,
                 const WriteOptions& options = {});
 
 // True when the text after the last '.' is exactly a format's upper-case extension: "TGA",

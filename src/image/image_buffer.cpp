@@ -1,43 +1,35 @@
 #include "image/image_buffer.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "platform/environment.h"
 
 namespace vx::image {
 namespace {
 
-std::atomic<int64_t> g_maxPixels{0};  // 0: not read yet
+std::atomic<int64_t> g_maxPixels{0};  // 0: not set, the environment's
 
-int64_t MaxPixelsFromEnvironment() {
-    const char* text = std::getenv("VELLAMORIX_MAX_PIXELS");
-    if (!text || *text < '0' || *text > '9') return kDefaultMaxPixels;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < 1) return kDefaultMaxPixels;
-    return value;
-}
-
-// Megapixels with up to six significant digits: "268.435", "1", "0.001".
-std::string MegapixelsText(int64_t pixels) {
+// The limit as the message says it: "1 pixel", "999 pixels" below a megapixel, else megapixels
+// with up to six significant digits ("1 megapixel", "268.435 megapixels").
+std::string LimitText(int64_t pixels) {
+    if (pixels < 1000000) return std::to_string(pixels) + (pixels == 1 ? " pixel" : " pixels");
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", static_cast<double>(pixels) / 1e6);
-    return text;
+    return text + std::string(std::string_view(text) == "1" ? " megapixel" : " megapixels");
 }
 
 }  // namespace
 
 int64_t MaxImagePixels() {
-    int64_t limit = g_maxPixels.load(std::memory_order_relaxed);
-    if (limit == 0) {
-        int64_t unread = 0;
-        g_maxPixels.compare_exchange_strong(unread, MaxPixelsFromEnvironment(), std::memory_order_relaxed);
-        limit = g_maxPixels.load(std::memory_order_relaxed);
-    }
-    return limit;
+    static const int64_t fromEnvironment = platform::WholeNumberVariable(
+        "VELLAMORIX_MAX_PIXELS", 1, std::numeric_limits<int64_t>::max(), kDefaultMaxPixels);
+    const int64_t limit = g_maxPixels.load(std::memory_order_relaxed);
+    return limit ? limit : fromEnvironment;
 }
 
 void SetMaxImagePixels(int64_t pixels) { g_maxPixels = pixels < 1 ? kDefaultMaxPixels : pixels; }
@@ -47,8 +39,7 @@ bool WithinPixelLimit(const std::string& name, int64_t width, int64_t height, st
     const int64_t limit = MaxImagePixels();
     if (width <= limit / height) return true;  // divided first: no product can overflow
     message = "'" + name + "' is too large: " + std::to_string(width) + " x " + std::to_string(height) +
-              " pixels (the limit is " + MegapixelsText(limit) +
-              " megapixels; set VELLAMORIX_MAX_PIXELS to raise it)";
+              " pixels (the limit is " + LimitText(limit) + "; set VELLAMORIX_MAX_PIXELS to raise it)";
     return false;
 }
 
@@ -84,6 +75,14 @@ ImageBuffer ImageBuffer::Allocate(int64_t width, int64_t height) {
     image.width = static_cast<int32_t>(width);
     image.height = static_cast<int32_t>(height);
     return image;
+}
+
+bool HandOver(int32_t height, int32_t width, platform::PixelBlock&& block, ImageBuffer& image) {
+    image.height = height;
+    image.width = width;
+    image.bitsPerPixel = 24;
+    image.pixels = std::move(block);
+    return true;
 }
 
 ImageBuffer ImageBuffer::Placeholder() {

@@ -18,7 +18,8 @@ bool PixelBlockBytes(int64_t width, int64_t height, int64_t& bytes);
 
 // The pixel limit: the most pixels (width × height) of any image read or made, so that a small
 // file claiming a huge image is refused before memory is taken for it. VELLAMORIX_MAX_PIXELS when
-// it holds a whole number from 1 up, else kDefaultMaxPixels; read once, on first use.
+// it holds a whole number from 1 up, else kDefaultMaxPixels (a value set but not such a number
+// is said in one line on standard error); read once, on first use.
 inline constexpr int64_t kDefaultMaxPixels = int64_t{1} << 28;  // 16384 x 16384
 int64_t MaxImagePixels();
 // Sets the limit for the rest of the process (tests, fuzz targets); below 1: the default.
@@ -26,9 +27,9 @@ void SetMaxImagePixels(int64_t pixels);
 
 // True when a width × height image named name is within the pixel limit. Otherwise false, with
 // message set to "'NAME' is too large: W x H pixels (the limit is N megapixels; set
-// VELLAMORIX_MAX_PIXELS to raise it)". Every reader calls it as soon as its header gives the size,
-// before allocating anything for the pixels, and reports the message; every job calls it for an
-// image it makes. A negative size is left to the caller's own checks (true).
+// VELLAMORIX_MAX_PIXELS to raise it)", a limit below one megapixel said in pixels ("1 pixel").
+// Every reader calls it as soon as its header gives the size, before allocating anything for the
+// pixels, and reports the message; every job calls it for an image it makes. A negative size is left to the caller's own checks (true).
 bool WithinPixelLimit(const std::string& name, int64_t width, int64_t height, std::string& message);
 
 // The text of a failed pixel-block allocation: "memory allocation error: WHAT needs W x H pixels
@@ -38,10 +39,10 @@ std::string AllocationFailureMessage(const std::string& what, int64_t width, int
 // Sets the padding bytes of each of the height rows of a block in this layout to zero.
 void ClearRowPadding(uint8_t* block, int64_t width, int64_t height);
 
+// bitsPerPixel is 24 for every image, whatever its file held: the display titles show it.
 struct ImageBuffer {
     int32_t height = 0;
     int32_t width = 0;
-    int32_t planes = 1;
     int32_t bitsPerPixel = 24;
     platform::PixelBlock pixels;
 
@@ -57,5 +58,8 @@ struct ImageBuffer {
     // The 10 × 10 image without pixels that a slot shows when it has no image.
     static ImageBuffer Placeholder();
 };
+
+// Fills a reader's image after a successful read (24 bits per pixel) and answers true.
+bool HandOver(int32_t height, int32_t width, platform::PixelBlock&& block, ImageBuffer& image);
 
 }  // namespace vx::image

@@ -3,22 +3,32 @@
 // read and write has its working state in the call, so any number of them may run at once on
 // different threads. Height comes before width in both operations.
 #include <cstdint>
-#include <cstdio>
-#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "image/error_sink.h"
 #include "image/image_buffer.h"
 #include "platform/fs.h"
 
 namespace vx::image {
 
-// Reads a file. True on success: image holds the size, planes (1), bits per pixel (24) and a new
-// pixel block in the ImageBuffer layout. False on failure: image is left as it was, and the reason
-// has been reported (shown while showErrors is set).
-using ImageReader = bool (*)(const std::string& path, ImageBuffer& image, int showErrors);
+// Reads a file. True on success: image holds the size, bits per pixel (24) and a new pixel block
+// in the ImageBuffer layout. False on failure: image is left as it was, and the reason
+// has been reported to errors.
+using ImageReader = bool (*)(const std::string& path, ImageBuffer& image, ErrorSink& errors);
+
+// The size of the image that a read of a file gives.
+struct ImageSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Reads a file's headers alone, as the format's reader reads them, with the same checks and the
+// same messages for a header it refuses (the pixel limit among them): true with the size the
+// read would give, false after the report. Nothing is decoded, and no memory is taken for the
+// pixels; a file whose header is fine may still fail to read.
+using ImageInfoReader = bool (*)(const std::string& path, ImageSize& size, ErrorSink& errors);
 
 // What the caller knows about the image it writes. A Composite alternates the rows of two frames,
 // so a lossy format must not mix neighbouring rows; a lossless one may ignore this.
@@ -27,9 +37,9 @@ struct WriteOptions {
 };
 
 // Writes a file from the caller's block (neither changed nor taken over). True when the file is
-// written; false after reporting the failure (shown while showErrors is set).
+// written; false after reporting the failure to errors.
 using ImageWriter = bool (*)(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
-                             int32_t bitsPerPixel, int showErrors, const WriteOptions& options);
+                             ErrorSink& errors, const WriteOptions& options);
 
 struct ImageFormat {
     const char* name;       // "TGA", "JPEG", "BMP", "PNG"
@@ -37,6 +47,7 @@ struct ImageFormat {
     const char* writeName;  // chosen for writing when the upper-cased file name holds this
     int firstByte;          // chosen for reading when the file starts with this byte; -1: never
     bool lossless;          // a file written reads back with the same pixels
+    ImageInfoReader info;
     ImageReader read;
     ImageWriter write;
     const char* readAlias = nullptr;   // a second readName (".jpeg"), nullptr: none
@@ -76,51 +87,5 @@ bool RunFormat(const Call& call) {
         return false;
     }
 }
-
-// How a read or write reports why it failed: counted always, shown in the error box while
-// showErrors is set.
-struct ErrorReport {
-    int showErrors;
-    void operator()(const std::string& text) const;
-};
-
-// While one is alive on a thread, the reports of that thread's reads and writes are kept here in
-// place of being made: a worker thread reads or codes for a job, and the job's own thread makes
-// the reports later, at the point where it would have read or written itself.
-class ReportCapture {
-public:
-    ReportCapture();
-    ~ReportCapture();
-    ReportCapture(const ReportCapture&) = delete;
-    ReportCapture& operator=(const ReportCapture&) = delete;
-
-    struct Report {
-        int showErrors;
-        std::string text;
-    };
-    // Makes the kept reports, in order, and forgets them. Call on the thread that may report.
-    static void Replay(std::vector<Report>& reports);
-
-    std::vector<Report> reports;
-
-private:
-    ReportCapture* m_previous;
-};
-
-// Writes path through a temporary file that replaces an old file of that name only once it is
-// complete. write puts the bytes into the open file and answers "" or why it failed. False after
-// the report: "couldn't open '%s' for writing: ..." or "Error writing '%s': ...".
-bool WriteThroughTemporary(const std::string& path, const ErrorReport& report,
-                           const std::function<std::string(FILE* file)>& write);
-
-// Fills a reader's image after a successful read (1 plane, 24 bits) and answers true.
-bool HandOver(int32_t height, int32_t width, platform::PixelBlock&& block, ImageBuffer& image);
-
-// printf-style formatting into a std::string of any length.
-std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// The report after platform::OpenForRead failed on path, from errno: the refusal of what is not
-// a regular file, else format ("... '%s': %s") with the path and the system's text.
-std::string OpenFailureText(const char* format, const std::string& path);
 
 }  // namespace vx::image

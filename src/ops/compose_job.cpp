@@ -84,7 +84,7 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     bool read1;
     {
         const image::RowFeed::Scope scope(threaded ? &feeds[0] : nullptr);
-        read1 = ReadFrame(image1Name, frames.eye1, image1, ctx.ShowErrors());
+        read1 = ReadFrame(image1Name, frames.eye1, image1, image::ErrorSink::Of(ctx.ShowErrors()));
     }
     if (!read1) {
         FailJob(ctx, "Error reading '" + image1Name + "'", true);
@@ -97,7 +97,7 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
         read2Ok = read2.Finish(image2);
     } else {
         const image::RowFeed::Scope scope(threaded ? &feeds[1] : nullptr);
-        read2Ok = ReadFrame(image2Name, frames.eye2, image2, ctx.ShowErrors());
+        read2Ok = ReadFrame(image2Name, frames.eye2, image2, image::ErrorSink::Of(ctx.ShowErrors()));
     }
     if (!read2Ok) {
         FailJob(ctx, "Error reading '" + image2Name + "'", true);

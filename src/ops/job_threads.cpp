@@ -9,12 +9,11 @@
 
 namespace vx::ops {
 
-void BackgroundRead::Start(const std::string& name, bool showErrors, image::RowFeed* feed, image::StereoEye eye) {
-    m_thread = std::thread([this, name, showErrors, feed, eye] {
-        image::ReportCapture capture;
+void BackgroundRead::Start(const std::string& name, bool showErrors, image::RowFeed* feed, image::stereo::StereoEye eye) {
+    m_errors = image::ErrorSink::Keeping(showErrors);
+    m_thread = std::thread([this, name, feed, eye] {
         const image::RowFeed::Scope scope(feed);
-        m_read = ReadFrame(name, eye, m_image, showErrors);
-        m_reports = std::move(capture.reports);
+        m_read = ReadFrame(name, eye, m_image, m_errors);
     });
 }
 
@@ -24,7 +23,7 @@ void BackgroundRead::Wait() {
 
 bool BackgroundRead::Finish(image::ImageBuffer& image) {
     Wait();
-    image::ReportCapture::Replay(m_reports);
+    m_errors.Replay();
     if (m_read) image = std::move(m_image);
     return m_read;
 }
@@ -66,9 +65,9 @@ bool BackgroundWrite::Write(std::string& name, const image::ImageBuffer& image, 
     bool written;
     if (m_ok) {
         platform::UpperAsciiInPlace(name);
-        written = image::RunFormat([&] { return WriteEncodedJpeg(name, m_coded, showErrors); });
+        written = image::RunFormat([&] { return WriteEncodedJpeg(name, m_coded, image::ErrorSink::Of(showErrors)); });
     } else {
-        written = WriteImage(name, image, showErrors, nullptr, options);
+        written = WriteImage(name, image, image::ErrorSink::Of(showErrors), nullptr, options);
     }
     m_coded.reset();
     m_ok = false;

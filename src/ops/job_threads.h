@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "image/error_sink.h"
 #include "image/image_format.h"
 #include "image/jpeg/jpeg_format.h"
 #include "image/row_feed.h"
@@ -26,7 +27,8 @@ public:
 
     // feed, when given, receives the rows as they are read (it must outlive this object); eye
     // picks one eye of a stereo source.
-    void Start(const std::string& name, bool showErrors, image::RowFeed* feed = nullptr, image::StereoEye eye = image::kWholeFile);
+    void Start(const std::string& name, bool showErrors, image::RowFeed* feed = nullptr,
+               image::stereo::StereoEye eye = image::stereo::kWholeFile);
     // Waits for the read, makes its reports and hands over the image; the result of ReadImage.
     bool Finish(image::ImageBuffer& image);
 
@@ -35,7 +37,7 @@ private:
     std::thread m_thread;
     image::ImageBuffer m_image;
     bool m_read = false;
-    std::vector<image::ReportCapture::Report> m_reports;
+    image::ErrorSink m_errors = image::ErrorSink::Keeping(false);  // the worker's reports
 };
 
 // Codes an image for a later write on a worker thread, for a name that chooses a format able to

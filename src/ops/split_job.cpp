@@ -95,7 +95,7 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
     bool read;
     {
         const image::RowFeed::Scope scope(workers > 0 ? &feed : nullptr);
-        read = ReadImage(compositeName, composite, ctx.ShowErrors());
+        read = ReadImage(compositeName, composite, image::ErrorSink::Of(ctx.ShowErrors()));
     }
     if (!read) {
         FailJob(ctx, "ERROR reading Composite file", true);

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "image/format_registry.h"
-#include "image/jpeg/jpeg_format.h"
 #include "ops/job_support.h"
 #include "platform/ascii.h"
 #include "platform/fs.h"
@@ -13,15 +12,13 @@ namespace vx::ops {
 namespace {
 
 // An MPO eye written as JPEG keeps its coded bytes; every other frame is coded from its pixels.
-bool WriteEye(const std::string& source, image::StereoKind kind, image::StereoEye eye, std::string& name, const image::ImageBuffer& frame,
-              bool showErrors) {
+bool WriteEye(const std::string& source, image::stereo::StereoKind kind, image::stereo::StereoEye eye, std::string& name,
+              const image::ImageBuffer& frame, bool showErrors) {
     platform::UpperAsciiInPlace(name);
     const image::ImageFormat* format = image::FormatForWriting(name);
-    if (kind == image::StereoKind::Mpo && format && std::string_view(format->name) == "JPEG") {
-        image::EncodedImage coded;
-        return LoadMpoPicture(source, eye, coded, showErrors) && WriteEncodedJpeg(name, coded, showErrors);
-    }
-    return WriteImage(name, frame, showErrors);
+    if (kind == image::stereo::StereoKind::Mpo && format && std::string_view(format->name) == "JPEG")
+        return WriteMpoPicture(source, eye, name, image::ErrorSink::Of(showErrors));
+    return WriteImage(name, frame, image::ErrorSink::Of(showErrors));
 }
 
 }  // namespace
@@ -31,13 +28,13 @@ ComposeFrames ComposeFramesOf(const JobRequest& request) {
     if (!request.image2Name.empty() && request.image2Name != request.image1Name) {
         ComposeFrames files;
         for (const std::string* name : {&request.image1Name, &request.image2Name})
-            if (image::StereoKindOfName(*name) != image::StereoKind::None)
+            if (image::stereo::StereoKindOfName(*name) != image::stereo::StereoKind::None)
                 files.refusal = "'" + *name + "' holds both eyes: name it as Image 1 with Image 2 empty";
         return files;
     }
-    const image::StereoKind kind = image::StereoKindOfFile(request.image1Name);
-    if (kind == image::StereoKind::None) return {};
-    return {kind, image::kLeftEye, image::kRightEye, {}};
+    const image::stereo::StereoKind kind = image::stereo::StereoKindOfFile(request.image1Name);
+    if (kind == image::stereo::StereoKind::None) return {};
+    return {kind, image::stereo::kLeftEye, image::stereo::kRightEye, {}};
 }
 
 std::string DerivedCompositeName(const std::string& image1Name, const ComposeFrames& frames) {
@@ -48,8 +45,8 @@ std::string DerivedCompositeName(const std::string& image1Name, const ComposeFra
 
 bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
     const std::string& source = request.compositeName;
-    const image::StereoKind kind = image::StereoKindOfName(source);
-    if (kind == image::StereoKind::None) return false;
+    const image::stereo::StereoKind kind = image::stereo::StereoKindOfName(source);
+    if (kind == image::stereo::StereoKind::None) return false;
     ctx.SetMessageLine("Executing....");
 
     NameParts parts = SplitAtLastDot(source);
@@ -66,12 +63,12 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
         }
     }
 
-    const image::StereoEye eyes[2] = {image::kLeftEye, image::kRightEye};
+    const image::stereo::StereoEye eyes[2] = {image::stereo::kLeftEye, image::stereo::kRightEye};
     const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
     image::ImageBuffer frames[2];
     for (int k = 0; k < 2; ++k) {
         ctx.SetMessageLine("Separating Image " + std::to_string(k + 1));
-        if (!ReadStereoEye(source, kind, eyes[k], frames[k], ctx.ShowErrors())) {
+        if (!ReadStereoEye(source, kind, eyes[k], frames[k], image::ErrorSink::Of(ctx.ShowErrors()))) {
             FailJob(ctx, "ERROR reading Composite file", true);
             return true;
         }

@@ -10,11 +10,11 @@ namespace vx::ops {
 
 // What a compose job reads for its frames.
 struct ComposeFrames {
-    image::StereoKind kind = image::StereoKind::None;  // None: two files
-    image::StereoEye eye1 = image::kWholeFile;
-    image::StereoEye eye2 = image::kWholeFile;
+    image::stereo::StereoKind kind = image::stereo::StereoKind::None;  // None: two files
+    image::stereo::StereoEye eye1 = image::stereo::kWholeFile;
+    image::stereo::StereoEye eye2 = image::stereo::kWholeFile;
     std::string refusal;  // a stereo source named beside another frame: why the job can't run
-    bool stereo() const { return kind != image::StereoKind::None; }
+    bool stereo() const { return kind != image::stereo::StereoKind::None; }
 };
 
 // Image 1 a stereo source and Image 2 empty or the same name: the left eye is Image 1 and the

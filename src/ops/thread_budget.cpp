@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
+
+#include "platform/environment.h"
 
 namespace vx::ops {
 namespace {
@@ -17,25 +17,20 @@ int ProcessorsAvailable() {
     return std::clamp(CPU_COUNT(&set), 1, kMaxJobThreads);
 }
 
-std::atomic<int> g_budget{0};  // 0: not read yet
+std::atomic<int> g_budget{0};  // 0: not set, the environment's
 
 }  // namespace
 
 int ParseThreadBudget(const char* text, int fallback) {
-    if (!text || !*text || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 3)
-        return fallback;
-    const int n = std::atoi(text);
-    return n >= 1 && n <= kMaxJobThreads ? n : fallback;
+    return static_cast<int>(platform::ParseWholeNumber("VELLAMORIX_THREADS", text, 1, kMaxJobThreads, fallback).value);
 }
 
 int JobThreadBudget() {
-    int budget = g_budget.load(std::memory_order_relaxed);
-    if (budget == 0) {
-        int unread = 0;
-        g_budget.compare_exchange_strong(unread, ParseThreadBudget(std::getenv("VELLAMORIX_THREADS"), ProcessorsAvailable()), std::memory_order_relaxed);
-        budget = g_budget.load(std::memory_order_relaxed);
-    }
-    return budget;
+    // Read once; a value that is no whole number from 1 to kMaxJobThreads is said on standard error.
+    static const int fromEnvironment = static_cast<int>(
+        platform::WholeNumberVariable("VELLAMORIX_THREADS", 1, kMaxJobThreads, ProcessorsAvailable()));
+    const int budget = g_budget.load(std::memory_order_relaxed);
+    return budget ? budget : fromEnvironment;
 }
 
 void SetJobThreadBudget(int threads) { g_budget.store(std::max(threads, 1), std::memory_order_relaxed); }

@@ -6,8 +6,9 @@ namespace vx::ops {
 inline constexpr int kMaxJobThreads = 64;
 
 // VELLAMORIX_THREADS when it holds a whole number from 1 to kMaxJobThreads, else the number of
-// processors the process may run on (its affinity mask). Read from the environment once, the
-// first time it is asked for; later changes to the environment do not count.
+// processors the process may run on (its affinity mask); a value that is set but not such a
+// number is said in one line on standard error. Read from the environment once, the first time
+// it is asked for; later changes to the environment do not count.
 int JobThreadBudget();
 
 // The budget a VELLAMORIX_THREADS text asks for, or fallback when text is missing or is not a

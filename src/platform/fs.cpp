@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/ascii.h"
 #include "platform/fs_private.h"
@@ -79,6 +80,14 @@ FILE* OpenPathForRead(const std::string& path, bool text) {
 }
 
 std::string NotRegularFileMessage(const std::string& name) { return "'" + name + "' is not a regular file"; }
+
+std::string OpenFailureMessage(std::string_view before, const std::string& name, std::string_view after, int error) {
+    if (error == kNotRegularFile) return NotRegularFileMessage(name);
+    std::string text(before);
+    text += "'" + name + "'";
+    text += after;
+    return text + ": " + std::strerror(error);
+}
 
 bool NamesSpecialFile(const std::string& name) {
     struct stat st;

@@ -32,6 +32,9 @@ FILE* OpenPathForRead(const std::string& path, bool text = false);
 // "'NAME' is not a regular file".
 inline constexpr int kNotRegularFile = ENODEV;
 std::string NotRegularFileMessage(const std::string& name);
+// Why name could not be opened, error being the errno the attempt left: the message above when
+// it was refused as not a regular file, else "BEFORE'NAME'AFTER: REASON" with the system's text.
+std::string OpenFailureMessage(std::string_view before, const std::string& name, std::string_view after, int error);
 // True when name leads to something other than a regular file or a folder; looks without opening.
 bool NamesSpecialFile(const std::string& name);
 

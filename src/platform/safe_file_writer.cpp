@@ -139,7 +139,7 @@ bool SafeFileWriter::Open(const std::string& name) {
     struct stat st;
     m_replacing = stat(m_targetPath.c_str(), &st) == 0;
     if (m_replacing) {
-        if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile);
         // A file its owner made read-only is not replaced behind their back.
         if (access(m_targetPath.c_str(), W_OK) != 0) return fail(errno);
         mode = st.st_mode & 07777;
@@ -216,7 +216,7 @@ bool SafeFileWriter::Commit() {
     return ok;
 }
 
-const char* SafeFileWriter::Reason() const { return std::strerror(m_error != 0 ? m_error : EIO); }
+const char* SafeFileWriter::Reason() const { return std::strerror(Error()); }
 
 bool SafeFileWriter::Name(int fd) {
     // A new file takes its name in one step. An existing target is replaced atomically by a

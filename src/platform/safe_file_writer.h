@@ -1,5 +1,6 @@
 #pragma once
 // The safe writer of the file services: a save that never damages what was there before.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -25,7 +26,9 @@ public:
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
-    // Creates the new, still nameless file for the named target. False when it cannot be created.
+    // Creates the new, still nameless file for the named target. False when it cannot be created,
+    // or when the target is there but is a folder (EISDIR) or not a regular file (kNotRegularFile
+    // of fs.h: a FIFO or a device is never written into).
     bool Open(const std::string& name);
     FILE* File() { return m_file; }
     // Flushes and closes the new file and gives it the target's name. False (and nothing left
@@ -34,7 +37,9 @@ public:
     // Drops the new file; the target is untouched. Keeps errno as it was, and takes it as the
     // reason of the failure when none was recorded yet.
     void Abandon();
-    // Why Open or Commit failed, or the write that came before Abandon: the system's text for it.
+    // Why Open or Commit failed, or the write that came before Abandon: its errno, and the
+    // system's text for it.
+    int Error() const { return m_error != 0 ? m_error : EIO; }
     const char* Reason() const;
 
 private:

@@ -171,9 +171,9 @@ void CMainDlg::LoadSlotImage(ops::FrameSlot slot) {
     // that is no file yet (a new output name, a wildcard) is not an error either: the placeholder
     // shows without a message; a file that exists and cannot be read still reports. A stereo
     // source shows its right eye as Image 2, else its left eye.
-    const image::StereoEye eye = slot == ops::kSlotImage2 ? image::kRightEye : image::kLeftEye;
+    const image::stereo::StereoEye eye = slot == ops::kSlotImage2 ? image::stereo::kRightEye : image::stereo::kLeftEye;
     const bool isFile = name.find_first_of("*?") == std::string::npos && platform::NameExists(name);
-    if (!isFile || !m_backend.ReadsFilesForDisplay() || !ReadShownImage(name, eye, image, ShowErrors()))
+    if (!isFile || !m_backend.ReadsFilesForDisplay() || !ReadShownImage(name, eye, image, image::ErrorSink::Of(ShowErrors())))
         image = image::ImageBuffer::Placeholder();
     ShowSlotImage(slot, image);
 }

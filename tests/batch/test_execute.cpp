@@ -29,7 +29,7 @@ using Strings = std::vector<std::string>;
 // A width × height 24-bit BMP whose bytes depend on seed.
 void WriteBmp(const std::string& path, int width, int height, int seed = 1) {
     std::string name = path;
-    ASSERT_TRUE(WriteImage(name, test::TaggedImage(width, height, seed), 1)) << path;
+    ASSERT_TRUE(WriteImage(name, test::TaggedImage(width, height, seed), image::ErrorSink::Shown())) << path;
 }
 
 // The files each job saved, from the message line, in order.

@@ -25,7 +25,7 @@ const int kButtons[] = {kDisplayComposite, kDisplayFrame1, kDisplayFrame2, kDele
 
 void WriteBmp(const std::string& path, int width, int height) {
     std::string name = path;
-    ASSERT_TRUE(WriteImage(name, test::TaggedImage(width, height, 0), 1));
+    ASSERT_TRUE(WriteImage(name, test::TaggedImage(width, height, 0), image::ErrorSink::Shown()));
 }
 
 void Apply(HeadlessApp& app, std::string line) { ApplyOptions(app.services(), line); }

@@ -12,7 +12,7 @@
 #include "support/files.h"
 #include "support/images.h"
 #include "support/limits.h"
-#include "support/reads.h"
+#include "support/byte_reads.h"
 #include "support/unprivileged.h"
 
 namespace vx {
@@ -26,9 +26,9 @@ using test::TempDir;
 
 using test::ReadResult;
 
-ReadResult ReadBmpFile(const std::string& path, int showErrors = 1) { return test::ReadRecorded(image::ReadBmp, path, showErrors); }
+ReadResult ReadBmpFile(const std::string& path, bool shown = true) { return test::ReadRecorded(image::ReadBmp, path, shown); }
 
-ReadResult ReadBytes(const TempDir& dir, const Bytes& bytes) { return test::ReadBytesRecorded(image::ReadBmp, dir / "in.bmp", bytes); }
+ReadResult ReadBytes(const Bytes& bytes) { return test::ReadBytesAs(image::ReadBmp, "in.bmp", bytes); }
 
 struct WriteResult {
     bool written = false;
@@ -38,7 +38,7 @@ struct WriteResult {
 WriteResult WriteBmpFile(const std::string& path, const image::ImageBuffer& image) {
     platform::ErrorRecorder recorder;
     WriteResult w;
-    w.written = image::WriteBmp(path, image.height, image.width, image.pixels.data(), image.bitsPerPixel, 1);
+    w.written = image::WriteBmp(path, image.height, image.width, image.pixels.data(), image::ErrorSink::Shown());
     w.messages = recorder.messages;
     return w;
 }
@@ -51,14 +51,11 @@ image::ImageBuffer Pattern(int32_t width, int32_t height) {
     return image;
 }
 
-Bytes Block(const image::ImageBuffer& image) {
-    const int64_t n = image.stride() * image.height;
-    return Bytes(image.pixels.data(), image.pixels.data() + n);
-}
+using test::BlockOf;
 
 // The block as a reader leaves it: the pixels, with zero padding.
 Bytes ClearedBlock(const image::ImageBuffer& image) {
-    Bytes bytes = Block(image);
+    Bytes bytes = BlockOf(image);
     image::ClearRowPadding(bytes.data(), image.width, image.height);
     return bytes;
 }
@@ -153,16 +150,16 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
         Bytes bytes;
         const char* message;
     } cases[] = {
-        {"13 bytes", tooShort, "JERR_INPUT_EOF while reading BMP header"},
+        {"13 bytes", tooShort, "'in.bmp': JERR_INPUT_EOF while reading BMP header (the file ends at byte 13, inside its header)"},
         {"signature BA", notBm, "JERR_BMP_NOT"},
-        {"no header size", noSize, "JERR_INPUT_EOF"},
-        {"header cut short", halfHeader, "JERR_INPUT_EOF"},
+        {"no header size", noSize, "'in.bmp': JERR_INPUT_EOF (the file ends at byte 16, inside its header)"},
+        {"header cut short", halfHeader, "'in.bmp': JERR_INPUT_EOF (the file ends at byte 30, inside its header)"},
         {"header size 8", withSize(8, true), "JERR_BMP_BADHEADER"},
         {"header size 128", withSize(128, false), "JERR_BMP_BADHEADER"},
         {"header size 16", withSize(16, true), "JERR_BMP_BADHEADER"},
         {"header size 52", withSize(52, true), "JERR_BMP_BADHEADER"},
         {"header size 56", withSize(56, true), "JERR_BMP_BADHEADER"},
-        {"header size 16 cut short", size16Short, "JERR_INPUT_EOF"},
+        {"header size 16 cut short", size16Short, "'in.bmp': JERR_INPUT_EOF (the file ends at byte 24, inside its header)"},
         {"2 bits, 2 planes", Bmp(depth2planes2), "JERR_BMP_BADDEPTH"},
         {"2 planes", Bmp(planes2), "JERR_BMP_BADPLANES"},
         {"JPEG data", compressed(24, 4), "JERR_BMP_COMPRESSED"},
@@ -178,23 +175,24 @@ TEST(BmpRead, EachFailureReportsItsOneMessage) {
         {"300 colours", Bmp(cmap300), "JERR_BMP_BADCMAP"},
         {"offset inside the 12-byte map", Bmp(coreOffsetLow), "JERR_BMP_BADHEADER"},
         {"offset inside the header", Bmp(offsetInHeader), "JERR_BMP_BADHEADER"},
-        {"file ends in the map", Bmp(shortMap), "JERR_INPUT_EOF"},
-        {"file ends in the gap", shortGap, "JERR_INPUT_EOF"},
-        {"24-bit area short", Bmp(short24), "Read 10 of 16"},
-        {"8-bit area short", Bmp(short8), "Read 13 of 16"},
+        {"file ends in the map", Bmp(shortMap), "'in.bmp': JERR_INPUT_EOF (the file ends at byte 69, inside its colour map)"},
+        {"file ends in the gap", shortGap,
+         "'in.bmp': JERR_INPUT_EOF (the file ends at byte 120, before its pixel data at byte 200)"},
+        {"24-bit area short", Bmp(short24), "'in.bmp': Read 10 of 16 (the file ends at byte 64, inside its pixel data)"},
+        {"8-bit area short", Bmp(short8), "'in.bmp': Read 13 of 16 (the file ends at byte 71, inside its pixel data)"},
     };
-    TempDir dir;
     for (const auto& c : cases) {
-        const ReadResult r = ReadBytes(dir, c.bytes);
+        const ReadResult r = ReadBytes(c.bytes);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_FALSE(r.image.pixels) << c.what;
-        // The message the format names first; what follows it tells which file and why.
+        // The message the format names first; what follows it tells which file and why. A file cut
+        // short is named first, then what its headers promised and where the file ends.
         ASSERT_EQ(r.messages.size(), 1u) << c.what;
         EXPECT_EQ(r.messages[0].rfind(c.message, 0), 0u) << r.messages[0];
     }
     // A refused pixel format names the file and what its header says.
-    const ReadResult r = ReadBytes(dir, Bmp(depth2planes2));
-    EXPECT_EQ(r.messages, Messages{"JERR_BMP_BADDEPTH: '" + (dir / "in.bmp") + "' has 2 bits per pixel, 2 planes, compression 0"});
+    const ReadResult r = ReadBytes(Bmp(depth2planes2));
+    EXPECT_EQ(r.messages, Messages{"JERR_BMP_BADDEPTH: 'in.bmp' has 2 bits per pixel, 2 planes, compression 0"});
 }
 
 TEST(BmpRead, MissingFileAndLongPathAreReportedWhole) {
@@ -278,14 +276,13 @@ TEST(BmpRead, SizesThatCannotBeHeldAreRefusedBeforeAllocating) {
 }
 
 TEST(BmpRead, ZeroWidthOrHeightIsAnEmptyImage) {
-    TempDir dir;
     for (auto [w, h, bits] : {std::tuple{0, 5, 24u}, {5, 0, 24u}, {0, 3, 8u}, {3, 0, 8u}}) {
         BmpFile s;
         s.width = w;
         s.height = h;
         s.bits = bits;
         if (bits == 8) s.map = Bytes(1024, 0);
-        const ReadResult r = ReadBytes(dir, Bmp(s));
+        const ReadResult r = ReadBytes(Bmp(s));
         EXPECT_TRUE(r.ok) << w << "x" << h;
         EXPECT_TRUE(r.messages.empty());
         EXPECT_EQ(r.image.width, w);
@@ -316,9 +313,8 @@ TEST(BmpRoundTrip, KeepsSizeBytesAndRowOrder) {
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.image.width, w);
         EXPECT_EQ(r.image.height, h);
-        EXPECT_EQ(r.image.planes, 1);
         EXPECT_EQ(r.image.bitsPerPixel, 24);
-        EXPECT_EQ(Block(r.image), ClearedBlock(image));
+        EXPECT_EQ(BlockOf(r.image), ClearedBlock(image));
     };
     for (int w : widths)
         for (int h : heights) check(w, h);
@@ -365,7 +361,7 @@ TEST(BmpWrite, NegativeSizeIsRefused) {
     TempDir dir;
     platform::ErrorRecorder recorder;
     const uint8_t pixel[4] = {};
-    EXPECT_FALSE(image::WriteBmp(dir / "n.bmp", -1, 1, pixel, 24, 1));
+    EXPECT_FALSE(image::WriteBmp(dir / "n.bmp", -1, 1, pixel, image::ErrorSink::Shown()));
     EXPECT_EQ(recorder.messages, Messages{"BMP image size 1 x -1 not supported"});
     EXPECT_TRUE(test::ListDir(dir.path()).empty());
 }
@@ -390,18 +386,16 @@ TEST(BmpRead8, ColourMapsOfEachHeader) {
     os2.headerSize = 64;
     BmpFile withGap = info;
     withGap.dataOffset = 14 + 40 + 1024 + 9;
-    TempDir dir;
     for (BmpFile s : {core, info, os2, withGap}) {
         SCOPED_TRACE(s.headerSize);
         s.bits = 8;
         s.width = 3;
         s.height = 2;
         s.pixels = indexes;
-        const ReadResult r = ReadBytes(dir, Bmp(s));
+        const ReadResult r = ReadBytes(Bmp(s));
         ASSERT_TRUE(r.ok);
         EXPECT_TRUE(r.messages.empty());
         EXPECT_EQ(r.image.bitsPerPixel, 24);
-        EXPECT_EQ(r.image.planes, 1);
         EXPECT_EQ(PixelAt(r.image, 1, 0), colour(0));
         EXPECT_EQ(PixelAt(r.image, 1, 2), colour(2));
         EXPECT_EQ(PixelAt(r.image, 0, 0), colour(2));
@@ -409,32 +403,14 @@ TEST(BmpRead8, ColourMapsOfEachHeader) {
     }
 }
 
-TEST(BmpRead8, IndexesBeyondTheMapAreBlack) {
-    BmpFile s;
-    s.bits = 8;
-    s.width = 4;
-    s.height = 1;
-    s.coloursUsed = 2;
-    s.map = {1, 2, 3, 0, 4, 5, 6, 0};
-    s.pixels = {0, 1, 2, 255};
-    TempDir dir;
-    const ReadResult r = ReadBytes(dir, Bmp(s));
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(PixelAt(r.image, 0, 0), Rgb(1, 2, 3));
-    EXPECT_EQ(PixelAt(r.image, 0, 1), Rgb(4, 5, 6));
-    EXPECT_EQ(PixelAt(r.image, 0, 2), Rgb(0, 0, 0));
-    EXPECT_EQ(PixelAt(r.image, 0, 3), Rgb(0, 0, 0));
-}
-
 TEST(BmpRead24, FirstFileRowBecomesLastBufferRowAndPaddingIsCleared) {
     BmpFile s;
     s.width = 1;
     s.height = 3;
     s.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    TempDir dir;
-    const ReadResult r = ReadBytes(dir, Bmp(s));
+    const ReadResult r = ReadBytes(Bmp(s));
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(Block(r.image), (Bytes{9, 10, 11, 0, 5, 6, 7, 0, 1, 2, 3, 0}));
+    EXPECT_EQ(BlockOf(r.image), (Bytes{9, 10, 11, 0, 5, 6, 7, 0, 1, 2, 3, 0}));
 }
 
 // A FIFO (or a device) would hold an open until a writer came: it is refused without waiting.

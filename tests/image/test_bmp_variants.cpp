@@ -12,7 +12,7 @@
 #include "image/image_buffer.h"
 #include "platform/error_box.h"
 #include "support/files.h"
-#include "support/reads.h"
+#include "support/byte_reads.h"
 
 namespace vx {
 namespace {
@@ -24,20 +24,9 @@ using Messages = std::vector<std::string>;
 
 using test::ReadResult;
 
-ReadResult ReadBytes(const Bytes& bytes) {
-    TempDir dir;
-    const std::string path = dir / "in.bmp";
-    ReadResult r = test::ReadBytesRecorded(image::ReadBmp, path, bytes);
-    for (std::string& m : r.messages) {  // the temporary folder's name changes from run to run
-        const size_t at = m.find(path);
-        if (at != std::string::npos) m.replace(at, path.size(), "in.bmp");
-    }
-    return r;
-}
+using test::BlockOf;
 
-Bytes Block(const image::ImageBuffer& image) {
-    return Bytes(image.pixels.data(), image.pixels.data() + image.stride() * image.height);
-}
+ReadResult ReadBytes(const Bytes& bytes) { return test::ReadBytesAs(image::ReadBmp, "in.bmp", bytes); }
 
 // Eight colours whose channels are 0 or 255, so that 5-, 6- and 10-bit channels hold them exactly.
 // Stored blue, green, red.
@@ -239,23 +228,13 @@ TEST(BmpVariants, ReadAsTheSamePixelsAsThe24BitFile) {
         EXPECT_TRUE(r.messages.empty());
         EXPECT_EQ(r.image.width, p.width);
         EXPECT_EQ(r.image.height, p.height);
-        EXPECT_EQ(r.image.planes, 1);
         EXPECT_EQ(r.image.bitsPerPixel, 24);
-        EXPECT_EQ(Block(r.image), Block(expected.image));
+        EXPECT_EQ(BlockOf(r.image), BlockOf(expected.image));
     }
 }
 
+// The rule itself is tested with its table in test_channel_widening.cpp.
 TEST(BmpVariants, ChannelsWidenByRepeatingTheirBits) {
-    struct Case {
-        uint32_t value;
-        int bits;
-        uint8_t widened;
-    } cases[] = {
-        {0, 5, 0}, {31, 5, 255}, {16, 5, 132}, {1, 5, 8}, {33, 6, 134}, {63, 6, 255}, {1, 1, 255},
-        {5, 3, 182}, {0xAB, 8, 0xAB}, {0x3FF, 10, 255}, {0x200, 10, 128}, {0x2FF, 10, 0xBF},
-    };
-    for (const Case& c : cases) EXPECT_EQ(image::bmp::WidenChannel(c.value, c.bits), c.widened) << c.value << "/" << c.bits;
-
     // One 5-6-5 pixel of mid values: every channel through its own width.
     Picture p;
     p.width = p.height = 1;
@@ -263,7 +242,7 @@ TEST(BmpVariants, ChannelsWidenByRepeatingTheirBits) {
     const Bytes data = {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8), 0, 0};
     const ReadResult r = ReadBytes(BuildFile(p, {40, 16, 3, false, k565}, data));
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(Block(r.image), (Bytes{8, 134, 132, 0}));
+    EXPECT_EQ(BlockOf(r.image), (Bytes{8, 134, 132, 0}));
 }
 
 TEST(BmpVariants, UnusableMasksAreRefused) {
@@ -291,7 +270,8 @@ TEST(BmpVariants, UnusableMasksAreRefused) {
     Picture p;
     Bytes cut = BuildFile(p, {40, 16, 3, false, k565}, {});
     cut.resize(14 + 40 + 6);
-    EXPECT_EQ(ReadBytes(cut).messages, Messages{"JERR_INPUT_EOF"});
+    EXPECT_EQ(ReadBytes(cut).messages,
+              Messages{"'in.bmp': JERR_INPUT_EOF (the file ends at byte 60, inside its colour masks)"});
     Bytes noRoom = BuildFile(p, {40, 16, 3, false, k565}, Bytes(64, 0));
     noRoom[10] = 54;
     EXPECT_EQ(ReadBytes(noRoom).messages, Messages{"JERR_BMP_BADHEADER"});
@@ -335,23 +315,28 @@ TEST(BmpRle, EscapesAndFaultsStayInsideTheImage) {
                 expected.insert(expected.end(), colour.begin(), colour.end());
             }
         }
-        EXPECT_EQ(Block(r.image), expected);
+        EXPECT_EQ(BlockOf(r.image), expected);
         const Messages early = {"'in.bmp' ends before its pixels do (the missing pixels take the colour of index 0)"};
         EXPECT_EQ(r.messages, c.endsEarly ? early : Messages{});
     }
 }
 
+// A map shorter than the depth's indexes: every index from its end on is black, and nothing
+// reads past the map.
 TEST(BmpPalette, IndexesPastTheMapAreBlack) {
-    Picture p;  // 4 bits, a map of 2 entries: every index from 2 on is black
-    const Layout layout{40, 4, 0, false, {}, 2};
-    const ReadResult r = ReadBytes(BuildFile(p, layout, Rows(p, layout, Packed(4))));
-    ASSERT_TRUE(r.ok);
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            const int index = p.at(x, y);
-            const auto c = index < 2 ? Colour(index) : std::array<uint8_t, 3>{0, 0, 0};
-            const uint8_t* got = r.image.row(y) + 3 * x;
-            EXPECT_EQ((Bytes{got[0], got[1], got[2]}), Bytes(c.begin(), c.end())) << x << "," << y;
+    for (const unsigned bits : {4u, 8u}) {
+        SCOPED_TRACE(bits);
+        Picture p;  // a map of 2 entries: every index from 2 on is black
+        const Layout layout{40, bits, 0, false, {}, 2};
+        const ReadResult r = ReadBytes(BuildFile(p, layout, Rows(p, layout, Packed(bits))));
+        ASSERT_TRUE(r.ok);
+        for (int y = 0; y < p.height; ++y) {
+            for (int x = 0; x < p.width; ++x) {
+                const int index = p.at(x, y);
+                const auto c = index < 2 ? Colour(index) : std::array<uint8_t, 3>{0, 0, 0};
+                const uint8_t* got = r.image.row(y) + 3 * x;
+                EXPECT_EQ((Bytes{got[0], got[1], got[2]}), Bytes(c.begin(), c.end())) << x << "," << y;
+            }
         }
     }
 }
@@ -363,9 +348,9 @@ TEST(BmpVariants, ShortUncompressedAreasAreRefused) {
         RowEncoder rows;
         const char* message;
     } cases[] = {
-        {{40, 32}, Masked(4, k888), "Read 83 of 84"},
-        {{40, 16}, Masked(2, k555), "Read 47 of 48"},
-        {{40, 1}, Packed(1), "Read 11 of 12"},
+        {{40, 32}, Masked(4, k888), "'in.bmp': Read 83 of 84 (the file ends at byte 137, inside its pixel data)"},
+        {{40, 16}, Masked(2, k555), "'in.bmp': Read 47 of 48 (the file ends at byte 101, inside its pixel data)"},
+        {{40, 1}, Packed(1), "'in.bmp': Read 11 of 12 (the file ends at byte 73, inside its pixel data)"},
     };
     for (const Case& c : cases) {
         Bytes data = Rows(p, c.layout, c.rows);
@@ -389,8 +374,8 @@ TEST(BmpVariants, DifferentVariantsReadOnTwoThreadsAtOnce) {
     Bytes alone[2];
     for (int k = 0; k < 2; ++k) {
         image::ImageBuffer image;
-        ASSERT_TRUE(ReadBmp(paths[k], image, 0));
-        alone[k] = Block(image);
+        ASSERT_TRUE(ReadBmp(paths[k], image, image::ErrorSink::Hidden()));
+        alone[k] = BlockOf(image);
     }
     bool same[2] = {true, true};
     std::latch start(2);
@@ -398,7 +383,7 @@ TEST(BmpVariants, DifferentVariantsReadOnTwoThreadsAtOnce) {
         start.arrive_and_wait();
         for (int round = 0; round < 200 && same[k]; ++round) {
             image::ImageBuffer image;
-            same[k] = ReadBmp(paths[k], image, 0) && Block(image) == alone[k];
+            same[k] = ReadBmp(paths[k], image, image::ErrorSink::Hidden()) && BlockOf(image) == alone[k];
         }
     };
     std::thread other(work, 1);

@@ -106,12 +106,12 @@ Decoded DecodeReference(const std::string& path) {
     return out;
 }
 
-bool ReadJpegFile(const std::string& path, image::ImageBuffer& image, int showErrors = 1) {
-    return ReadJpeg(path, image, showErrors);
+bool ReadJpegFile(const std::string& path, image::ImageBuffer& image, bool shown = true) {
+    return ReadJpeg(path, image, image::ErrorSink::Of(shown));
 }
 
-bool WriteJpegFile(const std::string& path, const image::ImageBuffer& image, int showErrors = 1) {
-    return image::WriteJpeg(path, image.height, image.width, image.pixels.data(), 24, showErrors);
+bool WriteJpegFile(const std::string& path, const image::ImageBuffer& image, bool shown = true) {
+    return image::WriteJpeg(path, image.height, image.width, image.pixels.data(), image::ErrorSink::Of(shown));
 }
 
 // The image's pixels without padding, for comparing with a reference decoding.
@@ -144,7 +144,6 @@ TEST(JpegFormat, OnePixelRoundTrip) {
     ASSERT_TRUE(ReadJpegFile(dir / "ONE.JPG", back));
     EXPECT_EQ(back.width, 1);
     EXPECT_EQ(back.height, 1);
-    EXPECT_EQ(back.planes, 1);
     EXPECT_EQ(back.bitsPerPixel, 24);
     ASSERT_EQ(back.pixels.size(), 4u);
     EXPECT_TRUE(Near(back.pixels.data(), pixel, 6));
@@ -353,7 +352,7 @@ TEST(JpegFormat, RefusedFilesReportAndFail) {
     // The registry picks JPEG by the name and the library's error comes back to the caller.
     platform::ErrorRecorder errors;
     image::ImageBuffer image;
-    EXPECT_FALSE(ReadImage(dir / "TEXT.JPG", image, 1));
+    EXPECT_FALSE(ReadImage(dir / "TEXT.JPG", image, image::ErrorSink::Shown()));
     EXPECT_EQ(errors.messages, std::vector<std::string>{"Not a JPEG file: starts with 0x68 0x65"});
 }
 
@@ -402,7 +401,7 @@ TEST(JpegEncode, MemoryCodingMatchesDirectWrite) {
             SCOPED_TRACE(testing::Message() << w << " x " << h << (composite ? " Composite" : ""));
             const image::ImageBuffer image = MakeImage(w, h, Texture);
             const image::WriteOptions options{.composite = composite};
-            ASSERT_TRUE(WriteJpeg(dir / "DIRECT.JPG", h, w, image.pixels.data(), 24, 1, options));
+            ASSERT_TRUE(WriteJpeg(dir / "DIRECT.JPG", h, w, image.pixels.data(), image::ErrorSink::Shown(), options));
             const Bytes direct = test::ReadFile(dir / "DIRECT.JPG");
 
             image::EncodedImage coded[4];
@@ -417,7 +416,7 @@ TEST(JpegEncode, MemoryCodingMatchesDirectWrite) {
                 ASSERT_TRUE(ok[k]);
                 EXPECT_EQ(Bytes(coded[k].data, coded[k].data + coded[k].size), direct);
             }
-            ASSERT_TRUE(WriteEncodedJpeg(dir / "CODED.JPG", coded[0], 1));
+            ASSERT_TRUE(WriteEncodedJpeg(dir / "CODED.JPG", coded[0], image::ErrorSink::Shown()));
             EXPECT_EQ(test::ReadFile(dir / "CODED.JPG"), direct);
         }
     }
@@ -437,11 +436,11 @@ TEST(JpegEncode, MemoryCodingMatchesDirectWrite) {
         const bool full = path == dir / "FULL.JPG";
         const auto direct = messages(path, [&] {
             test::ScopedFileSizeLimit limit(full ? 2000 : RLIM_INFINITY);
-            return image::WriteJpeg(path, 200, 300, image.pixels.data(), 24, 1);
+            return image::WriteJpeg(path, 200, 300, image.pixels.data(), image::ErrorSink::Shown());
         });
         const auto fromMemory = messages(path, [&] {
             test::ScopedFileSizeLimit limit(full ? 2000 : RLIM_INFINITY);
-            return WriteEncodedJpeg(path, coded, 1);
+            return WriteEncodedJpeg(path, coded, image::ErrorSink::Shown());
         });
         ASSERT_EQ(direct.size(), 1u);
         EXPECT_EQ(fromMemory, direct);
@@ -485,38 +484,40 @@ TEST(JpegEncode, CodingAbandonedAfterItsBufferGrew) {
         EXPECT_EQ(coded.data, nullptr);
     }
     TempDir dir;
-    ASSERT_TRUE(image::WriteJpeg(dir / "DIRECT.JPG", 512, 512, noise.pixels.data(), 24, 1));
+    ASSERT_TRUE(image::WriteJpeg(dir / "DIRECT.JPG", 512, 512, noise.pixels.data(), image::ErrorSink::Shown()));
     image::EncodedImage coded;
     ASSERT_TRUE(EncodeJpeg(512, 512, [&](int64_t r) { return noise.row(r); }, {}, coded));
     EXPECT_GT(coded.size, 150000u);
     EXPECT_EQ(Bytes(coded.data, coded.data + coded.size), test::ReadFile(dir / "DIRECT.JPG"));
 }
 
-// A read on another thread keeps its reports for the caller's thread, which makes them in order
-// when it replays them.
-TEST(JpegEncode, CapturedReportsWaitForReplay) {
+// A read on another thread through a keeping sink leaves its reports to the caller's thread,
+// which makes them in order when it replays them, shown or not as the sink says.
+TEST(JpegEncode, KeptReportsWaitForReplay) {
     TempDir dir;
     test::WriteFile(dir / "bad.jpg", Bytes{'h', 'e', 'l', 'l', 'o'});
     platform::ErrorRecorder errors;
     const long before = platform::ErrorReportCount();
-    std::vector<image::ReportCapture::Report> kept;
+    image::ErrorSink shown = image::ErrorSink::Keeping(true);
+    image::ErrorSink hidden = image::ErrorSink::Keeping(false);
     bool read = true;
     std::thread worker([&] {
-        image::ReportCapture capture;
         image::ImageBuffer image;
-        read = ReadImage(dir / "bad.jpg", image, 1) || ReadImage(dir / "missing.jpg", image, 0);
-        kept = std::move(capture.reports);
+        read = ReadImage(dir / "bad.jpg", image, shown) || ReadImage(dir / "missing.jpg", image, hidden);
     });
     worker.join();
     EXPECT_FALSE(read);
     EXPECT_TRUE(errors.messages.empty());
     EXPECT_EQ(platform::ErrorReportCount(), before);
-    ASSERT_EQ(kept.size(), 2u);
-    image::ReportCapture::Replay(kept);
-    // The second was made with show-errors clear: counted, not shown.
+    ASSERT_EQ(shown.Kept().size(), 1u);
+    ASSERT_EQ(hidden.Kept().size(), 1u);
+    shown.Replay();
+    hidden.Replay();
+    // The second was kept by a sink that does not show: counted, not shown.
     EXPECT_EQ(errors.messages, std::vector<std::string>{"Not a JPEG file: starts with 0x68 0x65"});
     EXPECT_EQ(platform::ErrorReportCount(), before + 2);
-    EXPECT_TRUE(kept.empty());
+    EXPECT_TRUE(shown.Kept().empty());
+    EXPECT_TRUE(hidden.Kept().empty());
 }
 
 }  // namespace

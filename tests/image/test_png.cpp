@@ -10,6 +10,7 @@
 #include "image/image_buffer.h"
 #include "image/png/png_format.h"
 #include "platform/error_box.h"
+#include "support/byte_reads.h"
 #include "support/files.h"
 #include "support/images.h"
 
@@ -41,12 +42,12 @@ ReadResult ReadBoth(const Bytes& bytes, const std::string& name = "IN.png") {
     ReadResult fromFile, fromMemory;
     {
         platform::ErrorRecorder recorder;
-        fromFile.ok = ReadPng(path, fromFile.image, 1);
+        fromFile.ok = ReadPng(path, fromFile.image, image::ErrorSink::Shown());
         fromFile.messages = recorder.messages;
     }
     {
         platform::ErrorRecorder recorder;
-        fromMemory.ok = DecodePng(bytes.data(), bytes.size(), path, fromMemory.image, 1);
+        fromMemory.ok = DecodePng(bytes.data(), bytes.size(), path, fromMemory.image, image::ErrorSink::Shown());
         fromMemory.messages = recorder.messages;
     }
     EXPECT_EQ(fromFile.ok, fromMemory.ok);
@@ -213,8 +214,10 @@ TEST(PngReader, RefusesDamagedFiles) {
     }
 }
 
-// A compressed text chunk that inflates past the chunk limit is refused, without the memory.
-TEST(PngReader, RefusesChunksThatInflatePastTheLimit) {
+// Chunks the reader does not use are passed over unread wherever they stand: a compressed text
+// chunk that would inflate past the library's limits, or more text chunks than it counts, read
+// alike before the pixels and after them, and the image reads whole without a word.
+TEST(PngReader, UnusedChunksCostNothingBeforeOrAfterThePixels) {
     const size_t inflated = image::kPngMaxChunkCache + (8u << 20);
     const Bytes zeros(1u << 20, 'a');
     z_stream z = {};
@@ -233,12 +236,58 @@ TEST(PngReader, RefusesChunksThatInflatePastTheLimit) {
         } while (z.avail_out == 0);
     }
     deflateEnd(&z);
-    Bytes b = test::Png({.width = 4, .height = 4});
-    const Bytes chunk = test::PngChunk("zTXt", text);
-    b.insert(b.begin() + static_cast<ptrdiff_t>(test::PngChunkAt(b, "IDAT")), chunk.begin(), chunk.end());
+    const Bytes bomb = test::PngChunk("zTXt", text);
+    Bytes many;
+    for (int i = 0; i < 2000; ++i) {
+        const Bytes t = test::PngChunk("tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x'});
+        many.insert(many.end(), t.begin(), t.end());
+    }
+    const Bytes plain = test::Png({.width = 4, .height = 4});
+    const ReadResult expected = ReadBoth(plain);
+    ASSERT_TRUE(expected.ok);
+    for (const char* before : {"IDAT", "IEND"}) {
+        for (const Bytes* chunks : std::initializer_list<const Bytes*>{&bomb, &many}) {
+            SCOPED_TRACE(std::string(chunks == &bomb ? "a zTXt that inflates past the limit" : "2000 tEXt") +
+                         " before " + before);
+            Bytes b = plain;
+            b.insert(b.begin() + static_cast<ptrdiff_t>(test::PngChunkAt(b, before)), chunks->begin(), chunks->end());
+            const ReadResult r = ReadBoth(b);
+            ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
+            EXPECT_TRUE(r.messages.empty());
+            EXPECT_EQ(test::BlockOf(r.image), test::BlockOf(expected.image));
+        }
+    }
+}
+
+// The header must be the first chunk: a file whose header comes later says so.
+TEST(PngReader, AHeaderThatIsNotFirstIsNamed) {
+    const Bytes good = test::Png({.width = 3, .height = 2});
+    const size_t ihdr = test::PngChunkAt(good, "IHDR");
+    for (const char* type : {"tEXt", "IDAT"}) {
+        SCOPED_TRACE(type);
+        const Bytes chunk = test::PngChunk(type, {'a', 0, 'b'});
+        Bytes b = good;
+        b.insert(b.begin() + static_cast<ptrdiff_t>(ihdr), chunk.begin(), chunk.end());
+        const ReadResult r = ReadBoth(b);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.messages, Messages{"'@' is damaged: its first chunk is " + std::string(type) + ", not the header (IHDR)"});
+    }
+}
+
+// A row of the file's own samples that no block can hold (268435456 RGBA pixels of 16 bits:
+// 2 GiB) is refused as such from the header, before any memory is taken for it.
+TEST(PngReader, RefusesARowNoBlockCanHold) {
+    Bytes b = test::Cut(test::Png({}), 8);  // the signature
+    for (const Bytes& chunk : {test::PngChunk("IHDR", {0x10, 0, 0, 0, 0, 0, 0, 1, 16, 6, 0, 0, 0}),
+                               test::PngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}),
+                               test::PngChunk("IEND", {})})
+        b.insert(b.end(), chunk.begin(), chunk.end());
+    platform::FailPixelAllocationForTest(1);  // any block would fail with a memory message instead
     const ReadResult r = ReadBoth(b);
+    platform::FailPixelAllocationForTest(0);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.messages, Messages{"'@' has chunks larger than the reader's limit of 64 MiB"});
+    EXPECT_EQ(r.messages, Messages{"'@' is too wide: one row of its samples takes 2147483648 bytes, more than the "
+                                   "2147483647 bytes a block of memory may hold"});
 }
 
 // A file cut inside its image data reads the rows it has, from the top, and says it is not
@@ -333,7 +382,7 @@ TEST(PngReader, ChunkLayoutDoesNotMatter) {
 TEST(PngWriter, WritesEightBitRgbThatReadsBack) {
     TempDir dir;
     const image::ImageBuffer image = test::TaggedImage(37, 23, 3);
-    ASSERT_TRUE(image::WritePng(dir / "OUT.PNG", image.height, image.width, image.pixels.data(), 24, 1));
+    ASSERT_TRUE(image::WritePng(dir / "OUT.PNG", image.height, image.width, image.pixels.data(), image::ErrorSink::Shown()));
     const Bytes file = test::ReadFile(dir / "OUT.PNG");
     const Bytes ihdr = ChunkData(file, "IHDR");
     EXPECT_EQ(ihdr, (Bytes{0, 0, 0, 37, 0, 0, 0, 23, 8, 2, 0, 0, 0}));
@@ -343,7 +392,7 @@ TEST(PngWriter, WritesEightBitRgbThatReadsBack) {
 
     platform::ErrorRecorder recorder;
     const image::ImageBuffer empty = test::AllocateImage(0, 4);
-    EXPECT_FALSE(image::WritePng(dir / "EMPTY.PNG", 4, 0, empty.pixels.data(), 24, 1));
+    EXPECT_FALSE(image::WritePng(dir / "EMPTY.PNG", 4, 0, empty.pixels.data(), image::ErrorSink::Shown()));
     EXPECT_EQ(recorder.messages,
               Messages{"Error writing '" + dir / "EMPTY.PNG" + "': a PNG file cannot hold an image of 0 x 4 pixels"});
     EXPECT_FALSE(test::PathExists(dir / "EMPTY.PNG"));

@@ -32,16 +32,10 @@ TEST(HasSupportedExtension, IsUpperCaseAndWhole) {
     for (const auto& c : cases) EXPECT_EQ(image::HasSupportedExtension(c.name), c.expected) << c.name;
 }
 
-TEST(ImageFormats, TableInProbeOrder) {
-    std::vector<std::string> names;
-    for (const image::ImageFormat& format : image::ImageFormats()) names.push_back(format.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"TGA", "JPEG", "BMP", "PNG"}));
-}
-
 // A 2 × 1 24-bit bitmap as the BMP writer makes it.
 Bytes SmallBmp(const TempDir& dir) {
     const uint8_t pixels[8] = {1, 2, 3, 4, 5, 6, 0, 0};
-    EXPECT_TRUE(image::WriteBmp(dir / "source.bmp", 1, 2, pixels, 24, 1));
+    EXPECT_TRUE(image::WriteBmp(dir / "source.bmp", 1, 2, pixels, image::ErrorSink::Shown()));
     return test::ReadFile(dir / "source.bmp");
 }
 
@@ -69,6 +63,7 @@ TEST(ProbeFormat, NameBeforeFirstByte) {
         {"a.png", bmpBytes, "PNG"},  // the name before the 'B'
         {"a.tga.png", pngBytes, "TGA"},
         {"a.png.jpg", pngBytes, "JPEG"},  // ".jpg" is tested before ".png"
+        {"a.png.jpg.tga", pngBytes, "TGA"},  // the probe order: ".tga", ".jpg", ".png", then the bytes
         {"picture", pngBytes, "PNG"},  // by the signature
         {"picture.bmp", pngBytes, "PNG"},
         {"picture", almostPng, ""},
@@ -76,11 +71,11 @@ TEST(ProbeFormat, NameBeforeFirstByte) {
     for (const auto& c : cases) {
         const std::string path = dir / c.name;
         test::WriteFile(path, c.bytes);
-        EXPECT_EQ(NameOf(image::ProbeFormat(path, 0)), c.expected) << c.name;
+        EXPECT_EQ(NameOf(image::ProbeFormat(path, image::ErrorSink::Hidden())), c.expected) << c.name;
         platform::ErrorRecorder recorder;
         const image::ImageFormat* chosen = &image::ImageFormats()[0];
         image::ImageBuffer image;
-        ReadImage(path, image, 1, &chosen);
+        ReadImage(path, image, image::ErrorSink::Shown(), &chosen);
         EXPECT_EQ(NameOf(chosen), c.expected) << c.name;
         // The message names the file and shows what it starts with.
         std::string start;
@@ -101,16 +96,16 @@ TEST(ReadImage, GivesTheChosenFormatAndReadsBmpByFirstByte) {
     image::ImageBuffer image;
     const image::ImageFormat* chosen = nullptr;
     test::WriteFile(dir / "shot.tga", bmpBytes);
-    ReadImage(dir / "shot.tga", image, 0, &chosen);
+    ReadImage(dir / "shot.tga", image, image::ErrorSink::Hidden(), &chosen);
     EXPECT_EQ(NameOf(chosen), "TGA");
     test::WriteFile(dir / "photo.jpg.bmp", bmpBytes);
-    ReadImage(dir / "photo.jpg.bmp", image, 0, &chosen);
+    ReadImage(dir / "photo.jpg.bmp", image, image::ErrorSink::Hidden(), &chosen);
     EXPECT_EQ(NameOf(chosen), "JPEG");
 
     test::WriteFile(dir / "picture", bmpBytes);
     platform::ErrorRecorder recorder;
     image::ImageBuffer read;
-    ASSERT_TRUE(ReadImage(dir / "picture", read, 1, &chosen));
+    ASSERT_TRUE(ReadImage(dir / "picture", read, image::ErrorSink::Shown(), &chosen));
     EXPECT_EQ(NameOf(chosen), "BMP");
     EXPECT_EQ(read.width, 2);
     EXPECT_EQ(read.height, 1);
@@ -135,7 +130,7 @@ TEST(ReadImage, FilesThatCannotBeProbed) {
         image::ImageBuffer image;
         image.width = 77;
         const image::ImageFormat* chosen = &image::ImageFormats()[0];
-        EXPECT_FALSE(ReadImage(c.path, image, 1, &chosen)) << c.path;
+        EXPECT_FALSE(ReadImage(c.path, image, image::ErrorSink::Shown(), &chosen)) << c.path;
         EXPECT_EQ(chosen, nullptr);
         EXPECT_EQ(image.width, 77);  // the image is untouched without a format
         EXPECT_EQ(recorder.messages, Messages{c.message});
@@ -148,7 +143,7 @@ TEST(ReadImage, ShowErrorsClearIsSilentInRegistryAndFormat) {
     test::WriteFile(dir / "bad.bmp", {'B', 'X', 0});
     platform::ErrorRecorder recorder;
     image::ImageBuffer image;
-    for (const char* name : {"empty.bmp", "bad.bmp", "missing.bmp"}) EXPECT_FALSE(ReadImage(dir / name, image, 0)) << name;
+    for (const char* name : {"empty.bmp", "bad.bmp", "missing.bmp"}) EXPECT_FALSE(ReadImage(dir / name, image, image::ErrorSink::Hidden())) << name;
     EXPECT_TRUE(recorder.messages.empty());
 }
 
@@ -158,7 +153,7 @@ TEST(ReadImage, UpperCasedNameReachesLowerCaseFile) {
     ASSERT_EQ(mkdir((dir / "pics").c_str(), 0700), 0);
     test::WriteFile(dir / "pics/left_1.bmp", bmpBytes);
     image::ImageBuffer image;
-    EXPECT_TRUE(ReadImage(platform::UpperAscii(dir / "pics/left_1.bmp"), image, 1));
+    EXPECT_TRUE(ReadImage(platform::UpperAscii(dir / "pics/left_1.bmp"), image, image::ErrorSink::Shown()));
     EXPECT_EQ(image.width, 2);
 }
 
@@ -169,7 +164,7 @@ TEST(WriteImage, UpperCasesTheCallersTextAndWrites) {
     std::copy(pixels, pixels + 4, image.pixels.data());
     std::string path = dir / "photo.jpg.bmp";
     const image::ImageFormat* chosen = nullptr;
-    EXPECT_TRUE(WriteImage(path, image, 1, &chosen));
+    EXPECT_TRUE(WriteImage(path, image, image::ErrorSink::Shown(), &chosen));
     EXPECT_EQ(path, platform::UpperAscii(dir / "photo.jpg.bmp"));
     EXPECT_EQ(NameOf(chosen), "BMP");  // ".BMP" wins over ".JPG"
     // The folders exist in their own case; the new file takes the name as written.
@@ -189,7 +184,7 @@ TEST(Registry, FoldersNamedLikeImagesDoNotChooseTheFormat) {
         platform::ErrorRecorder recorder;
         image::ImageBuffer image;
         const image::ImageFormat* chosen = nullptr;
-        EXPECT_TRUE(ReadImage(path, image, 1, &chosen));
+        EXPECT_TRUE(ReadImage(path, image, image::ErrorSink::Shown(), &chosen));
         EXPECT_EQ(NameOf(chosen), "BMP");
         EXPECT_TRUE(recorder.messages.empty());
         EXPECT_EQ(image.width, 2);
@@ -206,7 +201,7 @@ TEST(Registry, FoldersNamedLikeImagesDoNotChooseTheFormat) {
         mkdir((dir / platform::UpperAscii(c.folder)).c_str(), 0700);
         std::string path = dir / c.folder + "/" + c.name;
         const image::ImageFormat* chosen = &image::ImageFormats()[0];
-        EXPECT_EQ(WriteImage(path, image, 1, &chosen), !c.expected.empty());
+        EXPECT_EQ(WriteImage(path, image, image::ErrorSink::Shown(), &chosen), !c.expected.empty());
         EXPECT_EQ(NameOf(chosen), c.expected);
         // The file holds what its name says: BMP "BM", a JPEG marker, a Targa header without an ID.
         const std::map<std::string, uint8_t> firstByte = {{"TGA", 0}, {"JPEG", 0xFF}, {"BMP", 'B'}, {"PNG", 0x89}};
@@ -231,7 +226,7 @@ TEST(WriteImage, ChoosesByTheLastOfTgaJpgBmpPngInThatOrder) {
         EXPECT_EQ(NameOf(image::FormatForWriting(platform::UpperAscii(path))), c.expected) << c.name;
         platform::ErrorRecorder recorder;
         const image::ImageFormat* chosen = &image::ImageFormats()[0];
-        EXPECT_FALSE(WriteImage(path, image, 0, &chosen)) << c.name;
+        EXPECT_FALSE(WriteImage(path, image, image::ErrorSink::Hidden(), &chosen)) << c.name;
         EXPECT_EQ(NameOf(chosen), c.expected) << c.name;
         EXPECT_TRUE(recorder.messages.empty());
     }
@@ -245,14 +240,13 @@ TEST(ImageFormats, RoundTripEveryFormat) {
     for (const image::ImageFormat& format : image::ImageFormats()) {
         std::string path = dir / (std::string("RT") + format.writeName);
         const image::ImageFormat* chosen = nullptr;
-        ASSERT_TRUE(WriteImage(path, image, 1, &chosen)) << format.name;
+        ASSERT_TRUE(WriteImage(path, image, image::ErrorSink::Shown(), &chosen)) << format.name;
         EXPECT_EQ(chosen, &format);
         image::ImageBuffer back;
-        ASSERT_TRUE(ReadImage(path, back, 1, &chosen)) << format.name;
+        ASSERT_TRUE(ReadImage(path, back, image::ErrorSink::Shown(), &chosen)) << format.name;
         EXPECT_EQ(chosen, &format);
         EXPECT_EQ(back.width, image.width) << format.name;
         EXPECT_EQ(back.height, image.height) << format.name;
-        EXPECT_EQ(back.planes, 1);
         EXPECT_EQ(back.bitsPerPixel, 24);
         if (format.lossless) {
             for (int r = 0; r < image.height; ++r) EXPECT_TRUE(test::SameRow(image, r, back, r)) << format.name << r;
@@ -261,12 +255,35 @@ TEST(ImageFormats, RoundTripEveryFormat) {
         platform::ErrorRecorder recorder;
         const long before = platform::ErrorReportCount();
         const std::string unwritable = dir / (std::string("none/RT") + format.writeName);
-        EXPECT_FALSE(format.write(unwritable, image.height, image.width, image.pixels.data(), 24, 1, {})) << format.name;
+        EXPECT_FALSE(format.write(unwritable, image.height, image.width, image.pixels.data(), image::ErrorSink::Shown(), {})) << format.name;
         EXPECT_EQ(recorder.messages.size(), 1u) << format.name;
-        EXPECT_FALSE(format.write(unwritable, image.height, image.width, image.pixels.data(), 24, 0, {})) << format.name;
-        EXPECT_EQ(recorder.messages.size(), 1u) << "shown with show-errors clear: " << format.name;
+        EXPECT_FALSE(format.write(unwritable, image.height, image.width, image.pixels.data(), image::ErrorSink::Hidden(), {})) << format.name;
+        EXPECT_EQ(recorder.messages.size(), 1u) << "shown by a sink that does not show: " << format.name;
         EXPECT_EQ(platform::ErrorReportCount(), before + 2);
         EXPECT_FALSE(test::PathExists(dir / "none"));
+    }
+}
+
+// A FIFO (or a device) is neither read nor written by any format, and each says why in the same
+// words, without waiting for the other end; the FIFO stays as it was.
+TEST(ImageFormats, AFifoIsNotARegularFileForEveryFormat) {
+    TempDir dir;
+    const image::ImageBuffer image = test::TaggedImage(5, 3, 1);
+    for (const image::ImageFormat& format : image::ImageFormats()) {
+        SCOPED_TRACE(format.name);
+        const std::string fifoPath = dir / (std::string("f") + format.writeName);
+        const test::ScopedFifo fifo(fifoPath);
+        platform::ErrorRecorder recorder;
+        std::string path = fifoPath;
+        EXPECT_FALSE(WriteImage(path, image, image::ErrorSink::Shown()));  // as the upper-cased name reaches it
+        image::ImageBuffer back;
+        EXPECT_FALSE(format.read(path, back, image::ErrorSink::Shown()));
+        EXPECT_FALSE(ReadImage(path, back, image::ErrorSink::Shown()));
+        const std::string refused = "'" + path + "' is not a regular file";
+        EXPECT_EQ(recorder.messages, (std::vector<std::string>{refused, refused, refused}));
+        struct stat st;
+        ASSERT_EQ(lstat(fifoPath.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
     }
 }
 
@@ -282,15 +299,15 @@ TEST(ImageFormats, ReadsAndWritesOnTwoThreadsAtOnce) {
     for (const image::ImageFormat& format : image::ImageFormats())
         for (int k = 0; k < 2; ++k) {
             std::string path = name(format, "IN", k);
-            ASSERT_TRUE(WriteImage(path, images[k], 1)) << format.name;
+            ASSERT_TRUE(WriteImage(path, images[k], image::ErrorSink::Shown())) << format.name;
             path = name(format, "ONE", k);
-            ASSERT_TRUE(WriteImage(path, images[k], 1)) << format.name;
+            ASSERT_TRUE(WriteImage(path, images[k], image::ErrorSink::Shown())) << format.name;
         }
     std::vector<image::ImageBuffer> alone[2];
     for (int k = 0; k < 2; ++k)
         for (const image::ImageFormat& format : image::ImageFormats()) {
             alone[k].emplace_back();
-            ASSERT_TRUE(format.read(name(format, "IN", k), alone[k].back(), 1)) << format.name;
+            ASSERT_TRUE(format.read(name(format, "IN", k), alone[k].back(), image::ErrorSink::Shown())) << format.name;
         }
 
     constexpr int kRounds = 4;
@@ -302,11 +319,11 @@ TEST(ImageFormats, ReadsAndWritesOnTwoThreadsAtOnce) {
         for (int round = 0; round < kRounds; ++round)
             for (const image::ImageFormat& format : image::ImageFormats()) {
                 image::ImageBuffer image;
-                ok[k] = ok[k] && format.read(name(format, "IN", k), image, 0);
+                ok[k] = ok[k] && format.read(name(format, "IN", k), image, image::ErrorSink::Hidden());
                 if (round == 0) {
                     together[k].push_back(std::move(image));
                     std::string path = name(format, "TWO", k);
-                    ok[k] = ok[k] && WriteImage(path, images[k], 0);
+                    ok[k] = ok[k] && WriteImage(path, images[k], image::ErrorSink::Hidden());
                 }
             }
     };
@@ -337,10 +354,10 @@ TEST(ImageFormats, ReadersLeaveThePaddingZero) {
         for (int width : {1, 2, 3, 5}) {
             SCOPED_TRACE(testing::Message() << format.name << " width " << width);
             std::string path = dir / (std::string("PAD") + format.writeName);
-            ASSERT_TRUE(WriteImage(path, test::TaggedImage(width, 19, 1), 1));
+            ASSERT_TRUE(WriteImage(path, test::TaggedImage(width, 19, 1), image::ErrorSink::Shown()));
             image::ImageBuffer back;
             platform::FillNewPixelBlocksForTest(0xA5);
-            const bool read = ReadImage(path, back, 1);
+            const bool read = ReadImage(path, back, image::ErrorSink::Shown());
             platform::FillNewPixelBlocksForTest(-1);
             ASSERT_TRUE(read);
             for (int r = 0; r < back.height; ++r)

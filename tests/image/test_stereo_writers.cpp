@@ -118,14 +118,14 @@ TEST(MpoWriter, OurReaderReadsTheSameEyesBack) {
     test::WriteFile(dir / "right.jpg", pair.right);
     // Also known by its index where its name says JPEG.
     test::WriteFile(dir / "pair.jpg", pair.file);
-    EXPECT_EQ(image::StereoKindOfFile(dir / "pair.jpg"), image::StereoKind::Mpo);
+    EXPECT_EQ(image::stereo::StereoKindOfFile(dir / "pair.jpg"), image::stereo::StereoKind::Mpo);
 
     // The coded pictures are copied, so each eye decodes to exactly what its picture alone does.
-    for (const auto& [eye, alone] : {std::pair{image::kLeftEye, "left.jpg"}, std::pair{image::kRightEye, "right.jpg"}}) {
+    for (const auto& [eye, alone] : {std::pair{image::stereo::kLeftEye, "left.jpg"}, std::pair{image::stereo::kRightEye, "right.jpg"}}) {
         image::ImageBuffer read;
-        ASSERT_TRUE(image::ReadStereoEye(dir / "pair.mpo", image::StereoKind::Mpo, eye, read, 1));
+        ASSERT_TRUE(image::stereo::ReadStereoEye(dir / "pair.mpo", image::stereo::StereoKind::Mpo, eye, read, image::ErrorSink::Shown()));
         EXPECT_TRUE(SameImage(read, test::ReadImageFile(dir / alone))) << alone;
-        EXPECT_TRUE(Near(read, eye == image::kLeftEye ? kRed : kBlue));
+        EXPECT_TRUE(Near(read, eye == image::stereo::kLeftEye ? kRed : kBlue));
     }
 }
 
@@ -421,8 +421,8 @@ TEST(JpsDescriptor, OurReaderTakesTheEyesItNames) {
         test::WriteFile(dir / "pair.jps",
                         test::WithSegment(sideBySide, stereo::JpsDescriptorSegment({.leftFirst = leftFirst})));
         image::ImageBuffer left, right;
-        ASSERT_TRUE(image::ReadStereoEye(dir / "pair.jps", image::StereoKind::Jps, image::kLeftEye, left, 1));
-        ASSERT_TRUE(image::ReadStereoEye(dir / "pair.jps", image::StereoKind::Jps, image::kRightEye, right, 1));
+        ASSERT_TRUE(image::stereo::ReadStereoEye(dir / "pair.jps", image::stereo::StereoKind::Jps, image::stereo::kLeftEye, left, image::ErrorSink::Shown()));
+        ASSERT_TRUE(image::stereo::ReadStereoEye(dir / "pair.jps", image::stereo::StereoKind::Jps, image::stereo::kRightEye, right, image::ErrorSink::Shown()));
         EXPECT_EQ(left.width, 16);
         EXPECT_TRUE(Near(left, leftFirst ? kLight : kDark));
         EXPECT_TRUE(Near(right, leftFirst ? kDark : kLight));

@@ -7,11 +7,11 @@
 #include <random>
 
 #include "image/image_buffer.h"
-#include "image/targa/tga_decode.h"
-#include "image/targa/tga_format.h"
+#include "image/tga/tga_decode.h"
+#include "image/tga/tga_format.h"
 #include "platform/error_box.h"
 #include "support/files.h"
-#include "support/reads.h"
+#include "support/byte_reads.h"
 #include "support/limits.h"
 #include "support/unprivileged.h"
 
@@ -27,7 +27,7 @@ using Pixel = std::array<uint8_t, 3>;  // blue, green, red as the buffer holds t
 
 struct ReadResult {
     bool ok = false;
-    int32_t height = -1, width = -1, planes = -1, bits = -1;
+    int32_t height = -1, width = -1, bits = -1;
     platform::PixelBlock pixels;
     std::vector<std::string> messages;
 
@@ -37,19 +37,17 @@ struct ReadResult {
     }
 };
 
-ReadResult ReadPath(const std::string& path, int showErrors = 1) {
-    test::ReadResult read = test::ReadRecorded(image::ReadTga, path, showErrors);
+ReadResult FromRead(test::ReadResult read) {
     image::ImageBuffer& image = read.image;
-    return {read.ok, image.height, image.width, image.planes, image.bitsPerPixel, std::move(image.pixels),
+    return {read.ok, image.height, image.width, image.bitsPerPixel, std::move(image.pixels),
             std::move(read.messages)};
 }
 
-ReadResult ReadBytes(const Bytes& bytes) {
-    TempDir dir;
-    const std::string path = dir / "IN.TGA";
-    test::WriteFile(path, bytes);
-    return ReadPath(path);
+ReadResult ReadPath(const std::string& path, bool shown = true) {
+    return FromRead(test::ReadRecorded(image::ReadTga, path, shown));
 }
+
+ReadResult ReadBytes(const Bytes& bytes) { return FromRead(test::ReadBytesAs(image::ReadTga, "IN.TGA", bytes)); }
 
 // The pixels of a successful read, row by row, top row first.
 std::vector<Pixel> AllPixels(const ReadResult& r) {
@@ -60,21 +58,19 @@ std::vector<Pixel> AllPixels(const ReadResult& r) {
 }
 
 // A file whose data ends early still reads, and says so.
-const std::string kEndsEarly = "/IN.TGA' ends before its pixels do (the missing pixels repeat the last one)";
+const std::string kEndsEarly = "'IN.TGA' ends before its pixels do (the missing pixels repeat the last one)";
 
 void ExpectPixels(const Bytes& file, int width, int height, const std::vector<Pixel>& expected,
                   bool endsEarly = false) {
     const ReadResult r = ReadBytes(file);
     ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
     if (endsEarly) {
-        ASSERT_EQ(r.messages.size(), 1u);
-        EXPECT_TRUE(r.messages[0].starts_with("'") && r.messages[0].ends_with(kEndsEarly)) << r.messages[0];
+        EXPECT_EQ(r.messages, std::vector<std::string>{kEndsEarly});
     } else {
         EXPECT_TRUE(r.messages.empty()) << (r.messages.empty() ? "" : r.messages[0]);
     }
     EXPECT_EQ(r.width, width);
     EXPECT_EQ(r.height, height);
-    EXPECT_EQ(r.planes, 1);
     EXPECT_EQ(r.bits, 24);
     EXPECT_EQ(AllPixels(r), expected);
 }
@@ -214,18 +210,16 @@ TEST(TgaRead, SixteenBitWordsWidenEachChannel) {
         }
         ExpectPixels(file.bytes, static_cast<int>(std::size(cases)), 1, expected);
     }
-    // Every 5-bit value: (v * 255 + 15) / 31.
+    // Every 5-bit value, rounded (3, 7, 24 and 28 are where BMP's rule gives other bytes).
+    const uint8_t widened[32] = {0,   8,   16,  25,  33,  41,  49,  58,  66,  74,  82,  90,  99,  107, 115, 123,
+                                 132, 140, 148, 156, 165, 173, 181, 189, 197, 206, 214, 222, 230, 239, 247, 255};
     ByteBuilder ramp = TgaHeader({.bits = 16, .width = 32});
     std::vector<Pixel> expected;
     for (unsigned v = 0; v < 32; ++v) {
         ramp.le16(v | (v << 5) | (v << 10));
-        const uint8_t w = static_cast<uint8_t>((v * 255 + 15) / 31);
-        expected.push_back({w, w, w});
+        expected.push_back({widened[v], widened[v], widened[v]});
     }
     ExpectPixels(ramp.bytes, 32, 1, expected);
-    EXPECT_EQ(expected[1][0], 8);
-    EXPECT_EQ(expected[3][0], 25);
-    EXPECT_EQ(expected[30][0], 247);
 }
 
 TEST(TgaRead, ThirtyTwoBitPixelsDropTheFourthByte) {
@@ -368,46 +362,56 @@ TEST(TgaRead, TinyFileClaimingTheLargestImageDecodes) {
 }
 
 // The reference the span fetches are held to: the file's pixels one at a time, in the plainest
-// form. Reads one whole pixel into the state's value; a pixel cut short by the end of the file is
-// dropped, the value stays and the data counts as ended.
-bool ReadOnePixel(image::TgaReadState& s) {
-    if (s.ended) return false;
-    const size_t bpp = static_cast<size_t>(s.bytesPerPixel);
-    if (s.reader.Fill(bpp) < bpp) {
-        s.ended = true;
-        return false;
-    }
-    std::memcpy(s.pixel, s.reader.Data(), bpp);
-    s.reader.Consume(bpp);
-    return true;
-}
+// form, over a byte reader of its own.
+struct OnePixelAtATime {
+    image::tga::ByteReader reader;
+    int bytesPerPixel = 0;
+    int32_t repeatCount = 0;
+    int32_t literalCount = 0;
+    uint8_t pixel[4] = {};
+    bool ended = false;
 
-// Loads the next pixel into the state's value. For packets, the counts are taken after the
-// packet's first pixel; a packet header missing at the end of the file counts as a run.
-void FetchOnePixel(image::TgaReadState& s, bool rle) {
-    if (!rle) {
-        ReadOnePixel(s);
-        return;
-    }
-    if (s.repeatCount > 0) {
-        --s.repeatCount;
-        return;
-    }
-    if (--s.literalCount < 0) {
-        int h = s.ended ? -1 : s.reader.ReadByte();
-        if (h < 0) {
-            s.ended = true;
-            h = 0xFF;
+    // Reads one whole pixel into the value; a pixel cut short by the end of the file is dropped,
+    // the value stays and the data counts as ended.
+    bool ReadOnePixel() {
+        if (ended) return false;
+        const size_t bpp = static_cast<size_t>(bytesPerPixel);
+        if (reader.Fill(bpp) < bpp) {
+            ended = true;
+            return false;
         }
-        if (h & 0x80) {
-            s.repeatCount = h & 0x7F;
-            s.literalCount = 0;
-        } else {
-            s.literalCount = h & 0x7F;
-        }
+        std::memcpy(pixel, reader.Data(), bpp);
+        reader.Consume(bpp);
+        return true;
     }
-    ReadOnePixel(s);
-}
+
+    // Loads the next pixel into the value. For packets, the counts are taken after the packet's
+    // first pixel; a packet header missing at the end of the file counts as a run.
+    void Fetch(bool rle) {
+        if (!rle) {
+            ReadOnePixel();
+            return;
+        }
+        if (repeatCount > 0) {
+            --repeatCount;
+            return;
+        }
+        if (--literalCount < 0) {
+            int h = ended ? -1 : reader.ReadByte();
+            if (h < 0) {
+                ended = true;
+                h = 0xFF;
+            }
+            if (h & 0x80) {
+                repeatCount = h & 0x7F;
+                literalCount = 0;
+            } else {
+                literalCount = h & 0x7F;
+            }
+        }
+        ReadOnePixel();
+    }
+};
 
 // The span fetches must give exactly the pixels of one single-pixel fetch after another.
 TEST(TgaPixelSources, SpansMatchSinglePixelFetches) {
@@ -427,25 +431,28 @@ TEST(TgaPixelSources, SpansMatchSinglePixelFetches) {
         test::WriteFile(path, data);
         const int total = 1 + static_cast<int>(rng() % 700);
 
-        auto run = [&](bool spans) {
-            image::TgaReadState state;
-            state.bytesPerPixel = bpp;
-            image::CTgaRawPixelSource raw(state);
-            image::CTgaRlePixelSource packets(state);
-            image::CTgaPixelSource& source = rle ? static_cast<image::CTgaPixelSource&>(packets) : raw;
-            EXPECT_TRUE(state.reader.Open(std::fopen(path.c_str(), "rb")));
+        auto one = [&] {
+            OnePixelAtATime reference;
+            reference.bytesPerPixel = bpp;
+            EXPECT_TRUE(reference.reader.Open(std::fopen(path.c_str(), "rb")));
+            std::vector<std::array<uint8_t, 4>> out;
+            while (static_cast<int>(out.size()) < total) {
+                reference.Fetch(rle);
+                std::array<uint8_t, 4> p{};
+                std::memcpy(p.data(), reference.pixel, 4);
+                out.push_back(p);
+            }
+            return out;
+        };
+        auto spans = [&] {
+            image::tga::ByteReader reader;
+            EXPECT_TRUE(reader.Open(std::fopen(path.c_str(), "rb")));
+            image::tga::PixelSource source(reader, bpp, rle);
             std::vector<std::array<uint8_t, 4>> out;
             std::mt19937 sizes(static_cast<unsigned>(round));
             while (static_cast<int>(out.size()) < total) {
-                if (!spans) {
-                    FetchOnePixel(state, rle);
-                    std::array<uint8_t, 4> p{};
-                    std::memcpy(p.data(), state.pixel, 4);
-                    out.push_back(p);
-                    continue;
-                }
                 const int left = total - static_cast<int>(out.size());
-                const image::TgaSpan span = source.FetchSpan(1 + static_cast<int>(sizes() % static_cast<unsigned>(left)));
+                const image::tga::Span span = source.Fetch(1 + static_cast<int>(sizes() % static_cast<unsigned>(left)));
                 EXPECT_GE(span.count, 1);
                 for (int i = 0; i < span.count; ++i) {
                     std::array<uint8_t, 4> p{};
@@ -453,13 +460,13 @@ TEST(TgaPixelSources, SpansMatchSinglePixelFetches) {
                     out.push_back(p);
                 }
                 if (!span.repeated) {
-                    // The pixel value follows the last pixel handed out.
-                    EXPECT_EQ(std::memcmp(state.pixel, out.back().data(), static_cast<size_t>(bpp)), 0);
+                    // The last pixel follows the last pixel handed out.
+                    EXPECT_EQ(std::memcmp(source.LastPixel(), out.back().data(), static_cast<size_t>(bpp)), 0);
                 }
             }
             return out;
         };
-        ASSERT_EQ(run(true), run(false)) << "round " << round << " bpp " << bpp << " rle " << rle;
+        ASSERT_EQ(spans(), one()) << "round " << round << " bpp " << bpp << " rle " << rle;
     }
 }
 
@@ -474,7 +481,7 @@ TEST(TgaWrite, RoundTripsAndWritesTheFixedHeader) {
         for (int i = 0; i < 3 * width; ++i) block[static_cast<size_t>(y * stride + i)] = static_cast<uint8_t>(10 * y + i);
     const std::string path = dir / "OUT.TGA";
     platform::ErrorRecorder recorder;
-    ASSERT_TRUE(image::WriteTga(path, height, width, block.data(), 24, 1));
+    ASSERT_TRUE(image::WriteTga(path, height, width, block.data(), image::ErrorSink::Shown()));
     EXPECT_TRUE(recorder.messages.empty());
 
     const Bytes file = test::ReadFile(path);
@@ -493,7 +500,7 @@ TEST(TgaWrite, RoundTripsAndWritesTheFixedHeader) {
 TEST(TgaWrite, OnePixelIsTwentyOneBytes) {
     TempDir dir;
     const uint8_t block[4] = {7, 8, 9, 0xAA};
-    ASSERT_TRUE(image::WriteTga(dir / "ONE.TGA", 1, 1, block, 24, 1));
+    ASSERT_TRUE(image::WriteTga(dir / "ONE.TGA", 1, 1, block, image::ErrorSink::Shown()));
     EXPECT_EQ(test::ReadFile(dir / "ONE.TGA"), TgaHeader({}).append({7, 8, 9}).bytes);
 }
 
@@ -503,7 +510,7 @@ TEST(TgaWrite, RefusesSizesTheHeaderCannotHold) {
     for (auto [w, h] : {std::pair{65536, 1}, std::pair{1, 65536}, std::pair{-1, 1}}) {
         platform::ErrorRecorder recorder;
         const std::string path = dir / "WIDE.TGA";
-        EXPECT_FALSE(image::WriteTga(path, h, w, block, 24, 1));
+        EXPECT_FALSE(image::WriteTga(path, h, w, block, image::ErrorSink::Shown()));
         ASSERT_EQ(recorder.messages.size(), 1u);
         EXPECT_NE(recorder.messages[0].find("65535 x 65535"), std::string::npos) << recorder.messages[0];
         EXPECT_NE(recorder.messages[0].find(path), std::string::npos);

@@ -21,13 +21,12 @@ namespace vx {
 namespace {
 
 using test::Bytes;
-using test::ByteBuilder;
 using test::TempDir;
 using Messages = std::vector<std::string>;
 
-std::string LimitMessage(const std::string& name, int64_t w, int64_t h, const char* megapixels) {
+std::string LimitMessage(const std::string& name, int64_t w, int64_t h, const char* limit) {
     return "'" + name + "' is too large: " + std::to_string(w) + " x " + std::to_string(h) + " pixels (the limit is " +
-           megapixels + " megapixels; set VELLAMORIX_MAX_PIXELS to raise it)";
+           limit + "; set VELLAMORIX_MAX_PIXELS to raise it)";
 }
 
 // Tiny files claiming 26000 x 26000 pixels: a run-length BMP and Targa whose data ends at once,
@@ -36,12 +35,8 @@ std::string LimitMessage(const std::string& name, int64_t w, int64_t h, const ch
 TEST(PixelLimit, SmallFilesClaimingHugeImagesAreRefusedFromTheirHeaders) {
     const test::ScopedPixelLimit limit(image::kDefaultMaxPixels);
     TempDir dir;
-    const Bytes bmp = ByteBuilder()
-                          .append({'B', 'M'}).le32(64).le32(0).le32(62)
-                          .le32(40).le32(26000).le32(26000).le16(1).le16(8).le32(1).le32(2).le32(0).le32(0).le32(2).le32(0)
-                          .le32(0).le32(0x00FFFFFF)
-                          .u8(0).u8(1)
-                          .bytes;
+    const Bytes bmp = test::Bmp({.width = 26000, .height = 26000, .bits = 8, .compression = 1, .coloursUsed = 2,
+                                 .fileSize = 64, .map = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}, .pixels = {0, 1}});
     const Bytes tga = test::TgaHeader({.type = 10, .width = 26000, .height = 26000}).u8(0x80).append({1, 2, 3}).bytes;
     const Bytes jpeg = test::WithFrameSize(test::Jpeg({.width = 16, .height = 16}), 26000, 26000);
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -61,10 +56,10 @@ TEST(PixelLimit, SmallFilesClaimingHugeImagesAreRefusedFromTheirHeaders) {
         platform::ErrorRecorder errors;
         image::ImageBuffer image;
         platform::FailPixelAllocationForTest(1);
-        EXPECT_FALSE(ReadImage(dir / c.name, image, 1));
+        EXPECT_FALSE(ReadImage(dir / c.name, image, image::ErrorSink::Shown()));
         platform::FailPixelAllocationForTest(0);
         EXPECT_FALSE(image.pixels);
-        EXPECT_EQ(errors.messages, Messages{LimitMessage(dir / c.name, 26000, 26000, "268.435")});
+        EXPECT_EQ(errors.messages, Messages{LimitMessage(dir / c.name, 26000, 26000, "268.435 megapixels")});
     }
 }
 
@@ -80,14 +75,14 @@ TEST(PixelLimit, EveryFormatReadsUpToTheLimit) {
             const test::ScopedPixelLimit limit(1000);
             platform::ErrorRecorder errors;
             image::ImageBuffer read;
-            EXPECT_TRUE(ReadImage(path, read, 1));
+            EXPECT_TRUE(ReadImage(path, read, image::ErrorSink::Shown()));
             EXPECT_EQ(read.width, 40);
         }
         const test::ScopedPixelLimit limit(999);
         platform::ErrorRecorder errors;
         image::ImageBuffer read;
-        EXPECT_FALSE(ReadImage(path, read, 1));
-        EXPECT_EQ(errors.messages, Messages{LimitMessage(path, 40, 25, "0.000999")});
+        EXPECT_FALSE(ReadImage(path, read, image::ErrorSink::Shown()));
+        EXPECT_EQ(errors.messages, Messages{LimitMessage(path, 40, 25, "999 pixels")});
     }
 }
 
@@ -132,7 +127,7 @@ TEST(PixelLimit, JobsCheckWhatTheyMake) {
     for (int budget : {1, 2, 4}) {
         SCOPED_TRACE(budget);
         const JobOutcome over = RunJob(true, budget, 1500, 0);
-        EXPECT_EQ(over.errors, Messages{LimitMessage("@/C.JPG", 40, 50, "0.0015")});
+        EXPECT_EQ(over.errors, Messages{LimitMessage("@/C.JPG", 40, 50, "1500 pixels")});
         EXPECT_FALSE(over.keepRunning);
         EXPECT_EQ(over.files, (std::vector<std::string>{"a_1.jpg", "a_2.jpg"}));
 
@@ -157,7 +152,7 @@ TEST(PixelLimit, AllocationMessageGivesPixelsAndMegabytes) {
     const test::ScopedPixelLimit limit(image::kDefaultMaxPixels);
     EXPECT_TRUE(image::WithinPixelLimit("A", 16384, 16384, message));
     EXPECT_FALSE(image::WithinPixelLimit("A", INT32_MAX, INT32_MAX, message));
-    EXPECT_EQ(message, LimitMessage("A", INT32_MAX, INT32_MAX, "268.435"));
+    EXPECT_EQ(message, LimitMessage("A", INT32_MAX, INT32_MAX, "268.435 megapixels"));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ const char* const kTargets[] = {"OLD.BMP", "OLD.TGA", "OLD.JPG", "OLD.PNG"};
 Bytes WriteOldFile(const std::string& path) {
     // The registry upper-cases the whole path; the name resolves to the folders as they are.
     std::string name = path;
-    WriteImage(name, Pattern(8, 8, 1), 0);
+    WriteImage(name, Pattern(8, 8, 1), image::ErrorSink::Hidden());
     return test::ReadFile(path);
 }
 
@@ -78,7 +78,7 @@ int FailingWrite(const std::string& path) {
     platform::ErrorRecorder recorder;
     const long before = platform::ErrorReportCount();
     std::string name = path;
-    if (WriteImage(name, Pattern(256, 256, 2), 1)) return 1;
+    if (WriteImage(name, Pattern(256, 256, 2), image::ErrorSink::Shown())) return 1;
     if (recorder.messages.empty() || platform::ErrorReportCount() == before) return 1;
     return 0;
 }
@@ -206,14 +206,14 @@ std::string WithPath(const char* message, const std::string& path) {
 }
 
 // Writes image to path through the format that the case's name chooses; true when the write
-// failed with exactly the case's one report, or, with showErrors clear, with none shown.
+// failed with exactly the case's one report, or, to a sink that does not show, with none shown.
 bool WriteFailsWithItsReport(const FormatFaultCase& c, const std::string& path, const image::ImageBuffer& image,
-                             int showErrors = 1) {
+                             bool shown = true) {
     const image::ImageFormat* format = image::FormatForWriting(c.target);
     platform::ErrorRecorder recorder;
-    if (!format || format->write(path, image.height, image.width, image.pixels.data(), 24, showErrors, {}))
+    if (!format || format->write(path, image.height, image.width, image.pixels.data(), image::ErrorSink::Of(shown), {}))
         return false;
-    if (!showErrors) return recorder.messages.empty();
+    if (!shown) return recorder.messages.empty();
     if (recorder.messages.size() != 1) return false;
     const std::string expected = WithPath(c.message, path);
     return c.prefix ? recorder.messages[0].rfind(expected, 0) == 0 : recorder.messages[0] == expected;
@@ -223,7 +223,7 @@ TEST(WriteFaults, EachFormatsReportAndTheOldFileKept) {
     const FormatFaultCase cases[] = {
         {"OUT.BMP", FormatFault::ReadOnlyFolder, 2, "while Creating '@': Permission denied"},
         {"OUT.BMP", FormatFault::NoFiles, 2, "while Creating '@': Too many open files"},
-        {"OUT.BMP", FormatFault::FileSizeLimit, 100, "JERR_FILE_WRITE: '@': File too large", false, 1000},
+        {"OUT.BMP", FormatFault::FileSizeLimit, 100, "Error writing '@': File too large", false, 1000},
         {"OUT.TGA", FormatFault::NoFolder, 1, "while Creating '@': No such file or directory"},
         {"OLD.TGA", FormatFault::ReadOnlyFolder, 1, "while Creating '@': Permission denied"},
         {"OLD.TGA", FormatFault::FileSizeLimit, 100, "Error writing '@': File too large", false, 4096},
@@ -316,7 +316,7 @@ void RunJobWithFailingSave(const JobCase& c) {
     }
     for (size_t i = 0; i < sources.size(); ++i) {
         std::string name = sources[i];
-        WriteImage(name, Pattern(64, c.compose ? 32 : 64, static_cast<int>(i) + 10), 0);
+        WriteImage(name, Pattern(64, c.compose ? 32 : 64, static_cast<int>(i) + 10), image::ErrorSink::Hidden());
     }
     std::vector<Bytes> sourceBytes;
     for (const auto& s : sources) sourceBytes.push_back(test::ReadFile(s));

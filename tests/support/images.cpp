@@ -25,7 +25,7 @@ image::ImageBuffer TaggedImage(int32_t width, int32_t height, int tag) {
 
 void WriteImageFile(const std::string& path, const image::ImageBuffer& image) {
     std::string name = path;
-    ASSERT_TRUE(WriteImage(name, image, 1)) << path;
+    ASSERT_TRUE(WriteImage(name, image, image::ErrorSink::Shown())) << path;
     const std::string written = platform::ResolveName(name);
     if (written != path) {
         ASSERT_EQ(std::rename(written.c_str(), path.c_str()), 0) << path;
@@ -34,7 +34,7 @@ void WriteImageFile(const std::string& path, const image::ImageBuffer& image) {
 
 image::ImageBuffer ReadImageFile(const std::string& path) {
     image::ImageBuffer image;
-    EXPECT_TRUE(ReadImage(path, image, 1)) << path;
+    EXPECT_TRUE(ReadImage(path, image, image::ErrorSink::Shown())) << path;
     return image;
 }
 

@@ -14,11 +14,11 @@ struct ReadResult {
     std::vector<std::string> messages;  // every report, shown or not
 };
 
-// Reads path with reader (ReadBmp, ReadTga, ReadJpeg). The image's size, planes and depth are -1
+// Reads path with reader (ReadBmp, ReadTga, ReadJpeg). The image's size and depth are -1
 // before the read, so that what the reader sets, or leaves alone after a failure, shows.
-ReadResult ReadRecorded(image::ImageReader reader, const std::string& path, int showErrors = 1);
+ReadResult ReadRecorded(image::ImageReader reader, const std::string& path, bool shown = true);
 
 // Writes bytes to path, then reads it as above.
-ReadResult ReadBytesRecorded(image::ImageReader reader, const std::string& path, const Bytes& bytes, int showErrors = 1);
+ReadResult ReadBytesRecorded(image::ImageReader reader, const std::string& path, const Bytes& bytes, bool shown = true);
 
 }  // namespace vx::test

@@ -241,7 +241,7 @@ TEST(SlotDisplay, LoadSlotImageReadsTheNamedFile) {
     test::TempDir dir;
     std::string name = dir / "PAIR.BMP";
     image::ImageBuffer image = MakeImage(33, 17);
-    ASSERT_TRUE(WriteImage(name, image, 1));
+    ASSERT_TRUE(WriteImage(name, image, image::ErrorSink::Shown()));
     app.dlg().image1Name = name;
     app.dlg().SetButton(ui::ctl::kDisplayFrame1, true);
     app.services().LoadSlotImage(ops::kSlotImage1);
@@ -262,7 +262,7 @@ TEST(SlotDisplay, UpdateSlotDisplayTakesTheFieldsWhenOnAndOnlyHidesWhenOff) {
     test::TempDir dir;
     std::string name = dir / "C.BMP";
     image::ImageBuffer image = MakeImage(21, 12);
-    ASSERT_TRUE(WriteImage(name, image, 1));
+    ASSERT_TRUE(WriteImage(name, image, image::ErrorSink::Shown()));
     app.TypeField(ui::ctl::kEditComposite, name);
     app.backend().Click(ui::ctl::kDisplayComposite);  // the switch goes on
     EXPECT_EQ(app.dlg().compositeName, name);

@@ -78,7 +78,7 @@ TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCom
     test::TempDir dir;
     std::string name = dir / "PIC.BMP";
     const image::ImageBuffer image = image::ImageBuffer::Allocate(12, 8);
-    ASSERT_TRUE(WriteImage(name, image, 1));
+    ASSERT_TRUE(WriteImage(name, image, image::ErrorSink::Shown()));
     test::WriteText(Ini(), "h1\nh2\nh3\n100 100\n300 40\n2 3\n4 5\nIDC_DISPLAYCOMPOSITE\nIDC_FUNCNONE\n");
 
     test::RecordingBackend backend(ui::ProgramTemplates());

@@ -1,19 +1,29 @@
 #include "image/bmp/bmp_decode.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "image/bmp/bmp_file.h"
+#include "image/channel_widening.h"
+#include "image/format_text.h"
 #include "image/image_buffer.h"
-#include "image/image_format.h"
 #include "image/row_io.h"
 
 namespace vx::image::bmp {
 namespace {
 
 constexpr int64_t kBandBytes = int64_t{4} << 20;
+
+// A pixel area that ends early: "Read %d of %d", the bytes read and the bytes expected.
+void ReportShortRead(const PixelArea& area, ErrorSink& errors, int64_t got, int64_t expected) {
+    ReportCutShort(errors, area.file, *area.name,
+                   FormatText("Read %lld of %lld", static_cast<long long>(got), static_cast<long long>(expected)),
+                   "inside its pixel data");
+}
 
 const char* OutputMessage(unsigned bits) {
     switch (bits) {
@@ -32,7 +42,7 @@ public:
         const int w = __builtin_popcount(mask);
         m_drop = w > 8 ? w - 8 : 0;
         const int kept = w - m_drop;
-        for (uint32_t v = 0; v < (1u << kept); ++v) m_widened[v] = WidenChannel(v, kept);
+        for (uint32_t v = 0; v < (1u << kept); ++v) m_widened[v] = WidenByRepeatingBits(v, kept);
     }
     uint8_t operator()(uint32_t pixel) const { return m_widened[((pixel & m_mask) >> m_shift) >> m_drop]; }
 
@@ -43,13 +53,68 @@ private:
     uint8_t m_widened[256] = {};
 };
 
-platform::PixelBlock DecodeMasked(const BmpPixelArea& area, int64_t fileRow, const BmpReport& report) {
-    const BmpPixelFormat& f = area.format;
+// Reads an uncompressed pixel area of fileRow bytes per row a band of rows at a time and
+// converts each row into its place in a new block (convert(fileRow, bufferRow) makes width
+// pixels): the bottom row first unless the format is top-down. The block's allocation failure
+// reports outputMessage.
+template <class Convert>
+platform::PixelBlock ReadBands(const PixelArea& area, int64_t fileRow, const char* outputMessage, const Convert& convert,
+                               ErrorSink& errors) {
+    const int64_t width = area.width;
+    const int64_t height = area.height;
+    const int64_t areaBytes = fileRow * height;
+    const int64_t bandRows =
+        fileRow > 0 ? std::clamp<int64_t>(kBandBytes / fileRow, 1, std::max<int64_t>(height, 1)) : 1;
+    platform::PixelBlock band = platform::PixelBlock::Allocate(std::min(areaBytes, bandRows * fileRow));
+    if (!band) {
+        errors.Report("Insufficient memory for bmp image");
+        return platform::PixelBlock();
+    }
+    int64_t got = 0;
+    const auto readBand = [&](int64_t rows) {
+        const size_t want = static_cast<size_t>(rows * fileRow);
+        const size_t n = want ? std::fread(band.data(), 1, want, area.file) : 0;
+        got += static_cast<int64_t>(n);
+        if (n == want) return true;
+        ReportShortRead(area, errors, got, areaBytes);
+        return false;
+    };
+    // The first band before the block: a file far shorter than its header claims fails without
+    // the block's memory.
+    int64_t rows = std::min(bandRows, height);
+    if (!readBand(rows)) return platform::PixelBlock();
+    int64_t outputBytes = 0;
+    if (!PixelBlockBytes(width, height, outputBytes)) return platform::PixelBlock();
+    platform::PixelBlock out = platform::PixelBlock::Allocate(outputBytes);
+    if (!out) {
+        errors.Report(outputMessage);
+        return platform::PixelBlock();
+    }
+    // No columns, no bytes: a height of two billion must not cost a loop over empty rows.
+    if (outputBytes == 0) return out;
+
+    const int64_t stride = RowStride(width);
+    const bool topDown = area.format.topDown;
+    for (int64_t r = 0;;) {
+        for (int64_t i = 0; i < rows; ++i, ++r) {
+            uint8_t* dst = out.data() + (topDown ? r : height - 1 - r) * stride;
+            convert(band.data() + i * fileRow, dst);
+            std::memset(dst + 3 * width, 0, static_cast<size_t>(stride - 3 * width));
+        }
+        if (r >= height) break;
+        rows = std::min(bandRows, height - r);
+        if (!readBand(rows)) return platform::PixelBlock();
+    }
+    return out;
+}
+
+platform::PixelBlock DecodeMasked(const PixelArea& area, int64_t fileRow, ErrorSink& errors) {
+    const PixelFormat& f = area.format;
     const int64_t width = area.width;
     if (f.bits == 32 && f.masks[0] == 0xFF0000 && f.masks[1] == 0xFF00 && f.masks[2] == 0xFF) {
         return ReadBands(area, fileRow, OutputMessage(32), [width](const uint8_t* in, uint8_t* out) {
             for (int64_t x = 0; x < width; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
-        }, report);
+        }, errors);
     }
     const Channel red(f.masks[0]), green(f.masks[1]), blue(f.masks[2]);
     const bool wide = f.bits == 32;
@@ -60,17 +125,17 @@ platform::PixelBlock DecodeMasked(const BmpPixelArea& area, int64_t fileRow, con
             out[1] = green(pixel);
             out[2] = red(pixel);
         }
-    }, report);
+    }, errors);
 }
 
-platform::PixelBlock DecodeIndexed(const BmpPixelArea& area, int64_t fileRow, const BmpReport& report) {
+platform::PixelBlock DecodeIndexed(const PixelArea& area, int64_t fileRow, ErrorSink& errors) {
     const Palette& palette = area.palette;
     const int64_t width = area.width;
     const unsigned bits = area.format.bits;
     if (bits == 8) {
         return ReadBands(area, fileRow, OutputMessage(8), [&](const uint8_t* in, uint8_t* out) {
             for (int64_t x = 0; x < width; ++x, out += 3) std::memcpy(out, palette[in[x]], 3);
-        }, report);
+        }, errors);
     }
     // Several indexes to a byte, the leftmost pixel in the high bits.
     const unsigned perByte = 8 / bits;
@@ -80,7 +145,7 @@ platform::PixelBlock DecodeIndexed(const BmpPixelArea& area, int64_t fileRow, co
             const unsigned shift = 8 - bits * (static_cast<unsigned>(x % perByte) + 1);
             std::memcpy(out, palette[static_cast<uint8_t>((in[x / perByte] >> shift) & mask)], 3);
         }
-    }, report);
+    }, errors);
 }
 
 // RLE8 and RLE4: pairs of a count and a value (count pixels of that index; in RLE4 the value's
@@ -88,8 +153,8 @@ platform::PixelBlock DecodeIndexed(const BmpPixelArea& area, int64_t fileRow, co
 // delta (right, up), 3 and above that many indexes stored as they are, padded to an even number
 // of bytes. Runs past the end of a row are cut there, rows past the last one end the decoding,
 // and nothing is written outside the block.
-platform::PixelBlock DecodeRle(const BmpPixelArea& area, const BmpReport& report, bool& endedEarly) {
-    const BmpPixelFormat& f = area.format;
+platform::PixelBlock DecodeRle(const PixelArea& area, ErrorSink& errors, bool& endedEarly) {
+    const PixelFormat& f = area.format;
     const bool four = f.compression == kRle4;
     const int64_t width = area.width;
     const int64_t height = area.height;
@@ -97,7 +162,7 @@ platform::PixelBlock DecodeRle(const BmpPixelArea& area, const BmpReport& report
     if (!PixelBlockBytes(width, height, bytes)) return platform::PixelBlock();
     platform::PixelBlock out = platform::PixelBlock::Allocate(bytes);
     if (!out) {
-        report(OutputMessage(four ? 4 : 8));
+        errors.Report(OutputMessage(four ? 4 : 8));
         return platform::PixelBlock();
     }
     if (bytes == 0) return out;
@@ -185,17 +250,17 @@ int64_t ReadRows(FILE* file, uint8_t* block, int64_t rowBytes, int64_t rows, boo
 }
 
 // 24 bits per pixel, uncompressed: file rows and buffer rows are the same bytes.
-platform::PixelBlock DecodeStraight(const BmpPixelArea& area, const BmpReport& report) {
+platform::PixelBlock DecodeStraight(const PixelArea& area, ErrorSink& errors) {
     int64_t bytes = 0;
     if (!PixelBlockBytes(area.width, area.height, bytes)) return platform::PixelBlock();
     platform::PixelBlock out = platform::PixelBlock::Allocate(bytes);
     if (!out) {
-        report("Insufficient memory for bmp24 image");
+        errors.Report("Insufficient memory for bmp24 image");
         return platform::PixelBlock();
     }
     const int64_t got = ReadRows(area.file, out.data(), RowStride(area.width), area.height, area.format.topDown);
     if (got != bytes) {
-        ReportShortRead(report, got, bytes);
+        ReportShortRead(area, errors, got, bytes);
         return platform::PixelBlock();
     }
     // The file's rows carry its own padding bytes, which need not be zero.
@@ -217,7 +282,7 @@ const char* CheckPixelFormat(int headerSize, unsigned bits, unsigned planes, uin
     return known ? nullptr : "JERR_BMP_COMPRESSED";
 }
 
-void SetDefaultMasks(BmpPixelFormat& format) {
+void SetDefaultMasks(PixelFormat& format) {
     if (format.bits == 16) {
         format.masks[0] = 0x7C00;
         format.masks[1] = 0x03E0;
@@ -229,8 +294,8 @@ void SetDefaultMasks(BmpPixelFormat& format) {
     }
 }
 
-bool ReadMasks(FILE* file, int headerSize, const uint8_t* infoHeader, BmpPixelFormat& format, int64_t& gap,
-               const BmpReport& report) {
+bool ReadMasks(FILE* file, const std::string& name, int headerSize, const uint8_t* infoHeader, PixelFormat& format,
+               int64_t& gap, ErrorSink& errors) {
     if (format.bits != 16 && format.bits != 32) return true;
     if (format.compression != kBitFields) {
         SetDefaultMasks(format);
@@ -240,7 +305,7 @@ bool ReadMasks(FILE* file, int headerSize, const uint8_t* infoHeader, BmpPixelFo
     uint8_t after[kMaskBytes];
     if (headerSize == kInfoHeaderSize) {
         if (std::fread(after, 1, sizeof after, file) != sizeof after) {
-            report("JERR_INPUT_EOF");
+            ReportCutShort(errors, file, name, "JERR_INPUT_EOF", "inside its colour masks");
             return false;
         }
         gap -= kMaskBytes;
@@ -248,12 +313,12 @@ bool ReadMasks(FILE* file, int headerSize, const uint8_t* infoHeader, BmpPixelFo
     }
     for (int i = 0; i < 3; ++i) format.masks[i] = Le32(stored + 4 * i);
     if (MasksUsable(format)) return true;
-    report(FormatText("Invalid BMP colour masks (red 0x%08X, green 0x%08X, blue 0x%08X)", format.masks[0],
+    errors.Report(FormatText("Invalid BMP colour masks (red 0x%08X, green 0x%08X, blue 0x%08X)", format.masks[0],
                       format.masks[1], format.masks[2]));
     return false;
 }
 
-bool MasksUsable(const BmpPixelFormat& format) {
+bool MasksUsable(const PixelFormat& format) {
     const uint64_t pixelBits = format.bits == 16 ? 0xFFFF : 0xFFFFFFFF;
     uint64_t seen = 0;
     for (const uint32_t mask : format.masks) {
@@ -265,75 +330,22 @@ bool MasksUsable(const BmpPixelFormat& format) {
     return true;
 }
 
-uint8_t WidenChannel(uint32_t value, int w) {
-    if (w >= 8) return static_cast<uint8_t>(value >> (w - 8));
-    uint32_t out = 0;
-    for (int filled = 0; filled < 8; filled += w) out |= (value << (8 - w)) >> filled;
-    return static_cast<uint8_t>(out);
+void ReportCutShort(ErrorSink& errors, FILE* file, const std::string& name, const std::string& words,
+                    const std::string& where) {
+    struct stat st;
+    const long long size = fstat(fileno(file), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    errors.Report(
+        FormatText("'%s': %s (the file ends at byte %lld, %s)", name.c_str(), words.c_str(), size, where.c_str()));
 }
 
-void ReportShortRead(const BmpReport& report, int64_t got, int64_t expected) {
-    report(FormatText("Read %lld of %lld", static_cast<long long>(got), static_cast<long long>(expected)));
-}
-
-platform::PixelBlock ReadBands(const BmpPixelArea& area, int64_t fileRow, const char* outputMessage,
-                     const RowConverter& convert, const BmpReport& report) {
-    const int64_t width = area.width;
-    const int64_t height = area.height;
-    const int64_t areaBytes = fileRow * height;
-    const int64_t bandRows =
-        fileRow > 0 ? std::clamp<int64_t>(kBandBytes / fileRow, 1, std::max<int64_t>(height, 1)) : 1;
-    platform::PixelBlock band = platform::PixelBlock::Allocate(std::min(areaBytes, bandRows * fileRow));
-    if (!band) {
-        report("Insufficient memory for bmp image");
-        return platform::PixelBlock();
-    }
-    int64_t got = 0;
-    const auto readBand = [&](int64_t rows) {
-        const size_t want = static_cast<size_t>(rows * fileRow);
-        const size_t n = want ? std::fread(band.data(), 1, want, area.file) : 0;
-        got += static_cast<int64_t>(n);
-        if (n == want) return true;
-        ReportShortRead(report, got, areaBytes);
-        return false;
-    };
-    // The first band before the block: a file far shorter than its header claims fails without
-    // the block's memory.
-    int64_t rows = std::min(bandRows, height);
-    if (!readBand(rows)) return platform::PixelBlock();
-    int64_t outputBytes = 0;
-    if (!PixelBlockBytes(width, height, outputBytes)) return platform::PixelBlock();
-    platform::PixelBlock out = platform::PixelBlock::Allocate(outputBytes);
-    if (!out) {
-        report(outputMessage);
-        return platform::PixelBlock();
-    }
-    // No columns, no bytes: a height of two billion must not cost a loop over empty rows.
-    if (outputBytes == 0) return out;
-
-    const int64_t stride = RowStride(width);
-    const bool topDown = area.format.topDown;
-    for (int64_t r = 0;;) {
-        for (int64_t i = 0; i < rows; ++i, ++r) {
-            uint8_t* dst = out.data() + (topDown ? r : height - 1 - r) * stride;
-            convert(band.data() + i * fileRow, dst);
-            std::memset(dst + 3 * width, 0, static_cast<size_t>(stride - 3 * width));
-        }
-        if (r >= height) break;
-        rows = std::min(bandRows, height - r);
-        if (!readBand(rows)) return platform::PixelBlock();
-    }
-    return out;
-}
-
-platform::PixelBlock DecodePixels(const BmpPixelArea& area, const BmpReport& report, bool& endedEarly) {
+platform::PixelBlock DecodePixels(const PixelArea& area, ErrorSink& errors, bool& endedEarly) {
     endedEarly = false;
-    const BmpPixelFormat& f = area.format;
-    if (f.compression == kRle8 || f.compression == kRle4) return DecodeRle(area, report, endedEarly);
-    if (f.bits == 24) return DecodeStraight(area, report);
+    const PixelFormat& f = area.format;
+    if (f.compression == kRle8 || f.compression == kRle4) return DecodeRle(area, errors, endedEarly);
+    if (f.bits == 24) return DecodeStraight(area, errors);
     const int64_t fileRow = (int64_t{area.width} * f.bits + 31) / 32 * 4;
-    if (f.bits <= 8) return DecodeIndexed(area, fileRow, report);
-    return DecodeMasked(area, fileRow, report);
+    if (f.bits <= 8) return DecodeIndexed(area, fileRow, errors);
+    return DecodeMasked(area, fileRow, errors);
 }
 
 }  // namespace vx::image::bmp

@@ -9,10 +9,12 @@
 
 namespace vx::image {
 
-// Read: see ImageReader. Write: see ImageWriter; the target is replaced only by a complete file.
-bool ReadBmp(const std::string& path, ImageBuffer& image, int showErrors);
-bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
-              int showErrors, const WriteOptions& options = {});
+// Info: see ImageInfoReader. Read: see ImageReader. Write: see ImageWriter; the target is
+// replaced only by a complete file.
+bool InfoBmp(const std::string& path, ImageSize& size, ErrorSink& errors);
+bool ReadBmp(const std::string& path, ImageBuffer& image, ErrorSink& errors);
+bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
+              ErrorSink& errors, const WriteOptions& options = {});
 
 // The text with which the BMP reader and writer refuse a size they cannot hold.
 std::string BmpSizeMessage(int64_t width, int64_t height);

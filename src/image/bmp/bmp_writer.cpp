@@ -2,27 +2,28 @@
 // a temporary file so that a failed write leaves any earlier file of that name as it was.
 #include "image/bmp/bmp_file.h"
 #include "image/bmp/bmp_format.h"
+#include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/row_io.h"
+#include "platform/fs.h"
 #include "platform/safe_file_writer.h"
 
 namespace vx::image {
 
-bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
-              int showErrors, const WriteOptions&) {
-    const ErrorReport report{showErrors};
+bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
+              ErrorSink& errors, const WriteOptions&) {
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes)) {
-        report(BmpSizeMessage(width, height));
+        errors.Report(BmpSizeMessage(width, height));
         return false;
     }
     if (!pixels && bytes > 0) {  // an image without pixels (the placeholder) has nothing to write
-        report(FormatText("JERR_FILE_WRITE: '%s': no pixels to write", path.c_str()));
+        errors.Report(FormatText("JERR_FILE_WRITE: '%s': no pixels to write", path.c_str()));
         return false;
     }
     platform::SafeFileWriter out;
     if (!out.Open(path)) {
-        report(FormatText("while Creating '%s': %s", path.c_str(), out.Reason()));
+        errors.Report(platform::OpenFailureMessage("while Creating ", path, "", out.Error()));
         return false;
     }
 
@@ -39,11 +40,11 @@ bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint
     PutLe32(infoHeader + bmp::info::kWidth, static_cast<uint32_t>(width));
     PutLe32(infoHeader + bmp::info::kHeight, static_cast<uint32_t>(height));  // positive: bottom-up
     PutLe16(infoHeader + bmp::info::kPlanes, 1);
-    PutLe16(infoHeader + bmp::info::kBitsPerPixel, static_cast<uint32_t>(bitsPerPixel));
+    PutLe16(infoHeader + bmp::info::kBitsPerPixel, 24);
 
     // Whole rows, padding included, from the last to the first.
     if (!WriteHeaderAndRows(out, header, sizeof header, {pixels, stride, stride, height, true})) {
-        report(FormatText("JERR_FILE_WRITE: '%s': %s", path.c_str(), out.Reason()));
+        errors.Report(FormatText("Error writing '%s': %s", path.c_str(), out.Reason()));
         return false;
     }
     return true;

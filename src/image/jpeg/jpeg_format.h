@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image/image_format.h"
+#include "image/image_half.h"
 
 namespace vx::image {
 
@@ -16,23 +17,26 @@ namespace vx::image {
 inline constexpr int kJpegMaxScans = 500;
 inline constexpr long kJpegMaxLibraryMemory = 512L << 20;
 
-// Read: see ImageReader. Write: see ImageWriter.
-bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors);
+// Info: see ImageInfoReader. Read: see ImageReader. Write: see ImageWriter.
+bool InfoJpeg(const std::string& path, ImageSize& size, ErrorSink& errors);
+bool ReadJpeg(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 
 // Part of a JPEG file to read: the picture coded in length bytes from byte offset (a file may
-// hold several pictures), and of its pixels one half or all.
-enum class JpegHalf { Whole, Left, Right, Top, Bottom };
+// hold several pictures), and of its pixels one half (see WindowOf) or all.
 struct JpegPart {
     uint64_t offset = 0;
     uint64_t length = UINT64_MAX;  // the rest of the file
-    JpegHalf half = JpegHalf::Whole;
+    ImageHalf half = ImageHalf::Whole;
+    const char* picture = nullptr;  // which picture of the file it is, for messages ("its second picture")
 };
-// Reads that part as ReadJpeg reads a file, with its messages and limits. A half is width / 2
-// wide (or height / 2 high); the right or bottom one starts at the middle, so an odd size leaves
-// its last column or row out.
-bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, int showErrors);
-bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t bitsPerPixel,
-               int showErrors, const WriteOptions& options = {});
+// Reads that part as ReadJpeg reads a file, with its messages and limits. The library's own
+// messages name the file (and the picture) when the part is not the whole file:
+// "'X.MPO': its second picture: Not a JPEG file: starts with 0x89 0x50".
+bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, ErrorSink& errors);
+// The size that ReadJpegPart would give, from the picture's headers alone, as InfoJpeg reads them.
+bool ReadJpegPartInfo(const std::string& path, const JpegPart& part, ImageSize& size, ErrorSink& errors);
+bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors,
+               const WriteOptions& options = {});
 
 // A JPEG file coded in memory, to be written once the job may write it.
 struct EncodedImage {
@@ -64,6 +68,6 @@ bool EncodeJpeg(int32_t height, int32_t width, const JpegRowSource& rowAt, const
 void AbandonJpegCodingAfterRowsForTest(int64_t rows);
 
 // Writes coded bytes to path the way WriteJpeg writes the file, with its messages.
-bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, int showErrors);
+bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, ErrorSink& errors);
 
 }  // namespace vx::image

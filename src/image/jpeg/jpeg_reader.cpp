@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
 #include "image/jpeg/jpeg_format.h"
@@ -145,20 +146,15 @@ void InstallRangeSource(j_decompress_ptr cinfo, RangeSource& src, FILE* file, ui
     cinfo->src = &src.pub;
 }
 
-// The columns and rows of the part that is read.
+// The columns and rows of the part that is read, in the library's units.
 struct Window {
     JDIMENSION x = 0, y = 0, width = 0, height = 0;
 };
 
-Window WindowOf(JpegHalf half, JDIMENSION width, JDIMENSION height) {
-    switch (half) {
-        case JpegHalf::Whole: return {0, 0, width, height};
-        case JpegHalf::Left: return {0, 0, width / 2, height};
-        case JpegHalf::Right: return {width / 2, 0, width / 2, height};
-        case JpegHalf::Top: return {0, 0, width, height / 2};
-        case JpegHalf::Bottom: return {0, height / 2, width, height / 2};
-    }
-    return {};
+Window WindowOf(ImageHalf half, JDIMENSION width, JDIMENSION height) {
+    const HalfWindow w = image::WindowOf(half, width, height);
+    return {static_cast<JDIMENSION>(w.x), static_cast<JDIMENSION>(w.y), static_cast<JDIMENSION>(w.width),
+            static_cast<JDIMENSION>(w.height)};
 }
 
 // Decodes the window's scanlines into the block through one scratch row set, first window row
@@ -193,23 +189,17 @@ void DecodeWindow(j_decompress_ptr cinfo, const Window& window, uint8_t* scratch
     jpeg_abort_decompress(cinfo);
 }
 
-}  // namespace
-
-bool ReadJpeg(const std::string& path, ImageBuffer& image, int showErrors) {
-    return ReadJpegPart(path, {}, image, showErrors);
-}
-
-bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, int showErrors) {
-    const ErrorReport report{showErrors};
+// Reads the part: into image, or, with image nullptr, its headers alone into size.
+bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image, ImageSize* size, ErrorSink& errors) {
     const platform::UniqueFile opened(platform::OpenForRead(path));
     FILE* file = opened.get();
     if (!file) {
-        report(OpenFailureText("couldn't open '%s': %s", path));
+        errors.Report(platform::OpenFailureMessage("couldn't open ", path, "", errno));
         return false;
     }
     const bool ranged = part.offset != 0 || part.length != UINT64_MAX;
     if (ranged && (part.offset > INT64_MAX || std::fseek(file, static_cast<long>(part.offset), SEEK_SET) != 0)) {
-        report(FormatText("couldn't read '%s': %s", path.c_str(), std::strerror(errno)));
+        errors.Report(FormatText("couldn't read '%s': %s", path.c_str(), std::strerror(errno)));
         return false;
     }
     Decompressor d;
@@ -218,11 +208,15 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
 
     const auto reportStop = [&] {
         if (d.err.stop == jpeg::Stop::TooManyScans)
-            report(FormatText("'%s' has more than %d progressive scans", path.c_str(), kJpegMaxScans));
+            errors.Report(FormatText("'%s' has more than %d progressive scans", path.c_str(), kJpegMaxScans));
         else if (d.err.pub.msg_code == JERR_NO_BACKING_STORE)
-            report(FormatText("'%s' needs more than %ld MiB of decoder memory", path.c_str(), kJpegMaxLibraryMemory >> 20));
+            errors.Report(FormatText("'%s' needs more than %ld MiB of decoder memory", path.c_str(),
+                                     kJpegMaxLibraryMemory >> 20));
+        else if (ranged || part.half != ImageHalf::Whole)  // a picture inside a file of another kind
+            errors.Report(FormatText("'%s': %s%s%s", path.c_str(), part.picture ? part.picture : "",
+                                     part.picture ? ": " : "", d.err.text));
         else
-            report(d.err.text);
+            errors.Report(d.err.text);
         return false;
     };
 
@@ -240,7 +234,7 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
         return reportStop();
 
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) {
-        report(FormatText("'%s' is a CMYK JPEG file, which is not supported", path.c_str()));
+        errors.Report(FormatText("'%s' is a CMYK JPEG file, which is not supported", path.c_str()));
         return false;
     }
     cinfo->out_color_space = JCS_EXT_BGR;  // greyscale files too: the library repeats the sample
@@ -249,26 +243,31 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
     const Window window = WindowOf(part.half, cinfo->output_width, cinfo->output_height);
     int64_t bytes = 0;
     if (!PixelBlockBytes(window.width, window.height, bytes)) {
-        report(FormatText("'%s' is too large: %u x %u pixels", path.c_str(), window.width, window.height));
+        errors.Report(FormatText("'%s' is too large: %u x %u pixels", path.c_str(), window.width, window.height));
         return false;
     }
     if (window.width == 0 || window.height == 0) {
-        report(FormatText("'%s' is too small to hold two eyes: %u x %u pixels", path.c_str(), cinfo->output_width,
-                          cinfo->output_height));
+        errors.Report(FormatText("'%s' is too small to hold two eyes: %u x %u pixels", path.c_str(),
+                                 cinfo->output_width, cinfo->output_height));
         return false;
     }
     if (std::string message; !WithinPixelLimit(path, cinfo->output_width, cinfo->output_height, message)) {
-        report(message);
+        errors.Report(message);
         return false;
+    }
+    if (!image) {
+        size->width = static_cast<int32_t>(window.width);
+        size->height = static_cast<int32_t>(window.height);
+        return true;
     }
     // A half is decoded through a scratch row set of the whole width.
     std::vector<uint8_t> scratch;
-    if (part.half != JpegHalf::Whole) scratch.resize(size_t{3} * cinfo->output_width * kRowsPerCall);
+    if (part.half != ImageHalf::Whole) scratch.resize(size_t{3} * cinfo->output_width * kRowsPerCall);
     if (!jpeg::Guarded(d.err, [&] { jpeg_start_decompress(cinfo); })) return reportStop();
 
     platform::PixelBlock block = platform::PixelBlock::Allocate(bytes);
     if (!block) {
-        report(AllocationFailureMessage("'" + path + "'", cinfo->output_width, cinfo->output_height));
+        errors.Report(AllocationFailureMessage("'" + path + "'", cinfo->output_width, cinfo->output_height));
         return false;
     }
     const int64_t stride = RowStride(window.width);
@@ -287,9 +286,28 @@ bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& im
         return reportStop();
     }
     if (d.err.fileEnded)
-        report(FormatText("'%s' ends before its pixels do (the JPEG library fills in the missing part)", path.c_str()));
+        errors.Report(
+            FormatText("'%s' ends before its pixels do (the JPEG library fills in the missing part)", path.c_str()));
 
-    return HandOver(static_cast<int32_t>(window.height), static_cast<int32_t>(window.width), std::move(block), image);
+    return HandOver(static_cast<int32_t>(window.height), static_cast<int32_t>(window.width), std::move(block), *image);
+}
+
+}  // namespace
+
+bool InfoJpeg(const std::string& path, ImageSize& size, ErrorSink& errors) {
+    return ReadPart(path, {}, nullptr, &size, errors);
+}
+
+bool ReadJpeg(const std::string& path, ImageBuffer& image, ErrorSink& errors) {
+    return ReadPart(path, {}, &image, nullptr, errors);
+}
+
+bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, ErrorSink& errors) {
+    return ReadPart(path, part, &image, nullptr, errors);
+}
+
+bool ReadJpegPartInfo(const std::string& path, const JpegPart& part, ImageSize& size, ErrorSink& errors) {
+    return ReadPart(path, part, nullptr, &size, errors);
 }
 
 }  // namespace vx::image

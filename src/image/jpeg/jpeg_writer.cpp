@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <utility>
 
+#include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
 #include "image/jpeg/jpeg_format.h"
+#include "image/temporary_write.h"
 #include "platform/safe_file_writer.h"
 
 namespace vx::image {
@@ -144,16 +146,16 @@ void EncodedImage::reset() {
     size = 0;
 }
 
-bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t,
-               int showErrors, const WriteOptions& options) {
-    const ErrorReport report{showErrors};
+bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
+               ErrorSink& errors, const WriteOptions& options) {
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes) || (bytes > 0 && !pixels)) {
-        report(FormatText("Error writing '%s': no image of %d x %d pixels to write", path.c_str(), width, height));
+        errors.Report(
+            FormatText("Error writing '%s': no image of %d x %d pixels to write", path.c_str(), width, height));
         return false;
     }
     // The data goes to a temporary file that replaces the old one only once it is complete.
-    return WriteThroughTemporary(path, report, [&](FILE* file) -> std::string {
+    return WriteThroughTemporary(path, errors, [&](FILE* file) -> std::string {
         Compressor c;
         const int64_t stride = RowStride(width);
         if (jpeg::Guarded(c.err, [&] {
@@ -192,8 +194,8 @@ bool EncodeJpeg(int32_t height, int32_t width, const JpegRowSource& rowAt, const
     return true;
 }
 
-bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, int showErrors) {
-    return WriteThroughTemporary(path, ErrorReport{showErrors}, [&](FILE* file) -> std::string {
+bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, ErrorSink& errors) {
+    return WriteThroughTemporary(path, errors, [&](FILE* file) -> std::string {
         if (std::fwrite(encoded.data, 1, encoded.size, file) != encoded.size || std::fflush(file) != 0 ||
             std::ferror(file))
             return FileWriteErrorText();

@@ -2,20 +2,81 @@
 // scanline is turned into blue-green-red pixels straight in the pixel block, so no second copy
 // of the image is made. Interlaced scanlines are spread over their rows here as they come.
 #include <sys/stat.h>
+#include <spng.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <string>
 
+#include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/png/png_file.h"
+#include "image/png/png_format.h"
 #include "image/row_feed.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"
 
 namespace vx::image {
 namespace png {
+namespace {
+
+// The library ran out of data: the file ends inside the part being read.
+bool IsEndOfData(int error) { return error == SPNG_IO_EOF || error == SPNG_EOF || error == SPNG_EIDAT_TOO_SHORT; }
+
+// The bytes of a PNG file handed to the library as a stream, from a file or from memory. A file
+// cut inside an IDAT chunk would lose the rows of that chunk's last piece (the library takes the
+// data in pieces of some kilobytes, and a piece cut short is no data at all): its length is told
+// as the bytes that are there, with their checksum, so the library decodes every row the data
+// holds and then meets the end of the file.
+// The reader uses no ancillary chunk (text, profiles, gamma and the like are not applied), so
+// after the first chunk they are passed over unread: however many there are, and whatever they
+// would inflate to, they cost neither memory nor a refusal, before the pixels or after them.
+class Source {
+public:
+    explicit Source(FILE* file);                // the file's size is known for a regular file only
+    Source(const uint8_t* data, size_t size);
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    static int Read(spng_ctx* ctx, void* user, void* dest, size_t length);  // spng_rw_fn
+    bool ReachedImageData() const { return m_sawImageData; }
+    // The type of the file's first chunk, once it has been read ("" before).
+    std::string FirstChunkType() const { return m_firstType; }
+
+private:
+    int Deliver(uint8_t* dest, size_t length);
+    size_t Fetch(uint8_t* dest, size_t length);  // the next bytes from the file or memory
+    bool Checksum(const uint8_t type[4], uint64_t at, uint64_t length, uint32_t& crc);
+    void NextChunk();                            // the header at m_at: kept in m_pending
+    void PassOver(uint64_t to);                  // moves on to byte to (at most the end)
+
+    FILE* m_file = nullptr;
+    const uint8_t* m_data = nullptr;
+    uint64_t m_size = UINT64_MAX;  // UINT64_MAX: unknown, the bytes pass unchanged
+    uint64_t m_at = 0;             // where the next byte of the file or memory is
+    uint64_t m_nextChunk = kSignature.size();  // where the next chunk's header starts
+    uint64_t m_cutEnd = 0;         // with m_cut: where the cut chunk's data ends
+    uint32_t m_cutCrc = 0;
+    uint8_t m_pending[kChunkHeaderBytes] = {};  // a header or checksum to give before the file's bytes
+    size_t m_pendingSize = 0, m_pendingAt = 0;
+    bool m_cut = false, m_ended = false, m_sawImageData = false;
+    std::string m_firstType;
+};
+
+// The file's sample format and its palette: enough to turn a scanline into pixels.
+struct SampleFormat {
+    int colourType = 0;
+    int depth = 8;
+    const spng_plte* palette = nullptr;  // indexed images only
+
+    int Channels() const;
+    // Bytes of a scanline of count pixels in the library's SPNG_FMT_PNG layout.
+    uint64_t ScanlineBytes(uint64_t count) const { return (count * Channels() * depth + 7) / 8; }
+};
 
 int SampleFormat::Channels() const {
     switch (colourType) {
@@ -35,7 +96,8 @@ std::string RefusalText(const std::string& name, int error) {
         case SPNG_EIDAT_STREAM:
         case SPNG_EFILTER: return FormatText("'%s' is damaged: its compressed pixel data is invalid (%s)", n, spng_strerror(error));
         case SPNG_ECHUNK_LIMITS:
-            return FormatText("'%s' has chunks larger than the reader's limit of %zu MiB", n, kPngMaxChunkCache >> 20);
+            return FormatText("'%s' has more chunk data than the reader keeps (%zu MiB a chunk, %zu MiB in all)", n,
+                              kPngMaxChunkBytes >> 20, kPngMaxChunkCache >> 20);
         case SPNG_EMEM: return "memory allocation error";
         case SPNG_ENOPLTE: return FormatText("'%s' is damaged: it has no palette for its colour indexes", n);
         default:
@@ -68,7 +130,7 @@ size_t Source::Fetch(uint8_t* dest, size_t length) {
 }
 
 bool Source::Checksum(const uint8_t type[4], uint64_t at, uint64_t length, uint32_t& crc) {
-    uLong sum = crc32(crc32(0, nullptr, 0), type, 4);
+    uLong sum = crc32(crc32(0, nullptr, 0), type, kTypeBytes);
     if (!m_file) {
         for (uint64_t done = 0; done < length;) {
             const uInt n = static_cast<uInt>(std::min<uint64_t>(length - done, 1u << 30));
@@ -92,30 +154,45 @@ bool Source::Checksum(const uint8_t type[4], uint64_t at, uint64_t length, uint3
     return fseeko(m_file, back, SEEK_SET) == 0 && ok;
 }
 
+void Source::PassOver(uint64_t to) {
+    to = std::min(to, m_size);
+    if (m_file && fseeko(m_file, static_cast<off_t>(to), SEEK_SET) != 0) to = m_size;  // taken as the end
+    m_at = to;
+}
+
 void Source::NextChunk() {
-    const size_t got = Fetch(m_pending, 8);
+    size_t got = Fetch(m_pending, kChunkHeaderBytes);
+    uint32_t length = Big32(m_pending);
+    const uint8_t* type = m_pending + kLengthBytes;
+    if (got == kChunkHeaderBytes && m_firstType.empty()) {
+        m_firstType.assign(reinterpret_cast<const char*>(type), kTypeBytes);
+    } else {
+        while (got == kChunkHeaderBytes && IsAncillary(type) && length <= kMaxChunkLength) {
+            PassOver(m_at + length + kCrcBytes);
+            got = Fetch(m_pending, kChunkHeaderBytes);
+            length = Big32(m_pending);
+        }
+    }
     m_pendingSize = got;
     m_pendingAt = 0;
-    if (got < 8) {
+    if (got < kChunkHeaderBytes) {
         m_ended = true;
         return;
     }
-    const uint32_t length = uint32_t{m_pending[0]} << 24 | uint32_t{m_pending[1]} << 16 | uint32_t{m_pending[2]} << 8 |
-                            m_pending[3];
-    const bool imageData = std::memcmp(m_pending + 4, "IDAT", 4) == 0;
+    const bool imageData = ChunkTypeIs(type, kImageDataType);
     m_sawImageData = m_sawImageData || imageData;
-    if (imageData && m_at + length + 4 > m_size) {
+    if (imageData && m_at + length + kCrcBytes > m_size) {
         const uint64_t have = std::min<uint64_t>(length, m_size - m_at);
         uint32_t crc = 0;
-        if (Checksum(m_pending + 4, m_at, have, crc)) {
+        if (Checksum(type, m_at, have, crc)) {
             m_cut = true;
             m_cutEnd = m_at + have;
             m_cutCrc = crc;
-            for (int i = 0; i < 4; ++i) m_pending[i] = static_cast<uint8_t>(have >> (24 - 8 * i));
+            PutBig32(m_pending, static_cast<uint32_t>(have));
             return;
         }
     }
-    m_nextChunk = m_at + length + 4;
+    m_nextChunk = m_at + length + kCrcBytes;
 }
 
 int Source::Deliver(uint8_t* dest, size_t length) {
@@ -131,8 +208,8 @@ int Source::Deliver(uint8_t* dest, size_t length) {
         }
         if (m_ended) return SPNG_IO_EOF;
         if (m_cut && m_at == m_cutEnd) {  // the cut chunk's checksum, then the end
-            for (int i = 0; i < 4; ++i) m_pending[i] = static_cast<uint8_t>(m_cutCrc >> (24 - 8 * i));
-            m_pendingSize = 4;
+            PutBig32(m_pending, m_cutCrc);
+            m_pendingSize = kCrcBytes;
             m_pendingAt = 0;
             m_ended = true;
             continue;
@@ -150,8 +227,6 @@ int Source::Deliver(uint8_t* dest, size_t length) {
     }
     return 0;
 }
-
-namespace {
 
 // A sample of depth bits as 8 bits: sub-byte grey spread over 0 to 255, 16 bits rounded.
 inline uint8_t From16(uint16_t v) { return static_cast<uint8_t>((uint32_t{v} * 255 + 32767) / 65535); }
@@ -197,8 +272,9 @@ inline unsigned PackedSample(const uint8_t* in, uint32_t i, int depth) {
     return (in[bit / 8] >> shift) & ((1u << depth) - 1);
 }
 
-}  // namespace
-
+// Writes the count pixels of scanline (SPNG_FMT_PNG layout: samples packed high bits first
+// below 8 bits, 16-bit samples in host order) as blue, green, red to out, step bytes apart.
+// False, with *badIndex set, when a pixel's palette index lies past the palette.
 bool ConvertScanline(const SampleFormat& f, const uint8_t* in, uint32_t count, uint8_t* out, int64_t step,
                      unsigned* badIndex) {
     const bool wide = f.depth == 16;
@@ -241,40 +317,62 @@ bool ConvertScanline(const SampleFormat& f, const uint8_t* in, uint32_t count, u
     }
 }
 
-}  // namespace png
-
-namespace {
-
-using namespace png;
-
-// One decoding from source, attached to ctx; name stands for the file in messages.
-bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageBuffer& image,
-            const ErrorReport& report) {
+// The header of the file attached to ctx, and every check on its size, before anything is
+// allocated; name stands for the file in messages.
+bool DecodeHeader(spng_ctx* ctx, const Source& source, const std::string& name, spng_ihdr& ihdr, ErrorSink& errors) {
     const char* n = name.c_str();
-    spng_ihdr ihdr = {};
     if (const int error = spng_get_ihdr(ctx, &ihdr)) {
-        report(RefusalText(name, error));
+        const std::string first = source.FirstChunkType();
+        if (error != SPNG_ESIGNATURE && !first.empty() && first != kHeaderType) {
+            const bool named = std::all_of(first.begin(), first.end(),
+                                           [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+            errors.Report(named ? FormatText("'%s' is damaged: its first chunk is %s, not the header (IHDR)", n,
+                                             first.c_str())
+                                : FormatText("'%s' is damaged: its first chunk is not the header (IHDR)", n));
+        } else {
+            errors.Report(RefusalText(name, error));
+        }
         return false;
     }
-    // The header has been read and checked by the library; the size is known from here on, and
-    // every limit on it is checked here, before anything is allocated.
+    // The header has been read and checked by the library; the size is known from here on.
     int64_t bytes = 0;
     if (ihdr.width > INT32_MAX || ihdr.height > INT32_MAX || !PixelBlockBytes(ihdr.width, ihdr.height, bytes)) {
-        report(FormatText("'%s' is too large: %u x %u pixels", n, ihdr.width, ihdr.height));
+        errors.Report(FormatText("'%s' is too large: %u x %u pixels", n, ihdr.width, ihdr.height));
         return false;
     }
     if (std::string message; !WithinPixelLimit(name, ihdr.width, ihdr.height, message)) {
-        report(message);
+        errors.Report(message);
         return false;
     }
+    // The decoder holds rows of the file's own samples, up to 8 bytes a pixel: a row that no
+    // block can hold is refused here, before the library takes memory for it.
+    const uint64_t scanlineBytes = SampleFormat{ihdr.color_type, ihdr.bit_depth, nullptr}.ScanlineBytes(ihdr.width);
+    if (scanlineBytes > uint64_t{platform::kMaxPixelBlockBytes}) {
+        errors.Report(FormatText("'%s' is too wide: one row of its samples takes %llu bytes, more than the %lld bytes "
+                                 "a block of memory may hold",
+                                 n, static_cast<unsigned long long>(scanlineBytes),
+                                 static_cast<long long>(platform::kMaxPixelBlockBytes)));
+        return false;
+    }
+    return true;
+}
+
+// One decoding from source, attached to ctx; name stands for the file in messages.
+bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageBuffer& image, ErrorSink& errors) {
+    const char* n = name.c_str();
+    spng_ihdr ihdr = {};
+    if (!DecodeHeader(ctx, source, name, ihdr, errors)) return false;
+    int64_t bytes = 0;
+    PixelBlockBytes(ihdr.width, ihdr.height, bytes);
+    SampleFormat format{ihdr.color_type, ihdr.bit_depth, nullptr};
+    const uint64_t scanlineBytes = format.ScanlineBytes(ihdr.width);
     const int32_t width = static_cast<int32_t>(ihdr.width);
     const int32_t height = static_cast<int32_t>(ihdr.height);
 
-    SampleFormat format{ihdr.color_type, ihdr.bit_depth, nullptr};
     spng_plte palette = {};
     if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
         if (int error = spng_get_plte(ctx, &palette)) {
-            report(RefusalText(name, error == SPNG_ECHUNKAVAIL ? SPNG_ENOPLTE : error));
+            errors.Report(RefusalText(name, error == SPNG_ECHUNKAVAIL ? SPNG_ENOPLTE : error));
             return false;
         }
         format.palette = &palette;
@@ -284,15 +382,14 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
     int error = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
     const bool started = error == 0;
     if (!started && !(IsEndOfData(error) && source.ReachedImageData())) {
-        report(RefusalText(name, error));
+        errors.Report(RefusalText(name, error));
         return false;
     }
 
     platform::PixelBlock block = platform::PixelBlock::Allocate(bytes);
-    const uint64_t scanlineBytes = format.ScanlineBytes(ihdr.width);
-    platform::PixelBlock scanline = platform::PixelBlock::Allocate(scanlineBytes > uint64_t{INT64_MAX} ? -1 : static_cast<int64_t>(scanlineBytes));
+    platform::PixelBlock scanline = platform::PixelBlock::Allocate(static_cast<int64_t>(scanlineBytes));
     if (!block || !scanline) {
-        report(AllocationFailureMessage("'" + name + "'", width, height));
+        errors.Report(AllocationFailureMessage("'" + name + "'", width, height));
         return false;
     }
     uint8_t* data = block.data();
@@ -326,8 +423,8 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
         if (!ConvertScanline(format, scanline.data(), count, row + 3 * int64_t{first}, 3 * int64_t{stepPixels},
                              &badIndex)) {
             if (feed) feed->Fail(std::move(block));
-            report(FormatText("'%s' is damaged: a pixel's palette index %u lies past the %u colours of its palette", n,
-                              badIndex, palette.n_entries));
+            errors.Report(FormatText("'%s' is damaged: a pixel's palette index %u lies past the %u colours of its palette",
+                                     n, badIndex, palette.n_entries));
             return false;
         }
         if (!interlaced) {
@@ -342,58 +439,67 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
         // that follow checks it. A file that ends there, without its end chunk, lacks no pixels.
         const int after = spng_decode_chunks(ctx);
         if (after == SPNG_ECHUNK_CRC) {
-            report(RefusalText(name, after));
+            errors.Report(RefusalText(name, after));
             return false;
         }
         return HandOver(height, width, std::move(block), image);
     }
     if (!IsEndOfData(error)) {
         if (feed) feed->Fail(std::move(block));
-        report(RefusalText(name, error));
+        errors.Report(RefusalText(name, error));
         return false;
     }
     // The file ends inside its image data: the rows it has are kept, the rest stay black.
     if (!interlaced)
         std::memset(data + rowsDone * stride, 0, static_cast<size_t>((height - rowsDone) * stride));
-    report(FormatText("'%s' ends before its pixels do (the missing pixels are black)", n));
+    errors.Report(FormatText("'%s' ends before its pixels do (the missing pixels are black)", n));
     return HandOver(height, width, std::move(block), image);
 }
 
-// A new decoder with the limits every read has.
-bool NewDecoder(Context& ctx, const ErrorReport& report) {
+// Decodes from source with the limits every read has, into image or, with image nullptr, its
+// header alone into size; name stands for the file in messages.
+bool DecodeFrom(Source& source, const std::string& name, ImageBuffer* image, ImageSize* size, ErrorSink& errors) {
+    const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), spng_ctx_free);
     if (!ctx) {
-        report("memory allocation error");
+        errors.Report("memory allocation error");
         return false;
     }
     spng_set_chunk_limits(ctx.get(), kPngMaxChunkBytes, kPngMaxChunkCache);
     // A critical chunk with a wrong checksum is refused; an ancillary one is dropped.
     spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+    spng_set_png_stream(ctx.get(), Source::Read, &source);
+    if (image) return Decode(ctx.get(), source, name, *image, errors);
+    spng_ihdr ihdr = {};
+    if (!DecodeHeader(ctx.get(), source, name, ihdr, errors)) return false;
+    *size = {static_cast<int32_t>(ihdr.width), static_cast<int32_t>(ihdr.height)};
     return true;
 }
 
-}  // namespace
-
-bool ReadPng(const std::string& path, ImageBuffer& image, int showErrors) {
-    const ErrorReport report{showErrors};
+// A file read as DecodeFrom reads.
+bool DecodeFile(const std::string& path, ImageBuffer* image, ImageSize* size, ErrorSink& errors) {
     const platform::UniqueFile file(platform::OpenForRead(path));
     if (!file) {
-        report(FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno)));
+        errors.Report(platform::OpenFailureMessage("couldn't open ", path, "", errno));
         return false;
     }
-    Context ctx(0);
-    if (!NewDecoder(ctx, report)) return false;
     Source source(file.get());
-    spng_set_png_stream(ctx.get(), Source::Read, &source);
-    return Decode(ctx.get(), source, path, image, report);
+    return DecodeFrom(source, path, image, size, errors);
 }
 
-bool DecodePng(const uint8_t* data, size_t size, const std::string& name, ImageBuffer& image, int showErrors) {
-    const ErrorReport report{showErrors};
-    Context ctx(0);
-    if (!NewDecoder(ctx, report)) return false;
-    Source source(data, size);
-    spng_set_png_stream(ctx.get(), Source::Read, &source);
-    return Decode(ctx.get(), source, name, image, report);
+}  // namespace
+}  // namespace png
+
+bool InfoPng(const std::string& path, ImageSize& size, ErrorSink& errors) {
+    return png::DecodeFile(path, nullptr, &size, errors);
+}
+
+bool ReadPng(const std::string& path, ImageBuffer& image, ErrorSink& errors) {
+    return png::DecodeFile(path, &image, nullptr, errors);
+}
+
+bool DecodePng(const uint8_t* data, size_t size, const std::string& name, ImageBuffer& image, ErrorSink& errors) {
+    png::Source source(data, size);
+    return png::DecodeFrom(source, name, &image, nullptr, errors);
 }
 
 }  // namespace vx::image

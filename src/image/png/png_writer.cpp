@@ -1,12 +1,16 @@
 // The PNG writer: 8-bit RGB, not interlaced, coded by libspng one row at a time from the block.
+#include <spng.h>
 #include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "image/format_text.h"
 #include "image/image_buffer.h"
-#include "image/png/png_file.h"
+#include "image/png/png_format.h"
+#include "image/temporary_write.h"
 #include "platform/fs.h"
 
 namespace vx::image {
@@ -26,7 +30,7 @@ int WriteToFile(spng_ctx*, void* user, void* data, size_t length) {
 }  // namespace
 
 int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixels, const PngWriteSettings& settings) {
-    Context ctx(SPNG_CTX_ENCODER);
+    const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
     if (!ctx) return SPNG_EMEM;
     spng_ctx* c = ctx.get();
     if (const int error = spng_set_png_stream(c, WriteToFile, file)) return error;
@@ -63,20 +67,20 @@ int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixel
 
 }  // namespace png
 
-bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t, int showErrors,
+bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors,
               const WriteOptions&) {
-    const ErrorReport report{showErrors};
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes) || !pixels) {
-        report(FormatText("Error writing '%s': no image of %d x %d pixels to write", path.c_str(), width, height));
+        errors.Report(
+            FormatText("Error writing '%s': no image of %d x %d pixels to write", path.c_str(), width, height));
         return false;
     }
     if (width == 0 || height == 0) {
-        report(FormatText("Error writing '%s': a PNG file cannot hold an image of %d x %d pixels", path.c_str(), width,
-                          height));
+        errors.Report(FormatText("Error writing '%s': a PNG file cannot hold an image of %d x %d pixels", path.c_str(),
+                                 width, height));
         return false;
     }
-    return WriteThroughTemporary(path, report, [&](FILE* file) -> std::string {
+    return WriteThroughTemporary(path, errors, [&](FILE* file) -> std::string {
         errno = 0;
         const int error = png::EncodeToFile(file, height, width, pixels, kPngWriteSettings);
         if (!error) return "";

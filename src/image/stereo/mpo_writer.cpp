@@ -5,6 +5,7 @@
 #include "image/exif/exif_editor.h"
 #include "image/exif/exif_reader.h"
 #include "image/exif/tiff.h"
+#include "image/format_text.h"
 #include "image/image_format.h"
 
 namespace vx::image::stereo {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "image/exif/jpeg_head.h"
+#include "image/format_text.h"
 #include "image/image_format.h"
 
 namespace vx::image::stereo {

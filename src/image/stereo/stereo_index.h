@@ -26,6 +26,29 @@ bool FindAppSegment(std::span<const uint8_t> head, uint8_t marker, std::string_v
 // The payload of a segment found in head after its first skip bytes, cut to what head holds.
 std::span<const uint8_t> PayloadIn(std::span<const uint8_t> head, const Segment& segment, size_t skip);
 
+// Where a JPEG picture's coded bytes end, found from its bytes fed in order, any number at a
+// time: its marker segments are walked by their lengths, the entropy-coded data of each scan is
+// passed over up to the marker that ends it (0xFF 0x00 and restart markers are data), and the
+// end-of-image marker ends the picture. Bytes where a marker should be are passed over, as the
+// JPEG library passes them over.
+class JpegEndFinder {
+public:
+    // Takes the next size bytes; true once the end has been found in them or before.
+    bool Feed(const uint8_t* bytes, size_t size);
+    // With Feed true: the picture's byte count, its EOI marker included.
+    uint64_t End() const { return m_end; }
+
+private:
+    enum class State { BetweenSegments, Code, LengthHigh, LengthLow, Payload, Entropy, EntropyCode, Done };
+    void AtCode(uint8_t code);
+
+    State m_state = State::BetweenSegments;
+    uint64_t m_at = 0;         // bytes taken so far
+    uint64_t m_end = 0;
+    uint32_t m_left = 0;       // payload bytes still to pass over
+    uint8_t m_segment = 0;     // the marker whose segment is being passed over
+};
+
 // One picture of an MPO file: its first byte in the file and its byte count.
 struct Picture {
     uint64_t offset = 0;
@@ -40,6 +63,8 @@ struct MpIndex {
 
 // An MP index listing more pictures than this is refused as damaged.
 inline constexpr uint32_t kMaxMpPictures = 1024;
+// The fewest bytes a JPEG picture takes: its start and end markers.
+inline constexpr uint64_t kMinPictureBytes = 4;
 
 // Parses the MP header and index IFD (header: the APP2 payload after "MPF\0", which starts at
 // byte headerOffset of the file; the index's offsets count from there). The first picture starts

@@ -8,13 +8,18 @@
 #include <vector>
 
 #include "image/format_registry.h"
+#include "image/format_text.h"
+#include "image/image_half.h"
+#include "image/jpeg/jpeg_file.h"
+#include "image/jpeg/jpeg_format.h"
 #include "image/row_feed.h"
+#include "image/temporary_write.h"
 #include "image/stereo/stereo_index.h"
 #include "platform/ascii.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"
 
-namespace vx::image {
+namespace vx::image::stereo {
 namespace {
 
 // The marker segments that describe a picture come before its image data; the head read for
@@ -22,11 +27,10 @@ namespace {
 // stereo segment).
 constexpr size_t kHeadBytes = size_t{256} << 10;
 constexpr size_t kFirstHeadBytes = size_t{16} << 10;
-constexpr char kMpfId[] = {'M', 'P', 'F', '\0'};
-constexpr std::string_view kMpfTag(kMpfId, 4);
-constexpr std::string_view kJpsTag = "_JPSJPS_";
-constexpr uint8_t kApp2 = 0xE2;
-constexpr uint8_t kApp3 = 0xE3;
+using jpeg::kJpsId;
+using jpeg::kJpsMarker;
+using jpeg::kMpfId;
+using jpeg::kMpfMarker;
 
 // The start of a file and its size.
 struct Head {
@@ -39,7 +43,7 @@ struct Head {
 bool ReadHead(const std::string& path, uint8_t marker, std::string_view id, Head& head, std::string& why) {
     const platform::UniqueFile file(platform::OpenForRead(path));
     if (!file) {
-        why = FormatText("couldn't open '%s': %s", path.c_str(), std::strerror(errno));
+        why = platform::OpenFailureMessage("couldn't open ", path, "", errno);
         return false;
     }
     long size = -1;
@@ -58,9 +62,9 @@ bool ReadHead(const std::string& path, uint8_t marker, std::string_view id, Head
             why = FormatText("couldn't read '%s'", path.c_str());
             return false;
         }
-        stereo::Segment segment;
+        Segment segment;
         bool ranOut = false;
-        const bool found = stereo::FindAppSegment(head.bytes, marker, id, segment, &ranOut);
+        const bool found = FindAppSegment(head.bytes, marker, id, segment, &ranOut);
         const bool whole = found && segment.offset + segment.size <= head.bytes.size();
         if (whole || (!found && !ranOut) || head.bytes.size() == head.fileSize || head.bytes.size() == kHeadBytes)
             return true;
@@ -68,23 +72,27 @@ bool ReadHead(const std::string& path, uint8_t marker, std::string_view id, Head
 }
 
 // The MP index of an MPO file's first picture; false with the message that names the file.
-bool FindMpIndex(const std::string& path, const Head& head, stereo::MpIndex& index, std::string& why) {
-    stereo::Segment mpf;
-    if (!stereo::FindAppSegment(head.bytes, kApp2, kMpfTag, mpf))
+bool FindMpIndex(const std::string& path, const Head& head, MpIndex& index, std::string& why) {
+    if (head.fileSize == 0) {
+        why = FormatText("'%s' is empty", path.c_str());
+        return false;
+    }
+    Segment mpf;
+    if (!FindAppSegment(head.bytes, kMpfMarker, kMpfId, mpf))
         why = "its first picture holds no MP index (APP2 MPF segment)";
-    else if (stereo::ParseMpIndex(stereo::PayloadIn(head.bytes, mpf, kMpfTag.size()), mpf.offset + kMpfTag.size(),
+    else if (ParseMpIndex(PayloadIn(head.bytes, mpf, kMpfId.size()), mpf.offset + kMpfId.size(),
                                   head.fileSize, index, why))
         return true;
     why = FormatText("'%s' is not a readable MPO file: %s", path.c_str(), why.c_str());
     return false;
 }
 
-bool LocateMpoPicture(const std::string& path, StereoEye eye, stereo::Picture& picture, int showErrors) {
+bool LocateMpoPicture(const std::string& path, StereoEye eye, Picture& picture, ErrorSink& errors) {
     Head head;
     std::string why;
-    stereo::MpIndex index;
-    if (!ReadHead(path, kApp2, kMpfTag, head, why) || !FindMpIndex(path, head, index, why)) {
-        ErrorReport{showErrors}(why);
+    MpIndex index;
+    if (!ReadHead(path, kMpfMarker, kMpfId, head, why) || !FindMpIndex(path, head, index, why)) {
+        errors.Report(why);
         return false;
     }
     picture = index.pictures[eye == kRightEye ? 1 : 0];
@@ -92,64 +100,86 @@ bool LocateMpoPicture(const std::string& path, StereoEye eye, stereo::Picture& p
 }
 
 // Which half of a side-by-side or over-under picture holds the eye.
-JpegHalf HalfOf(const stereo::StereoLayout& layout, StereoEye eye) {
+ImageHalf HalfOf(const StereoLayout& layout, StereoEye eye) {
     const bool first = (eye == kLeftEye) == layout.leftFirst;
-    if (layout.overUnder) return first ? JpegHalf::Top : JpegHalf::Bottom;
-    return first ? JpegHalf::Left : JpegHalf::Right;
+    if (layout.overUnder) return first ? ImageHalf::Top : ImageHalf::Bottom;
+    return first ? ImageHalf::Left : ImageHalf::Right;
 }
 
 // The layout a JPS file's descriptor gives, or the default without one; false with the message
 // that names the file.
-bool FindLayout(const std::string& path, const Head& head, stereo::StereoLayout& layout, std::string& why) {
-    layout = stereo::kDefaultLayout;
-    stereo::Segment jps;
-    if (!stereo::FindAppSegment(head.bytes, kApp3, kJpsTag, jps) ||
-        stereo::ParseJpsDescriptor(stereo::PayloadIn(head.bytes, jps, kJpsTag.size()), layout, why))
+bool FindLayout(const std::string& path, const Head& head, StereoLayout& layout, std::string& why) {
+    layout = kDefaultLayout;
+    Segment jps;
+    if (!FindAppSegment(head.bytes, kJpsMarker, kJpsId, jps) ||
+        ParseJpsDescriptor(PayloadIn(head.bytes, jps, kJpsId.size()), layout, why))
         return true;
     why = FormatText("'%s' can't be taken as a stereo pair: %s", path.c_str(), why.c_str());
     return false;
 }
 
-bool ReadJpsEye(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors) {
+// The JPEG picture of a JPS file's eye: the half its descriptor gives.
+bool JpsPart(const std::string& path, StereoEye eye, JpegPart& part, ErrorSink& errors) {
     Head head;
     std::string why;
-    stereo::StereoLayout layout;
-    if (!ReadHead(path, kApp3, kJpsTag, head, why) || !FindLayout(path, head, layout, why)) {
-        ErrorReport{showErrors}(why);
+    StereoLayout layout;
+    if (!ReadHead(path, kJpsMarker, kJpsId, head, why) || !FindLayout(path, head, layout, why)) {
+        errors.Report(why);
         return false;
     }
-    return ReadJpegPart(path, {.half = HalfOf(layout, eye)}, image, showErrors);
+    if (head.fileSize == 0) {
+        errors.Report(FormatText("'%s' is empty", path.c_str()));
+        return false;
+    }
+    part = {.half = HalfOf(layout, eye)};
+    return true;
 }
 
-// A PNS picture is read whole by its format and cut: right eye on the left half.
-bool ReadPnsEye(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors) {
+// The JPEG picture of an MPO file's eye: the picture its index lists.
+bool MpoPart(const std::string& path, StereoEye eye, JpegPart& part, ErrorSink& errors) {
+    Picture picture;
+    if (!LocateMpoPicture(path, eye, picture, errors)) return false;
+    part = {.offset = picture.offset,
+            .length = picture.size,
+            .picture = eye == kRightEye ? "its second picture" : "its first picture"};
+    return true;
+}
+
+// The half of a PNS picture of width × height that holds the eye; false after the report when
+// the picture is too small to hold two.
+bool PnsHalf(const std::string& path, StereoEye eye, int32_t width, int32_t height, HalfWindow& half,
+             ErrorSink& errors) {
+    half = WindowOf(HalfOf(kDefaultLayout, eye), width, height);
+    if (half.width >= 1) return true;
+    errors.Report(FormatText("'%s' is too small to hold two eyes: %d x %d pixels", path.c_str(), width, height));
+    return false;
+}
+
+// A PNS picture is read whole by its format and cut as a side-by-side picture without a
+// descriptor is: right eye on the left half.
+bool ReadPnsEye(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
     ImageBuffer whole;
     {
         const RowFeed::Scope none(nullptr);  // the feed is given the eye, not the whole picture
-        if (!ReadImage(path, whole, showErrors)) return false;
+        if (!ReadImage(path, whole, errors)) return false;
     }
-    const int32_t width = whole.width / 2;
-    if (width < 1) {
-        ErrorReport{showErrors}(
-            FormatText("'%s' is too small to hold two eyes: %d x %d pixels", path.c_str(), whole.width, whole.height));
-        return false;
-    }
+    HalfWindow half;
+    if (!PnsHalf(path, eye, whole.width, whole.height, half, errors)) return false;
     int64_t bytes = 0;
     platform::PixelBlock block;
-    if (PixelBlockBytes(width, whole.height, bytes)) block = platform::PixelBlock::Allocate(bytes);
+    if (PixelBlockBytes(half.width, half.height, bytes)) block = platform::PixelBlock::Allocate(bytes);
     if (!block) {
-        ErrorReport{showErrors}(AllocationFailureMessage("'" + path + "'", width, whole.height));
+        errors.Report(AllocationFailureMessage("'" + path + "'", half.width, half.height));
         return false;
     }
-    const int64_t x = HalfOf(stereo::kDefaultLayout, eye) == JpegHalf::Left ? 0 : width;
-    const int64_t stride = RowStride(width);
-    const size_t rowBytes = size_t{3} * static_cast<size_t>(width);
-    for (int32_t r = 0; r < whole.height; ++r) {
+    const int64_t stride = RowStride(half.width);
+    const size_t rowBytes = size_t{3} * static_cast<size_t>(half.width);
+    for (int64_t r = 0; r < half.height; ++r) {
         uint8_t* out = block.data() + r * stride;
-        std::memcpy(out, whole.row(r) + 3 * x, rowBytes);
+        std::memcpy(out, whole.row(half.y + r) + 3 * half.x, rowBytes);
         std::memset(out + rowBytes, 0, static_cast<size_t>(stride) - rowBytes);
     }
-    return HandOver(whole.height, width, std::move(block), image);
+    return HandOver(static_cast<int32_t>(half.height), static_cast<int32_t>(half.width), std::move(block), image);
 }
 
 }  // namespace
@@ -174,72 +204,105 @@ StereoKind StereoKindOfFile(const std::string& path) {
     }
     Head head;
     std::string why;
-    stereo::MpIndex index;
-    if (jpegName && ReadHead(path, kApp2, kMpfTag, head, why) && FindMpIndex(path, head, index, why))
+    MpIndex index;
+    if (jpegName && ReadHead(path, kMpfMarker, kMpfId, head, why) && FindMpIndex(path, head, index, why))
         return StereoKind::Mpo;
     return StereoKind::None;
 }
 
 const char* StereoFrameExtension(StereoKind kind) { return kind == StereoKind::Pns ? ".PNG" : ".JPG"; }
 
-bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, int showErrors) {
+bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
+    JpegPart part;
     switch (kind) {
-        case StereoKind::Mpo: {
-            stereo::Picture picture;
-            return LocateMpoPicture(path, eye, picture, showErrors) &&
-                   ReadJpegPart(path, {.offset = picture.offset, .length = picture.size}, image, showErrors);
-        }
-        case StereoKind::Jps: return ReadJpsEye(path, eye, image, showErrors);
-        case StereoKind::Pns: return ReadPnsEye(path, eye, image, showErrors);
+        case StereoKind::Mpo: return MpoPart(path, eye, part, errors) && ReadJpegPart(path, part, image, errors);
+        case StereoKind::Jps: return JpsPart(path, eye, part, errors) && ReadJpegPart(path, part, image, errors);
+        case StereoKind::Pns: return ReadPnsEye(path, eye, image, errors);
         case StereoKind::None: break;
     }
-    return ReadImage(path, image, showErrors);
+    return ReadImage(path, image, errors);
 }
 
-bool LoadMpoPicture(const std::string& path, StereoEye eye, EncodedImage& out, int showErrors) {
-    const ErrorReport report{showErrors};
-    stereo::Picture picture;
-    if (!LocateMpoPicture(path, eye, picture, showErrors)) return false;
-    const platform::UniqueFile file(platform::OpenForRead(path));
-    out.reset();
-    if (!file || picture.size > SIZE_MAX || std::fseek(file.get(), static_cast<long>(picture.offset), SEEK_SET) != 0) {
-        report(FormatText("couldn't read '%s': %s", path.c_str(), std::strerror(errno)));
-        return false;
+bool ReadStereoEyeInfo(const std::string& path, StereoKind kind, StereoEye eye, ImageSize& size, ErrorSink& errors) {
+    JpegPart part;
+    switch (kind) {
+        case StereoKind::Mpo: return MpoPart(path, eye, part, errors) && ReadJpegPartInfo(path, part, size, errors);
+        case StereoKind::Jps: return JpsPart(path, eye, part, errors) && ReadJpegPartInfo(path, part, size, errors);
+        case StereoKind::Pns: {
+            ImageSize whole;
+            HalfWindow half;
+            if (!ReadImageInfo(path, whole, errors) || !PnsHalf(path, eye, whole.width, whole.height, half, errors))
+                return false;
+            size = {static_cast<int32_t>(half.width), static_cast<int32_t>(half.height)};
+            return true;
+        }
+        case StereoKind::None: break;
     }
-    out.data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(picture.size)));
-    if (!out.data) {
-        report("memory allocation error");
-        return false;
-    }
-    out.size = static_cast<unsigned long>(picture.size);
-    if (std::fread(out.data, 1, out.size, file.get()) != out.size) {
-        report(FormatText("couldn't read '%s'", path.c_str()));
-        out.reset();
-        return false;
-    }
-    // The MP segment goes, marker and length field too, when it lies wholly inside the picture.
-    stereo::Segment mpf;
-    const std::span<const uint8_t> bytes(out.data, out.size);
-    if (stereo::FindAppSegment(bytes.first(std::min<size_t>(out.size, kHeadBytes)), kApp2, kMpfTag, mpf) &&
-        mpf.offset + mpf.size <= out.size) {
-        const size_t from = mpf.offset - 4;
-        const size_t to = mpf.offset + mpf.size;
-        std::memmove(out.data + from, out.data + to, out.size - to);
-        out.size -= to - from;
-    }
-    return true;
+    return ReadImageInfo(path, size, errors);
 }
 
-bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors) {
+bool WriteMpoPicture(const std::string& source, StereoEye eye, const std::string& path, ErrorSink& errors) {
+    Picture picture;
+    if (!LocateMpoPicture(source, eye, picture, errors)) return false;
+    const platform::UniqueFile file(platform::OpenForRead(source));
+    if (!file || picture.offset > INT64_MAX || fseeko(file.get(), static_cast<off_t>(picture.offset), SEEK_SET) != 0) {
+        errors.Report(FormatText("couldn't read '%s': %s", source.c_str(), std::strerror(errno)));
+        return false;
+    }
+    // The head holds the marker segments; the MP segment goes, marker and length field too, when it
+    // lies wholly inside the picture and the head.
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(picture.size, kHeadBytes)));
+    if (std::fread(buffer.data(), 1, buffer.size(), file.get()) != buffer.size()) {
+        errors.Report(FormatText("couldn't read '%s'", source.c_str()));
+        return false;
+    }
+    size_t cutFrom = buffer.size(), cutTo = buffer.size();
+    Segment mpf;
+    if (FindAppSegment(buffer, kMpfMarker, kMpfId, mpf) && mpf.offset + mpf.size <= buffer.size()) {
+        cutFrom = mpf.offset - jpeg::kSegmentHeaderBytes;
+        cutTo = mpf.offset + mpf.size;
+    }
+    // The rest passes through the same buffer, a head's worth at a time, and the copy ends with the
+    // picture's JPEG stream: an index may declare far more bytes than the picture needs.
+    return WriteThroughTemporary(path, errors, [&](FILE* out) -> std::string {
+        JpegEndFinder end;
+        uint64_t done = 0;  // bytes of the picture read, those in the buffer among them
+        size_t got = buffer.size();
+        for (;;) {
+            const uint64_t start = done;
+            done += got;
+            const bool ended = end.Feed(buffer.data(), got);
+            const size_t keep = ended ? static_cast<size_t>(end.End() - start) : got;
+            // Bytes [from, to) of the buffer, no further than the picture's own.
+            const auto write = [&](size_t from, size_t to) {
+                to = std::min(to, keep);
+                return from >= to || std::fwrite(buffer.data() + from, 1, to - from, out) == to - from;
+            };
+            const bool written = start == 0 ? write(0, cutFrom) && write(cutTo, got) : write(0, got);
+            if (!written) return std::strerror(errno);
+            if (ended || done >= picture.size) return "";
+            got = static_cast<size_t>(std::min<uint64_t>(buffer.size(), picture.size - done));
+            if (std::fread(buffer.data(), 1, got, file.get()) != got)
+                return FormatText("couldn't read '%s'", source.c_str());
+        }
+    });
+}
+
+bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
     const StereoKind kind = StereoKindOfName(path);
-    if (kind == StereoKind::None) return ReadImage(path, image, showErrors);
-    return ReadStereoEye(path, kind, eye, image, showErrors);
+    if (kind == StereoKind::None) return ReadImage(path, image, errors);
+    return ReadStereoEye(path, kind, eye, image, errors);
 }
 
-bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors) {
-    if (eye == kWholeFile) return ReadImage(path, image, showErrors);
+bool ReadFrameInfo(const std::string& path, StereoEye eye, ImageSize& size, ErrorSink& errors) {
+    if (eye == kWholeFile) return ReadImageInfo(path, size, errors);
+    return ReadStereoEyeInfo(path, StereoKindOfFile(path), eye, size, errors);
+}
+
+bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
+    if (eye == kWholeFile) return ReadImage(path, image, errors);
     RowFeed* feed = RowFeed::Current();
-    const bool read = ReadStereoEye(path, StereoKindOfFile(path), eye, image, showErrors);
+    const bool read = ReadStereoEye(path, StereoKindOfFile(path), eye, image, errors);
     if (feed) {
         if (read)
             feed->Finish(image.pixels.data(), image.height, image.width);
@@ -249,4 +312,4 @@ bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, int s
     return read;
 }
 
-}  // namespace vx::image
+}  // namespace vx::image::stereo

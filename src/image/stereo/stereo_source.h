@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "image/error_sink.h"
 #include "image/image_buffer.h"
-#include "image/jpeg/jpeg_format.h"
+#include "image/image_format.h"
 
-namespace vx::image {
+namespace vx::image::stereo {
 
 enum class StereoKind { None, Mpo, Jps, Pns };
 
@@ -27,19 +28,28 @@ const char* StereoFrameExtension(StereoKind kind);
 enum StereoEye : int { kWholeFile = 0, kLeftEye = 1, kRightEye = 2 };
 
 // Reads one eye of a stereo source of the given kind as a format reads a file: true with a new
-// pixel block, false after a report that names the file (shown while showErrors is set).
-bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, int showErrors);
+// pixel block, false after reporting to errors why (naming the file).
+bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, ErrorSink& errors);
 
-// The coded bytes of one picture of an MPO file, as a JPEG file of their own (without the MP
-// segment, whose offsets are the MPO file's); for writing without a second compression.
-bool LoadMpoPicture(const std::string& path, StereoEye eye, EncodedImage& out, int showErrors);
+// The size ReadStereoEye would give that eye, from the headers alone (see ImageInfoReader), with
+// its messages for a source it can't take apart or a header it refuses.
+bool ReadStereoEyeInfo(const std::string& path, StereoKind kind, StereoEye eye, ImageSize& size, ErrorSink& errors);
+
+// Writes one picture of an MPO file to path as a JPEG file of its own (without the MP segment,
+// whose offsets are the MPO file's), as WriteEncodedJpeg writes coded bytes: for writing an eye
+// without a second compression. The bytes pass through a bounded buffer, and the copy ends where
+// the picture's JPEG stream does (its EOI marker), however many bytes the index declares.
+bool WriteMpoPicture(const std::string& source, StereoEye eye, const std::string& path, ErrorSink& errors);
 
 // How the display windows read a file named in a field: a file named as a stereo source by one
 // of its eyes, any other file as ReadImage reads it.
-bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors);
+bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors);
 
 // A job's frame: ReadImage for the whole file, else the eye of the stereo source, with the same
 // publishing to the thread's row feed.
-bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, int showErrors);
+bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors);
+// The size ReadFrame would give, from the headers alone: so that a job can check what it will
+// make before any pixel block is allocated.
+bool ReadFrameInfo(const std::string& path, StereoEye eye, ImageSize& size, ErrorSink& errors);
 
-}  // namespace vx::image
+}  // namespace vx::image::stereo

@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace vx::image {
+namespace vx::image::tga {
 
-class TgaByteReader {
+class ByteReader {
 public:
     static constexpr size_t kChunk = size_t{64} << 10;
 
-    TgaByteReader() = default;
-    ~TgaByteReader() { Close(); }
-    TgaByteReader(const TgaByteReader&) = delete;
-    TgaByteReader& operator=(const TgaByteReader&) = delete;
+    ByteReader() = default;
+    ~ByteReader() { Close(); }
+    ByteReader(const ByteReader&) = delete;
+    ByteReader& operator=(const ByteReader&) = delete;
 
     // Takes over an open file. False when the buffer cannot be allocated (the file is closed).
     bool Open(FILE* file);
@@ -48,4 +48,4 @@ private:
     bool m_atEnd = false;
 };
 
-}  // namespace vx::image
+}  // namespace vx::image::tga

@@ -1,12 +1,12 @@
-#include "image/targa/tga_byte_reader.h"
+#include "image/tga/tga_byte_reader.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-namespace vx::image {
+namespace vx::image::tga {
 
-bool TgaByteReader::Open(FILE* file) {
+bool ByteReader::Open(FILE* file) {
     Close();
     m_buffer = static_cast<uint8_t*>(std::malloc(kChunk));
     if (!m_buffer) {
@@ -20,7 +20,7 @@ bool TgaByteReader::Open(FILE* file) {
     return true;
 }
 
-void TgaByteReader::Close() {
+void ByteReader::Close() {
     if (m_file) std::fclose(m_file);
     std::free(m_buffer);
     m_file = nullptr;
@@ -29,7 +29,7 @@ void TgaByteReader::Close() {
     m_atEnd = false;
 }
 
-size_t TgaByteReader::Refill(size_t want) {
+size_t ByteReader::Refill(size_t want) {
     want = std::min(want, kChunk);
     if (Available() >= want || m_atEnd || !m_file) return Available();
     const size_t left = Available();
@@ -47,7 +47,7 @@ size_t TgaByteReader::Refill(size_t want) {
     return Available();
 }
 
-size_t TgaByteReader::Read(uint8_t* dst, size_t n) {
+size_t ByteReader::Read(uint8_t* dst, size_t n) {
     size_t done = 0;
     while (done < n) {
         if (Available() == 0) {
@@ -69,7 +69,7 @@ size_t TgaByteReader::Read(uint8_t* dst, size_t n) {
     return done;
 }
 
-size_t TgaByteReader::Skip(size_t n) {
+size_t ByteReader::Skip(size_t n) {
     size_t done = 0;
     while (done < n) {
         if (Available() == 0 && Fill(n - done) == 0) break;
@@ -80,4 +80,4 @@ size_t TgaByteReader::Skip(size_t n) {
     return done;
 }
 
-}  // namespace vx::image
+}  // namespace vx::image::tga

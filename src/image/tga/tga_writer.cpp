@@ -1,25 +1,26 @@
 // The Targa writer: 24-bit true colour, uncompressed, top row first.
+#include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/row_io.h"
-#include "image/targa/tga_format.h"
-#include "image/targa/tga_file.h"
+#include "image/tga/tga_format.h"
+#include "image/tga/tga_file.h"
+#include "platform/fs.h"
 #include "platform/safe_file_writer.h"
 
 namespace vx::image {
 
 using namespace tga;
 
-bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, int32_t,
-              int showErrors, const WriteOptions&) {
-    const ErrorReport report{showErrors};
+bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
+              ErrorSink& errors, const WriteOptions&) {
     if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension) {
-        report(FormatText("Can't write '%s': a TGA image holds at most 65535 x 65535 pixels, not %d x %d",
-                          path.c_str(), width, height));
+        errors.Report(FormatText("Can't write '%s': a TGA image holds at most 65535 x 65535 pixels, not %d x %d",
+                                 path.c_str(), width, height));
         return false;
     }
     platform::SafeFileWriter out;
     if (!out.Open(path)) {
-        report(FormatText("while Creating '%s': %s", path.c_str(), out.Reason()));
+        errors.Report(platform::OpenFailureMessage("while Creating ", path, "", out.Error()));
         return false;
     }
     TgaHeader header;
@@ -34,7 +35,7 @@ bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint
     // The pixel bytes of each row, top row first, without the block's padding.
     const RowLayout rows{pixels, RowStride(width), int64_t{3} * width, height, false};
     if (!WriteHeaderAndRows(out, raw, kHeaderSize, rows)) {
-        report(FormatText("Error writing '%s': %s", path.c_str(), out.Reason()));
+        errors.Report(FormatText("Error writing '%s': %s", path.c_str(), out.Reason()));
         return false;
     }
     return true;
