@@ -1,12 +1,13 @@
 #include "ops/compose_job.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "image/format_registry.h"
 #include "image/row_feed.h"
 #include "ops/job_support.h"
 #include "ops/job_threads.h"
-#include "ops/row_mapping.h"
+#include "ops/layout.h"
 #include "ops/row_routines.h"
 #include "ops/stereo_jobs.h"
 #include "ops/thread_budget.h"
@@ -50,12 +51,14 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     // Composite is coded on another worker from the frames' rows as they are decoded, while the
     // job goes on with its own steps.
     const bool threaded = JobThreadBudget() > 1;
-    const std::string extension2 = SplitAtLastDot(image2Name).extension;
-    const bool readOnWorker = threaded && (extension2 == ".JPG" || extension2 == ".JPEG" || extension2 == ".PNG" || frames.stereo());
+    const image::ImageFormat* format2 = image::FormatForWriting(image2Name);
+    const bool readOnWorker = threaded && ((format2 && format2->readsOnWorker) || frames.stereo());
     const bool insert = function == kFunctionInsert;
-    const image::WriteOptions options{.composite = true};
+    const Build build = insert ? Build::Insert : Build::Overwrite;
+    const image::WriteOptions options{.chroma = LayoutOf(LayoutId::Rows).chroma};
     image::RowFeed feeds[2];
-    int32_t codedHeight2 = 0;  // set and used on the coding worker
+    ComposeGeometry coded;  // set and used on the coding worker
+    std::vector<uint8_t> codedRows;
     image::ImageBuffer image1;
     image::ImageBuffer image2;
     BackgroundRead read2;
@@ -63,21 +66,23 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     if (readOnWorker) read2.Start(image2Name, ctx.ShowErrors(), &feeds[1], frames.eye2);
     if (threaded && (insert || function == kFunctionOverwrite)) {
         // The frames' sizes pass the checks below, else nothing is coded.
-        const auto size = [&feeds, &codedHeight2, insert, &compositeName](int32_t& height, int32_t& width) {
+        const auto size = [&feeds, &coded, build, &compositeName](int32_t& height, int32_t& width) {
             int32_t h1 = 0, w1 = 0, h2 = 0, w2 = 0;
             if (!feeds[0].Size(h1, w1) || !feeds[1].Size(h2, w2)) return false;
-            if (w1 != w2 || (h1 != h2 && int64_t{h1} != int64_t{h2} + 1)) return false;
-            const int64_t composite = insert ? int64_t{h1} + h2 : h1;
-            if (std::string unused; composite > INT32_MAX || !image::WithinPixelLimit(compositeName, w2, composite, unused))
+            coded = ComposeGeometryOf({}, build, {w1, h1}, {w2, h2});
+            const Size c = coded.composite;
+            if (std::string unused; !coded.fits || c.width > INT32_MAX || c.height > INT32_MAX ||
+                                    !image::WithinPixelLimit(compositeName, c.width, c.height, unused))
                 return false;
-            height = static_cast<int32_t>(composite);
-            width = w2;
-            codedHeight2 = h2;
+            height = static_cast<int32_t>(c.height);
+            width = static_cast<int32_t>(c.width);
             return true;
         };
-        const auto rowAt = [&feeds, &codedHeight2, insert](int64_t i) {
-            const FrameRowRef from = CompositeRowSource(insert, codedHeight2, i);
-            return feeds[from.frame].Row(from.row);
+        const auto rowAt = [&feeds, &coded, &codedRows](int64_t i) {
+            RowRecipe recipe;
+            ComposeRowRecipe(coded, i, recipe);
+            image::RowFeed* const inputs[2] = {&feeds[0], &feeds[1]};
+            return StreamedRow(recipe, inputs, codedRows, i, coded.composite.width);
         };
         write.Start(compositeName, size, rowAt, options, {&feeds[0], &feeds[1]});
     }
@@ -105,8 +110,9 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     }
     ctx.ShowSlotImage(kSlotImage2, image2);
 
-    if (image1.width != image2.width ||
-        (image1.height != image2.height && int64_t{image1.height} != int64_t{image2.height} + 1)) {
+    const ComposeGeometry geometry =
+        ComposeGeometryOf({}, build, {image1.width, image1.height}, {image2.width, image2.height});
+    if (!geometry.fits) {
         FailJob(ctx,
                 "Images 1 & 2 not the same size: '" + image1Name + "' is " + SizeText(image1) + ", '" + image2Name +
                     "' is " + SizeText(image2),
@@ -118,21 +124,22 @@ void RunComposeJob(JobContext& ctx, const JobRequest& request) {
         return;
     }
 
-    const int64_t height = insert ? int64_t{image1.height} + image2.height : image1.height;
-    if (std::string message; !image::WithinPixelLimit(compositeName, image2.width, height, message)) {
+    const Size size = geometry.composite;
+    if (std::string message; !image::WithinPixelLimit(compositeName, size.width, size.height, message)) {
         FailJob(ctx, message, true);
         return;
     }
-    image::ImageBuffer composite = image::ImageBuffer::Allocate(image2.width, height);
+    image::ImageBuffer composite = image::ImageBuffer::Allocate(size.width, size.height);
     if (!composite.pixels) {
-        FailJob(ctx, image::AllocationFailureMessage("the Composite '" + compositeName + "'", image2.width, height), true);
+        FailJob(ctx, image::AllocationFailureMessage("the Composite '" + compositeName + "'", size.width, size.height),
+                true);
         return;
     }
     composite.bitsPerPixel = image2.bitsPerPixel;
 
     ctx.SetMessageLine("Compositing with overwrite");
-    ComposeRows(image1.pixels.data(), image2.pixels.data(), composite.pixels.data(), composite.stride(),
-                image2.height, height, insert, [&ctx](int percent) { ctx.SetProgress(percent); });
+    ComposeRows(geometry, {image1.pixels.data(), image2.pixels.data()}, composite.pixels.data(),
+                [&ctx](int percent) { ctx.SetProgress(percent); });
     ctx.ShowSlotImage(kSlotComposite, composite);
 
     bool save = true;

@@ -7,7 +7,7 @@
 #include "image/row_feed.h"
 #include "ops/job_support.h"
 #include "ops/job_threads.h"
-#include "ops/row_mapping.h"
+#include "ops/layout.h"
 #include "ops/row_routines.h"
 #include "ops/stereo_jobs.h"
 #include "ops/thread_budget.h"
@@ -18,16 +18,16 @@ namespace vx::ops {
 namespace {
 
 struct SplitMode {
-    SplitKind kind;
+    Fill fill;
     const char* first;
     const char* second;
 };
 
 const SplitMode* ModeOf(int function) {
     static const SplitMode kModes[] = {
-        {SplitKind::Separate, "Separating Image 1", "Separating Image 2"},
-        {SplitKind::Duplicate, "Duplicating Image 1", "Duplicating Image 2"},
-        {SplitKind::Average, "Averaging Image 1", "Averaging Image 2"},
+        {Fill::None, "Separating Image 1", "Separating Image 2"},
+        {Fill::Duplicate, "Duplicating Image 1", "Duplicating Image 2"},
+        {Fill::Average, "Averaging Image 1", "Averaging Image 2"},
     };
     if (function < kFunctionNone || function > kFunctionAverage) return nullptr;
     return &kModes[function];
@@ -66,29 +66,27 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
     const SplitMode* mode = ModeOf(function);
     const int workers = JobThreadBudget() - 1;
     image::RowFeed feed;
-    std::vector<uint8_t> means[2];  // rows averaged on the coding workers
+    SplitGeometry coded[2];  // set and used on the coding workers
+    std::vector<uint8_t> codedRows[2];
     image::ImageBuffer composite;
     BackgroundWrite writes[2];
     for (int k = 0; mode && k < 2 && k < workers; ++k) {
-        const SplitKind kind = mode->kind;
-        const auto size = [&feed, &means, kind, k](int32_t& height, int32_t& width) {
-            int32_t h = 0;
-            if (!feed.Size(h, width)) return false;
-            height = static_cast<int32_t>(SplitFrameHeight(kind == SplitKind::Separate, h, k));
-            means[k].assign(size_t{image::kJpegRowsHeld} * static_cast<size_t>(image::RowStride(width)), 0);
+        const Fill fill = mode->fill;
+        const auto size = [&feed, &coded, fill, k](int32_t& height, int32_t& width) {
+            int32_t h = 0, w = 0;
+            if (!feed.Size(h, w)) return false;
+            coded[k] = SplitGeometryOf({}, fill, {w, h});
+            const Size frame = coded[k].frames[k];
+            if (frame.width < 1 || frame.height < 1) return false;
+            height = static_cast<int32_t>(frame.height);
+            width = static_cast<int32_t>(frame.width);
             return true;
         };
-        const auto rowAt = [&feed, &means, kind, k](int64_t r) -> const uint8_t* {
-            int32_t h = 0, width = 0;
-            if (!feed.Size(h, width)) return nullptr;
-            const CompositeRows from = FrameRowSource(kind, h, k, r);
-            const uint8_t* a = feed.Row(from.b < 0 ? from.a : from.b);  // the later row comes last
-            if (from.b < 0 || !a) return a;
-            const uint8_t* b = a;
-            a = feed.Row(from.a);
-            uint8_t* mean = means[k].data() + (r % image::kJpegRowsHeld) * image::RowStride(width);
-            if (a) AverageBytes(a, b, mean, size_t{3} * static_cast<size_t>(width));
-            return a ? mean : nullptr;
+        const auto rowAt = [&feed, &coded, &codedRows, k](int64_t r) {
+            RowRecipe recipe;
+            SplitRowRecipe(coded[k], k, r, recipe);
+            image::RowFeed* const inputs[1] = {&feed};
+            return StreamedRow(recipe, inputs, codedRows[k], r, coded[k].frames[k].width);
         };
         writes[k].Start(k == 0 ? image1Name : image2Name, size, rowAt, {}, {&feed});
     }
@@ -110,29 +108,25 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
 
     // A frame of no rows can't be written in any of the formats (and no program would open it):
     // refused before either frame is written.
-    for (int k = 0; k < 2; ++k) {
-        if (SplitFrameHeight(function == kFunctionNone, composite.height, k) < 1) {
-            FailJob(ctx,
-                    "Can't split '" + compositeName + "': its " + std::to_string(composite.height) +
-                        (composite.height == 1 ? " row leaves" : " rows leave") + " Image " + std::to_string(k + 1) +
-                        " without rows",
-                    true);
-            return;
-        }
+    const SplitGeometry geometry = SplitGeometryOf({}, mode->fill, {composite.width, composite.height});
+    if (const std::string why = geometry.TooSmall(); !why.empty()) {
+        FailJob(ctx, "Can't split '" + compositeName + "': " + why, true);
+        return;
     }
 
     image::ImageBuffer frames[2];
     for (int k = 0; k < 2; ++k) {
-        const int64_t height = SplitFrameHeight(function == kFunctionNone, composite.height, k);
+        const Size size = geometry.frames[k];
         const std::string& name = k == 0 ? image1Name : image2Name;
-        if (std::string message; !image::WithinPixelLimit(name, composite.width, height, message)) {
+        if (std::string message; !image::WithinPixelLimit(name, size.width, size.height, message)) {
             FailJob(ctx, message, true);
             return;
         }
-        frames[k] = image::ImageBuffer::Allocate(composite.width, height);
+        frames[k] = image::ImageBuffer::Allocate(size.width, size.height);
         if (!frames[k].pixels) {
             FailJob(ctx,
-                    image::AllocationFailureMessage("Image " + std::to_string(k + 1) + " '" + name + "'", composite.width, height),
+                    image::AllocationFailureMessage("Image " + std::to_string(k + 1) + " '" + name + "'", size.width,
+                                                    size.height),
                     true);
             return;
         }
@@ -144,8 +138,7 @@ void RunSplitJob(JobContext& ctx, const JobRequest& request) {
     const char* texts[2] = {mode->first, mode->second};
     for (int k = 0; k < 2; ++k) {
         ctx.SetMessageLine(texts[k]);
-        SplitRows(mode->kind, composite.pixels.data(), frames[k].pixels.data(), composite.stride(), composite.height,
-                  k, progress);
+        SplitRows(geometry, k, composite.pixels.data(), frames[k].pixels.data(), progress);
         ctx.ShowSlotImage(slots[k], frames[k]);
     }
 
