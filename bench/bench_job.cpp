@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QuietDialog dlg;
-    dlg.m_keepRunning = true;
+    dlg.StartRun();
     static const int kFunction[] = {vx::ops::kFunctionInsert, vx::ops::kFunctionOverwrite, vx::ops::kFunctionNone,
                                     vx::ops::kFunctionDuplicate, vx::ops::kFunctionAverage};
     const int function = kFunction[static_cast<int>(job)];
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         vx::ops::RunComposeJob(dlg, vx::ops::JobRequest{argv[2], argv[3], argv[4], function});
     else
         vx::ops::RunSplitJob(dlg, vx::ops::JobRequest{argv[2], argv[3], argv[4], function});
-    if (dlg.m_keepRunning && dlg.m_lastError.empty()) return 0;
+    if (dlg.KeepRunning() && dlg.m_lastError.empty()) return 0;
     std::fprintf(stderr, "vx-job: %s\n", dlg.m_lastError.c_str());
     return 1;
 }

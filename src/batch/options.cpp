@@ -126,11 +126,11 @@ void ApplyOptions(RunHost& dlg, std::string& line) {
 }
 
 CommandLineOutcome ApplyCommandLine(RunHost& dlg, const std::vector<std::string>& tokens, bool consoleRules) {
-    dlg.m_keepRunning = true;
+    dlg.StartRun();
     const long reportsBefore = platform::ErrorReportCount();
     CommandLineOutcome outcome;
     if (HasToken(tokens)) ApplyOptionTokens(dlg, tokens);
-    if (dlg.State().exitCode != 0 || !dlg.m_keepRunning) {
+    if (dlg.State().exitCode != 0 || !dlg.KeepRunning()) {
         // A run that failed or was cancelled is not a success: 2, unless a code was already set.
         outcome.endNow = true;
         outcome.exitCode = dlg.State().exitCode != 0 ? dlg.State().exitCode : 2;

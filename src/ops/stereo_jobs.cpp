@@ -1,7 +1,5 @@
 #include "ops/stereo_jobs.h"
 
-#include <string_view>
-
 #include "image/format_registry.h"
 #include "image/jpeg/jpeg_format.h"
 #include "ops/job_support.h"
@@ -17,7 +15,7 @@ bool WriteEye(const std::string& source, image::StereoKind kind, image::StereoEy
               bool showErrors) {
     platform::UpperAsciiInPlace(name);
     const image::ImageFormat* format = image::FormatForWriting(name);
-    if (kind == image::StereoKind::Mpo && format && std::string_view(format->name) == "JPEG") {
+    if (kind == image::StereoKind::Mpo && format && format->takesJpegPictures) {
         image::EncodedImage coded;
         return LoadMpoPicture(source, eye, coded, showErrors) && WriteEncodedJpeg(name, coded, showErrors);
     }
@@ -50,23 +48,12 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
     const std::string& source = request.compositeName;
     const image::StereoKind kind = image::StereoKindOfName(source);
     if (kind == image::StereoKind::None) return false;
-    ctx.SetMessageLine("Executing....");
+    std::string names[2];
+    if (!StartSplit(ctx, request, StereoFrameExtension(kind), names)) return true;
 
-    NameParts parts = SplitAtLastDot(source);
-    parts.extension = StereoFrameExtension(kind);
-    std::string names[2] = {request.image1Name, request.image2Name};
-    if (names[0].empty()) names[0] = DerivedName(parts, "_1");
-    if (names[1].empty()) names[1] = DerivedName(parts, "_2");
-    if (!ShowJobNames(ctx, source, names[0], names[1])) return true;
-    for (const std::string& name : names) {
-        if (!image::HasSupportedExtension(name)) {
-            ctx.ErrorBox(UnsupportedTypeMessage(name));
-            FinishJob(ctx);
-            return true;
-        }
-    }
-
-    const image::StereoEye eyes[2] = {image::kLeftEye, image::kRightEye};
+    // The file says where its eyes are, whatever the layout; swapped, the right eye is Image 1.
+    const bool swap = request.layout.swapEyes;
+    const image::StereoEye eyes[2] = {swap ? image::kRightEye : image::kLeftEye, swap ? image::kLeftEye : image::kRightEye};
     const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
     image::ImageBuffer frames[2];
     for (int k = 0; k < 2; ++k) {
@@ -76,18 +63,24 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
             return true;
         }
         // The source shows as its left eye, as a display of the file does.
-        if (k == 0) ctx.ShowSlotImage(kSlotComposite, frames[k]);
+        if (eyes[k] == image::kLeftEye) ctx.ShowSlotImage(kSlotComposite, frames[k]);
         ctx.ShowSlotImage(slots[k], frames[k]);
     }
 
-    const auto write = [&](int k) { return WriteEye(source, kind, eyes[k], names[k], frames[k], ctx.ShowErrors()); };
-    const auto release = [&] {
+    SavePlan plan;
+    plan.verifyQuestion = "Save Image files?";
+    plan.deleteAfterCancel = true;
+    for (int k = 0; k < 2; ++k)
+        plan.outputs.push_back({names[k], "Overwrite test for Image " + std::to_string(k + 1),
+                                [&, k](std::string& name) {
+                                    return WriteEye(source, kind, eyes[k], name, frames[k], ctx.ShowErrors());
+                                }});
+    plan.sources.push_back({source, {kSlotComposite}});
+    plan.release = [&] {
         frames[0].pixels.reset();
         frames[1].pixels.reset();
     };
-    bool deleted = false;
-    if (!SaveFramesAndDeleteSource(ctx, request, names, source, write, release, deleted)) return true;
-    FinishJob(ctx);
+    if (SaveAndDeleteSources(ctx, request, plan)) FinishJob(ctx);
     return true;
 }
 

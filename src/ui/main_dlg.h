@@ -52,6 +52,8 @@ public:
     void SetDisplaySwitch(ops::FrameSlot slot, bool on) override;
     ops::FunctionMode function() override;
     void SelectFunction(ops::FunctionMode mode) override;
+    ops::LayoutSetting Layout() override { return m_layout; }
+    void SetLayout(ops::LayoutSetting layout) override { m_layout = layout; }
     void EnableInputs(bool enable) override;
     void SetWaitCursor(bool wait) override;
     void ErrorBox(const std::string& text) override;
@@ -130,6 +132,7 @@ public:
 
 private:
     StartOptions m_start;
+    ops::LayoutSetting m_layout;
     int m_endCode = 0;
     platform::Backend& m_backend;
     platform::DialogWindow& m_window;

@@ -176,7 +176,7 @@ TEST(Execute, RefusedRuns) {
             EXPECT_TRUE(AllLockedEnabled(app));
         }
         EXPECT_EQ(app.cursor(), platform::Cursor::Arrow);
-        EXPECT_EQ(app.dlg().m_keepRunning, c.keepRunning);
+        EXPECT_EQ(app.dlg().KeepRunning(), c.keepRunning);
         EXPECT_TRUE(Saved(app).empty());
     }
 }
@@ -193,7 +193,7 @@ TEST(Execute, OneComposeJobOnUpperCasedNames) {
     EXPECT_EQ(app.field(ui::ctl::kEditComposite), Upper(dir / "a_1_C.bmp"));
     EXPECT_EQ(app.field(ui::ctl::kEditImage1), Upper(dir / "a_1.bmp"));
     EXPECT_TRUE(test::PathExists(dir / "A_1_C.BMP"));
-    EXPECT_TRUE(app.dlg().m_keepRunning);
+    EXPECT_TRUE(app.dlg().KeepRunning());
     EXPECT_TRUE(AllLockedEnabled(app));
 }
 
@@ -205,7 +205,7 @@ TEST(Execute, NoFunctionSelectedIsAComposeRunWithFunction5) {
     Type(app, "", dir / "A_1.BMP", dir / "A_2.BMP");
     OnExecute(app.services());
     EXPECT_EQ(app.errors(), Strings{"No function selected"});
-    EXPECT_FALSE(app.dlg().m_keepRunning);
+    EXPECT_FALSE(app.dlg().KeepRunning());
     EXPECT_TRUE(AllLockedEnabled(app));
 }
 
@@ -243,7 +243,7 @@ TEST(Execute, WildcardSplitStopsAtAFailingMatch) {
     EXPECT_EQ(app.errors(), (Strings{"Error opening '" + Upper(dir / "D.BMP") + "': Is a directory\n", "ERROR reading Composite file"}));
     const size_t folderAt = std::find(order.begin(), order.end(), "D.BMP") - order.begin();
     EXPECT_EQ(Saved(app).size(), 2 * folderAt);  // the matches before the folder, none after it
-    EXPECT_FALSE(app.dlg().m_keepRunning);
+    EXPECT_FALSE(app.dlg().KeepRunning());
     EXPECT_TRUE(AllLockedEnabled(app));
 }
 
@@ -268,7 +268,7 @@ TEST(Execute, NonRegularFilesAreRefusedWithoutWaiting) {
         OnExecute(app.services());
         EXPECT_EQ(app.errors(), Strings{refused(Upper(dir.path()) + "/S/F.BMP")});
         EXPECT_EQ(Saved(app).size(), 4u);
-        EXPECT_TRUE(app.dlg().m_keepRunning);
+        EXPECT_TRUE(app.dlg().KeepRunning());
         EXPECT_TRUE(AllLockedEnabled(app));
     }
     {
@@ -333,7 +333,7 @@ TEST(Execute, AMatchHoldingAStarIsOneFile) {
     std::sort(saved.begin(), saved.end());
     EXPECT_EQ(saved, (Strings{Upper(dir / "STAR*X_1_C.BMP"), Upper(dir / "STARAX_1_C.BMP")}));
     EXPECT_TRUE(test::PathExists(dir / "STAR*X_1_C.BMP"));
-    EXPECT_TRUE(app.dlg().m_keepRunning);
+    EXPECT_TRUE(app.dlg().KeepRunning());
 }
 
 TEST(Execute, WildcardSplitWithoutMatchesEmptiesTheComposite) {
@@ -410,7 +410,7 @@ TEST(Execute, WildcardMatchWithTooLongAPathStopsTheRun) {
     Type(app, "", dir / "*_1.BMP", "");
     OnExecute(app.services());
     EXPECT_EQ(app.errors(), Strings{"Name too long: '" + (dir / longName) + "'"});
-    EXPECT_FALSE(app.dlg().m_keepRunning);
+    EXPECT_FALSE(app.dlg().KeepRunning());
     EXPECT_NE(app.field(ui::ctl::kEditImage1), dir / longName);
     EXPECT_TRUE(AllLockedEnabled(app));
 }
@@ -474,7 +474,7 @@ TEST(Execute, ListRuns) {
         }
         EXPECT_EQ(app.errors(), errors);
         EXPECT_EQ(Saved(app), c.saved);
-        EXPECT_EQ(app.dlg().m_keepRunning, c.keepRunning);
+        EXPECT_EQ(app.dlg().KeepRunning(), c.keepRunning);
         EXPECT_TRUE(AllLockedEnabled(app));
         ASSERT_EQ(chdir(cwd), 0);
     }
@@ -526,7 +526,7 @@ TEST(Execute, CommandFiles) {
         for (const std::string& e : c.errors) errors.push_back(expand(e));
         EXPECT_EQ(Saved(app), saved);
         EXPECT_EQ(app.errors(), errors);
-        EXPECT_EQ(app.dlg().m_keepRunning, c.keepRunning);
+        EXPECT_EQ(app.dlg().KeepRunning(), c.keepRunning);
         EXPECT_TRUE(AllLockedEnabled(app));
         EXPECT_EQ(app.cursor(), platform::Cursor::Arrow);
     }

@@ -217,7 +217,7 @@ TEST(ApplyCommandLine, ExitRule) {
         WriteBmp(dir / "A.BMP", 4, 4);
         HeadlessApp app;
         app.backend().readsFilesForDisplay = false;
-        app.dlg().m_keepRunning = false;
+        app.dlg().StopRun();
         app.state().exitCode = c.presetExitCode;
         std::string line = c.line;
         if (const size_t at = line.find("{dir}"); at != std::string::npos) line.replace(at, 5, dir.path());

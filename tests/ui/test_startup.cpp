@@ -45,7 +45,7 @@ TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
     batch::RunState state;
     backend.whileOpen = [&] {
         title = backend.dialog.title;
-        keepRunning = test::RunningDialog(backend).m_keepRunning;
+        keepRunning = test::RunningDialog(backend).KeepRunning();
         state = test::RunningDialog(backend).State();
     };
     EXPECT_EQ(test::RunStartup(backend, {}), 0);
