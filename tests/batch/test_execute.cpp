@@ -11,6 +11,7 @@
 
 #include "batch/execute.h"
 #include "batch/line_reader.h"
+#include "batch/options.h"
 #include "image/format_registry.h"
 #include "platform/ascii.h"
 #include "platform/file_handle.h"
@@ -529,6 +530,34 @@ TEST(Execute, CommandFiles) {
         EXPECT_EQ(app.dlg().KeepRunning(), c.keepRunning);
         EXPECT_TRUE(AllLockedEnabled(app));
         EXPECT_EQ(app.cursor(), platform::Cursor::Arrow);
+    }
+}
+
+// The layout and swap eyes set on a line reach every job of the runs after it: a command file's
+// lines, a wildcard compose's pairs and a list run's lines (side by side, Image 2 on the left).
+TEST(Execute, RunsOfManyJobsUseTheLayoutSet) {
+    TempDir dir;
+    for (const char* name : {"A_1.BMP", "A_2.BMP", "B_1.BMP", "B_2.BMP"}) WriteBmp(dir / name, 4, 2, name[2] - '0');
+    test::WriteText(dir / "ones.ifl", dir / "A_1.BMP\n" + dir / "B_1.BMP\n");
+    test::WriteText(dir / "twos.ifl", dir / "A_2.BMP\n" + dir / "B_2.BMP\n");
+    test::WriteText(dir / "run.cmd", "ls s+ ti\nf1" + dir / "A_1.BMP f2" + dir / "A_2.BMP fc r\n");
+    const image::ImageBuffer image1 = test::ReadImageFile(dir / "A_1.BMP"), image2 = test::ReadImageFile(dir / "A_2.BMP");
+    for (const std::string& line : {"fc" + dir / "run.cmd r", "ls s+ ti fc f1" + dir / "*_1.BMP f2 r",
+                                    "ls s+ ti fc f1" + dir / "ones.ifl f2" + dir / "twos.ifl r"}) {
+        SCOPED_TRACE(line);
+        HeadlessApp app;
+        app.backend().readsFilesForDisplay = false;
+        std::string options = line;
+        ApplyOptions(app.services(), options);
+        EXPECT_EQ(app.errors(), Strings{});
+        const image::ImageBuffer composite = test::ReadImageFile(dir / "A_1_C.BMP");
+        ASSERT_EQ(composite.width, 8);
+        ASSERT_EQ(composite.height, 2);
+        for (int r = 0; r < 2; ++r) {
+            EXPECT_TRUE(std::equal(image2.row(r), image2.row(r) + 12, composite.row(r)));
+            EXPECT_TRUE(std::equal(image1.row(r), image1.row(r) + 12, composite.row(r) + 12));
+        }
+        std::remove((dir / "A_1_C.BMP").c_str());
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "ops/layout.h"
 #include "platform/settings_dir.h"
 #include "support/files.h"
 #include "support/headless_app.h"
@@ -129,6 +130,59 @@ TEST(Settings, RowParityIsKeptOnALineOfItsOwn) {
         app.dlg().SetRowParity(c.parity);
         app.dlg().SaveSettings();
         EXPECT_EQ(test::ReadText(IniPath(app)), kHeader + positions + "IDC_FUNCNONE\n" + c.line);
+    }
+}
+
+// The layout and swap eyes: lines of their own after the keywords, none for rows and for the eyes
+// in place; a file without them (an older one) gives rows and no swap, and a word this program
+// does not know is passed over.
+TEST(Settings, LayoutAndSwapEyesAreKeptOnLinesOfTheirOwn) {
+    using ops::LayoutId;
+    const struct {
+        std::string lines;
+        ops::LayoutSetting layout;
+    } reads[] = {
+        {"IDC_FUNCINSERT\n", {}},
+        {"LAYOUT COLUMNS\nIDC_FUNCINSERT\n", {LayoutId::Columns, false}},
+        {"IDC_FUNCINSERT\nSWAPEYES ON\nLAYOUT REDCYANGREY", {LayoutId::RedCyanGrey, true}},
+        {"LAYOUT SIDEBYSIDE\nLAYOUT OVERUNDER\nSWAPEYES ON\nSWAPEYES OFF\n", {LayoutId::OverUnder, false}},
+        {"layout columns\nLAYOUT SIDEWAYS\nLAYOUT\nLAYOUT COLUMNS \nSWAPEYES\nSWAPEYES on\n", {}},
+    };
+    for (const auto& c : reads) {
+        SCOPED_TRACE(c.lines);
+        HeadlessApp app;
+        test::WriteText(IniPath(app), kHeader + kPositions + c.lines);
+        app.dlg().LoadSettings();
+        EXPECT_EQ(app.dlg().Layout(), c.layout);
+    }
+    const struct {
+        ops::LayoutSetting layout;
+        std::string lines;
+    } writes[] = {{{}, ""},
+                  {{LayoutId::Rows, true}, "SWAPEYES ON\n"},
+                  {{LayoutId::Checkerboard, false}, "LAYOUT CHECKERBOARD\n"},
+                  {{LayoutId::AmberBlue, true}, "LAYOUT AMBERBLUE\nSWAPEYES ON\n"}};
+    for (const auto& c : writes) {
+        HeadlessApp app;
+        const std::string positions = "5 6\n7 8\n9 10\n11 12\n";
+        test::WriteText(IniPath(app), kHeader + positions + "IDC_FUNCNONE\n");
+        app.dlg().LoadSettings();
+        app.dlg().SetRowParity(platform::RowParity::Odd);
+        app.dlg().SetLayout(c.layout);
+        app.dlg().SaveSettings();
+        EXPECT_EQ(test::ReadText(IniPath(app)), kHeader + positions + "IDC_FUNCNONE\nROWPARITY ODD\n" + c.lines);
+    }
+    // Every layout's word reads back as its layout.
+    for (const ops::Layout& layout : ops::Layouts()) {
+        HeadlessApp app;
+        test::WriteText(IniPath(app), kHeader + kPositions);
+        app.dlg().LoadSettings();
+        app.dlg().SetLayout({layout.id, true});
+        app.dlg().SaveSettings();
+        HeadlessApp next;
+        test::WriteText(IniPath(next), test::ReadText(IniPath(app)));
+        next.dlg().LoadSettings();
+        EXPECT_EQ(next.dlg().Layout(), (ops::LayoutSetting{layout.id, true})) << layout.word;
     }
 }
 

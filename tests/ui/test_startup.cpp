@@ -74,6 +74,27 @@ TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
     EXPECT_TRUE(errors.messages.empty());
 }
 
+// A layout and swap eyes given on the command line last for that start; Save Exit keeps them for
+// the next one, which a command line overrides again.
+TEST_F(StartupTest, SaveExitKeepsTheLayoutForTheNextStart) {
+    const auto start = [](const std::vector<std::string>& args, bool saveExit) {
+        test::RecordingBackend backend(ui::ProgramTemplates());
+        ops::LayoutSetting seen;
+        backend.whileOpen = [&] {
+            seen = test::RunningDialog(backend).Layout();
+            if (saveExit) backend.Click(ui::ctl::kSaveExit);
+        };
+        EXPECT_EQ(test::RunStartup(backend, args), 0);
+        return seen;
+    };
+    EXPECT_EQ(start({"lc", "s+"}, false), (ops::LayoutSetting{ops::LayoutId::Columns, true}));
+    EXPECT_EQ(start({}, false), ops::LayoutSetting{});  // closed by Esc: nothing kept
+    start({"lc", "s+"}, true);
+    EXPECT_EQ(start({}, false), (ops::LayoutSetting{ops::LayoutId::Columns, true}));
+    EXPECT_EQ(start({"ls", "s-"}, false), (ops::LayoutSetting{ops::LayoutId::SideBySide, false}));
+    EXPECT_EQ(start({}, false), (ops::LayoutSetting{ops::LayoutId::Columns, true}));
+}
+
 TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCommandLine) {
     test::TempDir dir;
     std::string name = dir / "PIC.BMP";
