@@ -52,8 +52,9 @@ public:
     void SetDisplaySwitch(ops::FrameSlot slot, bool on) override;
     ops::FunctionMode function() override;
     void SelectFunction(ops::FunctionMode mode) override;
-    ops::LayoutSetting Layout() override { return m_layout; }
-    void SetLayout(ops::LayoutSetting layout) override { m_layout = layout; }
+    // The Layout drop-down and the Swap eyes switch.
+    ops::LayoutSetting Layout() override;
+    void SetLayout(ops::LayoutSetting layout) override;
     void EnableInputs(bool enable) override;
     void SetWaitCursor(bool wait) override;
     void ErrorBox(const std::string& text) override;
@@ -132,7 +133,6 @@ public:
 
 private:
     StartOptions m_start;
-    ops::LayoutSetting m_layout;
     int m_endCode = 0;
     platform::Backend& m_backend;
     platform::DialogWindow& m_window;

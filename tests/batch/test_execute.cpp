@@ -47,7 +47,8 @@ const int kLockedControls[] = {
     ui::ctl::kFuncNone,      ui::ctl::kFuncDuplicate, ui::ctl::kFuncAverage,     ui::ctl::kFuncInsert,
     ui::ctl::kFuncOverwrite, ui::ctl::kDeleteSrc,     ui::ctl::kWarnOverwrite,   ui::ctl::kVerifySave,
     ui::ctl::kEditComposite, ui::ctl::kEditImage1,    ui::ctl::kEditImage2,      ui::ctl::kBrowseComposite,
-    ui::ctl::kBrowseImage1,  ui::ctl::kBrowseImage2,  ui::ctl::kExecute};
+    ui::ctl::kBrowseImage1,  ui::ctl::kBrowseImage2,  ui::ctl::kLayout,          ui::ctl::kSwapEyes,
+    ui::ctl::kExecute};
 const int kUntouchedControls[] = {ui::ctl::kDisplayComposite, ui::ctl::kDisplayFrame1, ui::ctl::kDisplayFrame2,
                                   ui::ctl::kClearComposite,   ui::ctl::kClearImage2,   ui::ctl::kClearImage1,
                                   ui::ctl::kHelp,             ui::ctl::kSaveExit};

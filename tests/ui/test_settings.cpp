@@ -31,9 +31,9 @@ std::vector<int> CheckedButtons(HeadlessApp& app) {
 TEST(Settings, FirstStartCreatesTheFileAndSelectsAverage) {
     HeadlessApp app;
     app.dlg().LoadSettings();
-    // The dialog (532 x 311 outer) centred on the work area (1920 x 1023): the place it opens at.
-    EXPECT_EQ(test::ReadText(IniPath(app)), kHeader + "694 356\n10 0\n1 0\n10 0\nIDC_FUNCAVERAGE\n");
-    EXPECT_EQ(app.window().outer.left, 694);
+    // The dialog (680 x 311 outer) centred on the work area (1920 x 1023): the place it opens at.
+    EXPECT_EQ(test::ReadText(IniPath(app)), kHeader + "620 356\n10 0\n1 0\n10 0\nIDC_FUNCAVERAGE\n");
+    EXPECT_EQ(app.window().outer.left, 620);
     EXPECT_EQ(app.window().outer.top, 356);
     EXPECT_EQ(CheckedButtons(app), std::vector<int>{ui::ctl::kFuncAverage});
     EXPECT_TRUE(app.errors().empty());

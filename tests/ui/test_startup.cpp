@@ -70,7 +70,7 @@ TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
     }
     // Closed the way Esc closes it: the file is as its creation left it.
     EXPECT_FALSE(backend.dialog.closedOk);
-    EXPECT_EQ(test::ReadText(Ini()), "Vellamorix version 1.3\n\n\n694 356\n10 0\n1 0\n10 0\nIDC_FUNCAVERAGE\n");
+    EXPECT_EQ(test::ReadText(Ini()), "Vellamorix version 1.3\n\n\n620 356\n10 0\n1 0\n10 0\nIDC_FUNCAVERAGE\n");
     EXPECT_TRUE(errors.messages.empty());
 }
 
