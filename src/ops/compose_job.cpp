@@ -130,7 +130,8 @@ public:
         m_pictures[2].bitsPerPixel = m_pictures[1].bitsPerPixel;
         m_ctx.SetMessageLine("Compositing with overwrite");
         ComposeRows(m_geometry, {m_pictures[0].pixels.data(), m_pictures[1].pixels.data()},
-                    m_pictures[2].pixels.data(), [this](int percent) { m_ctx.SetProgress(percent); });
+                    m_pictures[2].pixels.data(), [this](int percent) { m_ctx.SetProgress(percent); },
+                    JobThreadBudget());
         m_ctx.ShowSlotImage(kSlotComposite, m_pictures[2]);
         return true;
     }

@@ -21,20 +21,27 @@ void AverageBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n);
 // Byte-wise (a + b + 1) >> 1.
 void AverageBytesUp(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n);
 
+// Test hook: anaglyph pixels are mixed by the code every processor runs, not by the one that
+// takes a processor's wider instructions (the same bytes either way).
+void PlainAnaglyphsForTest(bool plain);
+
 // Makes one row of width pixels and stride bytes at out, rows[i] being the row of the recipe's
 // input i (each in the layout of its own image).
 void MakeRow(const RowRecipe& recipe, const uint8_t* const* rows, uint8_t* out, int64_t width, int64_t stride);
 
 // Builds the Composite into target in one pass, each row as its recipe gives it; frames[0] is
 // Image 1's block and frames[1] Image 2's. The progress goes to 0 first and to the row's
-// percentage before every row.
+// percentage before every row. With threads above 1, the rows are made in bands on that many
+// threads at once; the progress is still given on the caller's thread, row by row in order, as
+// the rows are done.
 void ComposeRows(const ComposeGeometry& g, const uint8_t* const (&frames)[2], uint8_t* target,
-                 const RowProgress& progress = nullptr);
+                 const RowProgress& progress = nullptr, int threads = 1);
 
 // Builds a split frame (0 Image 1, 1 Image 2) into target from the Composite's block. The
 // progress goes to 0 when it starts and ends, and before every row to the recipe's percentage
-// (for the rows layout the Composite row handled, so None moves in steps of two rows).
+// (for the rows layout the Composite row handled, so None moves in steps of two rows). threads
+// as for ComposeRows.
 void SplitRows(const SplitGeometry& g, int frame, const uint8_t* composite, uint8_t* target,
-               const RowProgress& progress = nullptr);
+               const RowProgress& progress = nullptr, int threads = 1);
 
 }  // namespace vx::ops

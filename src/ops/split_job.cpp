@@ -85,7 +85,7 @@ public:
         for (int k = 0; k < 2; ++k) {
             m_ctx.SetMessageLine(m_function->steps[k]);
             SplitRows(m_geometry, k, m_composite.pixels.data(), m_frames[k].pixels.data(),
-                      [this](int percent) { m_ctx.SetProgress(percent); });
+                      [this](int percent) { m_ctx.SetProgress(percent); }, JobThreadBudget());
             m_ctx.ShowSlotImage(slots[k], m_frames[k]);
         }
         return true;

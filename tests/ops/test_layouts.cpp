@@ -198,14 +198,28 @@ TEST(Layouts, AnaglyphsMatchTheFilterPixelForPixel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << ops::LayoutOf(c.layout).word << (c.swap ? " swapped" : ""));
         for (const Build build : {Build::Insert, Build::Overwrite}) {
-            Size size;
-            // Image 1 holds the first five pixels, Image 2 the others; swapped, Image 2 is the left eye.
-            const std::vector<uint8_t> out =
-                Compose(c.layout, build, c.swap, picture(c.swap ? right : left), picture(c.swap ? left : right), size);
-            ASSERT_EQ(size, (Size{5, 1}));
-            EXPECT_EQ(FromBlock(out, size).px, picture(c.out).px);
-            EXPECT_TRUE(PaddingZero(out, size));
+            for (const bool plain : {false, true}) {
+                ops::PlainAnaglyphsForTest(plain);
+                Size size;
+                // Image 1 holds the first five pixels, Image 2 the others; swapped, Image 2 is the left eye.
+                const std::vector<uint8_t> out = Compose(c.layout, build, c.swap, picture(c.swap ? right : left),
+                                                         picture(c.swap ? left : right), size);
+                ASSERT_EQ(size, (Size{5, 1}));
+                EXPECT_EQ(FromBlock(out, size).px, picture(c.out).px);
+                EXPECT_TRUE(PaddingZero(out, size));
+            }
         }
+    }
+    // Rows longer than the blocks the pixels are mixed in: the code every processor runs and the
+    // one for wider instructions agree.
+    const Picture L = Random({203, 3}, 8), R = Random({203, 3}, 9);
+    for (const ops::Layout& layout : ops::Layouts()) {
+        if (!layout.matrix) continue;
+        Size size;
+        ops::PlainAnaglyphsForTest(true);
+        const std::vector<uint8_t> plain = Compose(layout.id, Build::Insert, false, L, R, size);
+        ops::PlainAnaglyphsForTest(false);
+        EXPECT_EQ(Compose(layout.id, Build::Insert, false, L, R, size), plain) << layout.word;
     }
 }
 
@@ -338,6 +352,39 @@ TEST(Layouts, SplitOfAnInsertCompositeGivesTheFramesBack) {
                 EXPECT_EQ(FromBlock(Split(g, 0, composite), g.frames[0]).px, (swap ? R : L).px);
                 EXPECT_EQ(FromBlock(Split(g, 1, composite), g.frames[1]).px, (swap ? L : R).px);
             }
+        }
+    }
+}
+
+// Made on several threads, every layout's rows are the same bytes, with the same progress in the
+// same order, as on one.
+TEST(Layouts, RowsMadeOnSeveralThreadsAreTheSame) {
+    const Picture L = Random({7, 101}, 6), R = Random({7, 101}, 7);
+    const std::vector<uint8_t> b1 = L.Block(), b2 = R.Block();
+    for (const ops::Layout& layout : ops::Layouts()) {
+        SCOPED_TRACE(layout.word);
+        const ops::ComposeGeometry g = ops::ComposeGeometryOf({layout.id, true}, Build::Insert, {7, 101}, {7, 101});
+        std::vector<uint8_t> out[2];
+        std::vector<int> progress[2];
+        for (int k = 0; k < 2; ++k) {
+            out[k].assign(static_cast<size_t>(image::RowStride(g.composite.width) * g.composite.height), 0x55);
+            ops::ComposeRows(g, {b1.data(), b2.data()}, out[k].data(), [&, k](int p) { progress[k].push_back(p); },
+                             k == 0 ? 1 : 3);
+        }
+        EXPECT_EQ(out[1], out[0]);
+        EXPECT_EQ(progress[1], progress[0]);
+        if (!layout.frame) continue;
+        for (const Fill fill : {Fill::None, Fill::Average}) {
+            const ops::SplitGeometry s = ops::SplitGeometryOf({layout.id, false}, fill, g.composite);
+            std::vector<uint8_t> frames[2];
+            std::vector<int> steps[2];
+            for (int k = 0; k < 2; ++k) {
+                frames[k].assign(static_cast<size_t>(image::RowStride(s.frames[1].width) * s.frames[1].height), 0x55);
+                ops::SplitRows(s, 1, out[0].data(), frames[k].data(), [&, k](int p) { steps[k].push_back(p); },
+                               k == 0 ? 1 : 4);
+            }
+            EXPECT_EQ(frames[1], frames[0]);
+            EXPECT_EQ(steps[1], steps[0]);
         }
     }
 }
