@@ -58,7 +58,7 @@ void RunJob(benchmark::State& state, Job job, Format f, const std::string& tag) 
     const std::string ext = std::string(".") + ExtensionOf(f);
     vxbench::QuietDialog dlg;
     Measure(state, [&](std::string& error) {
-        dlg.m_keepRunning = true;
+        dlg.StartRun();
         dlg.m_lastError.clear();
         if (IsCompose(job)) {
             const std::string out = JobOutput("I", tag, job, f, 0);
@@ -72,7 +72,7 @@ void RunJob(benchmark::State& state, Job job, Format f, const std::string& tag) 
                                              : job == Job::Duplicate ? vx::ops::kFunctionDuplicate : vx::ops::kFunctionAverage});
             if (!Exists(out1)) error = "no output";
         }
-        if (!dlg.m_keepRunning || !dlg.m_lastError.empty()) error = "job failed: " + dlg.m_lastError;
+        if (!dlg.KeepRunning() || !dlg.m_lastError.empty()) error = "job failed: " + dlg.m_lastError;
         return error.empty();
     });
     RemoveOutputs("I", tag, job, f);
@@ -209,10 +209,10 @@ int main(int argc, char** argv) {
             for (int k = 0; k < 200 && error.empty(); ++k) {
                 char name[32];
                 std::snprintf(name, sizeof name, "SMALL/S%03d_", k);
-                dlg.m_keepRunning = true;
+                dlg.StartRun();
                 vx::ops::RunComposeJob(dlg, vx::ops::JobRequest{"", std::string(name) + "1.BMP", std::string(name) + "2.BMP",
                                   vx::ops::kFunctionInsert});
-                if (!dlg.m_keepRunning || !Exists(std::string(name) + "1_C.BMP")) error = "job failed: " + dlg.m_lastError;
+                if (!dlg.KeepRunning() || !Exists(std::string(name) + "1_C.BMP")) error = "job failed: " + dlg.m_lastError;
             }
             return error.empty();
         });

@@ -179,6 +179,8 @@ private:
     Reader m_in;
 };
 
+bool g_bgrJpeg = false;  // UseBgrJpegSamples
+
 // libjpeg alone: the library's standard error manager and stdio source, as the program uses.
 class JpegSource : public RowSource {
 public:
@@ -197,6 +199,7 @@ public:
         }
         jpeg_stdio_src(&m_info, m_file);
         jpeg_read_header(&m_info, TRUE);
+        if (g_bgrJpeg) m_info.out_color_space = JCS_EXT_BGR;
         jpeg_start_decompress(&m_info);
         m_started = true;
         if (m_info.output_components != 3) {
@@ -277,7 +280,7 @@ public:
         jpeg_destroy_compress(&m_info);
         if (m_file) std::fclose(m_file);
     }
-    bool Open(const std::string& path, int width, int height) {
+    bool Open(const std::string& path, int width, int height, int lumaH, int lumaV) {
         m_info.err = jpeg_std_error(&m_errors);
         jpeg_create_compress(&m_info);
         m_file = std::fopen(path.c_str(), "wb");
@@ -286,8 +289,10 @@ public:
         m_info.image_width = static_cast<JDIMENSION>(width);
         m_info.image_height = static_cast<JDIMENSION>(height);
         m_info.input_components = 3;
-        m_info.in_color_space = JCS_RGB;
+        m_info.in_color_space = g_bgrJpeg ? JCS_EXT_BGR : JCS_RGB;
         jpeg_set_defaults(&m_info);
+        m_info.comp_info[0].h_samp_factor = lumaH;
+        m_info.comp_info[0].v_samp_factor = lumaV;
         jpeg_start_compress(&m_info, TRUE);
         return true;
     }
@@ -317,6 +322,8 @@ bool ForRowsInFileOrder(bool bottomUp, int height, F&& f) {
 }
 
 }  // namespace
+
+void UseBgrJpegSamples() { g_bgrJpeg = true; }
 
 Format FormatOfName(const std::string& name) {
     std::string ext = name.substr(name.find_last_of('.') + 1);
@@ -481,7 +488,7 @@ std::unique_ptr<RowSource> RowSource::Open(const std::string& path, std::string&
 }
 
 std::unique_ptr<RowSink> RowSink::Create(Format format, const std::string& path, int width, int height,
-                                         std::string& error) {
+                                         std::string& error, int lumaH, int lumaV) {
     bool ok = false;
     std::unique_ptr<RowSink> sink;
     switch (format) {
@@ -499,7 +506,7 @@ std::unique_ptr<RowSink> RowSink::Create(Format format, const std::string& path,
         }
         case Format::Jpeg: {
             auto s = std::make_unique<JpegSink>();
-            ok = s->Open(path, width, height);
+            ok = s->Open(path, width, height, lumaH, lumaV);
             sink = std::move(s);
             break;
         }

@@ -76,12 +76,17 @@ public:
 
     // Rows of the format's own file layout: BMP rows padded to 4 bytes, Targa rows 3 × width,
     // JPEG rows red-green-blue samples.
+    // A JPEG file's luma has the sampling factors given (the library's default 2 x 2).
     static std::unique_ptr<RowSink> Create(Format format, const std::string& path, int width, int height,
-                                           std::string& error);
+                                           std::string& error, int lumaH = 2, int lumaV = 2);
 
 protected:
     bool m_bottomUp = false;
 };
+
+// JPEG sources and sinks from now on give and take blue-green-red samples, as the program's pixel
+// blocks hold them (red-green-blue by default).
+void UseBgrJpegSamples();
 
 // Writes a file from a function that renders rows (top-down numbers) as blue-green-red bytes.
 // For the generator: converts to the format's row layout.

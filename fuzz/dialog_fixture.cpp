@@ -36,7 +36,7 @@ FuzzDialog::FuzzDialog() {
     m_backend.readsFilesForDisplay = false;
     m_session = std::make_unique<ui::MainSession>(m_backend);
     dlg().PrepareDialog();
-    dlg().m_keepRunning = true;
+    dlg().StartRun();
     m_backend.SetHandler(&dlg());
 }
 

@@ -142,7 +142,7 @@ TEST(StereoCompose, AnMpoGivesItsTwoPicturesAsImage1AndImage2) {
         u.Write("other.jpg", t.right);
         u.Compose("c.bmp", image1, image2);
         EXPECT_EQ(u.app.errors(), Strings{"'" + u.Name("x.mpo") + "' holds both eyes: name it as Image 1 with Image 2 empty"});
-        EXPECT_FALSE(u.app.dlg().m_keepRunning);
+        EXPECT_FALSE(u.app.dlg().KeepRunning());
     }
     // The derived name: the source's, with _C and .JPG.
     t.Compose("", "x.mpo");
@@ -289,6 +289,41 @@ TEST(StereoSplit, AnIndexDeclaringGigabytesGivesThePictureItsStream) {
     EXPECT_EQ(t.app.errors(), Strings{});
     EXPECT_EQ(test::ReadFile(t.dir / "X_1.JPG"), t.left);
     EXPECT_EQ(test::ReadFile(t.dir / "X_2.JPG"), t.right);
+}
+
+// A stereo source feeds every layout as two files do, and swapped eyes put its right eye in the
+// left eye's place; a split with swapped eyes gives the right eye as Image 1. Eyes of different
+// sizes are refused by their names, and frames named as one file are refused before anything.
+TEST(StereoLayouts, AStereoSourceInEveryLayoutAndWithTheEyesSwapped) {
+    StereoRun t;
+    t.Write("x.mpo", test::Mpo({.pictures = {t.left, t.right}}));
+    t.Write("l.jpg", t.left);
+    t.Write("r.jpg", t.right);
+    for (const ops::Layout& layout : ops::Layouts()) {
+        for (const bool swap : {false, true}) {
+            SCOPED_TRACE(testing::Message() << layout.word << (swap ? " swapped" : ""));
+            t.app.dlg().SetLayout({layout.id, swap});
+            t.Compose("c.bmp", "x.mpo");
+            t.Compose("d.bmp", "l.jpg", "r.jpg");
+            EXPECT_EQ(t.app.errors(), Strings{});
+            EXPECT_EQ(test::ReadFile(t.dir / "C.BMP"), test::ReadFile(t.dir / "D.BMP"));
+        }
+    }
+    t.app.dlg().SetLayout({ops::LayoutId::Rows, true});
+    t.Split("x.mpo");
+    EXPECT_EQ(test::ReadFile(t.dir / "X_1.JPG"), t.right);
+    EXPECT_EQ(test::ReadFile(t.dir / "X_2.JPG"), t.left);
+
+    StereoRun u;
+    u.Write("odd.mpo", test::Mpo({.pictures = {u.left, Picture(32, 16, kBlue)}}));
+    u.Compose("c.bmp", "odd.mpo");
+    EXPECT_EQ(u.app.errors(), Strings{"Images 1 & 2 not the same size: '" + u.Name("odd.mpo") +
+                                      "': its left eye is 16 x 8, its right eye is 32 x 16"});
+    u.Write("x.mpo", test::Mpo({.pictures = {u.left, u.right}}));
+    test::job_options::SetOptions(u.app.dlg(), test::job_options::kDelete);
+    u.Split("x.mpo", "e.jpg", "e.jpg");
+    EXPECT_EQ(u.app.errors().back(), "Image 1 and Image 2 name the same file");
+    EXPECT_EQ(test::ListDir(u.dir.path()), (Strings{"odd.mpo", "x.mpo"}));
 }
 
 TEST(StereoPns, TheHalvesOfAPngPictureRightEyeOnTheLeft) {

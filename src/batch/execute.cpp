@@ -66,8 +66,8 @@ private:
 };
 
 void RefuseName(RunHost& dlg, const std::string& name) {
-    dlg.ErrorBox("Name too long: '" + name + "'");
-    dlg.m_keepRunning = false;
+    dlg.ErrorBox(ops::NameTooLongMessage(name));
+    dlg.StopRun();
 }
 
 // One list of a list run: open or not given, and the name it was opened by.
@@ -84,7 +84,7 @@ bool NextListLine(RunHost& dlg, ListFile& list, std::string& buffer) {
         case LineRead::End: return false;
         case LineRead::TooLong:
             dlg.ErrorBox("Line too long in '" + list.name + "'");
-            dlg.m_keepRunning = false;
+            dlg.StopRun();
             return false;
     }
     return false;
@@ -123,7 +123,7 @@ long ListJobCount(ListFile (&lists)[3]) {
 }
 
 // Whether a run of many jobs goes on to its next job.
-bool GoOn(RunHost& dlg) { return dlg.m_keepRunning && !dlg.State().stopRequested; }
+bool GoOn(RunHost& dlg) { return dlg.KeepRunning() && !dlg.State().stopRequested; }
 
 void RunCommandFile(RunHost& dlg, const std::string& fileName) {
     dlg.compositeName.clear();
@@ -144,7 +144,7 @@ void RunCommandFile(RunHost& dlg, const std::string& fileName) {
         if (read == LineRead::End) break;
         if (read == LineRead::TooLong) {
             dlg.ErrorBox("Line too long in '" + fileName + "'");
-            dlg.m_keepRunning = false;
+            dlg.StopRun();
             break;
         }
         position.Set(++lineNumber, lines);
@@ -312,7 +312,7 @@ void ExecuteLevel(RunHost& dlg) {
     if (state.runNesting == 0) state.nestStopped = false;
     // A level that starts after the user stopped the run does not run.
     if (state.stopRequested) {
-        dlg.m_keepRunning = false;
+        dlg.StopRun();
         return;
     }
     // Once the limit is reached the whole nest winds down: a line with several r, or a wildcard
@@ -320,14 +320,14 @@ void ExecuteLevel(RunHost& dlg) {
     if (state.runNesting >= kMaxRunNesting || (state.runNesting > 0 && state.nestStopped)) {
         if (!state.nestStopped) dlg.ErrorBox("Too many nested runs");
         state.nestStopped = true;
-        dlg.m_keepRunning = false;
+        dlg.StopRun();
         return;
     }
     NestingGuard nesting(dlg.State().runNesting);
 
     // A field that fails the length check still goes on into the run, which refuses it below.
     dlg.TakeFields();
-    dlg.m_keepRunning = true;
+    dlg.StartRun();
     if (dlg.compositeName.empty() && dlg.image1Name.empty() && dlg.image2Name.empty()) {
         dlg.ErrorBox("No files to work on!");
         return;
@@ -349,7 +349,7 @@ void ExecuteLevel(RunHost& dlg) {
     }
 
     const int function = dlg.function();
-    if (function <= ops::kFunctionAverage) {
+    if (ops::IsSplitFunction(function)) {
         if (!namesFromMatch && Contains(copy[0], "*")) {
             RunWildcardSplit(dlg, copy[0]);
         } else if (IsImageList(copy[0])) {
@@ -380,7 +380,7 @@ void OnExecute(RunHost& dlg) {
     // A stop is the user's own choice, not a failed run: the dialog stays open.
     if (outermost && state.stopRequested) {
         state.stopRequested = false;
-        dlg.m_keepRunning = true;
+        dlg.StartRun();
         dlg.SetMessageLine("Stopped");
     }
 }

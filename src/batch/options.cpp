@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "batch/execute.h"
+#include "ops/layout.h"
 #include "platform/ascii.h"
 #include "platform/error_box.h"
 #include "platform/process.h"
@@ -34,6 +35,23 @@ void SetSaveSwitchBySign(RunHost& dlg, SaveSwitch which, std::string_view token)
     SetBySign(token.size() > 1 ? token[1] : '\0', [&](bool on) { dlg.SetSaveSwitch(which, on); });
 }
 
+// The layout whose letters are the longest that the token holds after its 'l' (la and lad are
+// both the red-cyan Dubois anaglyph, lag its grey one); nullptr when none is.
+const ops::Layout* LayoutOfToken(std::string_view token) {
+    const ops::Layout* chosen = nullptr;
+    size_t longest = 0;
+    for (const ops::Layout& layout : ops::Layouts()) {
+        const std::string_view letters = layout.letters;
+        bool holds = letters.size() > longest;
+        for (size_t i = 0; holds && i < letters.size(); ++i) holds = At(token, i + 1) == letters[i];
+        if (holds) {
+            chosen = &layout;
+            longest = letters.size();
+        }
+    }
+    return chosen;
+}
+
 void ApplyToken(RunHost& dlg, std::string_view token) {
     ops::FrameSlot slot = ops::kSlotComposite;
     switch (At(token, 0)) {
@@ -55,6 +73,12 @@ void ApplyToken(RunHost& dlg, std::string_view token) {
                 dlg.LoadSlotImage(slot);
             }
             break;
+        case 'l':
+            if (const ops::Layout* layout = LayoutOfToken(token)) dlg.SetLayout({layout->id, dlg.Layout().swapEyes});
+            break;
+        case 's':
+            SetBySign(token.size() > 1 ? token[1] : '\0', [&](bool on) { dlg.SetLayout({dlg.Layout().id, on}); });
+            break;
         case 'p':
             switch (At(token, 1)) {
                 case 'e': dlg.SetRowParity(platform::RowParity::Even); break;
@@ -72,14 +96,8 @@ void ApplyToken(RunHost& dlg, std::string_view token) {
             if (dlg.State().exitCode == 0) OnExecute(dlg);
             break;
         case 't':
-            switch (At(token, 1)) {
-                case 'a': dlg.SelectFunction(ops::kFunctionAverage); break;
-                case 'd': dlg.SelectFunction(ops::kFunctionDuplicate); break;
-                case 'i': dlg.SelectFunction(ops::kFunctionInsert); break;
-                case 'n': dlg.SelectFunction(ops::kFunctionNone); break;
-                case 'o': dlg.SelectFunction(ops::kFunctionOverwrite); break;
-                default: break;
-            }
+            for (int mode = ops::kFunctionNone; mode < ops::kFunctionUnselected; ++mode)
+                if (const ops::Function* f = ops::FunctionOf(mode); f->letter == At(token, 1)) dlg.SelectFunction(f->mode);
             break;
         case 'v':
             if (SlotOf(At(token, 1), slot)) {
@@ -126,11 +144,11 @@ void ApplyOptions(RunHost& dlg, std::string& line) {
 }
 
 CommandLineOutcome ApplyCommandLine(RunHost& dlg, const std::vector<std::string>& tokens, bool consoleRules) {
-    dlg.m_keepRunning = true;
+    dlg.StartRun();
     const long reportsBefore = platform::ErrorReportCount();
     CommandLineOutcome outcome;
     if (HasToken(tokens)) ApplyOptionTokens(dlg, tokens);
-    if (dlg.State().exitCode != 0 || !dlg.m_keepRunning) {
+    if (dlg.State().exitCode != 0 || !dlg.KeepRunning()) {
         // A run that failed or was cancelled is not a success: 2, unless a code was already set.
         outcome.endNow = true;
         outcome.exitCode = dlg.State().exitCode != 0 ? dlg.State().exitCode : 2;

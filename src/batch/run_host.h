@@ -57,11 +57,15 @@ public:
     virtual ops::FunctionMode function() = 0;
     // Selects mode and deselects the other functions, without click handling.
     virtual void SelectFunction(ops::FunctionMode mode) = 0;
-    // Enables or disables the inputs: the functions, the save switches, the name fields and their
-    // Browse buttons, and Execute.
+    // The layout the jobs build and split, and whether the eyes swap places.
+    virtual ops::LayoutSetting Layout() = 0;
+    // Sets them directly, without click handling.
+    virtual void SetLayout(ops::LayoutSetting layout) = 0;
+    // Enables or disables the inputs: the functions, the layout, the save switches, the name
+    // fields and their Browse buttons, and Execute.
     virtual void EnableInputs(bool enable) = 0;
 
-    // A job on the given names with the current save policy.
+    // A job on the given names with the current save policy and layout.
     ops::JobRequest Request(std::string composite, std::string image1, std::string image2, int function);
 
     void PutJobNames(const std::string& composite, const std::string& image1, const std::string& image2) override;

@@ -10,10 +10,16 @@ namespace {
 
 // Probe order: the name tests of all rows come first, then the first-byte and signature tests.
 constexpr ImageFormat kFormats[] = {
-    {"TGA", ".tga", ".TGA", -1, true, InfoTga, ReadTga, WriteTga},
-    {"JPEG", ".jpg", ".JPG", -1, false, InfoJpeg, ReadJpeg, WriteJpeg, ".jpeg", ".JPEG"},
-    {"BMP", nullptr, ".BMP", 'B', true, InfoBmp, ReadBmp, WriteBmp},
-    {"PNG", ".png", ".PNG", -1, true, InfoPng, ReadPng, WritePng, nullptr, nullptr, {"\x89PNG\r\n\x1a\n", 8}},
+    {.name = "TGA", .readName = ".tga", .writeName = ".TGA", .firstByte = -1, .lossless = true, .info = InfoTga, .read = ReadTga,
+     .write = WriteTga, .filterText = "Targa (tga)", .filterPatterns = "*.tga", .filterPlace = 4},
+    {.name = "JPEG", .readName = ".jpg", .writeName = ".JPG", .firstByte = -1, .lossless = false, .info = InfoJpeg, .read = ReadJpeg,
+     .write = WriteJpeg, .readAlias = ".jpeg", .writeAlias = ".JPEG", .readsOnWorker = true, .codesAhead = true,
+     .takesJpegPictures = true, .filterText = "Jpg (jpg)", .filterPatterns = "*.jpg;*.jpeg", .filterPlace = 2},
+    {.name = "BMP", .readName = nullptr, .writeName = ".BMP", .firstByte = 'B', .lossless = true, .info = InfoBmp, .read = ReadBmp,
+     .write = WriteBmp, .filterText = "Bmp (bmp)", .filterPatterns = "*.bmp", .filterPlace = 3},
+    {.name = "PNG", .readName = ".png", .writeName = ".PNG", .firstByte = -1, .lossless = true, .info = InfoPng, .read = ReadPng,
+     .write = WritePng, .signature = {"\x89PNG\r\n\x1a\n", 8}, .readsOnWorker = true, .filterText = "Png (png)",
+     .filterPatterns = "*.png", .filterPlace = 7},
 };
 
 }  // namespace

@@ -30,10 +30,15 @@ struct ImageSize {
 // pixels; a file whose header is fine may still fail to read.
 using ImageInfoReader = bool (*)(const std::string& path, ImageSize& size, ErrorSink& errors);
 
-// What the caller knows about the image it writes. A Composite alternates the rows of two frames,
-// so a lossy format must not mix neighbouring rows; a lossless one may ignore this.
+// How a lossy format samples colour: one colour sample for every 2 x 2 pixels (the JPEG library's
+// default), for 2 pixels of one row (2 x 1), for 2 pixels of one column (1 x 2), or for every pixel.
+enum class ChromaSampling { k2x2, k2x1, k1x2, k1x1 };
+
+// What the caller knows about the image it writes. A Composite holds the pixels of two frames side
+// by side in a pattern, so a lossy format must not let one colour sample cover pixels of both; a
+// lossless one may ignore this.
 struct WriteOptions {
-    bool composite = false;
+    ChromaSampling chroma = ChromaSampling::k2x2;
 };
 
 // Writes a file from the caller's block (neither changed nor taken over). True when the file is
@@ -53,6 +58,16 @@ struct ImageFormat {
     const char* readAlias = nullptr;   // a second readName (".jpeg"), nullptr: none
     const char* writeAlias = nullptr;  // a second writeName (".JPEG"), a supported extension too
     std::string_view signature{};      // chosen for reading when the file starts with these bytes
+
+    // Abilities, for the jobs and the dialog.
+    bool readsOnWorker = false;      // a read decodes, so it gains from a thread of its own
+    bool codesAhead = false;         // codes an image in memory ahead of its write (EncodeJpeg)
+    bool takesJpegPictures = false;  // a coded JPEG picture is a file of this format as it is
+    // The open-file dialog's filter: the text shown, the patterns, and its place in the Composite's
+    // list of filters (1 is "All Files"); 0: none.
+    const char* filterText = nullptr;
+    const char* filterPatterns = nullptr;
+    int filterPlace = 0;
 
     // The name tests look at the path's last component only: the folders a file lies in never
     // choose its format, so shots.bmp.d/out.jpg is JPEG and album.jpg.d/a.bmp is BMP.

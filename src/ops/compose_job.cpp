@@ -1,197 +1,212 @@
 #include "ops/compose_job.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "image/format_registry.h"
 #include "image/row_feed.h"
 #include "ops/job_support.h"
 #include "ops/job_threads.h"
-#include "ops/row_mapping.h"
+#include "ops/layout.h"
 #include "ops/row_routines.h"
 #include "ops/stereo_jobs.h"
 #include "ops/thread_budget.h"
 #include "platform/fs.h"
-#include "platform/safe_file_writer.h"
 
 namespace vx::ops {
+namespace {
 
-void RunComposeJob(JobContext& ctx, const JobRequest& request) {
-    std::string compositeName = request.compositeName;
-    const std::string& image1Name = request.image1Name;
-    // A stereo source as Image 1 alone gives both frames: its eyes.
-    const ComposeFrames frames = ComposeFramesOf(request);
-    const std::string& image2Name = frames.stereo() ? image1Name : request.image2Name;
-    const int function = request.function;
-    if (image1Name.empty() || image2Name.empty()) {
-        FailJob(ctx, "Image 1 and Image 2 must both be defined", false);
-        return;
-    }
-    ctx.SetMessageLine("Executing....");
+Size SizeOf(const image::ImageBuffer& image) { return {image.width, image.height}; }
 
-    if (compositeName.empty()) compositeName = DerivedCompositeName(image1Name, frames);
-    if (!ShowJobNames(ctx, compositeName, image1Name, image2Name)) return;
-    if (!frames.refusal.empty()) {
-        FailJob(ctx, frames.refusal, true);
-        return;
-    }
+// One compose job, step by step: the names, the frames read (and the Composite coded on a worker
+// meanwhile, where that pays), the sizes checked, the Composite built and shown, the save step.
+class ComposeJob {
+public:
+    ComposeJob(JobContext& ctx, const JobRequest& request)
+        : m_ctx(ctx),
+          m_request(request),
+          m_function(FunctionOf(request.function)),
+          m_build(m_function ? m_function->build : Build::Overwrite),
+          m_frames(ComposeFramesOf(request)),
+          m_composite(request.compositeName),
+          m_image1(request.image1Name),
+          // A stereo source as Image 1 alone gives both frames: its eyes.
+          m_image2(m_frames.stereo() ? request.image1Name : request.image2Name),
+          m_options{.chroma = LayoutOf(request.layout.id).chroma} {}
 
-    // A name the formats can't write or read is refused before anything is read: ending quietly
-    // would tell a script that the job was done.
-    const std::string* names[] = {&compositeName, &image1Name, &image2Name};
-    for (const std::string* name : names) {
-        if (!image::HasSupportedExtension(*name) && (name == &compositeName || !frames.stereo())) {
-            FailJob(ctx, UnsupportedTypeMessage(*name), true);
-            return;
+    // The names: both frames named, the Composite's derived when empty and all three shown,
+    // the extensions supported. A name the formats can't write or read is refused before anything
+    // is read: ending quietly would tell a script that the job was done.
+    bool TakeNames() {
+        if (m_image1.empty() || m_image2.empty()) {
+            FailJob(m_ctx, "Image 1 and Image 2 must both be defined", false);
+            return false;
         }
+        m_ctx.SetMessageLine("Executing....");
+        if (m_composite.empty()) m_composite = DerivedCompositeName(m_image1, m_frames);
+        if (!ShowJobNames(m_ctx, m_composite, m_image1, m_image2)) return false;
+        if (!m_frames.refusal.empty()) {
+            FailJob(m_ctx, m_frames.refusal, true);
+            return false;
+        }
+        const std::string* names[] = {&m_composite, &m_image1, &m_image2};
+        for (const std::string* name : names) {
+            if (!image::HasSupportedExtension(*name) && (name == &m_composite || !m_frames.stereo())) {
+                FailJob(m_ctx, UnsupportedTypeMessage(*name), true);
+                return false;
+            }
+        }
+        return true;
     }
 
-    // With threads to spare, a JPEG or PNG Image 2 is read on a worker while Image 1 is read here;
-    // its reports wait until Image 1 has been shown (BMP and Targa reads gain nothing from it). A JPEG
-    // Composite is coded on another worker from the frames' rows as they are decoded, while the
-    // job goes on with its own steps.
-    const bool threaded = JobThreadBudget() > 1;
-    const std::string extension2 = SplitAtLastDot(image2Name).extension;
-    const bool readOnWorker = threaded && (extension2 == ".JPG" || extension2 == ".JPEG" || extension2 == ".PNG" || frames.stereo());
-    const bool insert = function == kFunctionInsert;
-    const image::WriteOptions options{.composite = true};
-    image::RowFeed feeds[2];
-    int32_t codedHeight2 = 0;  // set and used on the coding worker
-    image::ImageBuffer image1;
-    image::ImageBuffer image2;
-    BackgroundRead read2;
-    BackgroundWrite write;
-    if (readOnWorker) read2.Start(image2Name, ctx.ShowErrors(), &feeds[1], frames.eye2);
-    if (threaded && (insert || function == kFunctionOverwrite)) {
-        // The frames' sizes pass the checks below, else nothing is coded.
-        const auto size = [&feeds, &codedHeight2, insert, &compositeName](int32_t& height, int32_t& width) {
+    // Reads Image 1 and then Image 2, showing each. With threads to spare, a JPEG or PNG Image 2
+    // is read on a worker while Image 1 is read here (its reports wait until Image 1 has been
+    // shown; BMP and Targa reads gain nothing from it), and a JPEG Composite is coded on another
+    // worker from the frames' rows as they are decoded, while the job goes on with its steps.
+    bool ReadFrames() {
+        const bool threaded = JobThreadBudget() > 1;
+        const image::ImageFormat* format2 = image::FormatForWriting(m_image2);
+        const bool readOnWorker = threaded && ((format2 && format2->readsOnWorker) || m_frames.stereo());
+        if (readOnWorker) m_read2.Start(m_image2, m_ctx.ShowErrors(), &m_feeds[1], m_frames.eye2);
+        if (threaded && m_function && !m_function->split) StartCoding();
+        return ReadAndShow(0, threaded, nullptr) && ReadAndShow(1, threaded, readOnWorker ? &m_read2 : nullptr);
+    }
+
+    // Reads frame k (publishing its rows to its feed when threaded), or takes it from the worker
+    // that read it, and shows it.
+    bool ReadAndShow(int k, bool threaded, BackgroundRead* worker) {
+        const std::string& name = k == 0 ? m_image1 : m_image2;
+        bool read;
+        if (worker) {
+            read = worker->Finish(m_pictures[k]);
+        } else {
+            const image::RowFeed::Scope scope(threaded ? &m_feeds[k] : nullptr);
+            read = ReadFrame(name, k == 0 ? m_frames.eye1 : m_frames.eye2, m_pictures[k], image::ErrorSink::Of(m_ctx.ShowErrors()));
+        }
+        if (!read) {
+            FailJob(m_ctx, "Error reading '" + name + "'", true);
+            return false;
+        }
+        m_ctx.ShowSlotImage(k == 0 ? kSlotImage1 : kSlotImage2, m_pictures[k]);
+        return true;
+    }
+
+    // The frames' sizes suit the layout, a function is selected, and the Composite is within the
+    // pixel limit.
+    bool CheckSizes() {
+        m_geometry = ComposeGeometryOf(m_request.layout, m_build, SizeOf(m_pictures[0]), SizeOf(m_pictures[1]));
+        if (!m_geometry.fits) {
+            const std::string sizes =
+                m_frames.stereo()
+                    ? "'" + m_image1 + "': its left eye is " + SizeText(m_pictures[0]) + ", its right eye is " +
+                          SizeText(m_pictures[1])
+                    : "'" + m_image1 + "' is " + SizeText(m_pictures[0]) + ", '" + m_image2 + "' is " +
+                          SizeText(m_pictures[1]);
+            FailJob(m_ctx, "Images 1 & 2 not the same size: " + sizes, false);
+            return false;
+        }
+        if (!m_function || m_function->split) {
+            FailJob(m_ctx, "No function selected", false);
+            return false;
+        }
+        const Size size = m_geometry.composite;
+        if (std::string message; !image::WithinPixelLimit(m_composite, size.width, size.height, message)) {
+            FailJob(m_ctx, message, true);
+            return false;
+        }
+        return true;
+    }
+
+    // The Composite's block, built in one pass as the layout's rule gives its rows, and shown.
+    bool BuildComposite() {
+        const Size size = m_geometry.composite;
+        m_pictures[2] = image::ImageBuffer::Allocate(size.width, size.height);
+        if (!m_pictures[2].pixels) {
+            FailJob(m_ctx,
+                    image::AllocationFailureMessage("the Composite '" + m_composite + "'", size.width, size.height),
+                    true);
+            return false;
+        }
+        m_pictures[2].bitsPerPixel = m_pictures[1].bitsPerPixel;
+        m_ctx.SetMessageLine("Compositing with overwrite");
+        ComposeRows(m_geometry, {m_pictures[0].pixels.data(), m_pictures[1].pixels.data()},
+                    m_pictures[2].pixels.data(), [this](int percent) { m_ctx.SetProgress(percent); },
+                    JobThreadBudget());
+        m_ctx.ShowSlotImage(kSlotComposite, m_pictures[2]);
+        return true;
+    }
+
+    // The save step: the Composite, then the sources (a stereo source is one file for both slots).
+    bool SaveAndDelete() {
+        SavePlan plan;
+        plan.verifyQuestion = "Save Composite file?";
+        plan.outputs.push_back({m_composite, "Overwrite test for Composite", [this](std::string& name) {
+                                    return m_write.Write(name, m_pictures[2], m_ctx.ShowErrors(), m_options);
+                                }});
+        if (m_frames.stereo()) {
+            plan.sources.push_back({m_image1, {kSlotImage1, kSlotImage2}});
+        } else {
+            plan.sources.push_back({m_image1, {kSlotImage1}});
+            plan.sources.push_back({m_image2, {kSlotImage2}});
+        }
+        plan.release = [this] {
+            m_write.Stop();
+            for (image::ImageBuffer& picture : m_pictures) picture.pixels.reset();
+        };
+        return SaveAndDeleteSources(m_ctx, m_request, plan);
+    }
+
+private:
+    // The coding worker: the frames' sizes, once their headers are read, decide the geometry the
+    // job's own check will find (nothing is coded when the sizes fail it); each Composite row is
+    // made from the frames' rows as they are decoded.
+    void StartCoding() {
+        const auto size = [this](int32_t& height, int32_t& width) {
             int32_t h1 = 0, w1 = 0, h2 = 0, w2 = 0;
-            if (!feeds[0].Size(h1, w1) || !feeds[1].Size(h2, w2)) return false;
-            if (w1 != w2 || (h1 != h2 && int64_t{h1} != int64_t{h2} + 1)) return false;
-            const int64_t composite = insert ? int64_t{h1} + h2 : h1;
-            if (std::string unused; composite > INT32_MAX || !image::WithinPixelLimit(compositeName, w2, composite, unused))
+            if (!m_feeds[0].Size(h1, w1) || !m_feeds[1].Size(h2, w2)) return false;
+            m_coded = ComposeGeometryOf(m_request.layout, m_build, {w1, h1}, {w2, h2});
+            const Size c = m_coded.composite;
+            if (std::string unused; !m_coded.fits || c.width > INT32_MAX || c.height > INT32_MAX ||
+                                    !image::WithinPixelLimit(m_composite, c.width, c.height, unused))
                 return false;
-            height = static_cast<int32_t>(composite);
-            width = w2;
-            codedHeight2 = h2;
+            height = static_cast<int32_t>(c.height);
+            width = static_cast<int32_t>(c.width);
             return true;
         };
-        const auto rowAt = [&feeds, &codedHeight2, insert](int64_t i) {
-            const FrameRowRef from = CompositeRowSource(insert, codedHeight2, i);
-            return feeds[from.frame].Row(from.row);
+        const auto rowAt = [this](int64_t y) {
+            RowRecipe recipe;
+            ComposeRowRecipe(m_coded, y, recipe);
+            image::RowFeed* const feeds[2] = {&m_feeds[0], &m_feeds[1]};
+            return StreamedRow(recipe, feeds, m_codedRows, y, m_coded.composite.width);
         };
-        write.Start(compositeName, size, rowAt, options, {&feeds[0], &feeds[1]});
-    }
-    bool read1;
-    {
-        const image::RowFeed::Scope scope(threaded ? &feeds[0] : nullptr);
-        read1 = ReadFrame(image1Name, frames.eye1, image1, image::ErrorSink::Of(ctx.ShowErrors()));
-    }
-    if (!read1) {
-        FailJob(ctx, "Error reading '" + image1Name + "'", true);
-        return;
-    }
-    ctx.ShowSlotImage(kSlotImage1, image1);
-
-    bool read2Ok;
-    if (readOnWorker) {
-        read2Ok = read2.Finish(image2);
-    } else {
-        const image::RowFeed::Scope scope(threaded ? &feeds[1] : nullptr);
-        read2Ok = ReadFrame(image2Name, frames.eye2, image2, image::ErrorSink::Of(ctx.ShowErrors()));
-    }
-    if (!read2Ok) {
-        FailJob(ctx, "Error reading '" + image2Name + "'", true);
-        return;
-    }
-    ctx.ShowSlotImage(kSlotImage2, image2);
-
-    if (image1.width != image2.width ||
-        (image1.height != image2.height && int64_t{image1.height} != int64_t{image2.height} + 1)) {
-        FailJob(ctx,
-                "Images 1 & 2 not the same size: '" + image1Name + "' is " + SizeText(image1) + ", '" + image2Name +
-                    "' is " + SizeText(image2),
-                false);
-        return;
-    }
-    if (function != kFunctionInsert && function != kFunctionOverwrite) {
-        FailJob(ctx, "No function selected", false);
-        return;
+        m_write.Start(m_composite, size, rowAt, m_options, {&m_feeds[0], &m_feeds[1]});
     }
 
-    const int64_t height = insert ? int64_t{image1.height} + image2.height : image1.height;
-    if (std::string message; !image::WithinPixelLimit(compositeName, image2.width, height, message)) {
-        FailJob(ctx, message, true);
-        return;
-    }
-    image::ImageBuffer composite = image::ImageBuffer::Allocate(image2.width, height);
-    if (!composite.pixels) {
-        FailJob(ctx, image::AllocationFailureMessage("the Composite '" + compositeName + "'", image2.width, height), true);
-        return;
-    }
-    composite.bitsPerPixel = image2.bitsPerPixel;
+    JobContext& m_ctx;
+    const JobRequest& m_request;
+    const Function* m_function;
+    const Build m_build;
+    const ComposeFrames m_frames;
+    std::string m_composite;
+    const std::string& m_image1;
+    const std::string& m_image2;
+    const image::WriteOptions m_options;
+    ComposeGeometry m_geometry;
+    image::ImageBuffer m_pictures[3];  // Image 1, Image 2, the Composite
+    // Declared after the pictures and before the workers: the workers end before what they read.
+    image::RowFeed m_feeds[2];
+    ComposeGeometry m_coded;  // set and used on the coding worker
+    std::vector<uint8_t> m_codedRows;
+    BackgroundRead m_read2;
+    BackgroundWrite m_write;
+};
 
-    ctx.SetMessageLine("Compositing with overwrite");
-    ComposeRows(image1.pixels.data(), image2.pixels.data(), composite.pixels.data(), composite.stride(),
-                image2.height, height, insert, [&ctx](int percent) { ctx.SetProgress(percent); });
-    ctx.ShowSlotImage(kSlotComposite, composite);
+}  // namespace
 
-    bool save = true;
-    bool consent = true;
-    if (request.verifySave) {
-        ctx.SetMessageLine("Verifing Save...");
-        ApplySaveAnswer(ctx, ctx.QuestionBox("Save Composite file?"), save, consent);
-    }
-    if (save && request.warnOverwrite) {
-        ctx.SetMessageLine("Overwrite test for Composite");
-        if (platform::FileExists(compositeName))
-            ApplySaveAnswer(ctx, ctx.QuestionBox("Overwrite '" + compositeName + "'?"), save, consent);
-    }
-    bool written = false;
-    if (save) {
-        ctx.SetMessageLine("Saving '" + compositeName + "'");
-        // A failed write has been reported by the format; the sources stay where they are.
-        if (!write.Write(compositeName, composite, ctx.ShowErrors(), options)) {
-            ctx.SetMessageLine("ERROR");
-            ctx.m_keepRunning = false;
-            return;
-        }
-        written = true;
-    }
-
-    write.Stop();
-    image1.pixels.reset();
-    image2.pixels.reset();
-    composite.pixels.reset();
-
-    if (request.deleteSource) {
-        bool flushed = !written;
-        const FrameSlot sources[] = {kSlotImage1, kSlotImage2};
-        for (FrameSlot slot : sources) {
-            if (!ctx.m_keepRunning) break;
-            // Both eyes of a stereo source go with its one file.
-            if (slot == kSlotImage2 && frames.stereo()) {
-                if (consent) ctx.ShowSlotImage(slot, image::ImageBuffer::Placeholder());
-                continue;
-            }
-            const std::string& name = slot == kSlotImage1 ? image1Name : image2Name;
-            // A source that the Composite was just written over now holds the Composite.
-            if (written && platform::SameFile(name, compositeName)) continue;
-            ctx.SetMessageLine("Deleting '" + name + "'");
-            AskDeleteConsent(ctx, name, consent);
-            if (consent) {
-                // The Composite reaches the disk before the first source goes, so a power loss
-                // cannot take both.
-                if (!flushed && !platform::FlushToDisk(compositeName)) {
-                    FailJob(ctx, "Error writing '" + compositeName + "'", true);
-                    return;
-                }
-                flushed = true;
-                platform::DeleteFileByName(name);
-                ctx.ShowSlotImage(slot, image::ImageBuffer::Placeholder());
-            }
-        }
-    }
-    FinishJob(ctx);
+void RunComposeJob(JobContext& ctx, const JobRequest& request) {
+    ComposeJob job(ctx, request);
+    if (job.TakeNames() && job.ReadFrames() && job.CheckSizes() && job.BuildComposite() && job.SaveAndDelete())
+        FinishJob(ctx);
 }
 
 }  // namespace vx::ops

@@ -6,13 +6,15 @@
 #include <string>
 
 #include "image/image_buffer.h"
+#include "ops/layout.h"
 #include "platform/answer.h"
 
 namespace vx::ops {
 
 enum FrameSlot : int { kSlotComposite = 0, kSlotImage1 = 1, kSlotImage2 = 2 };
 
-// The values follow the order of the function radio buttons; 5 when none is selected.
+// The function of a job: the values follow the order of the function radio buttons; 5 when none
+// is selected. What each one does is in FunctionOf.
 enum FunctionMode : int {
     kFunctionNone = 0,
     kFunctionDuplicate = 1,
@@ -22,14 +24,35 @@ enum FunctionMode : int {
     kFunctionUnselected = 5,
 };
 
+// What a function does: a split with its fill, or a compose with its build. letter is the option
+// t's second letter; a split's steps are the message line's texts while it makes Image 1 and 2.
+struct Function {
+    FunctionMode mode;
+    char letter;
+    bool split;
+    Fill fill;
+    Build build;
+    const char* steps[2];
+};
+// The function of a value; nullptr for none (kFunctionUnselected or any other value).
+const Function* FunctionOf(int mode);
+// Whether a value makes a split run; the others, no function included, make compose runs.
+inline bool IsSplitFunction(int mode) {
+    const Function* f = FunctionOf(mode);
+    return f && f->split;
+}
+
 using platform::Answer;
 
 class JobContext {
 public:
     virtual ~JobContext() = default;
 
-    // The run flag: every Execute sets it, only jobs clear it. Nested runs share it.
-    bool m_keepRunning = false;
+    // The run flag: every Execute starts it, and only jobs stop it (when they fail and when a
+    // question is cancelled); the runs of many jobs look at it after each job. Nested runs share it.
+    bool KeepRunning() const { return m_keepRunning; }
+    void StartRun() { m_keepRunning = true; }
+    void StopRun() { m_keepRunning = false; }
 
     virtual void SetMessageLine(const std::string& text) = 0;
     virtual void SetProgress(int percent) = 0;
@@ -43,6 +66,9 @@ public:
                              const std::string& image2Name) = 0;
     // Whether error boxes are shown; passed on to the reads and writes.
     virtual bool ShowErrors() = 0;
+
+private:
+    bool m_keepRunning = false;
 };
 
 // The longest name the program works with: a name field, a job's name, a chosen or dropped
@@ -50,7 +76,8 @@ public:
 // refused before anything is read, written or deleted.
 inline constexpr size_t kMaxNameLength = 255;
 
-// One job: the names (upper-cased; an empty one is derived), the save policy and the function.
+// One job: the names (upper-cased; an empty one is derived), the save policy, the function and
+// the layout.
 struct JobRequest {
     std::string compositeName;
     std::string image1Name;
@@ -59,6 +86,7 @@ struct JobRequest {
     bool deleteSource = false;
     bool warnOverwrite = false;
     bool verifySave = false;
+    LayoutSetting layout{};
 };
 
 }  // namespace vx::ops

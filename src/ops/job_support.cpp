@@ -1,10 +1,26 @@
 #include "ops/job_support.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "image/format_registry.h"
 #include "platform/fs.h"
 #include "platform/safe_file_writer.h"
 
 namespace vx::ops {
+
+const Function* FunctionOf(int mode) {
+    static constexpr Function kFunctions[] = {
+        {kFunctionNone, 'n', true, Fill::None, Build::Insert, {"Separating Image 1", "Separating Image 2"}},
+        {kFunctionDuplicate, 'd', true, Fill::Duplicate, Build::Insert, {"Duplicating Image 1", "Duplicating Image 2"}},
+        {kFunctionAverage, 'a', true, Fill::Average, Build::Insert, {"Averaging Image 1", "Averaging Image 2"}},
+        {kFunctionInsert, 'i', false, Fill::None, Build::Insert, {}},
+        {kFunctionOverwrite, 'o', false, Fill::None, Build::Overwrite, {}},
+    };
+    for (const Function& f : kFunctions)
+        if (f.mode == mode) return &f;
+    return nullptr;
+}
 
 std::string UnsupportedTypeMessage(const std::string& name) {
     std::string known;
@@ -13,6 +29,8 @@ std::string UnsupportedTypeMessage(const std::string& name) {
             if (ext) known += (known.empty() ? "" : ", ") + std::string(ext);
     return "File type mismatch: '" + name + "' does not end in " + known;
 }
+
+std::string NameTooLongMessage(const std::string& name) { return "Name too long: '" + name + "'"; }
 
 std::string SizeText(const image::ImageBuffer& image) {
     return std::to_string(image.width) + " x " + std::to_string(image.height);
@@ -29,7 +47,7 @@ std::string DerivedName(const NameParts& parts, const char* suffix) { return par
 void FailJob(JobContext& ctx, const std::string& message, bool markError) {
     if (markError) ctx.SetMessageLine("ERROR");
     ctx.ErrorBox(message);
-    ctx.m_keepRunning = false;
+    ctx.StopRun();
 }
 
 void FinishJob(JobContext& ctx) {
@@ -41,7 +59,7 @@ bool ShowJobNames(JobContext& ctx, const std::string& compositeName, const std::
                   const std::string& image2Name) {
     for (const std::string* name : {&compositeName, &image1Name, &image2Name}) {
         if (name->size() > kMaxNameLength) {
-            FailJob(ctx, "Name too long: '" + *name + "'", true);
+            FailJob(ctx, NameTooLongMessage(*name), true);
             return false;
         }
     }
@@ -49,66 +67,123 @@ bool ShowJobNames(JobContext& ctx, const std::string& compositeName, const std::
     return true;
 }
 
+bool NameTheSameFile(const std::string& a, const std::string& b) {
+    const std::string onDiskA = platform::ResolveName(a), onDiskB = platform::ResolveName(b);
+    if (onDiskA == onDiskB || platform::SameFile(a, b)) return true;
+    // Files still to be made: the same name in one folder reached two ways.
+    const auto folder = [](const std::string& path) {
+        const size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    };
+    return platform::FileNameOf(onDiskA) == platform::FileNameOf(onDiskB) &&
+           platform::SameFile(folder(onDiskA), folder(onDiskB));
+}
+
+bool StartSplit(JobContext& ctx, const JobRequest& request, const std::string& frameExtension,
+                std::string (&names)[2]) {
+    ctx.SetMessageLine("Executing....");
+    NameParts parts = SplitAtLastDot(request.compositeName);
+    parts.extension = frameExtension;
+    names[0] = request.image1Name.empty() ? DerivedName(parts, "_1") : request.image1Name;
+    names[1] = request.image2Name.empty() ? DerivedName(parts, "_2") : request.image2Name;
+    if (!ShowJobNames(ctx, request.compositeName, names[0], names[1])) return false;
+    for (const std::string& name : names) {
+        if (!image::HasSupportedExtension(name)) {
+            ctx.ErrorBox(UnsupportedTypeMessage(name));
+            FinishJob(ctx);
+            return false;
+        }
+    }
+    // The second frame would replace the first on disk, and Delete Src would then take the
+    // Composite too: one frame lost.
+    if (NameTheSameFile(names[0], names[1])) {
+        FailJob(ctx, "Image 1 and Image 2 name the same file", true);
+        return false;
+    }
+    return true;
+}
+
 void ApplySaveAnswer(JobContext& ctx, Answer answer, bool& save, bool& consent) {
     if (answer == Answer::Yes) return;
     save = false;
     consent = false;
-    if (answer == Answer::Cancel) ctx.m_keepRunning = false;
+    if (answer == Answer::Cancel) ctx.StopRun();
 }
 
 void AskDeleteConsent(JobContext& ctx, const std::string& name, bool& consent) {
     if (consent) return;
     const Answer answer = ctx.QuestionBox("Delete Source file '" + name + "'?");
     if (answer == Answer::Yes) consent = true;
-    if (answer == Answer::Cancel) ctx.m_keepRunning = false;
+    if (answer == Answer::Cancel) ctx.StopRun();
 }
 
-bool SaveFramesAndDeleteSource(JobContext& ctx, const JobRequest& request, std::string (&names)[2],
-                               const std::string& source, const std::function<bool(int)>& write,
-                               const std::function<void()>& release, bool& sourceDeleted) {
-    sourceDeleted = false;
+bool SaveAndDeleteSources(JobContext& ctx, const JobRequest& request, SavePlan& plan) {
     bool save = true;
     bool consent = true;
-    bool written[2] = {false, false};
-    bool saveFailed = false;
     if (request.verifySave) {
         ctx.SetMessageLine("Verifing Save...");
-        ApplySaveAnswer(ctx, ctx.QuestionBox("Save Image files?"), save, consent);
+        ApplySaveAnswer(ctx, ctx.QuestionBox(plan.verifyQuestion), save, consent);
     }
-    for (int k = 0; save && k < 2; ++k) {
-        bool saveFrame = true;
+    std::vector<bool> written(plan.outputs.size(), false);
+    bool writeFailed = false;
+    for (size_t k = 0; save && k < plan.outputs.size(); ++k) {
+        SavePlan::Output& output = plan.outputs[k];
+        bool saveThis = true;
         if (request.warnOverwrite) {
-            ctx.SetMessageLine("Overwrite test for Image " + std::to_string(k + 1));
-            if (platform::FileExists(names[k]))
-                ApplySaveAnswer(ctx, ctx.QuestionBox("Overwrite '" + names[k] + "'?"), saveFrame, consent);
+            ctx.SetMessageLine(output.testing);
+            if (platform::FileExists(output.name))
+                ApplySaveAnswer(ctx, ctx.QuestionBox("Overwrite '" + output.name + "'?"), saveThis, consent);
         }
-        if (!saveFrame) continue;
-        ctx.SetMessageLine("Saving '" + names[k] + "'");
-        written[k] = write(k);
-        saveFailed = saveFailed || !written[k];
+        if (!saveThis) continue;
+        ctx.SetMessageLine("Saving '" + output.name + "'");
+        written[k] = output.write(output.name);
+        writeFailed = writeFailed || !written[k];
     }
-    release();
-    if (saveFailed) {
+    if (plan.release) plan.release();
+    // A failed write has been reported by the format; the sources stay where they are.
+    if (writeFailed) {
         ctx.SetMessageLine("ERROR");
-        ctx.m_keepRunning = false;
+        ctx.StopRun();
         return false;
     }
+    if (!request.deleteSource) return true;
 
-    const bool sourceOverwritten = (written[0] && platform::SameFile(source, names[0])) ||
-                                   (written[1] && platform::SameFile(source, names[1]));
-    if (!request.deleteSource || sourceOverwritten) return true;
-    ctx.SetMessageLine("Deleting '" + source + "'");
-    AskDeleteConsent(ctx, source, consent);
-    if (!consent) return true;
-    // Both frames reach the disk before the source goes.
-    for (int k = 0; k < 2; ++k) {
-        if (written[k] && !platform::FlushToDisk(names[k])) {
-            FailJob(ctx, "Error writing '" + names[k] + "'", true);
-            return false;
+    bool flushed = false;
+    bool deleteFailed = false;
+    for (size_t s = 0; s < plan.sources.size(); ++s) {
+        const SavePlan::Source& source = plan.sources[s];
+        if (!plan.deleteAfterCancel && !ctx.KeepRunning()) break;
+        // A source named twice goes once; one that an output was just written over now holds it.
+        bool keep = false;
+        for (size_t t = 0; t < s; ++t) keep = keep || NameTheSameFile(plan.sources[t].name, source.name);
+        for (size_t k = 0; k < plan.outputs.size(); ++k)
+            keep = keep || (written[k] && platform::SameFile(source.name, plan.outputs[k].name));
+        if (keep) continue;
+        ctx.SetMessageLine("Deleting '" + source.name + "'");
+        AskDeleteConsent(ctx, source.name, consent);
+        if (!consent) continue;
+        // The outputs reach the disk before the first source goes, so a power loss cannot take both.
+        for (size_t k = 0; !flushed && k < plan.outputs.size(); ++k) {
+            if (written[k] && !platform::FlushToDisk(plan.outputs[k].name)) {
+                FailJob(ctx, "Error writing '" + plan.outputs[k].name + "'", true);
+                return false;
+            }
         }
+        flushed = true;
+        // A source that is gone already needs no deleting; one that can't be deleted is said so.
+        errno = 0;
+        if (!platform::DeleteFileByName(source.name) && errno != ENOENT) {
+            ctx.ErrorBox("Could not delete '" + source.name + "': " + std::strerror(errno));
+            deleteFailed = true;
+            continue;
+        }
+        for (FrameSlot slot : source.slots) ctx.ShowSlotImage(slot, image::ImageBuffer::Placeholder());
     }
-    platform::DeleteFileByName(source);
-    sourceDeleted = true;
+    if (deleteFailed) {
+        ctx.SetMessageLine("ERROR");
+        ctx.StopRun();
+        return false;
+    }
     return true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// Pieces shared by the compose and split jobs: derived names, the name-length limit and the
-// dialog steps both take the same way.
+// Pieces shared by the compose and split jobs: derived names, the name-length limit, the start of
+// a split, the save step and the dialog steps all jobs take the same way.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ops/job_context.h"
 
@@ -23,6 +24,9 @@ std::string DerivedName(const NameParts& parts, const char* suffix);
 // extensions that are.
 std::string UnsupportedTypeMessage(const std::string& name);
 
+// "Name too long: 'NAME'", for a name longer than kMaxNameLength.
+std::string NameTooLongMessage(const std::string& name);
+
 // "W x H" of an image, for messages.
 std::string SizeText(const image::ImageBuffer& image);
 
@@ -37,6 +41,16 @@ void FinishJob(JobContext& ctx);
 bool ShowJobNames(JobContext& ctx, const std::string& compositeName, const std::string& image1Name,
                   const std::string& image2Name);
 
+// Whether two names are one file: the same name on disk, or the same file reached two ways.
+bool NameTheSameFile(const std::string& a, const std::string& b);
+
+// The start of every split: "Executing....", the frame names (an empty one derived from the
+// Composite's with "_1" or "_2" and the given extension) shown in the fields, their extensions
+// checked ("File type mismatch", then "Finished", the run going on), and frames that would be
+// written to one file refused. False when the job ended here.
+bool StartSplit(JobContext& ctx, const JobRequest& request, const std::string& frameExtension,
+                std::string (&names)[2]);
+
 // The answer to a save or overwrite question. Yes keeps going; No withdraws the save and the consent
 // to delete; Cancel also stops the run.
 void ApplySaveAnswer(JobContext& ctx, Answer answer, bool& save, bool& consent);
@@ -44,14 +58,30 @@ void ApplySaveAnswer(JobContext& ctx, Answer answer, bool& save, bool& consent);
 // Before a source is deleted without consent: Yes gives it, Cancel stops the run.
 void AskDeleteConsent(JobContext& ctx, const std::string& name, bool& consent);
 
-// The save step of a job that writes two frames from one source file: Verify Save, then for each
-// frame its overwrite question and write(k) (false when the write failed and was reported; the
-// other frame is still saved), then release() (the job's blocks and workers go), and Delete Src of
-// the source once both written frames are on disk. A frame written over the source holds that
-// frame, so the source is then kept. write(k) may put names[k] in the form it wrote. Returns false when the job ended with an error (the run
-// stopped); true when it may finish, with sourceDeleted telling whether the source went.
-bool SaveFramesAndDeleteSource(JobContext& ctx, const JobRequest& request, std::string (&names)[2],
-                               const std::string& source, const std::function<bool(int)>& write,
-                               const std::function<void()>& release, bool& sourceDeleted);
+// The save step of every job: its outputs saved under Verify Save and Warn Overwrite, then its
+// sources deleted under Delete Src once every output written is on disk.
+struct SavePlan {
+    struct Output {
+        std::string name;     // write may put it in the form it wrote
+        std::string testing;  // the message line while its overwrite question is asked
+        // Writes the output; false when the write failed and was reported (the other outputs
+        // are still saved, the sources all kept).
+        std::function<bool(std::string& name)> write;
+    };
+    struct Source {
+        std::string name;
+        std::vector<FrameSlot> slots;  // that show it, and the placeholder once it is deleted
+    };
+    const char* verifyQuestion = "";  // "Save Composite file?"
+    std::vector<Output> outputs;
+    std::vector<Source> sources;
+    // Whether a source is still asked about after a Cancel (a split's is; a compose's are not).
+    bool deleteAfterCancel = false;
+    // Gives back the job's blocks and workers, after the writes and before any deletion.
+    std::function<void()> release;
+};
+// False when the job ended with an error (a write, a flush or a deletion failed: "ERROR" and the
+// run stopped); true when it may finish.
+bool SaveAndDeleteSources(JobContext& ctx, const JobRequest& request, SavePlan& plan);
 
 }  // namespace vx::ops

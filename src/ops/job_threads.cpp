@@ -4,10 +4,26 @@
 
 #include "image/format_registry.h"
 #include "image/stereo/stereo_source.h"
+#include "ops/row_routines.h"
 #include "platform/ascii.h"
 #include "platform/fs.h"
 
 namespace vx::ops {
+
+const uint8_t* StreamedRow(const RowRecipe& recipe, image::RowFeed* const* feeds, std::vector<uint8_t>& ring,
+                           int64_t r, int64_t width) {
+    const uint8_t* rows[RowRecipe::kMaxInputs];
+    for (int i = 0; i < recipe.inputCount; ++i)
+        if (!(rows[i] = feeds[recipe.inputs[i].image]->Row(recipe.inputs[i].row))) return nullptr;
+    const int whole = recipe.WholeRowInput();
+    if (whole >= 0) return rows[whole];
+    const int64_t stride = image::RowStride(width);
+    const size_t bytes = static_cast<size_t>(image::kJpegRowsHeld * stride);
+    if (ring.size() != bytes) ring.assign(bytes, 0);
+    uint8_t* out = ring.data() + (r % image::kJpegRowsHeld) * stride;
+    MakeRow(recipe, rows, out, width, stride);
+    return out;
+}
 
 void BackgroundRead::Start(const std::string& name, bool showErrors, image::RowFeed* feed, image::stereo::StereoEye eye) {
     m_errors = image::ErrorSink::Keeping(showErrors);
@@ -28,16 +44,10 @@ bool BackgroundRead::Finish(image::ImageBuffer& image) {
     return m_read;
 }
 
-bool BackgroundWrite::Start(const std::string& name, int32_t height, int32_t width, image::JpegRowSource rowAt,
-                            const image::WriteOptions& options) {
-    return Start(name, [height, width](int32_t& h, int32_t& w) { h = height; w = width; return true; },
-                 std::move(rowAt), options, {});
-}
-
 bool BackgroundWrite::Start(const std::string& name, ImageSize size, image::JpegRowSource rowAt, const image::WriteOptions& options,
                             std::vector<image::RowFeed*> feeds) {
     const image::ImageFormat* format = image::FormatForWriting(platform::UpperAscii(name));
-    if (!format || format->write != image::WriteJpeg) return false;
+    if (!format || !format->codesAhead) return false;
     m_stop = false;
     m_feeds = std::move(feeds);
     m_thread = std::thread([this, size = std::move(size), rowAt = std::move(rowAt), options] {

@@ -14,8 +14,16 @@
 #include "image/jpeg/jpeg_format.h"
 #include "image/row_feed.h"
 #include "image/stereo/stereo_source.h"
+#include "ops/layout.h"
 
 namespace vx::ops {
+
+// Row r of an image coded from rows that stream in, as its recipe gives it: the recipe's input
+// rows are waited for in their feeds (feeds[input image]) and the row is made into ring, which
+// holds the last kJpegRowsHeld rows made (rows of width pixels); a whole row is the input's own
+// row, not copied. nullptr when an input row never comes (the read failed, the feed was cancelled).
+const uint8_t* StreamedRow(const RowRecipe& recipe, image::RowFeed* const* feeds, std::vector<uint8_t>& ring,
+                           int64_t r, int64_t width);
 
 // Reads an image file on a worker thread.
 class BackgroundRead {
@@ -49,13 +57,11 @@ public:
     BackgroundWrite(const BackgroundWrite&) = delete;
     BackgroundWrite& operator=(const BackgroundWrite&) = delete;
 
-    // rowAt gives row r of the image to write (the caller keeps those rows alive until Stop or
-    // Write); it is called on the worker. False when the name's format is not coded in memory.
-    bool Start(const std::string& name, int32_t height, int32_t width, image::JpegRowSource rowAt,
-               const image::WriteOptions& options);
-    // The same for an image whose size is known only once its rows start to come: size gives it
-    // on the worker (false: nothing is coded); Stop cancels the feeds rowAt waits on, which must
-    // outlive this object.
+    // Codes an image whose size is known only once its rows start to come: size gives it on the
+    // worker (false: nothing is coded), and rowAt gives row r of the image to write (the caller
+    // keeps those rows alive until Stop or Write), also on the worker. Stop cancels the feeds
+    // rowAt waits on, which must outlive this object. False when the name's format does not code
+    // in memory.
     using ImageSize = std::function<bool(int32_t& height, int32_t& width)>;
     bool Start(const std::string& name, ImageSize size, image::JpegRowSource rowAt, const image::WriteOptions& options,
                std::vector<image::RowFeed*> feeds);

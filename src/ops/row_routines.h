@@ -1,11 +1,12 @@
 #pragma once
-// The row work of the compose and split jobs, as pure functions over caller-owned blocks.
-// Every row is stride bytes, padding included; copies are whole-row block copies.
+// The pixel work of the compose and split jobs, as pure functions over caller-owned blocks: each
+// row made as its layout's rule gives it (layout.h). A row whose rule is a whole row (the rows
+// layout's) is copied with its padding; a row made of pixels gets zero padding.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
-#include "ops/row_mapping.h"
+#include "ops/layout.h"
 
 namespace vx::ops {
 
@@ -17,28 +18,30 @@ int ProgressPercent(int64_t i, int64_t n);
 
 // Byte-wise (a + b) >> 1 of n bytes; out may be a or b.
 void AverageBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n);
+// Byte-wise (a + b + 1) >> 1.
+void AverageBytesUp(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n);
 
-// The split row routines, which make the frame's rows as FrameRowSource (row_mapping.h) gives
-// them. source is the Composite (height rows), target the frame (SplitFrameHeight rows);
-// whichFrame is 0 for Image 1 (owns the even rows) and non-zero for Image 2 (owns the odd rows).
-// Each sets the progress to 0 when it starts and ends, and to the row's percentage before every
-// Composite row it handles.
-void SplitRows(SplitKind kind, const uint8_t* source, uint8_t* target, int64_t stride, int64_t height,
-               int whichFrame, const RowProgress& progress = nullptr);
-// SeparateRows (None): the frame's own rows, in order.
-void SeparateRows(const uint8_t* source, uint8_t* target, int64_t stride, int64_t height, int whichFrame,
-                  const RowProgress& progress = nullptr);
-// DuplicateRows: a row the frame does not own repeats the one above it.
-void DuplicateRows(const uint8_t* source, uint8_t* target, int64_t stride, int64_t height, int whichFrame,
-                   const RowProgress& progress = nullptr);
-// AverageRows: a row the frame does not own is the average of its neighbours.
-void AverageRows(const uint8_t* source, uint8_t* target, int64_t stride, int64_t height, int whichFrame,
-                 const RowProgress& progress = nullptr);
+// Test hook: anaglyph pixels are mixed by the code every processor runs, not by the one that
+// takes a processor's wider instructions (the same bytes either way).
+void PlainAnaglyphsForTest(bool plain);
 
-// Builds the Composite of compositeHeight rows into target in one pass, each row as
-// CompositeRowSource gives it; insert selects the mode.
-// The progress goes to 0 first and to the row's percentage before every row.
-void ComposeRows(const uint8_t* image1, const uint8_t* image2, uint8_t* target, int64_t stride,
-                 int64_t image2Height, int64_t compositeHeight, bool insert, const RowProgress& progress = nullptr);
+// Makes one row of width pixels and stride bytes at out, rows[i] being the row of the recipe's
+// input i (each in the layout of its own image).
+void MakeRow(const RowRecipe& recipe, const uint8_t* const* rows, uint8_t* out, int64_t width, int64_t stride);
+
+// Builds the Composite into target in one pass, each row as its recipe gives it; frames[0] is
+// Image 1's block and frames[1] Image 2's. The progress goes to 0 first and to the row's
+// percentage before every row. With threads above 1, the rows are made in bands on that many
+// threads at once; the progress is still given on the caller's thread, row by row in order, as
+// the rows are done.
+void ComposeRows(const ComposeGeometry& g, const uint8_t* const (&frames)[2], uint8_t* target,
+                 const RowProgress& progress = nullptr, int threads = 1);
+
+// Builds a split frame (0 Image 1, 1 Image 2) into target from the Composite's block. The
+// progress goes to 0 when it starts and ends, and before every row to the recipe's percentage
+// (for the rows layout the Composite row handled, so None moves in steps of two rows). threads
+// as for ComposeRows.
+void SplitRows(const SplitGeometry& g, int frame, const uint8_t* composite, uint8_t* target,
+               const RowProgress& progress = nullptr, int threads = 1);
 
 }  // namespace vx::ops

@@ -7,162 +7,167 @@
 #include "image/row_feed.h"
 #include "ops/job_support.h"
 #include "ops/job_threads.h"
-#include "ops/row_mapping.h"
+#include "ops/layout.h"
 #include "ops/row_routines.h"
 #include "ops/stereo_jobs.h"
 #include "ops/thread_budget.h"
-#include "platform/fs.h"
-#include "platform/safe_file_writer.h"
 
 namespace vx::ops {
 namespace {
 
-struct SplitMode {
-    SplitKind kind;
-    const char* first;
-    const char* second;
-};
+Size SizeOf(const image::ImageBuffer& image) { return {image.width, image.height}; }
 
-const SplitMode* ModeOf(int function) {
-    static const SplitMode kModes[] = {
-        {SplitKind::Separate, "Separating Image 1", "Separating Image 2"},
-        {SplitKind::Duplicate, "Duplicating Image 1", "Duplicating Image 2"},
-        {SplitKind::Average, "Averaging Image 1", "Averaging Image 2"},
-    };
-    if (function < kFunctionNone || function > kFunctionAverage) return nullptr;
-    return &kModes[function];
-}
-
-}  // namespace
-
-void RunSplitJob(JobContext& ctx, const JobRequest& request) {
-    const std::string& compositeName = request.compositeName;
-    std::string image1Name = request.image1Name;
-    std::string image2Name = request.image2Name;
-    const int function = request.function;
-    if (compositeName.empty()) {
-        FailJob(ctx, "Composite File must be defined", false);
-        return;
-    }
-    if (RunStereoSplit(ctx, request)) return;
-    ctx.SetMessageLine("Executing....");
-
-    const NameParts parts = SplitAtLastDot(compositeName);
-    if (image1Name.empty()) image1Name = DerivedName(parts, "_1");
-    if (image2Name.empty()) image2Name = DerivedName(parts, "_2");
-    if (!ShowJobNames(ctx, compositeName, image1Name, image2Name)) return;
-
-    for (const std::string* name : {&image1Name, &image2Name}) {
-        if (!image::HasSupportedExtension(*name)) {
-            ctx.ErrorBox(UnsupportedTypeMessage(*name));
-            FinishJob(ctx);
-            return;
-        }
-    }
+// One split job of a Composite file, step by step: the Composite read (each JPEG frame coded on a
+// worker meanwhile, where that pays), the frames' sizes checked, the frames made and shown, the
+// save step.
+class SplitJob {
+public:
+    SplitJob(JobContext& ctx, const JobRequest& request, std::string (&names)[2])
+        : m_ctx(ctx), m_request(request), m_function(FunctionOf(request.function)), m_names(names) {}
 
     // With threads to spare, each JPEG frame is coded on a worker from the Composite's rows as
     // they are decoded, while the job reads, makes the frames and asks the questions; the files
     // are written in order.
-    const SplitMode* mode = ModeOf(function);
-    const int workers = JobThreadBudget() - 1;
-    image::RowFeed feed;
-    std::vector<uint8_t> means[2];  // rows averaged on the coding workers
-    image::ImageBuffer composite;
-    BackgroundWrite writes[2];
-    for (int k = 0; mode && k < 2 && k < workers; ++k) {
-        const SplitKind kind = mode->kind;
-        const auto size = [&feed, &means, kind, k](int32_t& height, int32_t& width) {
-            int32_t h = 0;
-            if (!feed.Size(h, width)) return false;
-            height = static_cast<int32_t>(SplitFrameHeight(kind == SplitKind::Separate, h, k));
-            means[k].assign(size_t{image::kJpegRowsHeld} * static_cast<size_t>(image::RowStride(width)), 0);
+    bool ReadComposite() {
+        const int workers = JobThreadBudget() - 1;
+        for (int k = 0; m_function && m_function->split && k < 2 && k < workers; ++k) StartCoding(k);
+        bool read;
+        {
+            const image::RowFeed::Scope scope(workers > 0 ? &m_feed : nullptr);
+            read = ReadImage(m_request.compositeName, m_composite, image::ErrorSink::Of(m_ctx.ShowErrors()));
+        }
+        if (!read) {
+            FailJob(m_ctx, "ERROR reading Composite file", true);
+            return false;
+        }
+        m_ctx.ShowSlotImage(kSlotComposite, m_composite);
+        return true;
+    }
+
+    // A function is selected, and each frame gets a row and a column (a frame without them can't
+    // be written in any of the formats, and no program would open it) and stays within the pixel
+    // limit: refused before either frame is written.
+    bool CheckSizes() {
+        if (!m_function || !m_function->split) {
+            FailJob(m_ctx, "No function selected", false);
+            return false;
+        }
+        m_geometry = SplitGeometryOf(m_request.layout, m_function->fill, SizeOf(m_composite));
+        if (const std::string why = m_geometry.TooSmall(); !why.empty()) {
+            FailJob(m_ctx, "Can't split '" + m_request.compositeName + "': " + why, true);
+            return false;
+        }
+        for (int k = 0; k < 2; ++k) {
+            const Size size = m_geometry.frames[k];
+            if (std::string message; !image::WithinPixelLimit(m_names[k], size.width, size.height, message)) {
+                FailJob(m_ctx, message, true);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Each frame's block, made as the layout's split gives its rows, and shown.
+    bool MakeFrames() {
+        for (int k = 0; k < 2; ++k) {
+            const Size size = m_geometry.frames[k];
+            m_frames[k] = image::ImageBuffer::Allocate(size.width, size.height);
+            if (!m_frames[k].pixels) {
+                FailJob(m_ctx,
+                        image::AllocationFailureMessage("Image " + std::to_string(k + 1) + " '" + m_names[k] + "'",
+                                                        size.width, size.height),
+                        true);
+                return false;
+            }
+            m_frames[k].bitsPerPixel = m_composite.bitsPerPixel;
+        }
+        const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
+        for (int k = 0; k < 2; ++k) {
+            m_ctx.SetMessageLine(m_function->steps[k]);
+            SplitRows(m_geometry, k, m_composite.pixels.data(), m_frames[k].pixels.data(),
+                      [this](int percent) { m_ctx.SetProgress(percent); }, JobThreadBudget());
+            m_ctx.ShowSlotImage(slots[k], m_frames[k]);
+        }
+        return true;
+    }
+
+    // The save step: both frames, then the Composite (its display reset once it is deleted).
+    bool SaveAndDelete() {
+        SavePlan plan;
+        plan.verifyQuestion = "Save Image files?";
+        plan.deleteAfterCancel = true;
+        for (int k = 0; k < 2; ++k)
+            plan.outputs.push_back({m_names[k], "Overwrite test for Image " + std::to_string(k + 1),
+                                    [this, k](std::string& name) {
+                                        return m_writes[k].Write(name, m_frames[k], m_ctx.ShowErrors(), {});
+                                    }});
+        plan.sources.push_back({m_request.compositeName, {kSlotComposite}});
+        plan.release = [this] {
+            m_writes[0].Stop();
+            m_writes[1].Stop();
+            m_composite.pixels.reset();
+            m_frames[0].pixels.reset();
+            m_frames[1].pixels.reset();
+        };
+        const bool saved = SaveAndDeleteSources(m_ctx, m_request, plan);
+        for (int k = 0; k < 2; ++k) m_names[k] = plan.outputs[k].name;
+        return saved;
+    }
+
+private:
+    // Frame k coded from the Composite's rows: its size, once the Composite's header is read,
+    // decides the geometry the job's own check will find.
+    void StartCoding(int k) {
+        const Fill fill = m_function->fill;
+        const auto size = [this, fill, k](int32_t& height, int32_t& width) {
+            int32_t h = 0, w = 0;
+            if (!m_feed.Size(h, w)) return false;
+            m_coded[k] = SplitGeometryOf(m_request.layout, fill, {w, h});
+            const Size frame = m_coded[k].frames[k];
+            if (!m_coded[k].TooSmall().empty() || frame.width > INT32_MAX || frame.height > INT32_MAX) return false;
+            height = static_cast<int32_t>(frame.height);
+            width = static_cast<int32_t>(frame.width);
             return true;
         };
-        const auto rowAt = [&feed, &means, kind, k](int64_t r) -> const uint8_t* {
-            int32_t h = 0, width = 0;
-            if (!feed.Size(h, width)) return nullptr;
-            const CompositeRows from = FrameRowSource(kind, h, k, r);
-            const uint8_t* a = feed.Row(from.b < 0 ? from.a : from.b);  // the later row comes last
-            if (from.b < 0 || !a) return a;
-            const uint8_t* b = a;
-            a = feed.Row(from.a);
-            uint8_t* mean = means[k].data() + (r % image::kJpegRowsHeld) * image::RowStride(width);
-            if (a) AverageBytes(a, b, mean, size_t{3} * static_cast<size_t>(width));
-            return a ? mean : nullptr;
+        const auto rowAt = [this, k](int64_t r) {
+            RowRecipe recipe;
+            SplitRowRecipe(m_coded[k], k, r, recipe);
+            image::RowFeed* const feeds[1] = {&m_feed};
+            return StreamedRow(recipe, feeds, m_codedRows[k], r, m_coded[k].frames[k].width);
         };
-        writes[k].Start(k == 0 ? image1Name : image2Name, size, rowAt, {}, {&feed});
+        m_writes[k].Start(m_names[k], size, rowAt, {}, {&m_feed});
     }
-    bool read;
-    {
-        const image::RowFeed::Scope scope(workers > 0 ? &feed : nullptr);
-        read = ReadImage(compositeName, composite, image::ErrorSink::Of(ctx.ShowErrors()));
-    }
-    if (!read) {
-        FailJob(ctx, "ERROR reading Composite file", true);
+
+    JobContext& m_ctx;
+    const JobRequest& m_request;
+    const Function* m_function;
+    std::string (&m_names)[2];
+    SplitGeometry m_geometry;
+    image::ImageBuffer m_composite;
+    image::ImageBuffer m_frames[2];
+    // Declared after the images and before the workers: the workers end before what they read.
+    image::RowFeed m_feed;
+    SplitGeometry m_coded[2];  // set and used on the coding workers
+    std::vector<uint8_t> m_codedRows[2];
+    BackgroundWrite m_writes[2];
+};
+
+}  // namespace
+
+void RunSplitJob(JobContext& ctx, const JobRequest& request) {
+    if (request.compositeName.empty()) {
+        FailJob(ctx, "Composite File must be defined", false);
         return;
     }
-    ctx.ShowSlotImage(kSlotComposite, composite);
-
-    if (!mode) {
-        FailJob(ctx, "No function selected", false);
+    if (RunStereoSplit(ctx, request)) return;
+    std::string names[2];
+    if (!StartSplit(ctx, request, SplitAtLastDot(request.compositeName).extension, names)) return;
+    if (!LayoutOf(request.layout.id).frame) {
+        FailJob(ctx, "An anaglyph can't be split into its frames", true);
         return;
     }
-
-    // A frame of no rows can't be written in any of the formats (and no program would open it):
-    // refused before either frame is written.
-    for (int k = 0; k < 2; ++k) {
-        if (SplitFrameHeight(function == kFunctionNone, composite.height, k) < 1) {
-            FailJob(ctx,
-                    "Can't split '" + compositeName + "': its " + std::to_string(composite.height) +
-                        (composite.height == 1 ? " row leaves" : " rows leave") + " Image " + std::to_string(k + 1) +
-                        " without rows",
-                    true);
-            return;
-        }
-    }
-
-    image::ImageBuffer frames[2];
-    for (int k = 0; k < 2; ++k) {
-        const int64_t height = SplitFrameHeight(function == kFunctionNone, composite.height, k);
-        const std::string& name = k == 0 ? image1Name : image2Name;
-        if (std::string message; !image::WithinPixelLimit(name, composite.width, height, message)) {
-            FailJob(ctx, message, true);
-            return;
-        }
-        frames[k] = image::ImageBuffer::Allocate(composite.width, height);
-        if (!frames[k].pixels) {
-            FailJob(ctx,
-                    image::AllocationFailureMessage("Image " + std::to_string(k + 1) + " '" + name + "'", composite.width, height),
-                    true);
-            return;
-        }
-        frames[k].bitsPerPixel = composite.bitsPerPixel;
-    }
-
-    const auto progress = [&ctx](int percent) { ctx.SetProgress(percent); };
-    const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
-    const char* texts[2] = {mode->first, mode->second};
-    for (int k = 0; k < 2; ++k) {
-        ctx.SetMessageLine(texts[k]);
-        SplitRows(mode->kind, composite.pixels.data(), frames[k].pixels.data(), composite.stride(), composite.height,
-                  k, progress);
-        ctx.ShowSlotImage(slots[k], frames[k]);
-    }
-
-    std::string names[2] = {image1Name, image2Name};
-    // A failed write has been reported by the format; only the Composite's deletion depends on both.
-    const auto write = [&](int k) { return writes[k].Write(names[k], frames[k], ctx.ShowErrors(), {}); };
-    const auto release = [&] {
-        writes[0].Stop();
-        writes[1].Stop();
-        composite.pixels.reset();
-        frames[0].pixels.reset();
-        frames[1].pixels.reset();
-    };
-    bool deleted = false;
-    if (!SaveFramesAndDeleteSource(ctx, request, names, compositeName, write, release, deleted)) return;
-    if (deleted) ctx.ShowSlotImage(kSlotComposite, image::ImageBuffer::Placeholder());
-    FinishJob(ctx);
+    SplitJob job(ctx, request, names);
+    if (job.ReadComposite() && job.CheckSizes() && job.MakeFrames() && job.SaveAndDelete()) FinishJob(ctx);
 }
 
 }  // namespace vx::ops

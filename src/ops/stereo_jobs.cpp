@@ -1,8 +1,7 @@
 #include "ops/stereo_jobs.h"
 
-#include <string_view>
-
 #include "image/format_registry.h"
+#include "image/jpeg/jpeg_format.h"
 #include "ops/job_support.h"
 #include "platform/ascii.h"
 #include "platform/fs.h"
@@ -12,12 +11,13 @@ namespace vx::ops {
 namespace {
 
 // An MPO eye written as JPEG keeps its coded bytes; every other frame is coded from its pixels.
-bool WriteEye(const std::string& source, image::stereo::StereoKind kind, image::stereo::StereoEye eye, std::string& name,
-              const image::ImageBuffer& frame, bool showErrors) {
+bool WriteEye(const std::string& source, image::stereo::StereoKind kind, image::stereo::StereoEye eye, std::string& name, const image::ImageBuffer& frame,
+              bool showErrors) {
     platform::UpperAsciiInPlace(name);
     const image::ImageFormat* format = image::FormatForWriting(name);
-    if (kind == image::stereo::StereoKind::Mpo && format && std::string_view(format->name) == "JPEG")
+    if (kind == image::stereo::StereoKind::Mpo && format && format->takesJpegPictures) {
         return WriteMpoPicture(source, eye, name, image::ErrorSink::Of(showErrors));
+    }
     return WriteImage(name, frame, image::ErrorSink::Of(showErrors));
 }
 
@@ -47,23 +47,12 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
     const std::string& source = request.compositeName;
     const image::stereo::StereoKind kind = image::stereo::StereoKindOfName(source);
     if (kind == image::stereo::StereoKind::None) return false;
-    ctx.SetMessageLine("Executing....");
+    std::string names[2];
+    if (!StartSplit(ctx, request, StereoFrameExtension(kind), names)) return true;
 
-    NameParts parts = SplitAtLastDot(source);
-    parts.extension = StereoFrameExtension(kind);
-    std::string names[2] = {request.image1Name, request.image2Name};
-    if (names[0].empty()) names[0] = DerivedName(parts, "_1");
-    if (names[1].empty()) names[1] = DerivedName(parts, "_2");
-    if (!ShowJobNames(ctx, source, names[0], names[1])) return true;
-    for (const std::string& name : names) {
-        if (!image::HasSupportedExtension(name)) {
-            ctx.ErrorBox(UnsupportedTypeMessage(name));
-            FinishJob(ctx);
-            return true;
-        }
-    }
-
-    const image::stereo::StereoEye eyes[2] = {image::stereo::kLeftEye, image::stereo::kRightEye};
+    // The file says where its eyes are, whatever the layout; swapped, the right eye is Image 1.
+    const bool swap = request.layout.swapEyes;
+    const image::stereo::StereoEye eyes[2] = {swap ? image::stereo::kRightEye : image::stereo::kLeftEye, swap ? image::stereo::kLeftEye : image::stereo::kRightEye};
     const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
     image::ImageBuffer frames[2];
     for (int k = 0; k < 2; ++k) {
@@ -73,18 +62,24 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
             return true;
         }
         // The source shows as its left eye, as a display of the file does.
-        if (k == 0) ctx.ShowSlotImage(kSlotComposite, frames[k]);
+        if (eyes[k] == image::stereo::kLeftEye) ctx.ShowSlotImage(kSlotComposite, frames[k]);
         ctx.ShowSlotImage(slots[k], frames[k]);
     }
 
-    const auto write = [&](int k) { return WriteEye(source, kind, eyes[k], names[k], frames[k], ctx.ShowErrors()); };
-    const auto release = [&] {
+    SavePlan plan;
+    plan.verifyQuestion = "Save Image files?";
+    plan.deleteAfterCancel = true;
+    for (int k = 0; k < 2; ++k)
+        plan.outputs.push_back({names[k], "Overwrite test for Image " + std::to_string(k + 1),
+                                [&, k](std::string& name) {
+                                    return WriteEye(source, kind, eyes[k], name, frames[k], ctx.ShowErrors());
+                                }});
+    plan.sources.push_back({source, {kSlotComposite}});
+    plan.release = [&] {
         frames[0].pixels.reset();
         frames[1].pixels.reset();
     };
-    bool deleted = false;
-    if (!SaveFramesAndDeleteSource(ctx, request, names, source, write, release, deleted)) return true;
-    FinishJob(ctx);
+    if (SaveAndDeleteSources(ctx, request, plan)) FinishJob(ctx);
     return true;
 }
 

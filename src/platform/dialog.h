@@ -37,6 +37,12 @@ public:
     virtual bool IsButtonChecked(int id) = 0;
     // Directly: no click handling, no radio exclusivity.
     virtual void SetButtonChecked(int id, bool on) = 0;
+    // A drop-down's choices, in order, replacing those it had (none chosen); the chosen one's
+    // index (-1: none); choosing one directly, without delivering anything. A user's choice is
+    // delivered as DialogHandler::OnCommand(id).
+    virtual void SetChoices(int id, const std::vector<std::string>& choices) = 0;
+    virtual int ChoiceIndex(int id) = 0;
+    virtual void SetChoice(int id, int index) = 0;
     virtual void EnableControl(int id, bool enable) = 0;
     virtual bool IsControlEnabled(int id) = 0;
     virtual void SetProgressPos(int position) = 0;
@@ -182,7 +188,7 @@ public:
     virtual ~DialogHandler() = default;
     // Runs once when the dialog opens, before it is first shown.
     virtual void OnInitDialog() = 0;
-    // A click on a button, by control number.
+    // A click on a button, or a user's choice in a drop-down, by control number.
     virtual void OnCommand(int id) = 0;
     // Esc or the close box; also while a run is under way (then from inside the run, at one of
     // its progress points).

@@ -19,6 +19,7 @@ enum class ControlKind {
     GroupBox,
     Progress,
     Icon,
+    DropDown,  // a list of choices of which one shows, opened by a click (a drop-down list box)
 };
 
 namespace control_flags {

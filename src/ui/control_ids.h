@@ -29,6 +29,8 @@ inline constexpr int kLabelImage2 = 1028;
 inline constexpr int kClearComposite = 1032;
 inline constexpr int kClearImage2 = 1033;
 inline constexpr int kClearImage1 = 1034;
+inline constexpr int kLayout = 1035;    // the Layout drop-down
+inline constexpr int kSwapEyes = 1036;  // the Swap eyes switch
 inline constexpr int kHelp = 57670;
 inline constexpr int kSaveExit = 57671;
 

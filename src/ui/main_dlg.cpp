@@ -1,11 +1,13 @@
 #include "ui/main_dlg.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "batch/execute.h"
 #include "batch/options.h"
 #include "image/format_registry.h"
 #include "image/stereo/stereo_source.h"
+#include "ops/layout.h"
 #include "platform/error_box.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -20,20 +22,33 @@ constexpr const char* kCaptions[3] = {"Composite", "Image 1", "Image 2"};
 constexpr int kSwitches[3] = {ctl::kDisplayComposite, ctl::kDisplayFrame1, ctl::kDisplayFrame2};
 constexpr const char* kBrowseTitles[3] = {"Composite File", "Image 1 File", "Image 2 File"};
 
+// The open-file dialogs' filters: "All Files", each format's own at its place (the format table),
+// and for the Composite the command files' and the image lists' at places 5 and 6.
 using FilterList = std::vector<std::pair<std::string, std::string>>;
-const FilterList& CompositeFilters() {
-    static const FilterList list = {{"All Files", "*.*"},      {"Jpg (jpg)", "*.jpg;*.jpeg"},
-                                    {"Bmp (bmp)", "*.bmp"},    {"Targa (tga)", "*.tga"},
-                                    {"Command File", "*.cmd"}, {"IFL File", "*.ifl"},
-                                    {"Png (png)", "*.png"}};
+FilterList Filters(bool composite) {
+    std::vector<std::pair<int, std::pair<std::string, std::string>>> placed = {{1, {"All Files", "*.*"}}};
+    if (composite) {
+        placed.push_back({5, {"Command File", "*.cmd"}});
+        placed.push_back({6, {"IFL File", "*.ifl"}});
+    }
+    for (const image::ImageFormat& format : image::ImageFormats())
+        if (format.filterPlace > 0) placed.push_back({format.filterPlace, {format.filterText, format.filterPatterns}});
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    FilterList list;
+    for (auto& [place, filter] : placed) list.push_back(std::move(filter));
     return list;
 }
-const FilterList& ImageFilters() {
-    static const FilterList list = {
-        {"All Files", "*.*"}, {"Jpg (jpg)", "*.jpg;*.jpeg"}, {"Bmp (bmp)", "*.bmp"}, {"Targa (tga)", "*.tga"},
-        {"Png (png)", "*.png"}};
-    return list;
-}
+
+// The function buttons, in the radio group's order.
+struct FunctionButton {
+    int id;
+    ops::FunctionMode mode;
+};
+constexpr FunctionButton kFunctionButtons[] = {
+    {ctl::kFuncNone, ops::kFunctionNone},       {ctl::kFuncDuplicate, ops::kFunctionDuplicate},
+    {ctl::kFuncAverage, ops::kFunctionAverage}, {ctl::kFuncInsert, ops::kFunctionInsert},
+    {ctl::kFuncOverwrite, ops::kFunctionOverwrite},
+};
 
 // The name field's slot, or -1 for any other control.
 int SlotOfField(int id) {
@@ -101,19 +116,36 @@ void CMainDlg::SetSaveSwitch(batch::SaveSwitch which, bool on) { SetButton(SaveS
 void CMainDlg::SetDisplaySwitch(ops::FrameSlot slot, bool on) { SetButton(kSwitches[slot], on); }
 
 ops::FunctionMode CMainDlg::function() {
-    for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id)
-        if (IsButtonChecked(id)) return static_cast<ops::FunctionMode>(id - ctl::kFuncNone);
+    for (const FunctionButton& b : kFunctionButtons)
+        if (IsButtonChecked(b.id)) return b.mode;
     return ops::kFunctionUnselected;
 }
 
 void CMainDlg::SelectFunction(ops::FunctionMode mode) {
-    for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id) SetButton(id, id - ctl::kFuncNone == mode);
+    for (const FunctionButton& b : kFunctionButtons) SetButton(b.id, b.mode == mode);
+}
+
+// The drop-down lists the layouts in the table's order.
+ops::LayoutSetting CMainDlg::Layout() {
+    const int index = m_window.ChoiceIndex(ctl::kLayout);
+    const auto layouts = ops::Layouts();
+    const ops::LayoutId id = index >= 0 && static_cast<size_t>(index) < layouts.size() ? layouts[index].id : ops::LayoutId::Rows;
+    return {id, IsButtonChecked(ctl::kSwapEyes)};
+}
+
+void CMainDlg::SetLayout(ops::LayoutSetting layout) {
+    const auto layouts = ops::Layouts();
+    for (size_t i = 0; i < layouts.size(); ++i)
+        if (layouts[i].id == layout.id) m_window.SetChoice(ctl::kLayout, static_cast<int>(i));
+    SetButton(ctl::kSwapEyes, layout.swapEyes);
 }
 
 void CMainDlg::EnableInputs(bool enable) {
-    for (int id = ctl::kFuncNone; id <= ctl::kFuncOverwrite; ++id) EnableControl(id, enable);
+    for (const FunctionButton& b : kFunctionButtons) EnableControl(b.id, enable);
     for (int id : kSaveSwitchIds) EnableControl(id, enable);
     for (int id = ctl::kEditComposite; id <= ctl::kBrowseImage2; ++id) EnableControl(id, enable);
+    EnableControl(ctl::kLayout, enable);
+    EnableControl(ctl::kSwapEyes, enable);
     EnableControl(ctl::kExecute, enable);
 }
 
@@ -229,6 +261,10 @@ void CMainDlg::PrepareDialog() {
         m_openFile[i] = platform::OpenFileRecord{};
         m_openFile[i].title = kBrowseTitles[i];
     }
+    std::vector<std::string> layouts;
+    for (const ops::Layout& layout : ops::Layouts()) layouts.push_back(layout.name);
+    m_window.SetChoices(ctl::kLayout, layouts);
+    SetLayout({});
     m_window.SetTitle("Vellamorix " + TheAboutBox().m_version);
     SetMessageLine("");
     m_cursor = platform::Cursor::Arrow;
@@ -330,7 +366,7 @@ void CMainDlg::OnDestroy() {
 void CMainDlg::OnBrowse(ops::FrameSlot slot) {
     TakeFields();
     platform::OpenFileRecord& record = m_openFile[slot];
-    record.filters = slot == ops::kSlotComposite ? CompositeFilters() : ImageFilters();
+    record.filters = Filters(slot == ops::kSlotComposite);
     // A full-length name does not fit the buffer: the dialog starts from as much as fits.
     record.fileName = Name(slot).substr(0, ops::kMaxNameLength);
     if (m_backend.GetOpenFileName(record)) {

@@ -52,6 +52,9 @@ public:
     void SetDisplaySwitch(ops::FrameSlot slot, bool on) override;
     ops::FunctionMode function() override;
     void SelectFunction(ops::FunctionMode mode) override;
+    // The Layout drop-down and the Swap eyes switch.
+    ops::LayoutSetting Layout() override;
+    void SetLayout(ops::LayoutSetting layout) override;
     void EnableInputs(bool enable) override;
     void SetWaitCursor(bool wait) override;
     void ErrorBox(const std::string& text) override;

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
+#include "ops/layout.h"
 #include "platform/error_box.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -46,6 +48,13 @@ constexpr ParityKeyword kParityKeywords[] = {
     {"ROWPARITY EVEN", platform::RowParity::Even},
     {"ROWPARITY ODD", platform::RowParity::Odd},
 };
+
+// The layout and swap eyes, after the row parity: "LAYOUT WORD" with the layout's word (rows,
+// the default, has no line) and "SWAPEYES ON" (off has none). Older programs ignore these lines,
+// and a file without them gives rows and no swap.
+constexpr std::string_view kLayoutLine = "LAYOUT ";
+constexpr std::string_view kSwapEyesOn = "SWAPEYES ON";
+constexpr std::string_view kSwapEyesOff = "SWAPEYES OFF";
 
 constexpr const char* kSaveError = "Error saving settings to file";
 
@@ -181,6 +190,10 @@ void CMainDlg::LoadSettings() {
     while (more && ReadLine(file, line)) {
         for (const ParityKeyword& k : kParityKeywords)
             if (line == k.text) SetRowParity(k.parity);
+        for (const ops::Layout& layout : ops::Layouts())
+            if (line.starts_with(kLayoutLine) && line.substr(kLayoutLine.size()) == layout.word)
+                SetLayout({layout.id, Layout().swapEyes});
+        if (line == kSwapEyesOn || line == kSwapEyesOff) SetLayout({Layout().id, line == kSwapEyesOn});
         for (const Keyword& k : kKeywords) {
             if (line != k.text) continue;
             SetButton(k.id, true);
@@ -232,6 +245,9 @@ void CMainDlg::SaveSettings() {
         if (IsButtonChecked(k.id)) std::fprintf(out, "%s\n", k.text);
     for (const ParityKeyword& k : kParityKeywords)
         if (State().rowParity == k.parity) std::fprintf(out, "%s\n", k.text);
+    const ops::LayoutSetting layout = Layout();
+    if (layout.id != ops::LayoutId::Rows) std::fprintf(out, "LAYOUT %s\n", ops::LayoutOf(layout.id).word);
+    if (layout.swapEyes) std::fprintf(out, "%s\n", kSwapEyesOn.data());
     if (!writer.Commit()) ErrorBox(kSaveError);
 }
 

@@ -11,6 +11,7 @@
 
 #include "batch/execute.h"
 #include "batch/line_reader.h"
+#include "batch/options.h"
 #include "image/format_registry.h"
 #include "platform/ascii.h"
 #include "platform/file_handle.h"
@@ -46,7 +47,8 @@ const int kLockedControls[] = {
     ui::ctl::kFuncNone,      ui::ctl::kFuncDuplicate, ui::ctl::kFuncAverage,     ui::ctl::kFuncInsert,
     ui::ctl::kFuncOverwrite, ui::ctl::kDeleteSrc,     ui::ctl::kWarnOverwrite,   ui::ctl::kVerifySave,
     ui::ctl::kEditComposite, ui::ctl::kEditImage1,    ui::ctl::kEditImage2,      ui::ctl::kBrowseComposite,
-    ui::ctl::kBrowseImage1,  ui::ctl::kBrowseImage2,  ui::ctl::kExecute};
+    ui::ctl::kBrowseImage1,  ui::ctl::kBrowseImage2,  ui::ctl::kLayout,          ui::ctl::kSwapEyes,
+    ui::ctl::kExecute};
 const int kUntouchedControls[] = {ui::ctl::kDisplayComposite, ui::ctl::kDisplayFrame1, ui::ctl::kDisplayFrame2,
                                   ui::ctl::kClearComposite,   ui::ctl::kClearImage2,   ui::ctl::kClearImage1,
                                   ui::ctl::kHelp,             ui::ctl::kSaveExit};
@@ -176,7 +178,7 @@ TEST(Execute, RefusedRuns) {
             EXPECT_TRUE(AllLockedEnabled(app));
         }
         EXPECT_EQ(app.cursor(), platform::Cursor::Arrow);
-        EXPECT_EQ(app.dlg().m_keepRunning, c.keepRunning);
+        EXPECT_EQ(app.dlg().KeepRunning(), c.keepRunning);
         EXPECT_TRUE(Saved(app).empty());
     }
 }
@@ -193,7 +195,7 @@ TEST(Execute, OneComposeJobOnUpperCasedNames) {
     EXPECT_EQ(app.field(ui::ctl::kEditComposite), Upper(dir / "a_1_C.bmp"));
     EXPECT_EQ(app.field(ui::ctl::kEditImage1), Upper(dir / "a_1.bmp"));
     EXPECT_TRUE(test::PathExists(dir / "A_1_C.BMP"));
-    EXPECT_TRUE(app.dlg().m_keepRunning);
+    EXPECT_TRUE(app.dlg().KeepRunning());
     EXPECT_TRUE(AllLockedEnabled(app));
 }
 
@@ -205,7 +207,7 @@ TEST(Execute, NoFunctionSelectedIsAComposeRunWithFunction5) {
     Type(app, "", dir / "A_1.BMP", dir / "A_2.BMP");
     OnExecute(app.services());
     EXPECT_EQ(app.errors(), Strings{"No function selected"});
-    EXPECT_FALSE(app.dlg().m_keepRunning);
+    EXPECT_FALSE(app.dlg().KeepRunning());
     EXPECT_TRUE(AllLockedEnabled(app));
 }
 
@@ -243,7 +245,7 @@ TEST(Execute, WildcardSplitStopsAtAFailingMatch) {
     EXPECT_EQ(app.errors(), (Strings{"Error opening '" + Upper(dir / "D.BMP") + "': Is a directory\n", "ERROR reading Composite file"}));
     const size_t folderAt = std::find(order.begin(), order.end(), "D.BMP") - order.begin();
     EXPECT_EQ(Saved(app).size(), 2 * folderAt);  // the matches before the folder, none after it
-    EXPECT_FALSE(app.dlg().m_keepRunning);
+    EXPECT_FALSE(app.dlg().KeepRunning());
     EXPECT_TRUE(AllLockedEnabled(app));
 }
 
@@ -268,7 +270,7 @@ TEST(Execute, NonRegularFilesAreRefusedWithoutWaiting) {
         OnExecute(app.services());
         EXPECT_EQ(app.errors(), Strings{refused(Upper(dir.path()) + "/S/F.BMP")});
         EXPECT_EQ(Saved(app).size(), 4u);
-        EXPECT_TRUE(app.dlg().m_keepRunning);
+        EXPECT_TRUE(app.dlg().KeepRunning());
         EXPECT_TRUE(AllLockedEnabled(app));
     }
     {
@@ -333,7 +335,7 @@ TEST(Execute, AMatchHoldingAStarIsOneFile) {
     std::sort(saved.begin(), saved.end());
     EXPECT_EQ(saved, (Strings{Upper(dir / "STAR*X_1_C.BMP"), Upper(dir / "STARAX_1_C.BMP")}));
     EXPECT_TRUE(test::PathExists(dir / "STAR*X_1_C.BMP"));
-    EXPECT_TRUE(app.dlg().m_keepRunning);
+    EXPECT_TRUE(app.dlg().KeepRunning());
 }
 
 TEST(Execute, WildcardSplitWithoutMatchesEmptiesTheComposite) {
@@ -410,7 +412,7 @@ TEST(Execute, WildcardMatchWithTooLongAPathStopsTheRun) {
     Type(app, "", dir / "*_1.BMP", "");
     OnExecute(app.services());
     EXPECT_EQ(app.errors(), Strings{"Name too long: '" + (dir / longName) + "'"});
-    EXPECT_FALSE(app.dlg().m_keepRunning);
+    EXPECT_FALSE(app.dlg().KeepRunning());
     EXPECT_NE(app.field(ui::ctl::kEditImage1), dir / longName);
     EXPECT_TRUE(AllLockedEnabled(app));
 }
@@ -474,7 +476,7 @@ TEST(Execute, ListRuns) {
         }
         EXPECT_EQ(app.errors(), errors);
         EXPECT_EQ(Saved(app), c.saved);
-        EXPECT_EQ(app.dlg().m_keepRunning, c.keepRunning);
+        EXPECT_EQ(app.dlg().KeepRunning(), c.keepRunning);
         EXPECT_TRUE(AllLockedEnabled(app));
         ASSERT_EQ(chdir(cwd), 0);
     }
@@ -526,9 +528,37 @@ TEST(Execute, CommandFiles) {
         for (const std::string& e : c.errors) errors.push_back(expand(e));
         EXPECT_EQ(Saved(app), saved);
         EXPECT_EQ(app.errors(), errors);
-        EXPECT_EQ(app.dlg().m_keepRunning, c.keepRunning);
+        EXPECT_EQ(app.dlg().KeepRunning(), c.keepRunning);
         EXPECT_TRUE(AllLockedEnabled(app));
         EXPECT_EQ(app.cursor(), platform::Cursor::Arrow);
+    }
+}
+
+// The layout and swap eyes set on a line reach every job of the runs after it: a command file's
+// lines, a wildcard compose's pairs and a list run's lines (side by side, Image 2 on the left).
+TEST(Execute, RunsOfManyJobsUseTheLayoutSet) {
+    TempDir dir;
+    for (const char* name : {"A_1.BMP", "A_2.BMP", "B_1.BMP", "B_2.BMP"}) WriteBmp(dir / name, 4, 2, name[2] - '0');
+    test::WriteText(dir / "ones.ifl", dir / "A_1.BMP\n" + dir / "B_1.BMP\n");
+    test::WriteText(dir / "twos.ifl", dir / "A_2.BMP\n" + dir / "B_2.BMP\n");
+    test::WriteText(dir / "run.cmd", "ls s+ ti\nf1" + dir / "A_1.BMP f2" + dir / "A_2.BMP fc r\n");
+    const image::ImageBuffer image1 = test::ReadImageFile(dir / "A_1.BMP"), image2 = test::ReadImageFile(dir / "A_2.BMP");
+    for (const std::string& line : {"fc" + dir / "run.cmd r", "ls s+ ti fc f1" + dir / "*_1.BMP f2 r",
+                                    "ls s+ ti fc f1" + dir / "ones.ifl f2" + dir / "twos.ifl r"}) {
+        SCOPED_TRACE(line);
+        HeadlessApp app;
+        app.backend().readsFilesForDisplay = false;
+        std::string options = line;
+        ApplyOptions(app.services(), options);
+        EXPECT_EQ(app.errors(), Strings{});
+        const image::ImageBuffer composite = test::ReadImageFile(dir / "A_1_C.BMP");
+        ASSERT_EQ(composite.width, 8);
+        ASSERT_EQ(composite.height, 2);
+        for (int r = 0; r < 2; ++r) {
+            EXPECT_TRUE(std::equal(image2.row(r), image2.row(r) + 12, composite.row(r)));
+            EXPECT_TRUE(std::equal(image1.row(r), image1.row(r) + 12, composite.row(r) + 12));
+        }
+        std::remove((dir / "A_1_C.BMP").c_str());
     }
 }
 

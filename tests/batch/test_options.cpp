@@ -44,10 +44,13 @@ TEST(ApplyOptions, Tokens) {
         Strings names;       // Composite, Image 1, Image 2 afterwards
         bool showErrors = true;
         platform::RowParity parity = platform::RowParity::Anywhere;
+        ops::LayoutSetting layout = {};
     };
     const Strings none = {"", "", ""};
     constexpr auto kEven = platform::RowParity::Even;
     constexpr auto kOdd = platform::RowParity::Odd;
+    constexpr auto kAnywhere = platform::RowParity::Anywhere;
+    using ops::LayoutId;
     const Case cases[] = {
         {"c+", {kVerifySave}, none},
         {"C+", {kVerifySave}, none},
@@ -83,6 +86,25 @@ TEST(ApplyOptions, Tokens) {
         {"podd", {}, none, true, kOdd},
         {"pe pn", {}, none},
         {"po px p", {}, none, true, kOdd},
+        // Layouts: 'l' and the longest letters of a layout the token holds; swap eyes s+ and s-.
+        {"lc", {}, none, true, kAnywhere, {LayoutId::Columns, false}},
+        {"LK", {}, none, true, kAnywhere, {LayoutId::Checkerboard, false}},
+        {"ls lo", {}, none, true, kAnywhere, {LayoutId::OverUnder, false}},
+        {"lside", {}, none, true, kAnywhere, {LayoutId::SideBySide, false}},
+        {"la", {}, none, true, kAnywhere, {LayoutId::RedCyan, false}},
+        {"lad", {}, none, true, kAnywhere, {LayoutId::RedCyan, false}},
+        {"LaX", {}, none, true, kAnywhere, {LayoutId::RedCyan, false}},
+        {"lag", {}, none, true, kAnywhere, {LayoutId::RedCyanGrey, false}},
+        {"lAh", {}, none, true, kAnywhere, {LayoutId::RedCyanHalf, false}},
+        {"lac", {}, none, true, kAnywhere, {LayoutId::RedCyanColour, false}},
+        {"lm", {}, none, true, kAnywhere, {LayoutId::GreenMagenta, false}},
+        {"ly", {}, none, true, kAnywhere, {LayoutId::AmberBlue, false}},
+        {"lc lr", {}, none},
+        {"lc l lx l1", {}, none, true, kAnywhere, {LayoutId::Columns, false}},
+        {"s+", {}, none, true, kAnywhere, {LayoutId::Rows, true}},
+        {"s+ ls", {}, none, true, kAnywhere, {LayoutId::SideBySide, true}},
+        {"s+ s-", {}, none},
+        {"s+ sx s S", {}, none, true, kAnywhere, {LayoutId::Rows, true}},
         {"", {}, none},
     };
     for (const Case& c : cases) {
@@ -96,6 +118,7 @@ TEST(ApplyOptions, Tokens) {
         EXPECT_EQ((Strings{app.field(kEditComposite), app.field(kEditImage1), app.field(kEditImage2)}), c.names);
         EXPECT_EQ(app.state().showErrors, c.showErrors);
         EXPECT_EQ(app.state().rowParity, c.parity);
+        EXPECT_EQ(app.dlg().Layout(), c.layout);
         EXPECT_EQ(app.errors(), Strings{});
         EXPECT_FALSE(app.window().closed);
     }
@@ -217,7 +240,7 @@ TEST(ApplyCommandLine, ExitRule) {
         WriteBmp(dir / "A.BMP", 4, 4);
         HeadlessApp app;
         app.backend().readsFilesForDisplay = false;
-        app.dlg().m_keepRunning = false;
+        app.dlg().StopRun();
         app.state().exitCode = c.presetExitCode;
         std::string line = c.line;
         if (const size_t at = line.find("{dir}"); at != std::string::npos) line.replace(at, 5, dir.path());

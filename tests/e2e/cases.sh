@@ -137,11 +137,12 @@ client_is() { local g=($(geometry "$1")); [ "${g[2]}x${g[3]}" = "$2" ]; }
 
 # A small frame's window at a scale factor shows no scroll bar: the whole client is the image,
 # also where the size is an odd number of device pixels (at 1.5 not a whole number of logical ones).
+# The screen is wide enough for the dialog, centred at the first start, to leave the window free.
 step_small_frame_no_bars() {
   local size=${2:-200x150} w
   image A_1.BMP "$size" 1
   image A_2.BMP "$size" 2
-  start_x "$WM" 1280x800 "$1"
+  start_x "$WM" 1600x900 "$1"
   vx f1A_1.BMP f2A_2.BMP v1+
   w=$(window "Image 1 \\(${size}x24\\)")
   wait_for "a $size client" client_is "$w" "$size"

@@ -397,10 +397,11 @@ TEST(JpegFormat, UncodableSizeFailsWithLibraryMessage) {
 TEST(JpegEncode, MemoryCodingMatchesDirectWrite) {
     TempDir dir;
     for (const auto& [w, h] : {std::pair{1, 1}, {5, 3}, {37, 29}, {64, 48}}) {
-        for (const bool composite : {false, true}) {
-            SCOPED_TRACE(testing::Message() << w << " x " << h << (composite ? " Composite" : ""));
+        for (const image::ChromaSampling chroma : {image::ChromaSampling::k2x2, image::ChromaSampling::k2x1,
+                                                   image::ChromaSampling::k1x2, image::ChromaSampling::k1x1}) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h << " chroma " << static_cast<int>(chroma));
             const image::ImageBuffer image = MakeImage(w, h, Texture);
-            const image::WriteOptions options{.composite = composite};
+            const image::WriteOptions options{.chroma = chroma};
             ASSERT_TRUE(WriteJpeg(dir / "DIRECT.JPG", h, w, image.pixels.data(), image::ErrorSink::Shown(), options));
             const Bytes direct = test::ReadFile(dir / "DIRECT.JPG");
 

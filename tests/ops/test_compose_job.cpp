@@ -4,6 +4,7 @@
 
 #include "image/format_registry.h"
 #include "ops/compose_job.h"
+#include "ops/layout.h"
 #include "platform/error_box.h"
 #include "platform/fs.h"
 #include "support/files.h"
@@ -76,7 +77,7 @@ TEST(ComposeJob, EndStates) {
         t.Run("", c.image1, image2, c.function);
         const std::string error = c.error ? t.Expand(c.error, "", c.image1, image2) : "";
         t.ExpectEnd(c.error ? &error : nullptr, c.lastMessage);
-        EXPECT_EQ(t.app.dlg().m_keepRunning, c.keepRunning);
+        EXPECT_EQ(t.app.dlg().KeepRunning(), c.keepRunning);
         EXPECT_EQ(test::PathExists(t.dir / "A_1_C.BMP"), c.written);
         for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(t.Shown(static_cast<ops::FrameSlot>(slot)), (c.slotsShown >> slot & 1) != 0) << slot;
     }
@@ -132,7 +133,7 @@ TEST(ComposeJob, SavePolicy) {
         EXPECT_TRUE(t.AllAnswersUsed());
         EXPECT_EQ(t.app.errors(), Strings{});
         EXPECT_EQ(t.app.messageLines().back(), "Finished");
-        EXPECT_EQ(t.app.dlg().m_keepRunning, c.keepRunning);
+        EXPECT_EQ(t.app.dlg().KeepRunning(), c.keepRunning);
 
         if (c.composite == kAbsent) {
             EXPECT_FALSE(test::PathExists(t.dir / "C.BMP"));
@@ -176,7 +177,7 @@ TEST(ComposeJob, HiddenErrorsStillAskQuestions) {
     t.Run("", "missing.bmp", "a_2.bmp");
     EXPECT_EQ(t.app.errors(), Strings{});
     EXPECT_EQ(t.app.messageLines().back(), "ERROR");
-    EXPECT_FALSE(t.app.dlg().m_keepRunning);
+    EXPECT_FALSE(t.app.dlg().KeepRunning());
 
     ComposeRun u;
     u.app.state().showErrors = false;
@@ -250,7 +251,7 @@ TEST(ComposeJob, FailedSaveKeepsTheSources) {
     t.Run("C.BMP");
     EXPECT_FALSE(t.app.errors().empty());  // the format's own report
     EXPECT_EQ(t.app.messageLines().back(), "ERROR");
-    EXPECT_FALSE(t.app.dlg().m_keepRunning);
+    EXPECT_FALSE(t.app.dlg().KeepRunning());
     EXPECT_EQ(t.app.questions(), Strings{});
     EXPECT_TRUE(test::PathExists(t.dir / "a_1.bmp"));
     EXPECT_TRUE(test::PathExists(t.dir / "a_2.bmp"));
@@ -267,26 +268,28 @@ TEST(ComposeJob, SourceWrittenOverIsNotDeleted) {
     EXPECT_EQ(t.app.questions(), Strings{});
 }
 
+// A frame of one colour.
+image::ImageBuffer Solid(int width, int height, uint8_t b, uint8_t g, uint8_t r) {
+    image::ImageBuffer image = test::AllocateImage(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            image.row(y)[3 * x] = b;
+            image.row(y)[3 * x + 1] = g;
+            image.row(y)[3 * x + 2] = r;
+        }
+    return image;
+}
+
 // A JPEG Composite keeps each row's colours: chroma is never averaged across the rows of the two
 // frames (luma sampled 2 x 1, chroma 1 x 1), so a red and a blue frame read back red and blue.
 TEST(ComposeJob, JpegCompositeRowsKeepTheirColours) {
-    const auto solid = [](int width, int height, uint8_t b, uint8_t g, uint8_t r) {
-        image::ImageBuffer image = test::AllocateImage(width, height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                image.row(y)[3 * x] = b;
-                image.row(y)[3 * x + 1] = g;
-                image.row(y)[3 * x + 2] = r;
-            }
-        return image;
-    };
     for (int function : {ops::kFunctionInsert, ops::kFunctionOverwrite}) {
         SCOPED_TRACE(function);
         ComposeRun t;
-        WriteImageFile(t.dir / "a_1.bmp", solid(24, 17, 0, 0, 255));  // red
-        WriteImageFile(t.dir / "a_2.bmp", solid(24, 16, 255, 0, 0));  // blue
+        WriteImageFile(t.dir / "a_1.bmp", Solid(24, 17, 0, 0, 255));  // red
+        WriteImageFile(t.dir / "a_2.bmp", Solid(24, 16, 255, 0, 0));  // blue
         t.Run("c.jpg", "a_1.bmp", "a_2.bmp", function);
-        ASSERT_TRUE(t.app.dlg().m_keepRunning);
+        ASSERT_TRUE(t.app.dlg().KeepRunning());
         const test::Bytes file = test::ReadFile(t.dir / "C.JPG");
         size_t sof = 0;
         while (sof + 18 < file.size() && !(file[sof] == 0xFF && file[sof + 1] == 0xC0)) ++sof;
@@ -304,6 +307,59 @@ TEST(ComposeJob, JpegCompositeRowsKeepTheirColours) {
                 const int b = p[0], g = p[1], r = p[2];
                 ASSERT_LE(std::abs(b - (red ? 0 : 255)) + std::abs(g) + std::abs(r - (red ? 255 : 0)), 24)
                     << "row " << y << " x " << x << ": " << b << " " << g << " " << r;
+            }
+        }
+    }
+}
+
+// A JPEG Composite of a red and a blue frame reads back red and blue pixel for pixel in every
+// layout: its chroma sampling keeps every colour sample inside one eye, at odd sizes too (the
+// seam of side by side and over-under in the middle of a sample of the library's default).
+TEST(ComposeJob, JpegCompositeKeepsEachEyesColoursInEveryLayout) {
+    // Which frame's place a Composite pixel belongs to, in an Insert Composite of w × h frames.
+    const struct {
+        ops::LayoutId layout;
+        uint8_t sampling;  // of luma, in the file's frame header: 2 across and 1 down is 0x21
+        bool (*first)(int x, int y, int w, int h);
+    } cases[] = {
+        {ops::LayoutId::Rows, 0x21, [](int, int y, int, int) { return y % 2 == 0; }},
+        {ops::LayoutId::Columns, 0x11, [](int x, int, int, int) { return x % 2 == 0; }},
+        {ops::LayoutId::Checkerboard, 0x11, [](int x, int y, int, int) { return (x + y) % 2 == 0; }},
+        {ops::LayoutId::SideBySide, 0x12, [](int x, int, int w, int) { return x < w; }},
+        {ops::LayoutId::OverUnder, 0x21, [](int, int y, int, int h) { return y < h; }},
+        {ops::LayoutId::RedCyan, 0x11, nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const bool swap : {false, true}) {
+            SCOPED_TRACE(testing::Message() << ops::LayoutOf(c.layout).word << (swap ? " swapped" : ""));
+            ComposeRun t;
+            const int w = 23, h = 17;
+            WriteImageFile(t.dir / "a_1.bmp", Solid(w, h, 0, 0, 255));  // red
+            WriteImageFile(t.dir / "a_2.bmp", Solid(w, h, 255, 0, 0));  // blue
+            t.app.dlg().SetLayout({c.layout, swap});
+            t.Run("c.jpg");
+            ASSERT_TRUE(t.app.dlg().KeepRunning());
+            const test::Bytes file = test::ReadFile(t.dir / "C.JPG");
+            size_t sof = 0;
+            while (sof + 18 < file.size() && !(file[sof] == 0xFF && file[sof + 1] == 0xC0)) ++sof;
+            ASSERT_LT(sof + 18, file.size());
+            EXPECT_EQ(file[sof + 11], c.sampling);
+            EXPECT_EQ(file[sof + 14], 0x11);
+            EXPECT_EQ(file[sof + 17], 0x11);
+            if (!c.first) continue;
+            const image::ImageBuffer composite = ReadImageFile(t.dir / "C.JPG");
+            // The other eye's colour stays out of every pixel (the library's 2 x 2 sampling lets in
+            // over 100 levels of it in each of these layouts; the luma of a pattern changing at
+            // every pixel costs the checkerboard up to 30 of its own).
+            for (int y = 0; y < composite.height; ++y) {
+                for (int x = 0; x < composite.width; ++x) {
+                    const bool red = c.first(x, y, w, h) != swap;
+                    const uint8_t* p = composite.row(y) + 3 * x;
+                    const int own = red ? p[2] : p[0], other = red ? p[0] : p[2];
+                    ASSERT_LE(other, 40) << x << ", " << y;
+                    ASSERT_GE(own, 215) << x << ", " << y;
+                    ASSERT_LE(p[1], 40) << x << ", " << y;
+                }
             }
         }
     }

@@ -36,6 +36,7 @@ struct Case {
     int options;
     std::vector<platform::Answer> answers;
     int failingAllocation;  // 0: none
+    ops::LayoutSetting layout = {};
 };
 
 // scale multiplies the sources' sizes (45 × 34 and 45 × 17 pixels).
@@ -52,6 +53,7 @@ Outcome RunWithBudget(const Case& c, int budget, int scale = 1) {
             test::WriteImageFile(path, test::TaggedImage(45 * scale, (k == 0 ? 34 : 17) * scale, k));
     }
     SetOptions(t.app.dlg(), c.options);
+    t.app.dlg().SetLayout(c.layout);
     t.Script(c.answers);
     t.app.AllowUnscriptedQuestions();
     platform::FailPixelAllocationForTest(c.failingAllocation);
@@ -78,7 +80,7 @@ Outcome RunWithBudget(const Case& c, int budget, int scale = 1) {
         out.slots.push_back(t.app.slot(slot).imagesInstalled);
         out.slots.push_back(t.app.slot(slot).imageHeight);
     }
-    out.keepRunning = t.app.dlg().m_keepRunning;
+    out.keepRunning = t.app.dlg().KeepRunning();
     for (const std::string& name : test::ListDir(t.dir.path())) out.files[name] = test::ReadFile(t.dir / name);
     return out;
 }
@@ -140,6 +142,33 @@ TEST(JobThreads, SameOutcomeForEveryBudget) {
             EXPECT_EQ(many.keepRunning, one.keepRunning);
             EXPECT_TRUE(many.files == one.files);
         }
+    }
+    ops::SetJobThreadBudget(saved);
+}
+
+// The coding workers make each layout's rows as the block routines do: a JPEG Composite and JPEG
+// frames hold the same bytes whatever the budget, in every layout, with the eyes swapped too
+// (45 pixels wide: odd sizes and padding in every row).
+TEST(JobThreads, SameBytesForEveryBudgetInEveryLayout) {
+    std::vector<Case> cases;
+    for (const ops::Layout& layout : ops::Layouts()) {
+        for (const bool swap : {false, true}) {
+            const ops::LayoutSetting setting{layout.id, swap};
+            for (const int f : {ops::kFunctionInsert, ops::kFunctionOverwrite})
+                cases.push_back({layout.word, true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, f, 0, {}, 0, setting});
+            if (!layout.frame) continue;
+            for (const int f : {ops::kFunctionNone, ops::kFunctionDuplicate, ops::kFunctionAverage})
+                cases.push_back({layout.word, false, {"c.jpg", "", ""}, {"c.jpg", "f_1.jpg", "f_2.jpg"}, f, 0, {}, 0, setting});
+        }
+    }
+    const int saved = ops::JobThreadBudget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << (c.layout.swapEyes ? " swapped" : "") << " function " << c.function);
+        const Outcome one = RunWithBudget(c, 1);
+        ASSERT_EQ(one.errors, std::vector<std::string>{});
+        const Outcome many = RunWithBudget(c, 3);
+        EXPECT_EQ(many.progress, one.progress);
+        EXPECT_TRUE(many.files == one.files);
     }
     ops::SetJobThreadBudget(saved);
 }

@@ -114,7 +114,7 @@ JobOutcome RunJob(bool compose, int budget, int64_t pixels, int failingAllocatio
         RunSplitJob(t.app.services(), request);
     platform::FailPixelAllocationForTest(0);
     ops::SetJobThreadBudget(saved);
-    JobOutcome out{t.app.errors(), t.app.dlg().m_keepRunning, test::ListDir(t.dir.path())};
+    JobOutcome out{t.app.errors(), t.app.dlg().KeepRunning(), test::ListDir(t.dir.path())};
     const std::string folder = platform::UpperAscii(t.dir.path());
     for (std::string& text : out.errors)
         for (size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "@");

@@ -46,14 +46,16 @@ Want Avg(int a, int b) { return {a, b}; }
 
 enum Routine { kSeparate, kDuplicate, kAverage };
 const char* kRoutineNames[] = {"Separate", "Duplicate", "Average"};
+constexpr ops::Fill kFills[] = {ops::Fill::None, ops::Fill::Duplicate, ops::Fill::Average};
+
+// The rows layout's split of a Composite of the given height.
+ops::SplitGeometry RowsSplit(Routine routine, int64_t height) {
+    return ops::SplitGeometryOf({}, kFills[routine], {kWidth, height});
+}
 
 void RunRoutine(Routine routine, const Block& source, Block& target, int64_t height, int which,
                 const ops::RowProgress& progress = nullptr) {
-    switch (routine) {
-        case kSeparate: ops::SeparateRows(source.data(), target.data(), kStride, height, which, progress); break;
-        case kDuplicate: ops::DuplicateRows(source.data(), target.data(), kStride, height, which, progress); break;
-        case kAverage: ops::AverageRows(source.data(), target.data(), kStride, height, which, progress); break;
-    }
+    ops::SplitRows(RowsSplit(routine, height), which, source.data(), target.data(), progress);
 }
 
 TEST(RowRoutines, FrameRowsForEachModeAndFrame) {
@@ -87,7 +89,7 @@ TEST(RowRoutines, FrameRowsForEachModeAndFrame) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << kRoutineNames[c.routine] << " height " << c.height << " frame " << c.which);
-        const int64_t frameHeight = ops::SplitFrameHeight(c.routine == kSeparate, c.height, c.which);
+        const int64_t frameHeight = RowsSplit(c.routine, c.height).frames[c.which].height;
         ASSERT_EQ(frameHeight, static_cast<int64_t>(c.rows.size()));
         const Block source = Composite(c.height);
         Block target(static_cast<size_t>(frameHeight * kStride) + kStride, 0xEE);  // one guard row
@@ -178,8 +180,10 @@ TEST(ComposeRows, InsertAndOverwriteMapping) {
         const int64_t height = static_cast<int64_t>(c.rows.size());
         Block target(static_cast<size_t>(height * kStride));
         std::vector<int> progress;
-        ops::ComposeRows(image1.data(), image2.data(), target.data(), kStride, c.h2, height, c.insert,
-                    [&progress](int p) { progress.push_back(p); });
+        const ops::ComposeGeometry g = ops::ComposeGeometryOf(
+            {}, c.insert ? ops::Build::Insert : ops::Build::Overwrite, {kWidth, c.h1}, {kWidth, c.h2});
+        ASSERT_EQ(g.composite, (ops::Size{kWidth, height}));
+        ops::ComposeRows(g, {image1.data(), image2.data()}, target.data(), [&progress](int p) { progress.push_back(p); });
         for (int64_t i = 0; i < height; ++i) {
             const Source& s = c.rows[i];
             EXPECT_EQ(Row(target, i), Row(s.frame == 1 ? image1 : image2, s.row)) << "row " << i;
@@ -193,10 +197,11 @@ TEST(ComposeRows, InsertAndOverwriteMapping) {
 TEST(ComposeRows, SeparatingAnInsertCompositeGivesTheFramesBack) {
     const Block image1 = Frame(4, 0), image2 = Frame(4, 1);
     Block composite(8 * kStride);
-    ops::ComposeRows(image1.data(), image2.data(), composite.data(), kStride, 4, 8, true);
+    ops::ComposeRows(ops::ComposeGeometryOf({}, ops::Build::Insert, {kWidth, 4}, {kWidth, 4}),
+                     {image1.data(), image2.data()}, composite.data());
     Block back1(4 * kStride), back2(4 * kStride);
-    ops::SeparateRows(composite.data(), back1.data(), kStride, 8, 0);
-    ops::SeparateRows(composite.data(), back2.data(), kStride, 8, 1);
+    RunRoutine(kSeparate, composite, back1, 8, 0);
+    RunRoutine(kSeparate, composite, back2, 8, 1);
     EXPECT_EQ(back1, image1);
     EXPECT_EQ(back2, image2);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 
 #include "image/format_registry.h"
@@ -70,7 +71,7 @@ TEST(SplitJob, EndStates) {
         t.Run(composite, c.image1, "f_2.bmp", c.function);
         const std::string error = c.error ? t.Expand(c.error, composite, c.image1, "f_2.bmp") : "";
         t.ExpectEnd(c.error ? &error : nullptr, c.lastMessage);
-        EXPECT_EQ(t.app.dlg().m_keepRunning, c.keepRunning);
+        EXPECT_EQ(t.app.dlg().KeepRunning(), c.keepRunning);
         EXPECT_EQ(test::PathExists(t.dir / "F_1.BMP"), c.written);
         EXPECT_EQ(test::PathExists(t.dir / "F_2.BMP"), c.written);
         EXPECT_EQ(t.Shown(ops::kSlotComposite), c.compositeShown);
@@ -85,7 +86,7 @@ TEST(SplitJob, NameTooLongIsRefusedBeforeAnything) {
     t.Run(composite, "", "");
     EXPECT_EQ(t.app.errors(), Strings{"Name too long: '" + t.Name(composite.substr(0, composite.size() - 4)) + "_1.BMP'"});
     EXPECT_EQ(t.app.messageLines(), (Strings{"Executing....", "ERROR"}));
-    EXPECT_FALSE(t.app.dlg().m_keepRunning);
+    EXPECT_FALSE(t.app.dlg().KeepRunning());
     EXPECT_EQ(t.Fields(), (Strings{"", "", ""}));
     EXPECT_FALSE(t.Shown(ops::kSlotComposite));
     EXPECT_EQ(test::ListDir(t.dir.path()).size(), 1u);
@@ -184,7 +185,7 @@ TEST(SplitJob, SavePolicy) {
         EXPECT_TRUE(t.AllAnswersUsed());
         EXPECT_EQ(t.app.errors(), Strings{});
         EXPECT_EQ(t.app.messageLines().back(), "Finished");
-        EXPECT_EQ(t.app.dlg().m_keepRunning, c.keepRunning);
+        EXPECT_EQ(t.app.dlg().KeepRunning(), c.keepRunning);
         const Frame frames[2] = {c.frame1, c.frame2};
         for (int k = 0; k < 2; ++k) {
             const std::string file = t.dir / (k == 0 ? "F_1.BMP" : "F_2.BMP");
@@ -253,7 +254,7 @@ TEST(SplitJob, DerivedFrameNames) {
     EXPECT_EQ(u.Fields(), (Strings{u.Name("shot"), u.Name("SHOT_1"), u.Name("SHOT_2")}));
     EXPECT_EQ(u.app.errors(), Strings{"File type mismatch: '" + u.Name("SHOT_1") + "' does not end in .TGA, .JPG, .JPEG, .BMP, .PNG"});
     EXPECT_EQ(u.app.messageLines().back(), "Finished");
-    EXPECT_TRUE(u.app.dlg().m_keepRunning);
+    EXPECT_TRUE(u.app.dlg().KeepRunning());
 }
 
 TEST(SplitJob, FailedSaveKeepsTheComposite) {
@@ -264,7 +265,7 @@ TEST(SplitJob, FailedSaveKeepsTheComposite) {
     t.Run();
     EXPECT_FALSE(t.app.errors().empty());
     EXPECT_EQ(t.app.messageLines().back(), "ERROR");
-    EXPECT_FALSE(t.app.dlg().m_keepRunning);
+    EXPECT_FALSE(t.app.dlg().KeepRunning());
     EXPECT_EQ(t.app.questions(), Strings{});
     EXPECT_TRUE(test::PathExists(t.dir / "c.bmp"));
     EXPECT_TRUE(test::PathExists(t.dir / "F_2.BMP"));  // the other frame is still saved
@@ -279,6 +280,41 @@ TEST(SplitJob, CompositeWrittenOverIsNotDeleted) {
     EXPECT_EQ(ReadImageFile(t.dir / "c.bmp").height, 2);
     EXPECT_TRUE(test::PathExists(t.dir / "F_2.BMP"));
     EXPECT_EQ(t.app.questions(), Strings{});
+}
+
+// Frames that would be written to one file lose one of them (and with Delete Src the Composite
+// too): refused before anything is written, however the two names reach the file.
+TEST(SplitJob, FramesNamingOneFileAreRefused) {
+    const struct {
+        const char* what;
+        const char* image1;
+        const char* image2;
+        bool exists;  // the file is there before the job
+    } cases[] = {
+        {"the same name", "f.bmp", "f.bmp", false},
+        {"the same name, the file there", "f.bmp", "f.bmp", true},
+        {"through another folder", "sub/../f.bmp", "f.bmp", false},
+        {"another spelling of its folder", "./f.bmp", "f.bmp", true},
+        {"a second name of the file", "f.bmp", "link.bmp", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SplitRun t;
+        t.Composite(4);
+        ASSERT_EQ(mkdir((t.dir / "SUB").c_str(), 0700), 0);
+        if (c.exists) {
+            WriteImageFile(t.dir / "F.BMP", TaggedImage(1, 1, 3));
+            ASSERT_EQ(link((t.dir / "F.BMP").c_str(), (t.dir / "LINK.BMP").c_str()), 0);
+        }
+        const Strings before = test::ListDir(t.dir.path());
+        SetOptions(t.app.services(), kDelete);
+        t.Run("c.bmp", c.image1, c.image2);
+        const std::string error = "Image 1 and Image 2 name the same file";
+        t.ExpectEnd(&error, "ERROR");
+        EXPECT_FALSE(t.app.dlg().KeepRunning());
+        EXPECT_FALSE(t.Shown(ops::kSlotComposite));
+        EXPECT_EQ(test::ListDir(t.dir.path()), before);
+    }
 }
 
 // Compose two frames and split the Composite back, through real files of each format. BMP and

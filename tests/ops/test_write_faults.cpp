@@ -351,7 +351,7 @@ void RunJobWithFailingSave(const JobCase& c) {
         else
             RunSplitJob(app.services(), app.services().Request(upper(sources[0]), upper(outputs[0]), upper(outputs[1]), ops::kFunctionNone));
         // The failure stops the run and is reported; nothing asked about deleting.
-        const bool ok = !app.services().m_keepRunning && app.errorCount() > 0 && !app.errors().empty() &&
+        const bool ok = !app.services().KeepRunning() && app.errorCount() > 0 && !app.errors().empty() &&
                         app.questions().empty();
         return ok ? 0 : 1;
     });

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFrame>
@@ -30,7 +31,9 @@
 #include "platform/qt/qt_backend.h"
 #include "support/files.h"
 #include "support/images.h"
+#include "ops/layout.h"
 #include "ui/dialog_templates.h"
+#include "ui/main_dlg.h"
 #include "ui/startup.h"
 
 namespace vx {
@@ -150,7 +153,7 @@ TEST(QtDialog, BuildsTemplate102) {
     QtBackend backend(ui::ProgramTemplates());
     const platform::DialogTemplate& t = ui::MainDialogTemplate();
     QWidget* dialog = backend.dialog().widget();
-    EXPECT_EQ(dialog->size(), QSize(524, 284));
+    EXPECT_EQ(dialog->size(), QSize(672, 284));
     int boxes = 0;
     for (size_t i = 0; i < t.controlCount; ++i) {
         const platform::ControlTemplate& c = t.controls[i];
@@ -183,12 +186,12 @@ TEST(QtDialog, BuildsTemplate102) {
         const QPoint centre = CentreOf(c);
         EXPECT_EQ(backend.dialog().ControlAt({int(centre.x() * ratio), int(centre.y() * ratio)}), c.id);
     }
-    EXPECT_EQ(boxes, 5);
-    int raised = 0;  // Execute and the three outer group boxes
+    EXPECT_EQ(boxes, 6);
+    int raised = 0;  // Execute and the four outer group boxes
     for (QFrame* f : dialog->findChildren<QFrame*>())
         if (f->objectName().startsWith(QLatin1String("edge")) && f->frameShadow() == QFrame::Raised) ++raised;
-    EXPECT_EQ(raised, 4);
-    EXPECT_EQ(dialog->findChildren<QGroupBox*>().size(), 5);
+    EXPECT_EQ(raised, 5);
+    EXPECT_EQ(dialog->findChildren<QGroupBox*>().size(), 6);
     EXPECT_EQ(backend.dialog().ControlAt({1, 1}), 0);
     EXPECT_TRUE(Control<QPushButton>(backend, ui::ctl::kExecute)->isDefault());
     for (int id = ui::ctl::kDisplayComposite; id <= ui::ctl::kVerifySave; ++id) {
@@ -232,6 +235,31 @@ TEST(QtDialog, RadiosSetDirectlyStayTogetherAndAClickClearsTheOthers) {
         d.SetControlText(ui::ctl::kEditImage1, "");
         QTest::keyClicks(Control<QLineEdit>(s.backend, ui::ctl::kEditImage1), "abcdef");
         EXPECT_EQ(s.Field(ui::ctl::kEditImage1), "abcd");
+    });
+}
+
+// The Layout drop-down: the choices the logic gives, none delivered while the logic sets one, and
+// a user's choice with the keyboard reaching the logic.
+TEST(QtDialog, TheLayoutDropDownTakesTheUsersChoice) {
+    QtSession s;
+    s.Run([&] {
+        auto& d = s.backend.dialog();
+        auto* box = Control<QComboBox>(s.backend, ui::ctl::kLayout);
+        ASSERT_EQ(box->count(), static_cast<int>(ops::Layouts().size()));
+        EXPECT_EQ(box->itemText(1).toStdString(), ops::Layouts()[1].name);
+        EXPECT_EQ(d.ChoiceIndex(ui::ctl::kLayout), 0);
+        ui::CMainDlg& dlg = s.session.dlg();
+        dlg.SetLayout({ops::Layouts()[2].id, true});
+        EXPECT_EQ(box->currentIndex(), 2);
+        EXPECT_TRUE(Control<QPushButton>(s.backend, ui::ctl::kSwapEyes)->isChecked());
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(dlg.Layout(), (ops::LayoutSetting{ops::Layouts()[3].id, true}));
+        QTest::mouseClick(Control<QPushButton>(s.backend, ui::ctl::kSwapEyes), Qt::LeftButton);
+        EXPECT_FALSE(dlg.Layout().swapEyes);
+        d.EnableControl(ui::ctl::kLayout, false);
+        EXPECT_FALSE(d.IsControlEnabled(ui::ctl::kLayout));
+        EXPECT_FALSE(box->isEnabled());
     });
 }
 
@@ -456,9 +484,9 @@ TEST(QtDialog, RightClickOnTheDialogOpensTheWindowMenuWithAbout) {
 TEST(QtDialog, OuterRectIsTheClientAndTheFixedFrame) {
     QtBackend backend(ui::ProgramTemplates());
     backend.dialog().Move(100, 50, 1, 1);  // the size stays
-    EXPECT_EQ(backend.dialog().widget()->geometry(), QRect(104, 73, 524, 284));
+    EXPECT_EQ(backend.dialog().widget()->geometry(), QRect(104, 73, 672, 284));
     const platform::Rect r = backend.dialog().OuterRect();
-    EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{100, 50, 632, 361}));
+    EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{100, 50, 780, 361}));
 }
 
 TEST(QtDialog, TheRunsWaitPointerCoversTheNameFieldsToo) {

@@ -38,7 +38,7 @@ HeadlessApp::HeadlessApp() {
     m_session = std::make_unique<ui::MainSession>(m_backend);
     dlg().PrepareDialog();
     m_backend.messageLines.clear();
-    dlg().m_keepRunning = true;
+    dlg().StartRun();
     m_backend.SetHandler(&dlg());
 }
 

@@ -3,7 +3,7 @@
 // the dialog services (jobs, the Execute driver, the option language).
 //
 // The dialog is as after its initialisation, but without settings file and command line:
-// showErrors set, m_keepRunning set, every button off, empty names, the three display windows
+// showErrors set, the run started (KeepRunning), every button off, empty names, the three display windows
 // hidden with their first titles, work area (0, 0, 1920, 1023). The run state is the fixture's
 // own (state()), made by the same MainSession as the program's, VELLAMORIX_CONFIG_DIR points at
 // a fresh folder, and platform::ExitAtOnce throws ExitCalled instead of ending the test.

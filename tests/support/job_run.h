@@ -77,7 +77,7 @@ struct JobRun {
         }
     }
 
-    HeadlessApp app;  // g_showErrors and m_keepRunning set
+    HeadlessApp app;  // g_showErrors set and the run started
     TempDir dir;
 };
 

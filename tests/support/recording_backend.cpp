@@ -124,6 +124,13 @@ void RecordingBackend::Click(int id) {
     if (Handler()) Handler()->OnCommand(id);
 }
 
+void RecordingBackend::Choose(int id, int index) {
+    auto it = dialog.controls.find(id);
+    if (it == dialog.controls.end() || !it->second.enabled || it->second.kind != ControlKind::DropDown) return;
+    dialog.SetChoice(id, index);
+    if (Handler()) Handler()->OnCommand(id);
+}
+
 void RecordingBackend::PressEsc() {
     if (Handler()) Handler()->OnCancel();
 }

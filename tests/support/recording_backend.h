@@ -85,6 +85,8 @@ public:
     // dialog's client area is taken to start at the outer rectangle's corner plus the frame), a
     // window-menu command.
     void Click(int id);
+    // A user's choice of item index in a drop-down (delivered as a command when it is enabled).
+    void Choose(int id, int index);
     void PressEsc();
     void PressEnter();
     void DropFiles(platform::Point client, const std::vector<std::string>& paths);

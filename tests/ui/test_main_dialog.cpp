@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/options.h"
+#include "ops/layout.h"
 #include "platform/error_box.h"
 #include "platform/headless/console_backend.h"
 #include "platform/help_file.h"
@@ -392,6 +393,44 @@ TEST(HelpFile, EveryControlOfTheMainDialogHasATopic) {
                   platform::HelpLookup::Found)
             << t.controls[i].id;
     }
+}
+
+// The Layout topic names every layout the drop-down offers, so the help and the table stay one.
+TEST(HelpFile, TheLayoutTopicNamesEveryLayout) {
+    std::string text;
+    ASSERT_EQ(platform::ReadHelpTopic(kHelpFile, ui::ctl::kLayout, text), platform::HelpLookup::Found);
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    std::string flat;  // runs of spaces as one, as a line break between two words reads
+    for (char c : text)
+        if (c != ' ' || flat.empty() || flat.back() != ' ') flat.push_back(c);
+    for (const ops::Layout& layout : ops::Layouts()) EXPECT_NE(flat.find(layout.name), std::string::npos) << layout.name;
+    ASSERT_EQ(platform::ReadHelpTopic(kHelpFile, ui::ctl::kSwapEyes, text), platform::HelpLookup::Found);
+}
+
+// The Layout drop-down lists the table's layouts in order and starts at rows, the Swap eyes
+// switch off; a user's choice and click set them, and the option tokens and the settings set
+// them directly.
+TEST(MainDialog, LayoutDropDownAndSwapEyesSwitch) {
+    HeadlessApp app;
+    std::vector<std::string> names;
+    for (const ops::Layout& layout : ops::Layouts()) names.push_back(layout.name);
+    EXPECT_EQ(app.window().controls[ui::ctl::kLayout].choices, names);
+    EXPECT_EQ(app.window().ChoiceIndex(ui::ctl::kLayout), 0);
+    EXPECT_EQ(app.field(ui::ctl::kLayout), "");
+    EXPECT_EQ(app.dlg().Layout(), ops::LayoutSetting{});
+
+    app.backend().Choose(ui::ctl::kLayout, 3);
+    app.backend().Click(ui::ctl::kSwapEyes);
+    EXPECT_EQ(app.dlg().Layout(), (ops::LayoutSetting{ops::Layouts()[3].id, true}));
+    app.dlg().SetLayout({ops::LayoutId::AmberBlue, false});
+    EXPECT_EQ(app.window().ChoiceIndex(ui::ctl::kLayout), static_cast<int>(names.size()) - 1);
+    EXPECT_FALSE(app.checked(ui::ctl::kSwapEyes));
+
+    // A disabled drop-down (while a run is under way) takes no choice.
+    app.dlg().EnableInputs(false);
+    app.backend().Choose(ui::ctl::kLayout, 0);
+    EXPECT_EQ(app.dlg().Layout().id, ops::LayoutId::AmberBlue);
 }
 
 TEST(HelpFile, TheConsolePrintsTheTopicAndReportsAMissingOne) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "ops/layout.h"
 #include "platform/settings_dir.h"
 #include "support/files.h"
 #include "support/headless_app.h"
@@ -30,9 +31,9 @@ std::vector<int> CheckedButtons(HeadlessApp& app) {
 TEST(Settings, FirstStartCreatesTheFileAndSelectsAverage) {
     HeadlessApp app;
     app.dlg().LoadSettings();
-    // The dialog (532 x 311 outer) centred on the work area (1920 x 1023): the place it opens at.
-    EXPECT_EQ(test::ReadText(IniPath(app)), kHeader + "694 356\n10 0\n1 0\n10 0\nIDC_FUNCAVERAGE\n");
-    EXPECT_EQ(app.window().outer.left, 694);
+    // The dialog (680 x 311 outer) centred on the work area (1920 x 1023): the place it opens at.
+    EXPECT_EQ(test::ReadText(IniPath(app)), kHeader + "620 356\n10 0\n1 0\n10 0\nIDC_FUNCAVERAGE\n");
+    EXPECT_EQ(app.window().outer.left, 620);
     EXPECT_EQ(app.window().outer.top, 356);
     EXPECT_EQ(CheckedButtons(app), std::vector<int>{ui::ctl::kFuncAverage});
     EXPECT_TRUE(app.errors().empty());
@@ -129,6 +130,59 @@ TEST(Settings, RowParityIsKeptOnALineOfItsOwn) {
         app.dlg().SetRowParity(c.parity);
         app.dlg().SaveSettings();
         EXPECT_EQ(test::ReadText(IniPath(app)), kHeader + positions + "IDC_FUNCNONE\n" + c.line);
+    }
+}
+
+// The layout and swap eyes: lines of their own after the keywords, none for rows and for the eyes
+// in place; a file without them (an older one) gives rows and no swap, and a word this program
+// does not know is passed over.
+TEST(Settings, LayoutAndSwapEyesAreKeptOnLinesOfTheirOwn) {
+    using ops::LayoutId;
+    const struct {
+        std::string lines;
+        ops::LayoutSetting layout;
+    } reads[] = {
+        {"IDC_FUNCINSERT\n", {}},
+        {"LAYOUT COLUMNS\nIDC_FUNCINSERT\n", {LayoutId::Columns, false}},
+        {"IDC_FUNCINSERT\nSWAPEYES ON\nLAYOUT REDCYANGREY", {LayoutId::RedCyanGrey, true}},
+        {"LAYOUT SIDEBYSIDE\nLAYOUT OVERUNDER\nSWAPEYES ON\nSWAPEYES OFF\n", {LayoutId::OverUnder, false}},
+        {"layout columns\nLAYOUT SIDEWAYS\nLAYOUT\nLAYOUT COLUMNS \nSWAPEYES\nSWAPEYES on\n", {}},
+    };
+    for (const auto& c : reads) {
+        SCOPED_TRACE(c.lines);
+        HeadlessApp app;
+        test::WriteText(IniPath(app), kHeader + kPositions + c.lines);
+        app.dlg().LoadSettings();
+        EXPECT_EQ(app.dlg().Layout(), c.layout);
+    }
+    const struct {
+        ops::LayoutSetting layout;
+        std::string lines;
+    } writes[] = {{{}, ""},
+                  {{LayoutId::Rows, true}, "SWAPEYES ON\n"},
+                  {{LayoutId::Checkerboard, false}, "LAYOUT CHECKERBOARD\n"},
+                  {{LayoutId::AmberBlue, true}, "LAYOUT AMBERBLUE\nSWAPEYES ON\n"}};
+    for (const auto& c : writes) {
+        HeadlessApp app;
+        const std::string positions = "5 6\n7 8\n9 10\n11 12\n";
+        test::WriteText(IniPath(app), kHeader + positions + "IDC_FUNCNONE\n");
+        app.dlg().LoadSettings();
+        app.dlg().SetRowParity(platform::RowParity::Odd);
+        app.dlg().SetLayout(c.layout);
+        app.dlg().SaveSettings();
+        EXPECT_EQ(test::ReadText(IniPath(app)), kHeader + positions + "IDC_FUNCNONE\nROWPARITY ODD\n" + c.lines);
+    }
+    // Every layout's word reads back as its layout.
+    for (const ops::Layout& layout : ops::Layouts()) {
+        HeadlessApp app;
+        test::WriteText(IniPath(app), kHeader + kPositions);
+        app.dlg().LoadSettings();
+        app.dlg().SetLayout({layout.id, true});
+        app.dlg().SaveSettings();
+        HeadlessApp next;
+        test::WriteText(IniPath(next), test::ReadText(IniPath(app)));
+        next.dlg().LoadSettings();
+        EXPECT_EQ(next.dlg().Layout(), (ops::LayoutSetting{layout.id, true})) << layout.word;
     }
 }
 

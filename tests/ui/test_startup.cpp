@@ -45,7 +45,7 @@ TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
     batch::RunState state;
     backend.whileOpen = [&] {
         title = backend.dialog.title;
-        keepRunning = test::RunningDialog(backend).m_keepRunning;
+        keepRunning = test::RunningDialog(backend).KeepRunning();
         state = test::RunningDialog(backend).State();
     };
     EXPECT_EQ(test::RunStartup(backend, {}), 0);
@@ -70,8 +70,29 @@ TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
     }
     // Closed the way Esc closes it: the file is as its creation left it.
     EXPECT_FALSE(backend.dialog.closedOk);
-    EXPECT_EQ(test::ReadText(Ini()), "Vellamorix version 1.3\n\n\n694 356\n10 0\n1 0\n10 0\nIDC_FUNCAVERAGE\n");
+    EXPECT_EQ(test::ReadText(Ini()), "Vellamorix version 1.3\n\n\n620 356\n10 0\n1 0\n10 0\nIDC_FUNCAVERAGE\n");
     EXPECT_TRUE(errors.messages.empty());
+}
+
+// A layout and swap eyes given on the command line last for that start; Save Exit keeps them for
+// the next one, which a command line overrides again.
+TEST_F(StartupTest, SaveExitKeepsTheLayoutForTheNextStart) {
+    const auto start = [](const std::vector<std::string>& args, bool saveExit) {
+        test::RecordingBackend backend(ui::ProgramTemplates());
+        ops::LayoutSetting seen;
+        backend.whileOpen = [&] {
+            seen = test::RunningDialog(backend).Layout();
+            if (saveExit) backend.Click(ui::ctl::kSaveExit);
+        };
+        EXPECT_EQ(test::RunStartup(backend, args), 0);
+        return seen;
+    };
+    EXPECT_EQ(start({"lc", "s+"}, false), (ops::LayoutSetting{ops::LayoutId::Columns, true}));
+    EXPECT_EQ(start({}, false), ops::LayoutSetting{});  // closed by Esc: nothing kept
+    start({"lc", "s+"}, true);
+    EXPECT_EQ(start({}, false), (ops::LayoutSetting{ops::LayoutId::Columns, true}));
+    EXPECT_EQ(start({"ls", "s-"}, false), (ops::LayoutSetting{ops::LayoutId::SideBySide, false}));
+    EXPECT_EQ(start({}, false), (ops::LayoutSetting{ops::LayoutId::Columns, true}));
 }
 
 TEST_F(StartupTest, SwitchesFromTheFileShowTheirWindowsWithTheImageNamedOnTheCommandLine) {

@@ -1,7 +1,7 @@
 #pragma once
 // JPEG files through libjpeg. Reading decodes greyscale and colour files straight into the pixel
 // block; CMYK and YCCK files are refused. Writing produces baseline JFIF at the library's
-// default quality (75) and sampling, except that a Composite keeps each row's chroma its own.
+// default quality (75) and sampling, except that a Composite samples its chroma as its layout needs.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -30,17 +30,20 @@ constexpr int kRowsPerCall = kJpegRowsHeld;
 
 // Sets up the image and the coding parameters; the destination is the caller's. Called under
 // Guarded: plain data only.
-void StartCoding(j_compress_ptr cinfo, JDIMENSION width, JDIMENSION height, bool composite) {
+void StartCoding(j_compress_ptr cinfo, JDIMENSION width, JDIMENSION height, ChromaSampling chroma) {
     cinfo->image_width = width;
     cinfo->image_height = height;
     cinfo->input_components = 3;
     cinfo->in_color_space = JCS_EXT_BGR;
     // The defaults: quality 75, YCbCr, baseline, JFIF marker, chroma sampled 2 x 2.
     jpeg_set_defaults(cinfo);
-    // Neighbouring rows of a Composite belong to different frames: a chroma sample spanning two
-    // of them would carry the colours of one frame into the other. Chroma is halved across a row
-    // only (luma 2 x 1, chroma 1 x 1), so each chroma sample stays within one row of one frame.
-    if (composite) cinfo->comp_info[0].v_samp_factor = 1;
+    // A Composite holds two frames in a pattern: a colour sample spanning pixels of both would
+    // carry the colours of one frame into the other. The luma's sampling factors say how many
+    // pixels one chroma sample covers (the chroma components keep 1 x 1): 2 x 1 keeps a sample
+    // within one row, 1 x 2 within one column, 1 x 1 within one pixel.
+    jpeg_component_info& luma = cinfo->comp_info[0];
+    luma.h_samp_factor = chroma == ChromaSampling::k2x2 || chroma == ChromaSampling::k2x1 ? 2 : 1;
+    luma.v_samp_factor = chroma == ChromaSampling::k2x2 || chroma == ChromaSampling::k1x2 ? 2 : 1;
     jpeg_start_compress(cinfo, TRUE);
 }
 
@@ -162,7 +165,7 @@ bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uin
                 jpeg_create_compress(&c.cinfo);
                 jpeg_stdio_dest(&c.cinfo, file);
                 StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height),
-                            options.composite);
+                            options.chroma);
                 CodeRows(&c.cinfo, [&](int64_t r) { return pixels + r * stride; });
             }))
             return "";
@@ -185,7 +188,7 @@ bool EncodeJpeg(int32_t height, int32_t width, const JpegRowSource& rowAt, const
     const bool ran = jpeg::Guarded(c.err, [&] {
         jpeg_create_compress(&c.cinfo);
         c.cinfo.dest = &destination.pub;
-        StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), options.composite);
+        StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), options.chroma);
         complete = CodeRows(&c.cinfo, rowOrStop);
     });
     if (!ran || !complete) return false;

@@ -28,7 +28,7 @@ HeadlessDialog::HeadlessDialog(const DialogTemplate& t)
         if (c.id < 0) continue;
         Control& control = controls[c.id];
         control.kind = c.kind;
-        if (c.kind != ControlKind::Edit) control.text = c.text;
+        if (c.kind != ControlKind::Edit && c.kind != ControlKind::DropDown) control.text = c.text;
     }
     title = t.caption;
 }
@@ -62,6 +62,24 @@ bool HeadlessDialog::IsButtonChecked(int id) {
 void HeadlessDialog::SetButtonChecked(int id, bool on) {
     Control* c = Find(id);
     if (c && IsButtonKind(c->kind)) c->checked = on;
+}
+
+void HeadlessDialog::SetChoices(int id, const std::vector<std::string>& choices) {
+    Control* c = Find(id);
+    if (!c || c->kind != ControlKind::DropDown) return;
+    c->choices = choices;
+    c->choice = -1;
+}
+
+int HeadlessDialog::ChoiceIndex(int id) {
+    Control* c = Find(id);
+    return c && c->kind == ControlKind::DropDown ? c->choice : -1;
+}
+
+void HeadlessDialog::SetChoice(int id, int index) {
+    Control* c = Find(id);
+    if (c && c->kind == ControlKind::DropDown && index >= -1 && index < static_cast<int>(c->choices.size()))
+        c->choice = index;
 }
 
 void HeadlessDialog::EnableControl(int id, bool enable) {

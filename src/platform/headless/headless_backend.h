@@ -26,6 +26,8 @@ public:
         bool checked = false;
         bool enabled = true;
         int textLimit = 0;  // 0: none set
+        std::vector<std::string> choices;  // a drop-down's
+        int choice = -1;
     };
 
     explicit HeadlessDialog(const DialogTemplate& t);
@@ -35,6 +37,9 @@ public:
     void SetTextLimit(int id, int limit) override;
     bool IsButtonChecked(int id) override;
     void SetButtonChecked(int id, bool on) override;
+    void SetChoices(int id, const std::vector<std::string>& choices) override;
+    int ChoiceIndex(int id) override;
+    void SetChoice(int id, int index) override;
     void EnableControl(int id, bool enable) override;
     bool IsControlEnabled(int id) override;
     void SetProgressPos(int position) override;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -22,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QScreen>
 #include <QUrl>
 #include <QValidator>
@@ -293,6 +295,13 @@ std::vector<TemplateControl> BuildFromTemplate(QWidget& window, const DialogTemp
             w = p;
             break;
         }
+        case ControlKind::DropDown: {
+            auto* d = new QComboBox(&window);
+            d->setEditable(false);
+            d->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+            w = d;
+            break;
+        }
         case ControlKind::Icon: {
             auto* l = new QLabel(&window);
             l->setPixmap(ProgramIcon().pixmap(kIconSize, kIconSize));
@@ -433,6 +442,8 @@ MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t), radio
         const Item* it = &item;
         if (auto* b = qobject_cast<QAbstractButton*>(item.w))
             QObject::connect(b, &QAbstractButton::clicked, this, [this, it] { OnClicked(*it); });
+        else if (auto* d = qobject_cast<QComboBox*>(item.w))
+            QObject::connect(d, &QComboBox::activated, this, [this, it] { OnClicked(*it); });
         else if (auto* l = dynamic_cast<ClickLabel*>(item.w); l && (c.flags & control_flags::Notify))
             l->onClick = [this, it] { OnClicked(*it); };
     }
@@ -502,6 +513,7 @@ std::string QtDialog::ControlText(int id) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text().toStdString();
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text().toStdString();
     if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title().toStdString();
+    if (auto* d = qobject_cast<QComboBox*>(w)) return d->currentText().toStdString();
     return {};
 }
 
@@ -541,6 +553,27 @@ bool QtDialog::IsButtonChecked(int id) {
 
 void QtDialog::SetButtonChecked(int id, bool on) {
     if (auto* b = qobject_cast<QAbstractButton*>(m_frame->Find(id)); b && b->isCheckable()) b->setChecked(on);
+}
+
+void QtDialog::SetChoices(int id, const std::vector<std::string>& choices) {
+    auto* d = qobject_cast<QComboBox*>(m_frame->Find(id));
+    if (!d) return;
+    const QSignalBlocker quiet(d);
+    d->clear();
+    for (const std::string& choice : choices) d->addItem(Q(choice));
+    d->setCurrentIndex(-1);
+}
+
+int QtDialog::ChoiceIndex(int id) {
+    auto* d = qobject_cast<QComboBox*>(m_frame->Find(id));
+    return d ? d->currentIndex() : -1;
+}
+
+void QtDialog::SetChoice(int id, int index) {
+    auto* d = qobject_cast<QComboBox*>(m_frame->Find(id));
+    if (!d || index < -1 || index >= d->count()) return;
+    const QSignalBlocker quiet(d);
+    d->setCurrentIndex(index);
 }
 
 void QtDialog::EnableControl(int id, bool enable) {

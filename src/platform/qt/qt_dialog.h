@@ -31,6 +31,9 @@ public:
     void SetTextLimit(int id, int limit) override;
     bool IsButtonChecked(int id) override;
     void SetButtonChecked(int id, bool on) override;
+    void SetChoices(int id, const std::vector<std::string>& choices) override;
+    int ChoiceIndex(int id) override;
+    void SetChoice(int id, int index) override;
     void EnableControl(int id, bool enable) override;
     bool IsControlEnabled(int id) override;
     void SetProgressPos(int position) override;
