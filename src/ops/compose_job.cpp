@@ -59,6 +59,21 @@ public:
         return true;
     }
 
+    // The frames' sizes from their headers alone, checked as CheckSizes checks the frames read,
+    // so that a pair whose Composite can't be made is refused before any pixel block is taken for
+    // it (two small files may claim frames of gigabytes). A header that can't be read is left to
+    // the read, which reports it.
+    bool CheckSizesAhead() {
+        image::ImageSize sizes[2];
+        for (int k = 0; k < 2; ++k) {
+            image::ErrorSink unheard = image::ErrorSink::Keeping(false);
+            if (!image::stereo::ReadFrameInfo(k == 0 ? m_image1 : m_image2, k == 0 ? m_frames.eye1 : m_frames.eye2,
+                                              sizes[k], unheard))
+                return true;
+        }
+        return CheckGeometry({sizes[0].width, sizes[0].height}, {sizes[1].width, sizes[1].height}, /*ahead*/ true);
+    }
+
     // Reads Image 1 and then Image 2, showing each. With threads to spare, a JPEG or PNG Image 2
     // is read on a worker while Image 1 is read here (its reports wait until Image 1 has been
     // shown; BMP and Targa reads gain nothing from it), and a JPEG Composite is coded on another
@@ -93,29 +108,7 @@ public:
 
     // The frames' sizes suit the layout, a function is selected, and the Composite is within the
     // pixel limit.
-    bool CheckSizes() {
-        m_geometry = ComposeGeometryOf(m_request.layout, m_build, SizeOf(m_pictures[0]), SizeOf(m_pictures[1]));
-        if (!m_geometry.fits) {
-            const std::string sizes =
-                m_frames.stereo()
-                    ? "'" + m_image1 + "': its left eye is " + SizeText(m_pictures[0]) + ", its right eye is " +
-                          SizeText(m_pictures[1])
-                    : "'" + m_image1 + "' is " + SizeText(m_pictures[0]) + ", '" + m_image2 + "' is " +
-                          SizeText(m_pictures[1]);
-            FailJob(m_ctx, "Images 1 & 2 not the same size: " + sizes, false);
-            return false;
-        }
-        if (!m_function || m_function->split) {
-            FailJob(m_ctx, "No function selected", false);
-            return false;
-        }
-        const Size size = m_geometry.composite;
-        if (std::string message; !image::WithinPixelLimit(m_composite, size.width, size.height, message)) {
-            FailJob(m_ctx, message, true);
-            return false;
-        }
-        return true;
-    }
+    bool CheckSizes() { return CheckGeometry(SizeOf(m_pictures[0]), SizeOf(m_pictures[1]), /*ahead*/ false); }
 
     // The Composite's block, built in one pass as the layout's rule gives its rows, and shown.
     bool BuildComposite() {
@@ -157,6 +150,32 @@ public:
     }
 
 private:
+    // The geometry of frames of these sizes: they suit the layout, a function is selected, and the
+    // Composite is within the pixel limit. Ahead of the reads, a missing function is left to the
+    // check after them, as the frames are then still read and shown.
+    bool CheckGeometry(Size size1, Size size2, bool ahead) {
+        m_geometry = ComposeGeometryOf(m_request.layout, m_build, size1, size2);
+        if (!m_geometry.fits) {
+            const std::string sizes =
+                m_frames.stereo()
+                    ? "'" + m_image1 + "': its left eye is " + SizeText(size1.width, size1.height) + ", its right eye is " + SizeText(size2.width, size2.height)
+                    : "'" + m_image1 + "' is " + SizeText(size1.width, size1.height) + ", '" + m_image2 + "' is " + SizeText(size2.width, size2.height);
+            FailJob(m_ctx, "Images 1 & 2 not the same size: " + sizes, false);
+            return false;
+        }
+        if (!m_function || m_function->split) {
+            if (ahead) return true;
+            FailJob(m_ctx, "No function selected", false);
+            return false;
+        }
+        const Size size = m_geometry.composite;
+        if (std::string message; !image::WithinPixelLimit(m_composite, size.width, size.height, message)) {
+            FailJob(m_ctx, message, true);
+            return false;
+        }
+        return true;
+    }
+
     // The coding worker: the frames' sizes, once their headers are read, decide the geometry the
     // job's own check will find (nothing is coded when the sizes fail it); each Composite row is
     // made from the frames' rows as they are decoded.
@@ -205,7 +224,8 @@ private:
 
 void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     ComposeJob job(ctx, request);
-    if (job.TakeNames() && job.ReadFrames() && job.CheckSizes() && job.BuildComposite() && job.SaveAndDelete())
+    if (job.TakeNames() && job.CheckSizesAhead() && job.ReadFrames() && job.CheckSizes() && job.BuildComposite() &&
+        job.SaveAndDelete())
         FinishJob(ctx);
 }
 

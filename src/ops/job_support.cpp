@@ -32,9 +32,7 @@ std::string UnsupportedTypeMessage(const std::string& name) {
 
 std::string NameTooLongMessage(const std::string& name) { return "Name too long: '" + name + "'"; }
 
-std::string SizeText(const image::ImageBuffer& image) {
-    return std::to_string(image.width) + " x " + std::to_string(image.height);
-}
+std::string SizeText(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
 
 NameParts SplitAtLastDot(const std::string& name) {
     const size_t dot = name.rfind('.');

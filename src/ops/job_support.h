@@ -1,6 +1,7 @@
 #pragma once
 // Pieces shared by the compose and split jobs: derived names, the name-length limit, the start of
 // a split, the save step and the dialog steps all jobs take the same way.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ std::string UnsupportedTypeMessage(const std::string& name);
 std::string NameTooLongMessage(const std::string& name);
 
 // "W x H" of an image, for messages.
-std::string SizeText(const image::ImageBuffer& image);
+std::string SizeText(int64_t width, int64_t height);
 
 // Shows the message in an error box and stops the run; markError also puts "ERROR" on the message line.
 void FailJob(JobContext& ctx, const std::string& message, bool markError);

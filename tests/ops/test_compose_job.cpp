@@ -60,9 +60,11 @@ TEST(ComposeJob, EndStates) {
          "File type mismatch: '@2' does not end in .TGA, .JPG, .JPEG, .BMP, .PNG", "ERROR", false, false, 0},
         {"Image 1 unreadable", "missing.bmp", "a_2.bmp", 4, 4, 3, ops::kFunctionInsert, "Error reading '@1'", "ERROR", false, false, 0},
         {"Image 2 unreadable", "a_1.bmp", "missing.bmp", 4, 4, 3, ops::kFunctionInsert, "Error reading '@2'", "ERROR", false, false, 2},
-        {"Image 2 taller", "a_1.bmp", "a_2.bmp", 4, 5, 3, ops::kFunctionInsert, "Images 1 & 2 not the same size: '@1' is 3 x 4, '@2' is 3 x 5", "Executing....", false, false, 6},
-        {"Image 1 two rows taller", "a_1.bmp", "a_2.bmp", 6, 4, 3, ops::kFunctionOverwrite, "Images 1 & 2 not the same size: '@1' is 3 x 6, '@2' is 3 x 4", "Executing....", false, false, 6},
-        {"widths differ", "a_1.bmp", "a_2.bmp", 4, 4, 4, ops::kFunctionInsert, "Images 1 & 2 not the same size: '@1' is 3 x 4, '@2' is 4 x 4", "Executing....", false, false, 6},
+        // Sizes that don't fit are found from the headers, before either frame is decoded (two
+        // small files may claim frames of gigabytes): neither is shown.
+        {"Image 2 taller", "a_1.bmp", "a_2.bmp", 4, 5, 3, ops::kFunctionInsert, "Images 1 & 2 not the same size: '@1' is 3 x 4, '@2' is 3 x 5", "Executing....", false, false, 0},
+        {"Image 1 two rows taller", "a_1.bmp", "a_2.bmp", 6, 4, 3, ops::kFunctionOverwrite, "Images 1 & 2 not the same size: '@1' is 3 x 6, '@2' is 3 x 4", "Executing....", false, false, 0},
+        {"widths differ", "a_1.bmp", "a_2.bmp", 4, 4, 4, ops::kFunctionInsert, "Images 1 & 2 not the same size: '@1' is 3 x 4, '@2' is 4 x 4", "Executing....", false, false, 0},
         {"no function selected", "a_1.bmp", "a_2.bmp", 4, 4, 3, ops::kFunctionUnselected, "No function selected", "Executing....", false, false, 6},
         // Refused before the names reach the dialog or anything is read.
         {"name too long", "a_1.bmp", "@long", 4, 4, 3, ops::kFunctionInsert, "Name too long: '@2'", "ERROR", false, false, 0},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builders/file_builders.h"
+#include "builders/stereo_builders.h"
 #include "image/format_registry.h"
 #include "ops/compose_job.h"
 #include "ops/split_job.h"
@@ -139,6 +140,46 @@ TEST(PixelLimit, JobsCheckWhatTheyMake) {
         EXPECT_EQ(splitNoMemory.errors, Messages{"memory allocation error: Image 1 '@/C_1.JPG' needs 40 x 50 pixels (0.0 MB)"});
         EXPECT_FALSE(splitNoMemory.keepRunning);
         EXPECT_EQ(splitNoMemory.files, std::vector<std::string>{"c.jpg"});
+    }
+}
+
+// Frames each within the limit whose Composite is not, and frames of different sizes, are refused
+// from their headers, before either frame is decoded: no pixel block is asked for (the first
+// allocation fails, which would give a memory message), also for a stereo source's eyes.
+TEST(PixelLimit, AComposeIsCheckedFromTheFramesHeadersBeforeAnyBlockIsTaken) {
+    const test::ScopedPixelLimit limit(image::kDefaultMaxPixels);
+    const Bytes big = test::WithFrameSize(test::Jpeg({.width = 16, .height = 16}), 16000, 16000);
+    const Bytes half = test::WithFrameSize(test::Jpeg({.width = 16, .height = 16}), 16000, 8000);
+    const struct {
+        const char* name;
+        bool stereo;
+        const Bytes& second;
+        std::string message;
+    } cases[] = {
+        {"over the limit", false, big, LimitMessage("@/C.JPG", 16000, 32000, "268.435 megapixels")},
+        {"sizes differ", false, half, "Images 1 & 2 not the same size: '@/A_1.JPG' is 16000 x 16000, '@/A_2.JPG' is 16000 x 8000"},
+        {"an MPO over the limit", true, big, LimitMessage("@/C.JPG", 16000, 32000, "268.435 megapixels")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::JobRun t;
+        std::string image1 = t.Name("a_1.jpg"), image2 = t.Name("a_2.jpg");
+        if (c.stereo) {
+            test::WriteFile(t.dir / "a.mpo", test::Mpo({.pictures = {big, c.second}}));
+            image1 = t.Name("a.mpo");
+            image2.clear();
+        } else {
+            test::WriteFile(t.dir / "a_1.jpg", big);
+            test::WriteFile(t.dir / "a_2.jpg", c.second);
+        }
+        platform::FailPixelAllocationForTest(1);
+        RunComposeJob(t.app.services(), t.app.services().Request(t.Name("c.jpg"), image1, image2, ops::kFunctionInsert));
+        platform::FailPixelAllocationForTest(0);
+        Messages errors = t.app.errors();
+        const std::string folder = platform::UpperAscii(t.dir.path());
+        for (std::string& text : errors)
+            for (size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "@");
+        EXPECT_EQ(errors, Messages{c.message});
     }
 }
 
