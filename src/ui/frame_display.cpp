@@ -46,7 +46,9 @@ void CFrameDisplayDlg::ResizeToClient(int cx, int cy) {
     m_window.Move(r.left, r.top, outer.width, outer.height);
 }
 
-void CFrameDisplayDlg::SetFrameImage(const uint8_t* pixels, const std::string& title) {
+void CFrameDisplayDlg::SetFrameImage(const FrameImage& image, const std::string& title) {
+    m_imageWidth = image.width;
+    m_imageHeight = image.height;
     // Without a work area the one read at start-up is the limit.
     platform::Rect area = m_runState ? m_runState->workArea : platform::Rect{};
     if (m_backend.QueryWorkArea(area))
@@ -57,7 +59,7 @@ void CFrameDisplayDlg::SetFrameImage(const uint8_t* pixels, const std::string& t
     m_window.SetTitle(title);
     m_window.Show(false);
     if (m_fullScreen) {
-        m_window.SetImage(pixels, m_imageWidth, m_imageHeight);
+        m_window.SetImage(image.pixels, m_imageWidth, m_imageHeight);
         LayOutOnScreen();
         return;
     }
@@ -66,7 +68,7 @@ void CFrameDisplayDlg::SetFrameImage(const uint8_t* pixels, const std::string& t
     // At least one pixel, also for a window that was placed past the area's edge.
     ResizeToClient(std::max(1, std::min(ClientRoomX(area, r), m_imageWidth)),
                    std::max(1, std::min(ClientRoomY(area, r), PictureHeight())));
-    m_window.SetImage(pixels, m_imageWidth, m_imageHeight);
+    m_window.SetImage(image.pixels, m_imageWidth, m_imageHeight);
     UpdateShift();
 }
 

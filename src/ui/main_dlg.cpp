@@ -153,12 +153,10 @@ void CMainDlg::ShowSlotImage(ops::FrameSlot slot, const image::ImageBuffer& imag
     SlotDisplay& s = m_slots[slot];
     if (s.window) {
         CFrameDisplayDlg& w = *s.window;
-        w.m_imageWidth = image.width;
-        w.m_imageHeight = image.height;
         char title[300];
-        std::snprintf(title, sizeof title, "%s (%dx%dx%d)", s.caption.c_str(), static_cast<int>(w.m_imageWidth),
-                      static_cast<int>(w.m_imageHeight), static_cast<int>(image.bitsPerPixel));
-        w.SetFrameImage(image.pixels ? image.pixels.data() : nullptr, title);
+        std::snprintf(title, sizeof title, "%s (%dx%dx%d)", s.caption.c_str(), static_cast<int>(image.width),
+                      static_cast<int>(image.height), static_cast<int>(image.bitsPerPixel));
+        w.SetFrameImage({image.pixels ? image.pixels.data() : nullptr, image.width, image.height}, title);
         if (IsButtonChecked(s.switchId)) w.Window().Show(true);
     }
     m_window.BringToFront();
@@ -192,9 +190,9 @@ void CMainDlg::UpdateSlotDisplay(ops::FrameSlot slot) {
 // --- Set-up.
 
 void CMainDlg::AdoptDisplayWindow(ops::FrameSlot slot, std::unique_ptr<CFrameDisplayDlg> window) {
-    window->m_runState = &State();
+    window->SetRunState(&State());
     // Only the Composite is looked at on a line-interleaved monitor.
-    if (slot == ops::kSlotComposite) window->m_rowParity = &State().rowParity;
+    if (slot == ops::kSlotComposite) window->KeepRowParity(&State().rowParity);
     m_displays[slot] = std::move(window);
     m_slots[slot].window = m_displays[slot].get();
 }

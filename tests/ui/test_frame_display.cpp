@@ -41,10 +41,10 @@ protected:
 
     // The picture sits where the positions say, and the bars show them.
     void ExpectConsistent() {
-        EXPECT_EQ(win().pictureX, 1 - dlg().m_scrollX);
-        EXPECT_EQ(win().pictureY, 1 - dlg().m_scrollY);
-        EXPECT_EQ(bar(kH).pos, dlg().m_scrollX);
-        EXPECT_EQ(bar(kV).pos, dlg().m_scrollY);
+        EXPECT_EQ(win().pictureX, 1 - dlg().ScrollX());
+        EXPECT_EQ(win().pictureY, 1 - dlg().ScrollY());
+        EXPECT_EQ(bar(kH).pos, dlg().ScrollX());
+        EXPECT_EQ(bar(kV).pos, dlg().ScrollY());
     }
 
     HeadlessApp app;
@@ -187,11 +187,11 @@ TEST_F(ScrollTest, TheThumbDraggedMovesThePictureAlongAndIsHeldToTheBar) {
 TEST_F(ScrollTest, TheThumbReleasedAloneMovesOnlyTheBarUntilTheEndOfScrolling) {
     dlg().OnHScroll(platform::scroll_code::ThumbReleased, 90);
     EXPECT_EQ(bar(kH).pos, 90);
-    EXPECT_EQ(dlg().m_scrollX, 1);
+    EXPECT_EQ(dlg().ScrollX(), 1);
     EXPECT_EQ(win().pictureX, 0);
     dlg().OnHScroll(platform::scroll_code::EndScroll, 0);
     ExpectConsistent();
-    EXPECT_EQ(dlg().m_scrollX, 90);
+    EXPECT_EQ(dlg().ScrollX(), 90);
 }
 
 TEST_F(ScrollTest, RequestsThatMoveNothing) {
@@ -230,9 +230,9 @@ TEST_F(ScrollTest, MinimiseAndRestoreKeepTheClientSizeAndTheView) {
     const platform::Rect outer = win().outer;
     const ScrollInfo h = bar(kH), v = bar(kV);
     win().Minimize();
-    EXPECT_TRUE(dlg().m_minimized);
+    EXPECT_TRUE(dlg().IsMinimized());
     win().Restore();
-    EXPECT_FALSE(dlg().m_minimized);
+    EXPECT_FALSE(dlg().IsMinimized());
     EXPECT_EQ(win().outer.left, outer.left);
     EXPECT_EQ(win().outer.width(), outer.width());
     EXPECT_EQ(win().outer.height(), outer.height());

@@ -317,8 +317,8 @@ TEST_F(CompositeRowsTest, AFullScreenLargerThanTheScreenScrollsAndGivesTheViewBa
     ExpectParity(kOdd);
     win().PressF11();
     EXPECT_EQ(win().outer, before);
-    EXPECT_EQ(dlg().m_scrollY, 40);
-    EXPECT_EQ(dlg().m_scrollX, 70);
+    EXPECT_EQ(dlg().ScrollY(), 40);
+    EXPECT_EQ(dlg().ScrollX(), 70);
     EXPECT_EQ(win().pictureX, 1 - 70);
     EXPECT_EQ(win().pictureY, 1 - 40);
     ExpectParity(kOdd);
