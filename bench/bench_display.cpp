@@ -54,9 +54,8 @@ int main(int argc, char** argv) {
 
     vx::platform::Rect area;
     vx::platform::qt::QueryWorkAreaDevice(area);
-    area.bottom -= 17;
     vx::batch::RunState state;
-    state.workArea = area;
+    state.workArea = vx::ui::RaisedWorkArea(area);
     Backend backend;
     vx::ui::DisplayWindowsShared shared;
     vx::ui::CFrameDisplayDlg dlg(backend, shared);

@@ -126,10 +126,13 @@ public:
     virtual void OnToggleFullScreen() {}
 };
 
+// How thick a display window's scroll bars are, in pixels.
+inline constexpr int kScrollBarThickness = 17;
+
 // A frame display window (template 129), created hidden with no owner. Sizes and positions are
 // screen pixels; the outer rectangle is the client area grown by the frame allowances
-// (kFrameAllowance, geometry.h). The scroll bars (17 pixels) lie inside the client area; only the logic moves
-// them and the picture.
+// (kFrameAllowance, geometry.h). The scroll bars (kScrollBarThickness) lie inside the client area;
+// only the logic moves them and the picture.
 class DisplayWindow {
 public:
     virtual ~DisplayWindow() = default;

@@ -13,14 +13,23 @@ using platform::ScrollBar;
 using platform::ScrollInfo;
 namespace code = platform::scroll_code;
 
-// Added to the image's extent for each bar's range.
-constexpr int kRangeAllowance = 17;
+// Added to the image's extent for each bar's range: the range runs on past the image by a bar's
+// thickness.
+constexpr int kRangeAllowance = platform::kScrollBarThickness;
+
+// What the work area's bottom is raised by.
+constexpr int kWorkAreaBottomAllowance = 17;
 
 }  // namespace
 
+platform::Rect RaisedWorkArea(platform::Rect area) {
+    area.bottom -= kWorkAreaBottomAllowance;
+    return area;
+}
+
 platform::Rect DisplayLimitArea(const platform::Rect& workArea) {
     if (workArea.right > workArea.left && workArea.bottom > workArea.top) return workArea;
-    return {0, 0, 800, 600 - 17};
+    return RaisedWorkArea({0, 0, 800, 600});
 }
 
 CFrameDisplayDlg::CFrameDisplayDlg(platform::Backend& backend, DisplayWindowsShared& shared)
@@ -52,7 +61,7 @@ void CFrameDisplayDlg::SetFrameImage(const FrameImage& image, const std::string&
     // Without a work area the one read at start-up is the limit.
     platform::Rect area = m_runState ? m_runState->workArea : platform::Rect{};
     if (m_backend.QueryWorkArea(area))
-        area.bottom -= 17;
+        area = RaisedWorkArea(area);
     else
         platform::ReportError(m_runState && m_runState->showErrors, "Getting screen size");
     area = DisplayLimitArea(area);

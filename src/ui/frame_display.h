@@ -115,8 +115,11 @@ private:
     platform::DisplayWindow& m_window;
 };
 
+// The work area as the program keeps it: the desktop's, its bottom raised by 17 pixels.
+platform::Rect RaisedWorkArea(platform::Rect desktop);
+
 // The area the windows are held to: the work area, or without one (no query has succeeded yet)
-// 800 × 600 at the screen origin, bottom raised by 17 like the work area.
+// 800 × 600 at the screen origin, its bottom raised like the work area's.
 platform::Rect DisplayLimitArea(const platform::Rect& workArea);
 
 }  // namespace vx::ui

@@ -137,8 +137,7 @@ void CMainDlg::ShowAboutBox() { TheAboutBox().DoModal(m_backend); }
 void CMainDlg::RefreshWorkArea() {
     platform::Rect area = State().workArea;
     if (!m_backend.QueryWorkArea(area)) ErrorBox("Getting screen size");
-    area.bottom -= 17;
-    State().workArea = area;
+    State().workArea = RaisedWorkArea(area);
 }
 
 void CMainDlg::SetRowParity(platform::RowParity parity) {

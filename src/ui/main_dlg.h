@@ -71,7 +71,8 @@ public:
     void SetButton(int id, bool on);
     void EnableControl(int id, bool enable);
 
-    // Refreshes the work area ("Getting screen size" on failure; bottom raised by 17 either way).
+    // Refreshes the work area ("Getting screen size" on failure; bottom raised either way,
+    // RaisedWorkArea).
     void RefreshWorkArea();
     // A display switch: on takes the fields, shows the window and loads the slot's file; off hides it.
     void UpdateSlotDisplay(ops::FrameSlot slot);

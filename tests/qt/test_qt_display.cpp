@@ -70,8 +70,7 @@ protected:
     void SetUp() override {
         platform::Rect area;
         ASSERT_TRUE(platform::qt::QueryWorkAreaDevice(area));
-        area.bottom -= 17;
-        state.workArea = area;
+        state.workArea = ui::RaisedWorkArea(area);
         dlg = std::make_unique<ui::CFrameDisplayDlg>(backend, shared);
         dlg->SetRunState(&state);
         dlg->Window().MoveTo(10, 0);
