@@ -17,14 +17,6 @@ using test::HeadlessApp;
 constexpr ScrollBar kH = ScrollBar::Horizontal;
 constexpr ScrollBar kV = ScrollBar::Vertical;
 
-// The logic needs only the size: no pixel block.
-image::ImageBuffer Sized(int32_t width, int32_t height) {
-    image::ImageBuffer image;
-    image.width = width;
-    image.height = height;
-    return image;
-}
-
 int ClientWidth(const platform::Rect& outer) { return outer.width() - 8; }
 int ClientHeight(const platform::Rect& outer) { return outer.height() - 27; }
 
@@ -33,7 +25,7 @@ class DisplayWindowTest : public ::testing::Test {
 protected:
     void Show(int32_t width, int32_t height) {
         app.dlg().SetButton(ui::ctl::kDisplayFrame1, true);
-        app.services().ShowSlotImage(ops::kSlotImage1, Sized(width, height));
+        app.services().ShowSlotImage(ops::kSlotImage1, test::SizedImage(width, height));
     }
     ui::CFrameDisplayDlg& dlg() { return *app.dlg().DisplayWindow(ops::kSlotImage1); }
     RecordingDisplay& win() { return static_cast<RecordingDisplay&>(dlg().Window()); }
@@ -218,7 +210,7 @@ TEST_F(ScrollTest, ResizingPastTheImagesEndPullsThePositionBack) {
     EXPECT_EQ(bar(kV).pos, 301);
     ExpectConsistent();
     // A new, smaller image pulls them back as well.
-    app.services().ShowSlotImage(ops::kSlotImage1, Sized(350, 250));
+    app.services().ShowSlotImage(ops::kSlotImage1, test::SizedImage(350, 250));
     EXPECT_EQ(bar(kH).pos, 1);
     EXPECT_EQ(bar(kV).pos, 1);
     ExpectConsistent();
@@ -253,7 +245,7 @@ TEST_F(ScrollTest, MinimiseAndRestoreKeepTheClientSizeAndTheView) {
 
     // An image installed while minimised shows at its size after the restore.
     win().Minimize();
-    app.services().ShowSlotImage(ops::kSlotImage1, Sized(300, 200));
+    app.services().ShowSlotImage(ops::kSlotImage1, test::SizedImage(300, 200));
     win().Restore();
     EXPECT_EQ(win().outer.width(), 308);
     EXPECT_EQ(win().outer.height(), 227);
