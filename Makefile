@@ -101,7 +101,7 @@ package:
 # Benchmark: generates the data set, measures the jobs, their floors and the peers side by side,
 # and writes bench/RESULTS.md. BENCH_ROUNDS sets the rounds of process runs (default 7).
 BENCH_BUILD ?= build-bench
-BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev ffmpeg imagemagick python3 strace xvfb openbox
+BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev ffmpeg imagemagick python3 strace time xvfb openbox
 
 bench:
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
@@ -133,7 +133,7 @@ bench-png:
 # Large folders only: wildcard compose and split runs over 200 and 20 000 files in one folder, and
 # the cost of Delete Src's flush on a disk folder; writes bench/SCALE.md (a few minutes).
 bench-scale:
-	@scripts/install-deps.sh $(BUILD_PACKAGES) python3 strace
+	@scripts/install-deps.sh $(BUILD_PACKAGES) python3 strace time
 	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
