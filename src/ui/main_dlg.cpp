@@ -155,8 +155,12 @@ void CMainDlg::ShowSlotImage(ops::FrameSlot slot, const image::ImageBuffer& imag
         char title[300];
         std::snprintf(title, sizeof title, "%s (%dx%dx%d)", s.caption.c_str(), static_cast<int>(image.width),
                       static_cast<int>(image.height), static_cast<int>(image.bitsPerPixel));
-        w.SetFrameImage({image.pixels ? image.pixels.data() : nullptr, image.width, image.height}, title);
-        if (IsButtonChecked(s.switchId)) w.Window().Show(true);
+        // A window whose switch is off stays hidden until the switch goes on, which loads the
+        // slot again: nobody sees its pixels, so it is given none to copy (a tall image's copy
+        // would cost as much memory as the job's own block).
+        const bool shown = IsButtonChecked(s.switchId);
+        w.SetFrameImage({shown && image.pixels ? image.pixels.data() : nullptr, image.width, image.height}, title);
+        if (shown) w.Window().Show(true);
     }
     m_window.BringToFront();
 }

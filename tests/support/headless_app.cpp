@@ -72,6 +72,7 @@ HeadlessApp::SlotState HeadlessApp::slot(ops::FrameSlot slot) {
     s.imageHeight = w->ImageHeight();
     s.outer = window.outer;
     s.imagesInstalled = window.imagesInstalled;
+    s.pixelBytes = window.pixelBytes;
     return s;
 }
 

@@ -86,6 +86,7 @@ public:
         int32_t imageHeight = 0;
         platform::Rect outer;
         int imagesInstalled = 0;  // images given to the window so far
+        int64_t pixelBytes = 0;   // what the window's copy of the last image's pixels takes
     };
     SlotState slot(ops::FrameSlot slot);
 
