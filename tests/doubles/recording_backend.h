@@ -104,6 +104,7 @@ public:
     platform::Answer AskQuestion(const std::string& text) override;
     void ShowAboutBox(const std::string& version) override { aboutBoxes.push_back(version); }
     void ShowMessage(const std::string& text) override { notices.push_back(text); }
+    void ShowStartFailure(const std::string& text) override { startFailures.push_back(text); }
     bool QueryWorkArea(platform::Rect& rect) override { return !workAreaFails && HeadlessBackend::QueryWorkArea(rect); }
     // Scripted answers, taken in order: a chosen path with its filter index, or Cancel. When none
     // is left the dialog is cancelled and counted in unscriptedFileDialogs. Every record given is
@@ -131,6 +132,7 @@ public:
     int unscriptedQuestions = 0;
     std::vector<std::string> notices;     // the platform's own notices, in order
     std::vector<std::string> aboutBoxes;  // the version shown by each About box
+    std::vector<std::string> startFailures;  // why the program could not start
     std::vector<int> progress;            // every position set, in order
     std::vector<std::string> messageLines;  // every text set on the message line, in order
     bool workAreaFails = false;
