@@ -23,7 +23,7 @@ struct DisplayWindowsShared {
 };
 
 // An image as a display window is given it: its size and its pixels (24-bit, rows top to bottom,
-// padded to 4 bytes), null for the placeholder.
+// padded to 4 bytes), null for the placeholder and for a window that is to stay hidden.
 struct FrameImage {
     const uint8_t* pixels = nullptr;
     int32_t width = 0;
@@ -48,7 +48,7 @@ public:
     // Moves the window to its own top-left corner with the outer size for a cx × cy client area.
     void ResizeToClient(int cx, int cy);
     // Titles the window, takes the image's size, fits the window to it inside the work area and
-    // installs a copy of the pixels (none for the placeholder). Leaves the window hidden.
+    // installs a copy of the pixels (none without pixels). Leaves the window hidden.
     void SetFrameImage(const FrameImage& image, const std::string& title);
     int32_t ImageWidth() const { return m_imageWidth; }
     int32_t ImageHeight() const { return m_imageHeight; }
