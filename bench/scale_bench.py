@@ -219,14 +219,16 @@ def main():
         rk = k1 / k0
         L += ["", f"Per-pair time of {n1} against {n0} (limit 1.2×): compose {rc:.2f}×{mark(rc)}, "
                   f"split {rs:.2f}×{mark(rs)}. Peak memory of the {n1}-job runs against the {n0}-job runs "
-                  f"(the larger of compose and split; the run keeps the list of its matches and the listing of its folder, which holds 3 × N files by the end): {rk:.2f}×."]
+                  f"(the larger of compose and split; the run keeps the list of its matches and the listing "
+                  f"of its folder, which holds 3 × N files by the end): {rk:.2f}×."]
         L += ["", "An image list run of N splits of one 8 × 8 Composite, its two frames overwritten by each job "
                   "(the folder stays at four files), one process:", "",
               "| Jobs | run s | per job ms | peak memory KiB |", "|---|---|---|---|"]
         for n, *_, ls, lk in rows:
             L.append(f"| {n} | {ls:.3f} | {ls / n * 1000:.3f} | {lk} |")
         rl = l1 / l0
-        L += ["", f"Peak memory of {n1} jobs against {n0} (limit 1.05×): {rl:.2f}×{' ✓' if rl <= 1.05 else ' ✗'}."]
+        flat = " ✓" if rl <= 1.05 else " ✗"
+        L += ["", f"Peak memory of {n1} jobs against {n0} (limit 1.05×): {rl:.2f}×{flat}."]
     keep, delete = statistics.median(flush["keep"]), statistics.median(flush["delete"])
     m = args.flush_pairs
     L += ["", f"Delete Src flush on a disk folder ({disk_type}), wildcard compose of {m} pairs: without Delete Src "
