@@ -1,8 +1,15 @@
-# Entry points. Each target installs what is missing, configures, builds and runs.
-JOBS      ?= $(shell nproc)
-BUILD     ?= build
-ASAN_BUILD ?= build-asan
-TSAN_BUILD ?= build-tsan
+# Entry points. Each target installs what is missing, configures, builds and runs. The builds are
+# CMakePresets.json's: its configure presets hold the build folders and settings, its test and
+# workflow presets the environment each suite runs in (sanitizer options, suppressions, a default
+# time limit). A build by hand is the same: cmake --workflow --preset asan, ctest --preset asan.
+JOBS ?= $(shell nproc)
+# How many compile jobs and tests at once, for cmake --build and ctest without -j.
+export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
+export CTEST_PARALLEL_LEVEL := $(JOBS)
+# A preset's build folder, read from CMakePresets.json when a recipe runs (after deps has made sure
+# cmake is there).
+preset_dir = $(shell cmake -DPRESET=$(1) -P cmake/VxPresetDir.cmake)
+BUILD = $(call preset_dir,default)
 BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libspng-dev zlib1g-dev libgtest-dev desktop-file-utils appstream groff-base \
                  libopencv-core-dev libopencv-imgproc-dev libopencv-features2d-dev \
                  qt6-base-dev libgl-dev libxcb1-dev
@@ -26,27 +33,18 @@ reader-deps:
 	@scripts/install-deps.sh $(READER_PACKAGES)
 
 build: deps
-	@cmake --preset default -B $(BUILD) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default
 
-test-plain: build e2e-deps reader-deps
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+test-plain: deps e2e-deps reader-deps
+	cmake --workflow --preset default
 
 test-asan: deps e2e-deps reader-deps
-	@cmake --preset asan -B $(ASAN_BUILD) >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  LSAN_OPTIONS=suppressions=$(abspath tests/qt/lsan.supp) \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	cmake --workflow --preset asan
 
-# ThreadSanitizer over the suite (not part of `make test`). The two tests that fill a 2 GiB pixel
-# block are left to the other builds: under ThreadSanitizer's shadow memory each needs about 10 GB.
-TSAN_SKIP = TargaAtThePixelBlockLimit|TinyFileClaimingTheLargestImageDecodes
+# ThreadSanitizer over the suite (not part of `make test`; the tests it leaves out are the preset's).
 test-tsan: deps
-	@cmake --preset tsan -B $(TSAN_BUILD) >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1:suppressions=$(abspath tests/qt/tsan.supp) \
-	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -E '$(TSAN_SKIP)'
+	cmake --workflow --preset tsan
 
 # With a display: generates a stereo pair and opens it in the desktop program, composed with the
 # three display windows on. Without one: the command-line demo below.
@@ -57,8 +55,8 @@ demo:
 	@$(MAKE) --no-print-directory $(if $(HAVE_DISPLAY),demo-desktop,demo-cli)
 
 demo-desktop: deps
-	@cmake --preset default -B $(BUILD) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target vellamorix vellamorix-sample
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target vellamorix vellamorix-sample
 	@rm -rf "$(DEMO_DIR)" && mkdir -p "$(DEMO_DIR)/config"
 	@$(BUILD)/vellamorix-sample "$(DEMO_DIR)"
 	@echo "== vellamorix f1$(DEMO_DIR)/SCENE_1.BMP f2$(DEMO_DIR)/SCENE_2.BMP vc+ v1+ v2+ ti r"
@@ -67,8 +65,8 @@ demo-desktop: deps
 # Generates a stereo pair, composes it with vellamorix-cli and splits the Composite back. The
 # settings file goes into the demo folder, so the demo leaves the user's settings alone.
 demo-cli: deps
-	@cmake --preset default -B $(BUILD) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target vellamorix-cli vellamorix-sample
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target vellamorix-cli vellamorix-sample
 	@rm -rf "$(DEMO_DIR)" && mkdir -p "$(DEMO_DIR)/config"
 	@echo "== Generating a stereo pair"
 	@$(BUILD)/vellamorix-sample "$(DEMO_DIR)"
@@ -98,8 +96,8 @@ PACKAGE_PACKAGES = $(BUILD_PACKAGES) dpkg-dev fakeroot lintian
 PACKAGE_DIR ?= .
 package:
 	@scripts/install-deps.sh $(PACKAGE_PACKAGES)
-	@cmake --preset default -B $(BUILD) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target vellamorix vellamorix-cli vx_package_files
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target vellamorix vellamorix-cli vx_package_files
 	@rm -rf $(BUILD)/packages
 	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/packages
 	@cp $(BUILD)/packages/*.deb $(PACKAGE_DIR)/
@@ -107,13 +105,13 @@ package:
 
 # Benchmark: generates the data set, measures the jobs, their floors and the peers side by side,
 # and writes bench/RESULTS.md. BENCH_ROUNDS sets the rounds of process runs (default 7).
-BENCH_BUILD ?= build-bench
-BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev ffmpeg imagemagick python3 strace xvfb openbox
+BENCH_BUILD = $(call preset_dir,bench)
+BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev ffmpeg imagemagick python3 strace time xvfb openbox
 
 bench:
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
-	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench
 	python3 bench/run_bench.py --build $(BENCH_BUILD)
 	python3 bench/stereo_bench.py --build $(BENCH_BUILD)
 	python3 bench/layout_bench.py --build $(BENCH_BUILD)
@@ -126,24 +124,24 @@ bench:
 # private Xvfb screen under openbox; writes bench/DESKTOP_RESULTS.md.
 bench-desktop:
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
-	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix vellamorix-cli
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench --target vellamorix vellamorix-cli
 	python3 bench/desktop_bench.py --build $(BENCH_BUILD)
 
 # The PNG figures alone: reads and writes against libspng, compression settings, the peers;
 # rewrites the PNG section of bench/RESULTS.md.
 bench-png:
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
-	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli vx-benchgen vx-png vx-run
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench --target vellamorix-cli vx-benchgen vx-png vx-run
 	python3 bench/png_bench.py --build $(BENCH_BUILD)
 
 # Large folders only: wildcard compose and split runs over 200 and 20 000 files in one folder, and
 # the cost of Delete Src's flush on a disk folder; writes bench/SCALE.md (a few minutes).
 bench-scale:
-	@scripts/install-deps.sh $(BUILD_PACKAGES) python3 strace
-	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli
+	@scripts/install-deps.sh $(BUILD_PACKAGES) python3 strace time
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench --target vellamorix-cli
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
 
 # The parallel jobs alone (a quick step): each job with one thread and with the default budget
@@ -158,32 +156,36 @@ bench-layouts:
 
 bench-threads:
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
-	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli vx-benchgen vx-floor vx-job vx-run
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench --target vellamorix-cli vx-benchgen vx-floor vx-job vx-run
 	python3 bench/run_bench.py --build $(BENCH_BUILD) --threads-only
 
 # The display window alone (a quick step): install and scroll on the offscreen platform.
 DISPLAY_SCREENS = $(abspath tests/qt/offscreen_screens.json)
 bench-display:
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
-	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vx-bench-display
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench --target vx-bench-display
 	@$(MAKE) --no-print-directory bench-display-run
 
 bench-display-run:
 	QT_QPA_PLATFORM=offscreen:configfile=$(DISPLAY_SCREENS) $(BENCH_BUILD)/bench/vx-bench-display | tee bench/DISPLAY_RESULTS.md
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz $(BENCH_BUILD)
+	rm -rf $(call preset_dir,all)
 
-# libFuzzer targets (clang), each run for FUZZ_SECONDS with the limits of its fuzz/*.options file.
+# libFuzzer targets (clang), each run for FUZZ_SECONDS with the limits of its fuzz/*.options file:
+# every target the fuzz build made (fuzz/fuzz_<target>.cpp), or those FUZZ_TARGETS names.
 # The seed corpora and the regression fixtures are replayed by `make test` already.
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS ?= bmp tga jpeg png probe options lines settings runs mpf jps exif mpo_writer
+FUZZ_TARGETS ?=
+FUZZ_BUILD = $(call preset_dir,fuzz)
 fuzz:
 	@scripts/install-deps.sh $(BUILD_PACKAGES) clang libclang-rt-14-dev
-	@cmake --preset fuzz -B build-fuzz >/dev/null
-	@cmake --build build-fuzz -j $(JOBS)
-	@for t in $(FUZZ_TARGETS); do fuzz/run-fuzzer.sh $$t $(FUZZ_SECONDS) & done; wait
-	@grep -H "stat::number_of_executed_units" build-fuzz/work/*.log
-	@! ls build-fuzz/work/artifacts/*/* 2>/dev/null
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz
+	@build="$(FUZZ_BUILD)"; \
+	  targets="$(FUZZ_TARGETS)"; [ -n "$$targets" ] || targets=$$(ls "$$build/fuzz" | sed -n 's/^fuzz_//p'); \
+	  for t in $$targets; do FUZZ_BUILD="$$build" fuzz/run-fuzzer.sh $$t $(FUZZ_SECONDS) & done; wait; \
+	  grep -H "stat::number_of_executed_units" "$$build"/work/*.log && \
+	  ! ls "$$build"/work/artifacts/*/* 2>/dev/null

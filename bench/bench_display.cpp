@@ -54,15 +54,12 @@ int main(int argc, char** argv) {
 
     vx::platform::Rect area;
     vx::platform::qt::QueryWorkAreaDevice(area);
-    area.bottom -= 17;
     vx::batch::RunState state;
-    state.workArea = area;
+    state.workArea = vx::ui::RaisedWorkArea(area);
     Backend backend;
     vx::ui::DisplayWindowsShared shared;
     vx::ui::CFrameDisplayDlg dlg(backend, shared);
-    dlg.m_runState = &state;
-    dlg.m_imageWidth = kWidth;
-    dlg.m_imageHeight = kHeight;
+    dlg.SetRunState(&state);
 
     std::vector<double> copy, install, step, full;
     for (int r = 0; r < kRounds; ++r) {
@@ -74,7 +71,7 @@ int main(int argc, char** argv) {
         target.reset();
 
         t.restart();
-        dlg.SetFrameImage(block.data(), "Composite (4000x6000x24)");
+        dlg.SetFrameImage({block.data(), kWidth, kHeight}, "Composite (4000x6000x24)");
         backend.window->Show(true);
         backend.window->picture()->repaint();
         QApplication::processEvents();

@@ -33,16 +33,10 @@ FuzzDialog::FuzzDialog() {
     QuietErrorBoxes();
     FuzzConfigDir();
     platform::SetExitHandler(ExitIsAFinding);
-    m_backend.readsFilesForDisplay = false;
-    m_session = std::make_unique<ui::MainSession>(m_backend);
-    dlg().PrepareDialog();
+    m_dialog.emplace(/*readsFilesForDisplay=*/false);
     dlg().StartRun();
-    m_backend.SetHandler(&dlg());
 }
 
-FuzzDialog::~FuzzDialog() {
-    m_backend.SetHandler(nullptr);
-    m_session.reset();
-}
+FuzzDialog::~FuzzDialog() = default;
 
 }  // namespace vx::fuzz

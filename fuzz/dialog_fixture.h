@@ -1,12 +1,11 @@
 #pragma once
 // A main dialog on the in-memory backend for the targets that drive the option language and the
-// settings file: as after its initialisation, with display refreshes that read no file.
-#include <memory>
+// settings file: as after its initialisation, with display refreshes that read no file, error
+// boxes counted quietly, a settings folder of the process's own, and an exit that is a finding.
+#include <optional>
+#include <string>
 
-#include "support/recording_backend.h"
-#include "ui/dialog_templates.h"
-#include "ui/main_dlg.h"
-#include "ui/startup.h"
+#include "doubles/prepared_dialog.h"
 
 namespace vx::fuzz {
 
@@ -17,12 +16,11 @@ public:
     FuzzDialog(const FuzzDialog&) = delete;
     FuzzDialog& operator=(const FuzzDialog&) = delete;
 
-    ui::CMainDlg& dlg() { return m_session->dlg(); }
-    test::RecordingBackend& backend() { return m_backend; }
+    ui::CMainDlg& dlg() { return m_dialog->dlg(); }
+    test::RecordingBackend& backend() { return m_dialog->backend(); }
 
 private:
-    test::RecordingBackend m_backend{ui::ProgramTemplates()};
-    std::unique_ptr<ui::MainSession> m_session;
+    std::optional<test::PreparedDialog> m_dialog;
 };
 
 // Points VELLAMORIX_CONFIG_DIR at a folder inside PrivateDir() and returns it.

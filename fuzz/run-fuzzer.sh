@@ -1,10 +1,9 @@
 #!/bin/sh
 # Runs one libFuzzer target with the limits of its .options file.
 #   fuzz/run-fuzzer.sh <target> <seconds> [more libFuzzer flags...]
-# Needs the fuzz build:
-#   cmake --preset fuzz            (clang, into build-fuzz)
-#   cmake --build build-fuzz
-# The growing corpus lives in $FUZZ_WORK/corpus/<target> (default build-fuzz/work), findings in
+# Needs the fuzz build (clang, into the fuzz preset's folder, FUZZ_BUILD by default):
+#   cmake --preset fuzz && cmake --build --preset fuzz
+# The growing corpus lives in $FUZZ_WORK/corpus/<target> (default $FUZZ_BUILD/work), findings in
 # $FUZZ_WORK/artifacts/<target>/, the log in $FUZZ_WORK/<target>.<FUZZ_INSTANCE>.log. Several instances of one target
 # share the corpus folder (libFuzzer reloads it), so two of them fuzz together.
 set -eu
@@ -12,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 target=$1
 seconds=$2
 shift 2
-build=${FUZZ_BUILD:-$here/../build-fuzz}
+build=${FUZZ_BUILD:-$(cmake -DPRESET=fuzz -P "$here/../cmake/VxPresetDir.cmake")}
 work=${FUZZ_WORK:-$build/work}
 exe=$build/fuzz/fuzz_$target
 [ -x "$exe" ] || { echo "no $exe: build the fuzz targets first" >&2; exit 2; }

@@ -112,6 +112,14 @@ TEST_F(Cli, ExitCodesAndOutput) {
     EXPECT_FALSE(test::PathExists(fresh / "config"));
 }
 
+TEST_F(Cli, AnUnusableSettingsFolderEndsTheProgramWithOneLineAndCode1) {
+    test::WriteText(dir / "config", "a file where the settings folder should be");
+    const Result r = RunIn(dir, cli, {"fcX.BMP", "tn", "r"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vellamorix: the settings folder cannot be found: '" + (dir / "config") + "' is not a folder\n");
+}
+
 TEST_F(Cli, ComposesAndSplitsTheDemoPair) {
     MakePair();
     const Result compose = RunIn(dir, cli, {"f1SCENE_1.BMP", "f2scene_2.bmp", "ti", "r"});

@@ -76,6 +76,9 @@ struct ListFile {
     platform::UniqueFile file;
 };
 
+// The report of a line longer than a line buffer holds, in a list or a command file.
+std::string LineTooLong(const std::string& fileName) { return "Line too long in '" + fileName + "'"; }
+
 // Reads the next name of a list into buffer. False at the end of the list, or after reporting
 // an over-long line (which stops the run).
 bool NextListLine(RunHost& dlg, ListFile& list, std::string& buffer) {
@@ -83,7 +86,7 @@ bool NextListLine(RunHost& dlg, ListFile& list, std::string& buffer) {
         case LineRead::Line: return true;
         case LineRead::End: return false;
         case LineRead::TooLong:
-            dlg.ErrorBox("Line too long in '" + list.name + "'");
+            dlg.ErrorBox(LineTooLong(list.name));
             dlg.StopRun();
             return false;
     }
@@ -143,7 +146,7 @@ void RunCommandFile(RunHost& dlg, const std::string& fileName) {
         const LineRead read = ReadBoundedLine(file.get(), line);
         if (read == LineRead::End) break;
         if (read == LineRead::TooLong) {
-            dlg.ErrorBox("Line too long in '" + fileName + "'");
+            dlg.ErrorBox(LineTooLong(fileName));
             dlg.StopRun();
             break;
         }

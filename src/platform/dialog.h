@@ -132,10 +132,13 @@ public:
     virtual void OnToggleFullScreen() {}
 };
 
+// How thick a display window's scroll bars are, in pixels.
+inline constexpr int kScrollBarThickness = 17;
+
 // A frame display window (template 129), created hidden with no owner. Sizes and positions are
 // screen pixels; the outer rectangle is the client area grown by the frame allowances
-// (kFrameAllowance, geometry.h). The scroll bars (17 pixels) lie inside the client area; only the logic moves
-// them and the picture.
+// (kFrameAllowance, geometry.h). The scroll bars (kScrollBarThickness) lie inside the client area;
+// only the logic moves them and the picture.
 class DisplayWindow {
 public:
     virtual ~DisplayWindow() = default;
@@ -229,6 +232,10 @@ public:
     virtual void ShowAboutBox(const std::string& version) = 0;
     // The platform's own notice with an OK button (a field's length check), shown always.
     virtual void ShowMessage(const std::string& text) = 0;
+    // Why the program cannot start; it ends once this returns. The text has gone to standard
+    // error already, which is all a console needs; a desktop also shows it in a box, for a user
+    // who started the program from a menu and sees no terminal.
+    virtual void ShowStartFailure(const std::string& text) { (void)text; }
     // The desktop work area; false when it cannot be determined (rect untouched).
     virtual bool QueryWorkArea(Rect& rect) = 0;
     // Which job of how many a run of many jobs is at (0, 0: no such run). The console shows it on

@@ -21,10 +21,13 @@ bool MakeFolders(const std::string& path, std::string& error) {
         if (pos != path.size() && path[pos] != '/') continue;
         const std::string part = path.substr(0, pos);
         if (IsDirectory(part)) continue;
-        if (mkdir(part.c_str(), 0700) != 0 && !(errno == EEXIST && IsDirectory(part))) {
-            error = "cannot create '" + part + "': " + std::strerror(errno);
-            return false;
-        }
+        if (mkdir(part.c_str(), 0700) == 0) continue;
+        const int why = errno;
+        if (why == EEXIST && IsDirectory(part)) continue;  // made meanwhile
+        // Something else in a folder's place: a file, or a link to none.
+        error = why == EEXIST ? "'" + part + "' is not a folder"
+                              : "cannot create '" + part + "': " + std::strerror(why);
+        return false;
     }
     if (!IsDirectory(path)) {
         error = "'" + path + "' is not a folder";

@@ -12,8 +12,6 @@ namespace {
 using platform::RowParity;
 using platform::ScrollBar;
 
-constexpr int kBarThickness = 17;
-
 enum MenuCommand { kMenuEven = 1, kMenuOdd, kMenuAnywhere, kMenuFullScreen };
 
 constexpr const char kNoPlaceReason[] =
@@ -118,7 +116,8 @@ void CFrameDisplayDlg::LayOutOnScreen() {
     const platform::Rect screen = m_window.Place().screen;
     m_layoutScreen = screen;
     m_screenLayout =
-        platform::LayOutFullScreen(screen.width(), screen.height(), m_imageWidth, PictureHeight(), kBarThickness);
+        platform::LayOutFullScreen(screen.width(), screen.height(), m_imageWidth, PictureHeight(),
+                                   platform::kScrollBarThickness);
     const platform::FullScreenLayout& l = m_screenLayout;
     FitBar(ScrollBar::Horizontal, m_imageWidth, std::min(m_imageWidth, l.viewWidth), m_scrollX);
     FitBar(ScrollBar::Vertical, PictureHeight(), std::min(PictureHeight(), l.viewHeight), m_scrollY);

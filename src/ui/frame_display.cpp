@@ -13,14 +13,23 @@ using platform::ScrollBar;
 using platform::ScrollInfo;
 namespace code = platform::scroll_code;
 
-// Added to the image's extent for each bar's range.
-constexpr int kRangeAllowance = 17;
+// Added to the image's extent for each bar's range: the range runs on past the image by a bar's
+// thickness.
+constexpr int kRangeAllowance = platform::kScrollBarThickness;
+
+// What the work area's bottom is raised by.
+constexpr int kWorkAreaBottomAllowance = 17;
 
 }  // namespace
 
+platform::Rect RaisedWorkArea(platform::Rect area) {
+    area.bottom -= kWorkAreaBottomAllowance;
+    return area;
+}
+
 platform::Rect DisplayLimitArea(const platform::Rect& workArea) {
     if (workArea.right > workArea.left && workArea.bottom > workArea.top) return workArea;
-    return {0, 0, 800, 600 - 17};
+    return RaisedWorkArea({0, 0, 800, 600});
 }
 
 CFrameDisplayDlg::CFrameDisplayDlg(platform::Backend& backend, DisplayWindowsShared& shared)
@@ -46,18 +55,20 @@ void CFrameDisplayDlg::ResizeToClient(int cx, int cy) {
     m_window.Move(r.left, r.top, outer.width, outer.height);
 }
 
-void CFrameDisplayDlg::SetFrameImage(const uint8_t* pixels, const std::string& title) {
+void CFrameDisplayDlg::SetFrameImage(const FrameImage& image, const std::string& title) {
+    m_imageWidth = image.width;
+    m_imageHeight = image.height;
     // Without a work area the one read at start-up is the limit.
     platform::Rect area = m_runState ? m_runState->workArea : platform::Rect{};
     if (m_backend.QueryWorkArea(area))
-        area.bottom -= 17;
+        area = RaisedWorkArea(area);
     else
         platform::ReportError(m_runState && m_runState->showErrors, "Getting screen size");
     area = DisplayLimitArea(area);
     m_window.SetTitle(title);
     m_window.Show(false);
     if (m_fullScreen) {
-        m_window.SetImage(pixels, m_imageWidth, m_imageHeight);
+        m_window.SetImage(image.pixels, m_imageWidth, m_imageHeight);
         LayOutOnScreen();
         return;
     }
@@ -66,7 +77,7 @@ void CFrameDisplayDlg::SetFrameImage(const uint8_t* pixels, const std::string& t
     // At least one pixel, also for a window that was placed past the area's edge.
     ResizeToClient(std::max(1, std::min(ClientRoomX(area, r), m_imageWidth)),
                    std::max(1, std::min(ClientRoomY(area, r), PictureHeight())));
-    m_window.SetImage(pixels, m_imageWidth, m_imageHeight);
+    m_window.SetImage(image.pixels, m_imageWidth, m_imageHeight);
     UpdateShift();
 }
 

@@ -22,6 +22,14 @@ struct DisplayWindowsShared {
     int32_t lastVScrollCode = 0;
 };
 
+// An image as a display window is given it: its size and its pixels (24-bit, rows top to bottom,
+// padded to 4 bytes), null for the placeholder and for a window that is to stay hidden.
+struct FrameImage {
+    const uint8_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 class CFrameDisplayDlg : public platform::DisplayWindowHandler {
 public:
     // Creates the window, hidden, with no owner.
@@ -31,12 +39,24 @@ public:
     CFrameDisplayDlg& operator=(const CFrameDisplayDlg&) = delete;
 
     platform::DisplayWindow& Window() { return m_window; }
+    // The run's work area and show-errors flag, set when the dialog adopts the window.
+    void SetRunState(const batch::RunState* state) { m_runState = state; }
+    // The row parity the window keeps its picture to; none for the windows it does not concern
+    // (the frame windows, which have no full screen and no context menu either).
+    void KeepRowParity(platform::RowParity* parity) { m_rowParity = parity; }
 
     // Moves the window to its own top-left corner with the outer size for a cx × cy client area.
     void ResizeToClient(int cx, int cy);
-    // Titles the window, fits it to m_imageWidth × m_imageHeight inside the work area and
-    // installs a copy of the pixels (none for the placeholder). Leaves the window hidden.
-    void SetFrameImage(const uint8_t* pixels, const std::string& title);
+    // Titles the window, takes the image's size, fits the window to it inside the work area and
+    // installs a copy of the pixels (none without pixels). Leaves the window hidden.
+    void SetFrameImage(const FrameImage& image, const std::string& title);
+    int32_t ImageWidth() const { return m_imageWidth; }
+    int32_t ImageHeight() const { return m_imageHeight; }
+    // The bars' positions (1: the image's first column or row at the left or top).
+    int32_t ScrollX() const { return m_scrollX; }
+    int32_t ScrollY() const { return m_scrollY; }
+    bool IsMinimized() const { return m_minimized; }
+    bool IsFullScreen() const { return m_fullScreen; }
 
     // --- What the window delivers.
     void OnSize(platform::SizeKind kind, int cx, int cy) override;
@@ -63,18 +83,6 @@ public:
     // Where the window is when it is not on the whole screen (what the settings file keeps).
     platform::Rect WindowedRect();
 
-    bool m_minimized = false;
-    int32_t m_scrollX = 1;
-    int32_t m_scrollY = 1;
-    int32_t m_imageWidth = 200;
-    int32_t m_imageHeight = 200;
-    // The run's work area and show-errors flag; set when the dialog adopts the window.
-    const batch::RunState* m_runState = nullptr;
-    // The row parity the window keeps its picture to; null for the windows it does not concern
-    // (the frame windows, which have no full screen and no context menu either).
-    platform::RowParity* m_rowParity = nullptr;
-    bool m_fullScreen = false;
-
 private:
     int ClientRoomX(const platform::Rect& area, const platform::Rect& outer);
     int ClientRoomY(const platform::Rect& area, const platform::Rect& outer);
@@ -87,6 +95,15 @@ private:
     void UpdateShift(const platform::ScreenPlace& place);
     void LayOutOnScreen();
 
+    bool m_minimized = false;
+    int32_t m_scrollX = 1;
+    int32_t m_scrollY = 1;
+    int32_t m_imageWidth = 200;
+    int32_t m_imageHeight = 200;
+    const batch::RunState* m_runState = nullptr;
+    platform::RowParity* m_rowParity = nullptr;
+    bool m_fullScreen = false;
+
     platform::FullScreenLayout m_screenLayout;
     platform::Rect m_layoutScreen;  // the screen it was made for
     platform::Rect m_windowed;  // the outer rectangle before full screen
@@ -98,8 +115,11 @@ private:
     platform::DisplayWindow& m_window;
 };
 
+// The work area as the program keeps it: the desktop's, its bottom raised by 17 pixels.
+platform::Rect RaisedWorkArea(platform::Rect desktop);
+
 // The area the windows are held to: the work area, or without one (no query has succeeded yet)
-// 800 × 600 at the screen origin, bottom raised by 17 like the work area.
+// 800 × 600 at the screen origin, its bottom raised like the work area's.
 platform::Rect DisplayLimitArea(const platform::Rect& workArea);
 
 }  // namespace vx::ui

@@ -169,8 +169,7 @@ void CMainDlg::ShowAboutBox() { TheAboutBox().DoModal(m_backend); }
 void CMainDlg::RefreshWorkArea() {
     platform::Rect area = State().workArea;
     if (!m_backend.QueryWorkArea(area)) ErrorBox("Getting screen size");
-    area.bottom -= 17;
-    State().workArea = area;
+    State().workArea = RaisedWorkArea(area);
 }
 
 void CMainDlg::SetRowParity(platform::RowParity parity) {
@@ -185,13 +184,15 @@ void CMainDlg::ShowSlotImage(ops::FrameSlot slot, const image::ImageBuffer& imag
     SlotDisplay& s = m_slots[slot];
     if (s.window) {
         CFrameDisplayDlg& w = *s.window;
-        w.m_imageWidth = image.width;
-        w.m_imageHeight = image.height;
         char title[300];
-        std::snprintf(title, sizeof title, "%s (%dx%dx%d)", s.caption.c_str(), static_cast<int>(w.m_imageWidth),
-                      static_cast<int>(w.m_imageHeight), static_cast<int>(image.bitsPerPixel));
-        w.SetFrameImage(image.pixels ? image.pixels.data() : nullptr, title);
-        if (IsButtonChecked(s.switchId)) w.Window().Show(true);
+        std::snprintf(title, sizeof title, "%s (%dx%dx%d)", s.caption.c_str(), static_cast<int>(image.width),
+                      static_cast<int>(image.height), static_cast<int>(image.bitsPerPixel));
+        // A window whose switch is off stays hidden until the switch goes on, which loads the
+        // slot again: nobody sees its pixels, so it is given none to copy (a tall image's copy
+        // would cost as much memory as the job's own block).
+        const bool shown = IsButtonChecked(s.switchId);
+        w.SetFrameImage({shown && image.pixels ? image.pixels.data() : nullptr, image.width, image.height}, title);
+        if (shown) w.Window().Show(true);
     }
     m_window.BringToFront();
 }
@@ -224,9 +225,9 @@ void CMainDlg::UpdateSlotDisplay(ops::FrameSlot slot) {
 // --- Set-up.
 
 void CMainDlg::AdoptDisplayWindow(ops::FrameSlot slot, std::unique_ptr<CFrameDisplayDlg> window) {
-    window->m_runState = &State();
+    window->SetRunState(&State());
     // Only the Composite is looked at on a line-interleaved monitor.
-    if (slot == ops::kSlotComposite) window->m_rowParity = &State().rowParity;
+    if (slot == ops::kSlotComposite) window->KeepRowParity(&State().rowParity);
     m_displays[slot] = std::move(window);
     m_slots[slot].window = m_displays[slot].get();
 }

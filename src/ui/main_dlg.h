@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/run_host.h"
@@ -73,7 +74,8 @@ public:
     void SetButton(int id, bool on);
     void EnableControl(int id, bool enable);
 
-    // Refreshes the work area ("Getting screen size" on failure; bottom raised by 17 either way).
+    // Refreshes the work area ("Getting screen size" on failure; bottom raised either way,
+    // RaisedWorkArea).
     void RefreshWorkArea();
     // A display switch: on takes the fields, shows the window and loads the slot's file; off hides it.
     void UpdateSlotDisplay(ops::FrameSlot slot);
@@ -124,14 +126,20 @@ public:
     // program, else 0.
     int EndCode() const { return m_endCode; }
 
+    platform::Cursor cursor() const { return m_cursor; }
+    // The program's folder and the help file found there, from the initialisation on.
+    const std::string& ProgramDir() const { return m_programDir; }
+    const std::string& HelpPath() const { return m_helpPath; }
+    // The help file the Help button and the help requests use from now on.
+    void UseHelpFile(std::string path) { m_helpPath = std::move(path); }
+
+private:
     platform::Cursor m_cursor = platform::Cursor::Arrow;
     std::string m_programDir;
     std::string m_helpPath;
     std::array<SlotDisplay, 3> m_slots;
     // One record per Browse button, set up by the initialisation and reused for the whole run.
     std::array<platform::OpenFileRecord, 3> m_openFile;
-
-private:
     StartOptions m_start;
     int m_endCode = 0;
     platform::Backend& m_backend;

@@ -143,7 +143,10 @@ void CMainDlg::PlaceWindow(AnyWindow& window, int64_t left, int64_t top, int64_t
 void CMainDlg::LoadSettings() {
     std::string folder, why;
     if (!platform::SettingsFolder(folder, why)) {
-        std::fprintf(stderr, "vellamorix: the settings folder cannot be found: %s\n", why.c_str());
+        const std::string text = "vellamorix: the settings folder cannot be found: " + why;
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+        m_backend.ShowStartFailure(text);
         platform::ExitAtOnce(1);
     }
     const std::string path = SettingsPath(folder);

@@ -25,13 +25,8 @@ namespace {
 
 using test::HeadlessApp;
 using test::TempDir;
+using test::WriteTaggedBmp;
 using Strings = std::vector<std::string>;
-
-// A width × height 24-bit BMP whose bytes depend on seed.
-void WriteBmp(const std::string& path, int width, int height, int seed = 1) {
-    std::string name = path;
-    ASSERT_TRUE(WriteImage(name, test::TaggedImage(width, height, seed), image::ErrorSink::Shown())) << path;
-}
 
 // The files each job saved, from the message line, in order.
 Strings Saved(HeadlessApp& app) {
@@ -185,8 +180,8 @@ TEST(Execute, RefusedRuns) {
 
 TEST(Execute, OneComposeJobOnUpperCasedNames) {
     TempDir dir;
-    WriteBmp(dir / "a_1.bmp", 4, 2);
-    WriteBmp(dir / "a_2.bmp", 4, 2, 2);
+    WriteTaggedBmp(dir / "a_1.bmp", 4, 2);
+    WriteTaggedBmp(dir / "a_2.bmp", 4, 2, 2);
     HeadlessApp app;
     app.dlg().SetButton(ui::ctl::kFuncInsert, true);
     Type(app, "", dir / "a_1.bmp", dir / "a_2.bmp");
@@ -201,8 +196,8 @@ TEST(Execute, OneComposeJobOnUpperCasedNames) {
 
 TEST(Execute, NoFunctionSelectedIsAComposeRunWithFunction5) {
     TempDir dir;
-    WriteBmp(dir / "A_1.BMP", 4, 2);
-    WriteBmp(dir / "A_2.BMP", 4, 2, 2);
+    WriteTaggedBmp(dir / "A_1.BMP", 4, 2);
+    WriteTaggedBmp(dir / "A_2.BMP", 4, 2, 2);
     HeadlessApp app;
     Type(app, "", dir / "A_1.BMP", dir / "A_2.BMP");
     OnExecute(app.services());
@@ -213,7 +208,7 @@ TEST(Execute, NoFunctionSelectedIsAComposeRunWithFunction5) {
 
 TEST(Execute, WildcardSplitRunsTheMatchesLastFirst) {
     TempDir dir;
-    for (const char* name : {"A.BMP", "B.BMP", "C.BMP", "skip.tga"}) WriteBmp(dir / name, 4, 4);
+    for (const char* name : {"A.BMP", "B.BMP", "C.BMP", "skip.tga"}) WriteTaggedBmp(dir / name, 4, 4);
     Strings expected;
     for (const platform::FindMatch& m : platform::FindFiles(dir / "*.BMP")) {
         const std::string base = Upper(m.fullPath.substr(0, m.fullPath.size() - 4));
@@ -233,8 +228,8 @@ TEST(Execute, WildcardSplitRunsTheMatchesLastFirst) {
 
 TEST(Execute, WildcardSplitStopsAtAFailingMatch) {
     TempDir dir;
-    WriteBmp(dir / "A.BMP", 4, 4);
-    WriteBmp(dir / "B.BMP", 4, 4);
+    WriteTaggedBmp(dir / "A.BMP", 4, 4);
+    WriteTaggedBmp(dir / "B.BMP", 4, 4);
     ASSERT_EQ(mkdir((dir / "D.BMP").c_str(), 0700), 0);  // a folder is collected like a file
     Strings order;
     for (const platform::FindMatch& m : platform::FindFiles(dir / "*.BMP")) order.insert(order.begin(), m.name);
@@ -254,11 +249,11 @@ TEST(Execute, WildcardSplitStopsAtAFailingMatch) {
 TEST(Execute, NonRegularFilesAreRefusedWithoutWaiting) {
     TempDir dir;
     ASSERT_EQ(mkdir((dir / "s").c_str(), 0700), 0);
-    WriteBmp(dir / "s/A.BMP", 4, 4);
-    WriteBmp(dir / "s/Z.BMP", 4, 4);
-    WriteBmp(dir / "P_1.BMP", 4, 2);
-    WriteBmp(dir / "P_2.BMP", 4, 2);
-    WriteBmp(dir / "F_2.BMP", 4, 2);
+    WriteTaggedBmp(dir / "s/A.BMP", 4, 4);
+    WriteTaggedBmp(dir / "s/Z.BMP", 4, 4);
+    WriteTaggedBmp(dir / "P_1.BMP", 4, 2);
+    WriteTaggedBmp(dir / "P_2.BMP", 4, 2);
+    WriteTaggedBmp(dir / "F_2.BMP", 4, 2);
     ASSERT_EQ(symlink("/dev/null", (dir / "N_2.BMP").c_str()), 0);
     const test::ScopedFifo fifos[] = {test::ScopedFifo(dir / "s/F.BMP"), test::ScopedFifo(dir / "F_1.BMP"),
                                       test::ScopedFifo(dir / "JOBS.CMD"), test::ScopedFifo(dir / "L.IFL")};
@@ -307,8 +302,8 @@ TEST(Execute, NonRegularFilesAreRefusedWithoutWaiting) {
 TEST(Execute, AMatchHoldingAStarIsOneFile) {
     TempDir dir;
     ASSERT_EQ(mkdir((dir / "s").c_str(), 0700), 0);
-    WriteBmp(dir / "s/a*b.BMP", 4, 4);
-    WriteBmp(dir / "s/aXb.BMP", 4, 4);
+    WriteTaggedBmp(dir / "s/a*b.BMP", 4, 4);
+    WriteTaggedBmp(dir / "s/aXb.BMP", 4, 4);
     {
         HeadlessApp app;
         app.dlg().SetButton(ui::ctl::kFuncNone, true);
@@ -320,12 +315,12 @@ TEST(Execute, AMatchHoldingAStarIsOneFile) {
         const std::string s = Upper(dir.path()) + "/S/";
         EXPECT_EQ(saved, (Strings{s + "A*B_1.BMP", s + "A*B_2.BMP", s + "AXB_1.BMP", s + "AXB_2.BMP"}));
     }
-    WriteBmp(dir / "star*x_1.BMP", 4, 2);
-    WriteBmp(dir / "star*x_2.BMP", 4, 2);
-    WriteBmp(dir / "starAx_1.BMP", 4, 2);
-    WriteBmp(dir / "starAx_2.BMP", 4, 2);
-    WriteBmp(dir / "q*_1.BMP", 4, 2);  // its partner's name as a pattern would match qz_2.BMP
-    WriteBmp(dir / "qz_2.BMP", 4, 2);
+    WriteTaggedBmp(dir / "star*x_1.BMP", 4, 2);
+    WriteTaggedBmp(dir / "star*x_2.BMP", 4, 2);
+    WriteTaggedBmp(dir / "starAx_1.BMP", 4, 2);
+    WriteTaggedBmp(dir / "starAx_2.BMP", 4, 2);
+    WriteTaggedBmp(dir / "q*_1.BMP", 4, 2);  // its partner's name as a pattern would match qz_2.BMP
+    WriteTaggedBmp(dir / "qz_2.BMP", 4, 2);
     HeadlessApp app;
     app.dlg().SetButton(ui::ctl::kFuncInsert, true);
     Type(app, "", dir / "*_1.BMP", "");
@@ -352,10 +347,10 @@ TEST(Execute, WildcardSplitWithoutMatchesEmptiesTheComposite) {
 
 TEST(Execute, WildcardComposeTakesPairsWithPartners) {
     TempDir dir;
-    WriteBmp(dir / "A_1.BMP", 4, 2);
-    WriteBmp(dir / "b_1.bmp", 4, 2);
-    WriteBmp(dir / "B_2.BMP", 4, 2, 2);
-    WriteBmp(dir / "C.BMP", 4, 2);
+    WriteTaggedBmp(dir / "A_1.BMP", 4, 2);
+    WriteTaggedBmp(dir / "b_1.bmp", 4, 2);
+    WriteTaggedBmp(dir / "B_2.BMP", 4, 2, 2);
+    WriteTaggedBmp(dir / "C.BMP", 4, 2);
     HeadlessApp app;
     app.dlg().SetButton(ui::ctl::kFuncOverwrite, true);
     Type(app, dir / "typed.bmp", dir / "*.BMP", dir / "ignored.bmp");
@@ -369,12 +364,12 @@ TEST(Execute, WildcardComposeTakesPairsWithPartners) {
 
 TEST(Execute, WildcardComposeGoesOnAfterAFailedPair) {
     TempDir dir;
-    WriteBmp(dir / "P_1.BMP", 4, 2);
-    WriteBmp(dir / "P_2.BMP", 4, 2);
-    WriteBmp(dir / "Q_1.BMP", 4, 2);
-    WriteBmp(dir / "Q_2.BMP", 8, 2);  // not the same size
-    WriteBmp(dir / "R_1.BMP", 4, 2);
-    WriteBmp(dir / "R_2.BMP", 4, 2);
+    WriteTaggedBmp(dir / "P_1.BMP", 4, 2);
+    WriteTaggedBmp(dir / "P_2.BMP", 4, 2);
+    WriteTaggedBmp(dir / "Q_1.BMP", 4, 2);
+    WriteTaggedBmp(dir / "Q_2.BMP", 8, 2);  // not the same size
+    WriteTaggedBmp(dir / "R_1.BMP", 4, 2);
+    WriteTaggedBmp(dir / "R_2.BMP", 4, 2);
     HeadlessApp app;
     app.dlg().SetButton(ui::ctl::kFuncInsert, true);
     Type(app, "", dir / "*_1.BMP", "");
@@ -391,8 +386,8 @@ TEST(Execute, WildcardComposePartnerReplacesTheFirst_1InTheWholePath) {
     TempDir dir;
     const std::string folder = dir / "SET_1.D";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    WriteBmp(folder + "/X_1.BMP", 4, 2);
-    WriteBmp(folder + "/X_2.BMP", 4, 2);
+    WriteTaggedBmp(folder + "/X_1.BMP", 4, 2);
+    WriteTaggedBmp(folder + "/X_2.BMP", 4, 2);
     HeadlessApp app;
     app.dlg().SetButton(ui::ctl::kFuncInsert, true);
     Type(app, "", folder + "/*.BMP", "");
@@ -405,8 +400,8 @@ TEST(Execute, WildcardComposePartnerReplacesTheFirst_1InTheWholePath) {
 TEST(Execute, WildcardMatchWithTooLongAPathStopsTheRun) {
     TempDir dir;
     const std::string longName = std::string(255 - dir.path().size() - 1 - 5, 'L') + "_1.BMP";
-    WriteBmp(dir / longName, 4, 2);
-    WriteBmp(dir / (longName.substr(0, longName.size() - 6) + "_2.BMP"), 4, 2);
+    WriteTaggedBmp(dir / longName, 4, 2);
+    WriteTaggedBmp(dir / (longName.substr(0, longName.size() - 6) + "_2.BMP"), 4, 2);
     HeadlessApp app;
     app.dlg().SetButton(ui::ctl::kFuncInsert, true);
     Type(app, "", dir / "*_1.BMP", "");
@@ -449,7 +444,7 @@ TEST(Execute, ListRuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        for (const char* name : {"A_1.BMP", "A_2.BMP", "B_1.BMP", "B_2.BMP", "C_1.BMP"}) WriteBmp(dir / name, 4, 2);
+        for (const char* name : {"A_1.BMP", "A_2.BMP", "B_1.BMP", "B_2.BMP", "C_1.BMP"}) WriteTaggedBmp(dir / name, 4, 2);
         // Names in the lists are relative to the current folder: run from the test's folder.
         char cwd[4096];
         ASSERT_TRUE(getcwd(cwd, sizeof cwd));
@@ -511,7 +506,7 @@ TEST(Execute, CommandFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        for (const char* name : {"A_1.BMP", "A_2.BMP", "B_1.BMP", "B_2.BMP"}) WriteBmp(dir / name, 4, 2);
+        for (const char* name : {"A_1.BMP", "A_2.BMP", "B_1.BMP", "B_2.BMP"}) WriteTaggedBmp(dir / name, 4, 2);
         auto expand = [&](std::string s) {
             for (const auto& [key, value] : {std::pair<std::string, std::string>{"{dir}", dir.path()}, {"{DIR}", Upper(dir.path())}})
                 for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
@@ -538,7 +533,7 @@ TEST(Execute, CommandFiles) {
 // lines, a wildcard compose's pairs and a list run's lines (side by side, Image 2 on the left).
 TEST(Execute, RunsOfManyJobsUseTheLayoutSet) {
     TempDir dir;
-    for (const char* name : {"A_1.BMP", "A_2.BMP", "B_1.BMP", "B_2.BMP"}) WriteBmp(dir / name, 4, 2, name[2] - '0');
+    for (const char* name : {"A_1.BMP", "A_2.BMP", "B_1.BMP", "B_2.BMP"}) WriteTaggedBmp(dir / name, 4, 2, name[2] - '0');
     test::WriteText(dir / "ones.ifl", dir / "A_1.BMP\n" + dir / "B_1.BMP\n");
     test::WriteText(dir / "twos.ifl", dir / "A_2.BMP\n" + dir / "B_2.BMP\n");
     test::WriteText(dir / "run.cmd", "ls s+ ti\nf1" + dir / "A_1.BMP f2" + dir / "A_2.BMP fc r\n");
@@ -575,8 +570,8 @@ TEST(Execute, CommandFileEmptiesTheCompositeFirst) {
 
 TEST(Execute, WildcardSplitOverListFiles) {
     TempDir dir;
-    WriteBmp(dir / "A.BMP", 4, 2);
-    WriteBmp(dir / "B.BMP", 4, 2);
+    WriteTaggedBmp(dir / "A.BMP", 4, 2);
+    WriteTaggedBmp(dir / "B.BMP", 4, 2);
     test::WriteText(dir / "one.ifl", dir / "A.BMP\n");
     test::WriteText(dir / "two.ifl", dir / "B.BMP\n");
     Strings expected;
@@ -614,8 +609,8 @@ TEST(Execute, TheFilesOwnNameTellsCommandFilesAndListsApart) {
         TempDir dir;
         const std::string folder = dir / c.folder;
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-        WriteBmp(folder + "/A_1.BMP", 4, 2);
-        WriteBmp(folder + "/A_2.BMP", 4, 2);
+        WriteTaggedBmp(folder + "/A_1.BMP", 4, 2);
+        WriteTaggedBmp(folder + "/A_2.BMP", 4, 2);
         test::WriteText(folder + "/JOBS.CMD", "ti f1" + folder + "/A_1.BMP f2" + folder + "/A_2.BMP r\n");
         test::WriteText(folder + "/SHOTS.IFL", folder + "/A_1.BMP\n");
         HeadlessApp app;
@@ -644,7 +639,7 @@ TEST(Execute, RunsOfManyJobsReportTheirPosition) {
         std::vector<std::pair<int, int>> positions;
     };
     TempDir dir;
-    for (const char* name : {"A_1.BMP", "A_2.BMP", "B_1.BMP", "B_2.BMP"}) WriteBmp(dir / name, 4, 2);
+    for (const char* name : {"A_1.BMP", "A_2.BMP", "B_1.BMP", "B_2.BMP"}) WriteTaggedBmp(dir / name, 4, 2);
     test::WriteText(dir / "ONE.IFL", dir / "A_1.BMP\n" + dir / "B_1.BMP\n");
     test::WriteText(dir / "TWO.IFL", dir / "A_2.BMP\n" + dir / "B_2.BMP\n" + dir / "X_2.BMP\n");
     struct Case {

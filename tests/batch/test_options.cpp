@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "batch/options.h"
-#include "image/format_registry.h"
 #include "platform/ascii.h"
 #include "support/files.h"
 #include "support/headless_app.h"
@@ -17,16 +16,12 @@ namespace {
 
 using test::HeadlessApp;
 using test::TempDir;
+using test::WriteTaggedBmp;
 using Strings = std::vector<std::string>;
 using namespace ui::ctl;
 
 const int kButtons[] = {kDisplayComposite, kDisplayFrame1, kDisplayFrame2, kDeleteSrc,   kWarnOverwrite, kVerifySave,
                         kFuncNone,         kFuncDuplicate, kFuncAverage,   kFuncInsert, kFuncOverwrite};
-
-void WriteBmp(const std::string& path, int width, int height) {
-    std::string name = path;
-    ASSERT_TRUE(WriteImage(name, test::TaggedImage(width, height, 0), image::ErrorSink::Shown()));
-}
 
 void Apply(HeadlessApp& app, std::string line) { ApplyOptions(app.services(), line); }
 
@@ -126,7 +121,7 @@ TEST(ApplyOptions, Tokens) {
 
 TEST(ApplyOptions, NameOptionsAndSwitchesRefreshTheirDisplay) {
     TempDir dir;
-    WriteBmp(dir / "a.bmp", 6, 4);
+    WriteTaggedBmp(dir / "a.bmp", 6, 4);
     HeadlessApp app;
     Apply(app, "fc" + (dir / "a.bmp"));
     EXPECT_EQ(app.slot(ops::kSlotComposite).imageWidth, 6);
@@ -169,7 +164,7 @@ TEST(ApplyOptions, RRefreshesTheDisplaysThenRuns) {
 
 TEST(ApplyOptions, RDoesNotRunAfterSeveralFilesWereDropped) {
     TempDir dir;
-    WriteBmp(dir / "A.BMP", 4, 4);
+    WriteTaggedBmp(dir / "A.BMP", 4, 4);
     HeadlessApp app;
     app.state().exitCode = 6;
     Apply(app, "fc" + (dir / "A.BMP") + " tn r");
@@ -237,7 +232,7 @@ TEST(ApplyCommandLine, ExitRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        WriteBmp(dir / "A.BMP", 4, 4);
+        WriteTaggedBmp(dir / "A.BMP", 4, 4);
         HeadlessApp app;
         app.backend().readsFilesForDisplay = false;
         app.dlg().StopRun();
@@ -255,7 +250,7 @@ TEST(ApplyCommandLine, ExitRule) {
 
 TEST(ApplyCommandLine, ASuccessfulRunLeavesTheNamesItUsed) {
     TempDir dir;
-    WriteBmp(dir / "a.bmp", 4, 4);
+    WriteTaggedBmp(dir / "a.bmp", 4, 4);
     HeadlessApp app;
     const batch::CommandLineOutcome outcome = ApplyCommandLine(app.services(), {"fc" + (dir / "a.bmp"), "tn", "r"}, false);
     EXPECT_FALSE(outcome.endNow);

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -291,10 +292,11 @@ TEST(WriteFaults, EachFormatsReportAndTheOldFileKept) {
 enum class Fault { FileSizeLimit, ReadOnlyFolder, FolderGone };
 
 struct JobCase {
-    const char* what;
+    const char* name;
     bool compose;
     Fault fault;
 };
+void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
 
 // A job whose output goes to the folder OUT, its sources in SRC; OUT holds an older output.
 void RunJobWithFailingSave(const JobCase& c) {
@@ -371,18 +373,20 @@ void RunJobWithFailingSave(const JobCase& c) {
     }
 }
 
-TEST(WriteFaults, FailedSaveOfAJobDeletesNoSource) {
-    const JobCase cases[] = {
-        {"compose, full disk", true, Fault::FileSizeLimit},   {"split, full disk", false, Fault::FileSizeLimit},
-        {"compose, read-only folder", true, Fault::ReadOnlyFolder}, {"split, read-only folder", false, Fault::ReadOnlyFolder},
-        {"compose, folder gone", true, Fault::FolderGone},     {"split, folder gone", false, Fault::FolderGone},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        RunJobWithFailingSave(c);
-        if (testing::Test::IsSkipped()) return;
-    }
-}
+const JobCase kJobCases[] = {
+    {"ComposeFullDisk", true, Fault::FileSizeLimit},        {"SplitFullDisk", false, Fault::FileSizeLimit},
+    {"ComposeReadOnlyFolder", true, Fault::ReadOnlyFolder}, {"SplitReadOnlyFolder", false, Fault::ReadOnlyFolder},
+    {"ComposeFolderGone", true, Fault::FolderGone},         {"SplitFolderGone", false, Fault::FolderGone},
+};
+
+// Each row runs or is skipped on its own: a fault this machine can't make (no unprivileged user
+// to become) leaves the other rows to run.
+class FailedSaveOfAJob : public ::testing::TestWithParam<JobCase> {};
+
+TEST_P(FailedSaveOfAJob, DeletesNoSource) { RunJobWithFailingSave(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(WriteFaults, FailedSaveOfAJob, ::testing::ValuesIn(kJobCases),
+                         [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vx

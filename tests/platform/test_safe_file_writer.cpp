@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -157,10 +158,12 @@ TEST(SafeFileWriter, LongTargetNameAndReadOnlyTarget) {
 // two calls leaves the temporary name, with the whole new content; a named temporary file (no
 // unnamed files) is left with a part of it. The next save of the same target removes it.
 struct KillCase {
+    const char* name;
     int sig;
     bool named;           // the named temporary file, as on a file system without unnamed ones
     bool replacing = true;  // an old file is there before each save
 };
+void PrintTo(const KillCase& kc, std::ostream* os) { *os << kc.name; }
 
 void SaveKilledAtManyPoints(const KillCase& kc) {
     TempDir dir;
@@ -227,13 +230,23 @@ void SaveKilledAtManyPoints(const KillCase& kc) {
     ::testing::Test::RecordProperty("leftovers", leftovers);
 }
 
-TEST(KilledSave, UnnamedFileSigkillOverAnOldFile) { SaveKilledAtManyPoints({SIGKILL, false}); }
-TEST(KilledSave, UnnamedFileSigkillAsANewFile) { SaveKilledAtManyPoints({SIGKILL, false, false}); }
-TEST(KilledSave, UnnamedFileSigterm) { SaveKilledAtManyPoints({SIGTERM, false}); }
-TEST(KilledSave, NamedTemporarySigkill) { SaveKilledAtManyPoints({SIGKILL, true}); }
-TEST(KilledSave, NamedTemporarySigint) { SaveKilledAtManyPoints({SIGINT, true}); }
-TEST(KilledSave, NamedTemporarySigterm) { SaveKilledAtManyPoints({SIGTERM, true}); }
-TEST(KilledSave, NamedTemporarySighup) { SaveKilledAtManyPoints({SIGHUP, true}); }
+const KillCase kKillCases[] = {
+    {"UnnamedFileSigkillOverAnOldFile", SIGKILL, false},
+    {"UnnamedFileSigkillAsANewFile", SIGKILL, false, false},
+    {"UnnamedFileSigterm", SIGTERM, false},
+    {"NamedTemporarySigkill", SIGKILL, true},
+    {"NamedTemporarySigint", SIGINT, true},
+    {"NamedTemporarySigterm", SIGTERM, true},
+    {"NamedTemporarySighup", SIGHUP, true},
+};
+
+// One case each, so that the cases run side by side and a failure names its row.
+class KilledSaveAtManyPoints : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(KilledSaveAtManyPoints, LeavesOneWholeVersionAndNothingElse) { SaveKilledAtManyPoints(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(KilledSave, KilledSaveAtManyPoints, ::testing::ValuesIn(kKillCases),
+                         [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 // A child's save is held just before its rename, its finished file under the temporary name;
 // meanwhile this process saves the same target. The child's file is left alone and then takes

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/dialog_template.h"
-#include "platform/headless/headless_backend.h"
+#include "doubles/recording_backend.h"
 #include "platform/qt/qt_display_window.h"
 #include "ui/dialog_templates.h"
 
@@ -53,7 +53,7 @@ public:
     bool PictureShown() override { return m_win.hasImage; }
 
 private:
-    headless::HeadlessDisplay m_win;
+    test::RecordingDisplay m_win;
 };
 
 class QtSubject : public Subject {

@@ -28,8 +28,10 @@
 
 #include "ui/control_ids.h"
 #include "platform/error_box.h"
+#include "platform/process.h"
 #include "platform/qt/qt_backend.h"
 #include "support/files.h"
+#include "support/headless_app.h"
 #include "support/images.h"
 #include "ops/layout.h"
 #include "ui/dialog_templates.h"
@@ -521,6 +523,34 @@ TEST(QtDialog, ErrorAndQuestionBoxes) {
         });
         EXPECT_EQ(backend.AskQuestion("Overwrite?"), answer);
     }
+}
+
+// Started from a menu, the program has no terminal to say on: a settings folder it cannot use is
+// told in a box before the program ends.
+TEST(QtDialog, AnUnusableSettingsFolderIsToldInABoxBeforeTheEnd) {
+    test::TempDir dir;
+    const std::string file = dir / "NOT_A_FOLDER";
+    test::WriteText(file, "x");
+    const char* before = std::getenv("VELLAMORIX_CONFIG_DIR");
+    const std::string saved = before ? before : "";
+    setenv("VELLAMORIX_CONFIG_DIR", file.c_str(), 1);
+    QtBackend backend(ui::ProgramTemplates());
+    ui::MainSession session{backend, {.programName = "vellamorix"}};
+    QObject timers;
+    QString caption, text;
+    WhenOpen<QMessageBox>(timers, "startFailure", [&](QMessageBox* box) {
+        caption = box->windowTitle();
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(test::ExitCodeOf([&] { session.dlg().LoadSettings(); }), 1);
+    platform::SetExitHandler(nullptr);
+    if (before)
+        setenv("VELLAMORIX_CONFIG_DIR", saved.c_str(), 1);
+    else
+        unsetenv("VELLAMORIX_CONFIG_DIR");
+    EXPECT_EQ(caption, "vellamorix");
+    EXPECT_EQ(text.toStdString(), "vellamorix: the settings folder cannot be found: '" + file + "' is not a folder");
 }
 
 TEST(QtDialog, HelpPopupTopicAndNotice) {

@@ -70,10 +70,9 @@ protected:
     void SetUp() override {
         platform::Rect area;
         ASSERT_TRUE(platform::qt::QueryWorkAreaDevice(area));
-        area.bottom -= 17;
-        state.workArea = area;
+        state.workArea = ui::RaisedWorkArea(area);
         dlg = std::make_unique<ui::CFrameDisplayDlg>(backend, shared);
-        dlg->m_runState = &state;
+        dlg->SetRunState(&state);
         dlg->Window().MoveTo(10, 0);
     }
     void TearDown() override { dlg.reset(); }
@@ -85,9 +84,7 @@ protected:
     void ShowImage(int width, int height) {
         pixels = Pattern(width, height);
         imageWidth = width;
-        dlg->m_imageWidth = width;
-        dlg->m_imageHeight = height;
-        dlg->SetFrameImage(pixels.data(), "Composite (" + std::to_string(width) + ")");
+        dlg->SetFrameImage({pixels.data(), width, height}, "Composite (" + std::to_string(width) + ")");
         win().Show(true);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win().widget()));
         QApplication::processEvents();
@@ -108,12 +105,12 @@ protected:
     // Every device pixel of the viewport that the image covers is the image's pixel at the scroll
     // position; returns the number of pixels compared.
     long ExpectPicture(const QImage& shot, const char* what) {
-        const int sx = dlg->m_scrollX - 1, sy = dlg->m_scrollY - 1;
+        const int sx = dlg->ScrollX() - 1, sy = dlg->ScrollY() - 1;
         const double r = ratio();
         const int vw = platform::qt::ToDeviceSize(win().picture()->width(), r);
         const int vh = platform::qt::ToDeviceSize(win().picture()->height(), r);
         const int w = std::min({vw, imageWidth - sx, shot.width()});
-        const int h = std::min({vh, dlg->m_imageHeight - sy, shot.height()});
+        const int h = std::min({vh, dlg->ImageHeight() - sy, shot.height()});
         long compared = 0, wrong = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -184,21 +181,21 @@ TEST_F(QtDisplayTest, TheBarsMouseActionsScrollThePictureExactly) {
 
     // The line arrows: one pixel per click; at the start nothing moves.
     Click(ScrollBar::Vertical, QStyle::SC_ScrollBarSubLine);
-    EXPECT_EQ(dlg->m_scrollY, 1);
+    EXPECT_EQ(dlg->ScrollY(), 1);
     for (int i = 0; i < 3; ++i) Click(ScrollBar::Horizontal, QStyle::SC_ScrollBarAddLine);
     Click(ScrollBar::Vertical, QStyle::SC_ScrollBarAddLine);
-    EXPECT_EQ(dlg->m_scrollX, 4);
-    EXPECT_EQ(dlg->m_scrollY, 2);
+    EXPECT_EQ(dlg->ScrollX(), 4);
+    EXPECT_EQ(dlg->ScrollY(), 2);
     QApplication::processEvents();
     ExpectPicture(Screen(), "after line steps");
 
     // The trough: the page moves on the release, and the toolkit's own step is undone.
     const int page = win().GetScrollInfo(ScrollBar::Horizontal).page;
     QTest::mousePress(&bar(ScrollBar::Horizontal), Qt::LeftButton, {}, PointOf(ScrollBar::Horizontal, QStyle::SC_ScrollBarAddPage));
-    EXPECT_EQ(dlg->m_scrollX, 4);
+    EXPECT_EQ(dlg->ScrollX(), 4);
     EXPECT_EQ(bar(ScrollBar::Horizontal).value(), 4);
     QTest::mouseRelease(&bar(ScrollBar::Horizontal), Qt::LeftButton, {}, PointOf(ScrollBar::Horizontal, QStyle::SC_ScrollBarAddPage));
-    EXPECT_EQ(dlg->m_scrollX, 4 + page - 1);
+    EXPECT_EQ(dlg->ScrollX(), 4 + page - 1);
     EXPECT_EQ(bar(ScrollBar::Horizontal).value(), 4 + page - 1);
     QApplication::processEvents();
     ExpectPicture(Screen(), "after a page");
@@ -209,11 +206,11 @@ TEST_F(QtDisplayTest, TheBarsMouseActionsScrollThePictureExactly) {
     const QPoint grip = PointOf(ScrollBar::Vertical, QStyle::SC_ScrollBarSlider);
     QTest::mousePress(&v, Qt::LeftButton, {}, grip);
     QTest::mouseMove(&v, grip + QPoint(0, 37));
-    EXPECT_GT(dlg->m_scrollY, 2);
+    EXPECT_GT(dlg->ScrollY(), 2);
     QTest::mouseMove(&v, grip + QPoint(0, 61));
-    const int dragged = dlg->m_scrollY;
+    const int dragged = dlg->ScrollY();
     QTest::mouseRelease(&v, Qt::LeftButton, {}, grip + QPoint(0, 61));
-    EXPECT_EQ(dlg->m_scrollY, dragged);
+    EXPECT_EQ(dlg->ScrollY(), dragged);
     EXPECT_EQ(v.value(), dragged);
     QApplication::processEvents();
     ExpectPicture(Screen(), "after a drag");
@@ -222,9 +219,9 @@ TEST_F(QtDisplayTest, TheBarsMouseActionsScrollThePictureExactly) {
     // Far right, then a line further does nothing.
     for (int i = 0; i < 10; ++i) Click(ScrollBar::Horizontal, QStyle::SC_ScrollBarAddPage);
     const platform::ScrollInfo h = win().GetScrollInfo(ScrollBar::Horizontal);
-    EXPECT_EQ(dlg->m_scrollX, h.max - h.page + 1);
+    EXPECT_EQ(dlg->ScrollX(), h.max - h.page + 1);
     Click(ScrollBar::Horizontal, QStyle::SC_ScrollBarAddLine);
-    EXPECT_EQ(dlg->m_scrollX, h.max - h.page + 1);
+    EXPECT_EQ(dlg->ScrollX(), h.max - h.page + 1);
     QApplication::processEvents();
     ExpectPicture(Screen(), "at the right end");
 }
@@ -235,10 +232,10 @@ TEST_F(QtDisplayTest, MinimiseAndRestoreKeepTheClientSize) {
     const platform::Rect before = win().OuterRect();
     win().widget()->setWindowState(Qt::WindowMinimized);
     QApplication::processEvents();
-    EXPECT_TRUE(dlg->m_minimized);
+    EXPECT_TRUE(dlg->IsMinimized());
     win().widget()->setWindowState(Qt::WindowNoState);
     QApplication::processEvents();
-    EXPECT_FALSE(dlg->m_minimized);
+    EXPECT_FALSE(dlg->IsMinimized());
     const platform::Rect after = win().OuterRect();
     EXPECT_EQ(after.width(), before.width());
     EXPECT_EQ(after.height(), before.height());
@@ -264,7 +261,7 @@ TEST_F(QtDisplayTest, CloseBoxEscAndEnterHideTheWindowWithItsImage) {
 // image pixel for device pixel at every ratio; the window's place is counted from its screen's top.
 TEST_F(QtDisplayTest, TheRowParityShiftsThePictureByOneDeviceRow) {
     platform::RowParity parity = platform::RowParity::Even;
-    dlg->m_rowParity = &parity;
+    dlg->KeepRowParity(&parity);
     ShowImage(120, 80);
     EXPECT_EQ(win().OuterRect().height(), 81 + 27);  // one row more than the image
     for (int top : {100, 101, 102, 103}) {
@@ -297,7 +294,7 @@ TEST_F(QtDisplayTest, TheRowParityShiftsThePictureByOneDeviceRow) {
 
 TEST_F(QtDisplayTest, FullScreenCentresThePictureOnBlackAndGivesTheWindowBack) {
     platform::RowParity parity = platform::RowParity::Anywhere;  // the Composite window's
-    dlg->m_rowParity = &parity;
+    dlg->KeepRowParity(&parity);
     ShowImage(120, 80);
     win().MoveTo(40, 50);
     const platform::Rect before = win().OuterRect();
@@ -316,7 +313,7 @@ TEST_F(QtDisplayTest, FullScreenCentresThePictureOnBlackAndGivesTheWindowBack) {
     // F11 leaves it: the place and size as they were.
     QTest::keyClick(win().widget(), Qt::Key_F11);
     QApplication::processEvents();
-    EXPECT_FALSE(dlg->m_fullScreen);
+    EXPECT_FALSE(dlg->IsFullScreen());
     EXPECT_EQ(win().OuterRect(), before);
     ExpectPicture(Drawn(), "back in the window");
 }
@@ -326,7 +323,7 @@ TEST_F(QtDisplayTest, FullScreenCentresThePictureOnBlackAndGivesTheWindowBack) {
 TEST_F(QtDisplayTest, ASecondScreenWithAnOddTopCountsFromItsOwnTop) {
     if (QGuiApplication::screens().size() < 2) GTEST_SKIP() << "one screen configured";
     platform::RowParity parity = platform::RowParity::Even;
-    dlg->m_rowParity = &parity;
+    dlg->KeepRowParity(&parity);
     ShowImage(120, 80);
     win().MoveTo(10, 1701 - platform::kFrameAllowance.top);
     QApplication::processEvents();

@@ -35,21 +35,18 @@ HeadlessApp::HeadlessApp() {
     ResetProcessState();
     m_reportsBefore = platform::ErrorReportCount();
 
-    m_session = std::make_unique<ui::MainSession>(m_backend);
-    dlg().PrepareDialog();
-    m_backend.messageLines.clear();
+    m_dialog.emplace();
+    backend().messageLines.clear();
     dlg().StartRun();
-    m_backend.SetHandler(&dlg());
 }
 
 HeadlessApp::~HeadlessApp() {
-    if (m_backend.unscriptedQuestions > 0 && !m_allowUnscripted) {
+    if (unscriptedQuestions() > 0 && !m_allowUnscripted) {
         std::string asked;
-        for (const std::string& q : m_backend.questions) asked += "\n  " + q;
-        ADD_FAILURE() << m_backend.unscriptedQuestions << " question(s) beyond the scripted answers; asked:" << asked;
+        for (const std::string& q : questions()) asked += "\n  " + q;
+        ADD_FAILURE() << unscriptedQuestions() << " question(s) beyond the scripted answers; asked:" << asked;
     }
-    m_backend.SetHandler(nullptr);
-    m_session.reset();
+    m_dialog.reset();
     platform::SetExitHandler(nullptr);
     if (m_hadConfigEnv)
         setenv("VELLAMORIX_CONFIG_DIR", m_savedConfigEnv.c_str(), 1);
@@ -61,20 +58,21 @@ long HeadlessApp::errorCount() const { return platform::ErrorReportCount() - m_r
 
 void HeadlessApp::ScriptAnswers(std::initializer_list<platform::Answer> answers) {
     for (platform::Answer a : answers)
-        m_backend.answers.push_back(a);
+        backend().answers.push_back(a);
 }
 
 HeadlessApp::SlotState HeadlessApp::slot(ops::FrameSlot slot) {
     SlotState s;
     ui::CFrameDisplayDlg* w = dlg().DisplayWindow(slot);
     if (!w) return s;
-    auto& window = static_cast<platform::headless::HeadlessDisplay&>(w->Window());
+    auto& window = static_cast<RecordingDisplay&>(w->Window());
     s.title = window.title;
     s.visible = window.visible;
-    s.imageWidth = w->m_imageWidth;
-    s.imageHeight = w->m_imageHeight;
+    s.imageWidth = w->ImageWidth();
+    s.imageHeight = w->ImageHeight();
     s.outer = window.outer;
     s.imagesInstalled = window.imagesInstalled;
+    s.pixelBytes = window.pixelBytes;
     return s;
 }
 

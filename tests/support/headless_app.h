@@ -24,17 +24,15 @@
 // click (delivered to the dialog's handler; radio buttons deselect the others, as a user's click
 // does), app.backend().PressEsc().
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/error_box.h"
+#include "doubles/prepared_dialog.h"
 #include "platform/headless/headless_backend.h"
 #include "support/files.h"
-#include "support/recording_backend.h"
-#include "ui/dialog_templates.h"
 #include "ui/main_dlg.h"
-#include "ui/startup.h"
 
 namespace vx::test {
 
@@ -54,39 +52,41 @@ public:
     HeadlessApp& operator=(const HeadlessApp&) = delete;
 
     // What the Execute driver and the option language see; the jobs see it as a JobContext.
-    batch::RunHost& services() { return m_session->dlg(); }
-    ui::CMainDlg& dlg() { return m_session->dlg(); }
-    batch::RunState& state() { return m_session->state(); }
-    RecordingBackend& backend() { return m_backend; }
-    platform::headless::HeadlessDialog& window() { return m_backend.dialog; }
+    batch::RunHost& services() { return dlg(); }
+    ui::CMainDlg& dlg() { return m_dialog->dlg(); }
+    batch::RunState& state() { return m_dialog->state(); }
+    RecordingBackend& backend() { return m_dialog->backend(); }
+    const RecordingBackend& backend() const { return m_dialog->backend(); }
+    platform::headless::HeadlessDialog& window() { return backend().dialog; }
 
     // Error boxes shown (only while showErrors was set), in order.
     const std::vector<std::string>& errors() const { return m_recorder.messages; }
     // Errors reported since the fixture was made, shown or not.
     long errorCount() const;
     // The platform's own notices ("Please enter no more than 255 characters.").
-    const std::vector<std::string>& notices() const { return m_backend.notices; }
+    const std::vector<std::string>& notices() const { return backend().notices; }
 
     // Questions: answers are taken in order; past the script a question is answered Cancel,
     // counted in unscriptedQuestions(), and the test fails when the fixture ends, unless it
     // called AllowUnscriptedQuestions().
     void ScriptAnswers(std::initializer_list<platform::Answer> answers);
     void AllowUnscriptedQuestions() { m_allowUnscripted = true; }
-    const std::vector<std::string>& questions() const { return m_backend.questions; }
-    int unscriptedQuestions() const { return m_backend.unscriptedQuestions; }
+    const std::vector<std::string>& questions() const { return backend().questions; }
+    int unscriptedQuestions() const { return backend().unscriptedQuestions; }
 
     // Every progress position set, and every text put on the message line, in order.
-    const std::vector<int>& progress() const { return m_backend.progress; }
-    const std::vector<std::string>& messageLines() const { return m_backend.messageLines; }
+    const std::vector<int>& progress() const { return backend().progress; }
+    const std::vector<std::string>& messageLines() const { return backend().messageLines; }
     std::string messageLine() { return window().ControlText(ui::ctl::kMessages); }
 
     struct SlotState {
         std::string title;
         bool visible = false;
-        int32_t imageWidth = 0;   // the window's m_imageWidth
-        int32_t imageHeight = 0;  // the window's m_imageHeight
+        int32_t imageWidth = 0;   // the size the window's logic has
+        int32_t imageHeight = 0;
         platform::Rect outer;
         int imagesInstalled = 0;  // images given to the window so far
+        int64_t pixelBytes = 0;   // what the window's copy of the last image's pixels takes
     };
     SlotState slot(ops::FrameSlot slot);
 
@@ -94,8 +94,8 @@ public:
     void TypeField(int id, const std::string& text) { window().Type(id, text); }
     bool enabled(int id) { return window().IsControlEnabled(id); }
     bool checked(int id) { return window().IsButtonChecked(id); }
-    platform::Cursor cursor() const { return m_session->dlg().m_cursor; }
-    int aboutBoxes() const { return static_cast<int>(m_backend.aboutBoxes.size()); }
+    platform::Cursor cursor() { return dlg().cursor(); }
+    int aboutBoxes() const { return static_cast<int>(backend().aboutBoxes.size()); }
 
     // The settings folder of this fixture (VELLAMORIX_CONFIG_DIR).
     const std::string& configDir() const { return m_config.path(); }
@@ -107,8 +107,7 @@ private:
     platform::ErrorRecorder m_recorder;
     long m_reportsBefore = 0;
     bool m_allowUnscripted = false;
-    RecordingBackend m_backend{ui::ProgramTemplates()};
-    std::unique_ptr<ui::MainSession> m_session;
+    std::optional<PreparedDialog> m_dialog;
 };
 
 // Makes platform::ExitAtOnce throw ExitCalled for a start-up test.

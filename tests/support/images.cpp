@@ -23,6 +23,18 @@ image::ImageBuffer TaggedImage(int32_t width, int32_t height, int tag) {
     return image;
 }
 
+image::ImageBuffer SizedImage(int32_t width, int32_t height) {
+    image::ImageBuffer image;
+    image.width = width;
+    image.height = height;
+    return image;
+}
+
+void WriteTaggedBmp(const std::string& path, int width, int height, int tag) {
+    std::string name = path;
+    ASSERT_TRUE(WriteImage(name, TaggedImage(width, height, tag), image::ErrorSink::Shown())) << path;
+}
+
 void WriteImageFile(const std::string& path, const image::ImageBuffer& image) {
     std::string name = path;
     ASSERT_TRUE(WriteImage(name, image, image::ErrorSink::Shown())) << path;

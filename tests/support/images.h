@@ -15,6 +15,13 @@ image::ImageBuffer AllocateImage(int32_t width, int32_t height);
 // different tags tell apart.
 image::ImageBuffer TaggedImage(int32_t width, int32_t height, int tag);
 
+// An image of that size without a pixel block: all the display logic needs.
+image::ImageBuffer SizedImage(int32_t width, int32_t height);
+
+// Writes TaggedImage(width, height, tag) as a 24-bit BMP through the registry, which upper-cases
+// the name (the folders resolve as they are on disk).
+void WriteTaggedBmp(const std::string& path, int width, int height, int tag = 1);
+
 // Writes through the registry, which upper-cases the name, then gives the file the case of path.
 void WriteImageFile(const std::string& path, const image::ImageBuffer& image);
 image::ImageBuffer ReadImageFile(const std::string& path);

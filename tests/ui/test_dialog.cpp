@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "image/format_registry.h"
+#include "ops/split_job.h"
 #include "support/files.h"
 #include "support/images.h"
 #include "support/headless_app.h"
@@ -203,6 +204,44 @@ TEST(SlotDisplay, ShowSlotImageTitlesSizesAndShowsOnlyWhileTheSwitchIsOn) {
     s = app.slot(ops::kSlotImage1);
     EXPECT_FALSE(s.visible);
     EXPECT_EQ(s.title, "Image 1 (10x10x24)");
+}
+
+// A tall image shown in three windows would cost a copy in each: only a window whose switch is on
+// keeps one, of one block; the others stay hidden and are given none, and a switch turned on
+// later reloads its slot from the file.
+TEST(SlotDisplay, OnlyAWindowWhoseSwitchIsOnKeepsACopyOfThePixels) {
+    test::TempDir dir;
+    const std::string composite = dir / "TALL.BMP";
+    test::WriteTaggedBmp(composite, 3, 4001);
+    const int64_t compositeBlock = 12 * 4001, frameBlock = 12 * 2001, image2Block = 12 * 2000;
+    struct Case {
+        bool on[3];          // the switches of the Composite, Image 1, Image 2
+        int64_t bytes[3];    // what each window holds after the split
+    };
+    const Case cases[] = {
+        {{false, false, false}, {0, 0, 0}},
+        {{false, true, false}, {0, frameBlock, 0}},
+        {{true, true, true}, {compositeBlock, frameBlock, image2Block}},
+    };
+    const int switches[3] = {ui::ctl::kDisplayComposite, ui::ctl::kDisplayFrame1, ui::ctl::kDisplayFrame2};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.on[0] << c.on[1] << c.on[2]);
+        HeadlessApp app;
+        for (int i = 0; i < 3; ++i) app.dlg().SetButton(switches[i], c.on[i]);
+        RunSplitJob(app.services(), app.services().Request(composite, "", "", ops::kFunctionNone));
+        ASSERT_EQ(app.errors(), std::vector<std::string>{});
+        for (int i = 0; i < 3; ++i) {
+            const auto s = app.slot(static_cast<ops::FrameSlot>(i));
+            EXPECT_EQ(s.pixelBytes, c.bytes[i]) << "slot " << i;
+            EXPECT_EQ(s.visible, c.on[i]) << "slot " << i;
+            EXPECT_EQ(s.imageHeight, i == 0 ? 4001 : i == 1 ? 2001 : 2000) << "slot " << i;
+        }
+        if (c.on[0]) continue;
+        // Switched on, the Composite's window reads its file and keeps its one block.
+        app.backend().Click(ui::ctl::kDisplayComposite);
+        EXPECT_TRUE(app.slot(ops::kSlotComposite).visible);
+        EXPECT_EQ(app.slot(ops::kSlotComposite).pixelBytes, compositeBlock);
+    }
 }
 
 TEST(SlotDisplay, AnImageWiderThanTheWorkAreaIsCutAtItsRightEdge) {

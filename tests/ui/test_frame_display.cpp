@@ -17,14 +17,6 @@ using test::HeadlessApp;
 constexpr ScrollBar kH = ScrollBar::Horizontal;
 constexpr ScrollBar kV = ScrollBar::Vertical;
 
-// The logic needs only the size: no pixel block.
-image::ImageBuffer Sized(int32_t width, int32_t height) {
-    image::ImageBuffer image;
-    image.width = width;
-    image.height = height;
-    return image;
-}
-
 int ClientWidth(const platform::Rect& outer) { return outer.width() - 8; }
 int ClientHeight(const platform::Rect& outer) { return outer.height() - 27; }
 
@@ -33,7 +25,7 @@ class DisplayWindowTest : public ::testing::Test {
 protected:
     void Show(int32_t width, int32_t height) {
         app.dlg().SetButton(ui::ctl::kDisplayFrame1, true);
-        app.services().ShowSlotImage(ops::kSlotImage1, Sized(width, height));
+        app.services().ShowSlotImage(ops::kSlotImage1, test::SizedImage(width, height));
     }
     ui::CFrameDisplayDlg& dlg() { return *app.dlg().DisplayWindow(ops::kSlotImage1); }
     RecordingDisplay& win() { return static_cast<RecordingDisplay&>(dlg().Window()); }
@@ -41,10 +33,10 @@ protected:
 
     // The picture sits where the positions say, and the bars show them.
     void ExpectConsistent() {
-        EXPECT_EQ(win().pictureX, 1 - dlg().m_scrollX);
-        EXPECT_EQ(win().pictureY, 1 - dlg().m_scrollY);
-        EXPECT_EQ(bar(kH).pos, dlg().m_scrollX);
-        EXPECT_EQ(bar(kV).pos, dlg().m_scrollY);
+        EXPECT_EQ(win().pictureX, 1 - dlg().ScrollX());
+        EXPECT_EQ(win().pictureY, 1 - dlg().ScrollY());
+        EXPECT_EQ(bar(kH).pos, dlg().ScrollX());
+        EXPECT_EQ(bar(kV).pos, dlg().ScrollY());
     }
 
     HeadlessApp app;
@@ -187,11 +179,11 @@ TEST_F(ScrollTest, TheThumbDraggedMovesThePictureAlongAndIsHeldToTheBar) {
 TEST_F(ScrollTest, TheThumbReleasedAloneMovesOnlyTheBarUntilTheEndOfScrolling) {
     dlg().OnHScroll(platform::scroll_code::ThumbReleased, 90);
     EXPECT_EQ(bar(kH).pos, 90);
-    EXPECT_EQ(dlg().m_scrollX, 1);
+    EXPECT_EQ(dlg().ScrollX(), 1);
     EXPECT_EQ(win().pictureX, 0);
     dlg().OnHScroll(platform::scroll_code::EndScroll, 0);
     ExpectConsistent();
-    EXPECT_EQ(dlg().m_scrollX, 90);
+    EXPECT_EQ(dlg().ScrollX(), 90);
 }
 
 TEST_F(ScrollTest, RequestsThatMoveNothing) {
@@ -218,7 +210,7 @@ TEST_F(ScrollTest, ResizingPastTheImagesEndPullsThePositionBack) {
     EXPECT_EQ(bar(kV).pos, 301);
     ExpectConsistent();
     // A new, smaller image pulls them back as well.
-    app.services().ShowSlotImage(ops::kSlotImage1, Sized(350, 250));
+    app.services().ShowSlotImage(ops::kSlotImage1, test::SizedImage(350, 250));
     EXPECT_EQ(bar(kH).pos, 1);
     EXPECT_EQ(bar(kV).pos, 1);
     ExpectConsistent();
@@ -230,9 +222,9 @@ TEST_F(ScrollTest, MinimiseAndRestoreKeepTheClientSizeAndTheView) {
     const platform::Rect outer = win().outer;
     const ScrollInfo h = bar(kH), v = bar(kV);
     win().Minimize();
-    EXPECT_TRUE(dlg().m_minimized);
+    EXPECT_TRUE(dlg().IsMinimized());
     win().Restore();
-    EXPECT_FALSE(dlg().m_minimized);
+    EXPECT_FALSE(dlg().IsMinimized());
     EXPECT_EQ(win().outer.left, outer.left);
     EXPECT_EQ(win().outer.width(), outer.width());
     EXPECT_EQ(win().outer.height(), outer.height());
@@ -253,7 +245,7 @@ TEST_F(ScrollTest, MinimiseAndRestoreKeepTheClientSizeAndTheView) {
 
     // An image installed while minimised shows at its size after the restore.
     win().Minimize();
-    app.services().ShowSlotImage(ops::kSlotImage1, Sized(300, 200));
+    app.services().ShowSlotImage(ops::kSlotImage1, test::SizedImage(300, 200));
     win().Restore();
     EXPECT_EQ(win().outer.width(), 308);
     EXPECT_EQ(win().outer.height(), 227);

@@ -226,7 +226,7 @@ TEST(MainDialog, AFullLengthNameStartsTheFileDialogCutTo255) {
 
 TEST(MainDialog, RightClickShowsTheControlsTopicAndOnTheDialogTheWindowMenu) {
     HeadlessApp app;
-    app.dlg().m_helpPath = kHelpFile;
+    app.dlg().UseHelpFile(kHelpFile);
     RecordingBackend& b = app.backend();
     b.RightClick(At(100, 150));
     ASSERT_EQ(b.helpPopups.size(), 1u);
@@ -247,14 +247,14 @@ TEST(MainDialog, RightClickShowsTheControlsTopicAndOnTheDialogTheWindowMenu) {
 
 TEST(MainDialog, HelpButtonOpensTheMainTopicAndAMissingFileGetsTheEnginesNotice) {
     HeadlessApp app;
-    app.dlg().m_helpPath = kHelpFile;
+    app.dlg().UseHelpFile(kHelpFile);
     app.backend().Click(ui::ctl::kHelp);
     ASSERT_EQ(app.backend().helpTopics.size(), 1u);
     EXPECT_EQ(app.backend().helpTopics[0].context, 0x20066u);
     EXPECT_EQ(app.backend().helpTopics[0].text.rfind("Vellamorix builds a Composite", 0), 0u);
 
     test::TempDir dir;
-    app.dlg().m_helpPath = dir / "Vellamorix.hlp";
+    app.dlg().UseHelpFile(dir / "Vellamorix.hlp");
     app.backend().Click(ui::ctl::kHelp);
     app.backend().RightClick(At(100, 4));
     EXPECT_FALSE(app.backend().helpTopics[1].found);

@@ -5,6 +5,7 @@
 
 #include "platform/row_parity.h"
 #include "support/headless_app.h"
+#include "support/images.h"
 
 namespace vx {
 namespace {
@@ -92,19 +93,11 @@ TEST(RowParity, FullScreenIsCentredWithBarsOnlyWhereThePictureIsLarger) {
     }
 }
 
-// The logic needs only the size: no pixel block.
-image::ImageBuffer Sized(int32_t width, int32_t height) {
-    image::ImageBuffer image;
-    image.width = width;
-    image.height = height;
-    return image;
-}
-
 class CompositeRowsTest : public ::testing::Test {
 protected:
     void Show(ops::FrameSlot slot, int32_t width, int32_t height) {
         app.dlg().SetButton(slot == ops::kSlotComposite ? ui::ctl::kDisplayComposite : ui::ctl::kDisplayFrame1, true);
-        app.services().ShowSlotImage(slot, Sized(width, height));
+        app.services().ShowSlotImage(slot, test::SizedImage(width, height));
     }
     ui::CFrameDisplayDlg& dlg(ops::FrameSlot slot = ops::kSlotComposite) { return *app.dlg().DisplayWindow(slot); }
     RecordingDisplay& win(ops::FrameSlot slot = ops::kSlotComposite) { return static_cast<RecordingDisplay&>(dlg(slot).Window()); }
@@ -317,8 +310,8 @@ TEST_F(CompositeRowsTest, AFullScreenLargerThanTheScreenScrollsAndGivesTheViewBa
     ExpectParity(kOdd);
     win().PressF11();
     EXPECT_EQ(win().outer, before);
-    EXPECT_EQ(dlg().m_scrollY, 40);
-    EXPECT_EQ(dlg().m_scrollX, 70);
+    EXPECT_EQ(dlg().ScrollY(), 40);
+    EXPECT_EQ(dlg().ScrollX(), 70);
     EXPECT_EQ(win().pictureX, 1 - 70);
     EXPECT_EQ(win().pictureY, 1 - 40);
     ExpectParity(kOdd);

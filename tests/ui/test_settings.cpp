@@ -330,7 +330,7 @@ TEST(Settings, AFifoInTheFilesPlaceIsAFileThatCannotBeRead) {
 }
 
 // Runs SettingsFolder with the three variables set as given (nullptr: unset).
-bool FolderFor(const char* own, const char* xdg, const char* home, std::string& folder) {
+bool FolderFor(const char* own, const char* xdg, const char* home, std::string& folder, std::string* why = nullptr) {
     auto set = [](const char* name, const char* value) {
         if (value) setenv(name, value, 1);
         else unsetenv(name);
@@ -339,7 +339,9 @@ bool FolderFor(const char* own, const char* xdg, const char* home, std::string& 
     set("XDG_CONFIG_HOME", xdg);
     set("HOME", home);
     std::string error;
-    return platform::SettingsFolder(folder, error);
+    const bool found = platform::SettingsFolder(folder, error);
+    if (why) *why = error;
+    return found;
 }
 
 TEST(Settings, TheFolderComesFromTheEnvironmentAndIsCreatedPrivate) {
@@ -363,11 +365,20 @@ TEST(Settings, TheFolderComesFromTheEnvironmentAndIsCreatedPrivate) {
     EXPECT_TRUE(test::PathExists(folder));
 
     EXPECT_FALSE(FolderFor(nullptr, nullptr, nullptr, folder));
+    // A file where the folder or one of its parents should be is named as such.
     test::WriteText(dir / "plainfile", "x");
-    EXPECT_FALSE(FolderFor((dir / "plainfile").c_str(), nullptr, nullptr, folder));
+    std::string why;
+    EXPECT_FALSE(FolderFor((dir / "plainfile/deeper").c_str(), nullptr, nullptr, folder, &why));
+    EXPECT_EQ(why, "'" + (dir / "plainfile") + "' is not a folder");
+    EXPECT_FALSE(FolderFor((dir / "plainfile").c_str(), nullptr, nullptr, folder, &why));
+    EXPECT_EQ(why, "'" + (dir / "plainfile") + "' is not a folder");
 
-    // Start-up without a usable folder ends the program with exit code 1.
+    // Start-up without a usable folder says why, to the backend too (a desktop shows it in a box),
+    // and ends the program with exit code 1.
     EXPECT_EQ(test::ExitCodeOf([&] { app.dlg().LoadSettings(); }), 1);
+    EXPECT_EQ(app.backend().startFailures,
+              std::vector<std::string>{"vellamorix: the settings folder cannot be found: '" + (dir / "plainfile") +
+                                       "' is not a folder"});
     if (savedHome) setenv("HOME", home.c_str(), 1);
 }
 

@@ -65,7 +65,7 @@ TEST_F(StartupTest, WithoutSettingsTheWindowsKeepTheirFirstPlacesAndTitles) {
         EXPECT_EQ(backend.displays[i]->title, titles[i]);
         EXPECT_EQ(backend.displays[i]->outer.left, xs[i]);
         EXPECT_EQ(backend.displays[i]->outer.top, 0);
-        EXPECT_FALSE(backend.displays[i]->hasImage);
+        EXPECT_FALSE(backend.display(i).hasImage);
         EXPECT_TRUE(backend.displays[i]->destroyed);  // the dialog's clean-up
     }
     // Closed the way Esc closes it: the file is as its creation left it.
@@ -129,8 +129,8 @@ TEST_F(StartupTest, TheProgramFolderAndHelpFile) {
     std::string dirSeen, help;
     backend.whileOpen = [&] {
         ui::CMainDlg& dlg = test::RunningDialog(backend);
-        dirSeen = dlg.m_programDir;
-        help = dlg.m_helpPath;
+        dirSeen = dlg.ProgramDir();
+        help = dlg.HelpPath();
     };
     test::RunStartup(backend, {});
     const char* build = std::getenv("VX_BUILD_DIR");

@@ -144,7 +144,6 @@ ScreenPlace HeadlessDisplay::Place() {
 
 void HeadlessDisplay::DeliverPlace() {
     if (destroyed || minimized || !knowsPlace) return;
-    ++placeReports;
     handler.OnScreenPlace(Place());
 }
 
@@ -155,24 +154,6 @@ void HeadlessDisplay::SetFullScreen(bool on) {
     outer = screen;
     TellSize({screen.width(), screen.height()}, false);
     DeliverPlace();
-}
-
-void HeadlessDisplay::SetImage(const uint8_t* pixels, int32_t width, int32_t height) {
-    hasImage = true;
-    imageHasPixels = pixels != nullptr;
-    imageWidth = width;
-    imageHeight = height;
-    ++imagesInstalled;
-}
-
-void HeadlessDisplay::ShowScrollBar(ScrollBar bar, bool show) {
-    model.SetShown(bar, show);
-    barCalls.push_back({bar, show});
-}
-
-void HeadlessDisplay::ScrollPicture(int dx, int dy) {
-    pictureX += dx;
-    pictureY += dy;
 }
 
 void HeadlessDisplay::TellSize(Size client, bool minimized) {

@@ -1,10 +1,11 @@
 #pragma once
 // The in-memory backend: every window and control lives in memory, holding what the logic last
-// set and nothing more, so a run of any length keeps its memory bounded. Questions are answered
-// Cancel, the open-file dialog is cancelled, notices, About boxes and help topics are shown to
-// nobody. The console backend (console_backend.h) builds on it for vellamorix-cli; the tests'
-// recording backend (tests/support/recording_backend.h) adds scripted answers, records of what
-// was shown and the user's actions.
+// set and can ask for again and nothing more (a display window keeps no pixels and no history),
+// so a run of any length keeps its memory bounded. Questions are answered Cancel, the open-file
+// dialog is cancelled, notices, About boxes and help topics are shown to nobody. The console
+// backend (console_backend.h) builds on it for vellamorix-cli; the tests' recording backend
+// (tests/doubles/recording_backend.h) adds scripted answers, records of what was shown and the
+// user's actions.
 #include <functional>
 #include <map>
 #include <memory>
@@ -102,33 +103,24 @@ public:
     Rect OuterRect() override { return outer; }
     void Move(int x, int y, int width, int height) override;
     void MoveTo(int x, int y) override { Move(x, y, outer.width(), outer.height()); }
-    // Only the size is kept: the tests need no pixels, and jobs show images of many megabytes.
-    void SetImage(const uint8_t* pixels, int32_t width, int32_t height) override;
-    void SetCursor(Cursor c) override { cursor = c; }
+    // Nobody sees the picture: no pixels, no cursor, no picture offset are kept.
+    void SetImage(const uint8_t*, int32_t, int32_t) override {}
+    void SetCursor(Cursor) override {}
     ScrollInfo GetScrollInfo(ScrollBar bar) override { return Bar(bar).info; }
     void SetScrollInfo(ScrollBar bar, const ScrollInfo& info, bool) override { model.SetInfo(bar, info); }
     int ScrollPos(ScrollBar bar) override { return Bar(bar).info.pos; }
     void SetScrollPos(ScrollBar bar, int pos, bool) override { model.SetPos(bar, pos); }
-    void ShowScrollBar(ScrollBar bar, bool show) override;
-    void ScrollPicture(int dx, int dy) override;
+    void ShowScrollBar(ScrollBar bar, bool show) override { model.SetShown(bar, show); }
+    void ScrollPicture(int, int) override {}
     bool KnowsScreenPlace() override { return knowsPlace; }
     // The picture area starts below the frame's top allowance (at the screen's top in full screen).
     ScreenPlace Place() override;
-    void SetPictureShift(int dx, int dy) override {
-        shiftX = dx;
-        shiftY = dy;
-    }
+    void SetPictureShift(int, int) override {}
     // On: the outer rectangle becomes the screen's and the size is delivered; off: the logic places
     // the window again.
     void SetFullScreen(bool on) override;
 
     const DisplayModel::BarState& Bar(ScrollBar bar) const { return model.Bar(bar); }
-    // A show or hide of a bar, in call order.
-    struct BarCall {
-        ScrollBar bar;
-        bool show;
-        bool operator==(const BarCall&) const = default;
-    };
 
     DisplayWindowHandler& handler;
     DisplayModel model;  // the bars' state and the size rule
@@ -137,21 +129,9 @@ public:
     Rect outer;
     bool minimized = false;
     Rect restoredOuter;  // while minimised
-    bool hasImage = false;  // the picture is shown from the first image on
-    bool imageHasPixels = false;
-    int32_t imageWidth = 0;
-    int32_t imageHeight = 0;
-    int imagesInstalled = 0;
-    int pictureX = 0;  // the picture's offset in the client area
-    int pictureY = 0;
-    int shiftX = 0;  // the shift on top of it (SetPictureShift)
-    int shiftY = 0;
     bool knowsPlace = true;   // false stands for a display server that tells no positions
     Rect screen{0, 0, 1920, 1080};  // the screen the window is on
     bool fullScreen = false;
-    int placeReports = 0;  // OnScreenPlace calls delivered
-    std::vector<BarCall> barCalls;
-    Cursor cursor = Cursor::Arrow;
     bool destroyed = false;
 
 protected:

@@ -255,6 +255,12 @@ void QtBackend::ShowMessage(const std::string& text) {
     RunBox(box);
 }
 
+void QtBackend::ShowStartFailure(const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("vellamorix"), Q(text), QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("startFailure"));
+    RunBox(box);
+}
+
 void QtBackend::ShowAboutBox(const std::string& version) {
     if (!m_templates.about) return;
     QWidget* owner = m_dialog.widget()->isVisible() ? m_dialog.widget() : nullptr;

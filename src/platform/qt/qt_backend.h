@@ -34,6 +34,8 @@ public:
     Answer AskYesNo(const std::string& text) override;
     void ShowAboutBox(const std::string& version) override;
     void ShowMessage(const std::string& text) override;
+    // A box with an OK button and the caption vellamorix, no parent (the dialog is not up yet).
+    void ShowStartFailure(const std::string& text) override;
     bool QueryWorkArea(Rect& rect) override;
     bool ReadsFilesForDisplay() override { return true; }
 

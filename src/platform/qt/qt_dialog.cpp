@@ -385,6 +385,9 @@ public:
     const RadioGroups radios;
     std::vector<Item> items;
     std::map<int, QWidget*> byId;
+    // Found once: a job sets the progress once a row, and looking through every control each
+    // time cost more than the job's own work on tall images.
+    std::vector<QProgressBar*> progressBars;
     std::map<int, QString> buttonTexts;  // the logic's text of buttons whose text is wrapped
     QMenu* menu;
     DialogHandler* handler = nullptr;
@@ -397,8 +400,7 @@ public:
     int wantedProgress = -1;
     void ApplyProgress() {
         if (wantedProgress < 0) return;
-        for (const Item& item : items)
-            if (auto* p = qobject_cast<QProgressBar*>(item.w)) p->setValue(wantedProgress);
+        for (QProgressBar* p : progressBars) p->setValue(wantedProgress);
         wantedProgress = -1;
     }
 
@@ -437,6 +439,7 @@ MainFrame::MainFrame(const DialogTemplate& t) : QDialog(nullptr), tmpl(t), radio
     for (Item& item : items) {
         const ControlTemplate& c = *item.t;
         if (auto* b = qobject_cast<QPushButton*>(item.w)) SetButtonText(b, c, Q(c.text));
+        if (auto* p = qobject_cast<QProgressBar*>(item.w)) progressBars.push_back(p);
         if (c.id < 0) continue;
         byId[c.id] = item.w;
         const Item* it = &item;
@@ -586,14 +589,13 @@ bool QtDialog::IsControlEnabled(int id) {
 }
 
 void QtDialog::SetProgressPos(int position) {
-    for (const MainFrame::Item& item : m_frame->items)
-        if (auto* p = qobject_cast<QProgressBar*>(item.w)) {
-            const int value = std::clamp(position, 0, 100);
-            if ((m_frame->wantedProgress < 0 ? p->value() : m_frame->wantedProgress) == value) continue;
-            m_frame->wantedProgress = value;
-            if (!InputGuard::Get().Holding()) m_frame->ApplyProgress();  // no run: at once
-            m_frame->ShowProgress(p);
-        }
+    const int value = std::clamp(position, 0, 100);
+    for (QProgressBar* p : m_frame->progressBars) {
+        if ((m_frame->wantedProgress < 0 ? p->value() : m_frame->wantedProgress) == value) continue;
+        m_frame->wantedProgress = value;
+        if (!InputGuard::Get().Holding()) m_frame->ApplyProgress();  // no run: at once
+        m_frame->ShowProgress(p);
+    }
 }
 
 void QtDialog::SetFocus(int id) {

@@ -26,7 +26,6 @@
 namespace vx::platform::qt {
 namespace {
 
-constexpr int kBarThickness = 17;  // device pixels
 // How often a shown window asks where it is, besides the moves it is told of: a window manager
 // that moves a frame without telling the window is caught within this time.
 constexpr int kPlaceCheckMs = 250;
@@ -259,9 +258,9 @@ void DisplayFrame::Apply() {
 
 void DisplayFrame::Layout() {
     const double r = PixelRatio(this);
-    // Whole logical pixels no thicker than 17 device pixels, so the viewport is never smaller
-    // than the logic counts on.
-    const int t = std::max(1, static_cast<int>(std::floor(kBarThickness / r + 1e-9)));
+    // Whole logical pixels no thicker than the bars' thickness in device pixels, so the viewport
+    // is never smaller than the logic counts on.
+    const int t = std::max(1, static_cast<int>(std::floor(kScrollBarThickness / r + 1e-9)));
     const bool h = model.Bar(ScrollBar::Horizontal).shown, v = model.Bar(ScrollBar::Vertical).shown;
     const int w = width(), ht = height();
     bars[0]->setGeometry(0, ht - t, w - (v ? t : 0), t);

@@ -1,6 +1,6 @@
 #pragma once
-// A frame display window on Qt 6: one top-level window with a picture and two 17-pixel scroll
-// bars. The bars turn the user's actions into scroll codes for the logic, which alone moves the
+// A frame display window on Qt 6: one top-level window with a picture and two scroll bars
+// (kScrollBarThickness device pixels). The bars turn the user's actions into scroll codes for the logic, which alone moves the
 // bars and the picture. Usable on its own: a dialog backend creates one per slot.
 #include <memory>
 #include <string>

@@ -1,9 +1,22 @@
-#include "support/recording_backend.h"
+#include "doubles/recording_backend.h"
 
 namespace vx::test {
 
 using platform::ControlKind;
 using platform::Answer;
+
+void RecordingDisplay::SetImage(const uint8_t* pixels, int32_t width, int32_t height) {
+    hasImage = true;
+    imageWidth = width;
+    imageHeight = height;
+    pixelBytes = pixels && width > 0 && height > 0 ? ((int64_t{width} * 3 + 3) & ~int64_t{3}) * height : 0;
+    ++imagesInstalled;
+}
+
+void RecordingDisplay::ShowScrollBar(platform::ScrollBar bar, bool show) {
+    HeadlessDisplay::ShowScrollBar(bar, show);
+    barCalls.push_back({bar, show});
+}
 
 void RecordingDisplay::MoveByUser(int x, int y) {
     if (minimized || fullScreen) return;

@@ -1,8 +1,10 @@
 #pragma once
-// The in-memory backend as the tests use it: questions and the open-file dialog answered from a
-// script, everything shown recorded in order (questions, notices, About boxes, help topics, the
-// message line and the progress bar), and the user's actions on the main dialog and the display
-// windows.
+// The in-memory backend as the tests and the fuzz targets use it: questions and the open-file
+// dialog answered from a script, everything shown recorded in order (questions, notices, About
+// boxes, help topics, the message line and the progress bar, what each display window was given),
+// and the user's actions on the main dialog and the display windows. Free of any test framework.
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -14,10 +16,43 @@
 
 namespace vx::test {
 
-// An in-memory display window with the user's actions on it.
+// An in-memory display window with records of what it was given and the user's actions on it.
 class RecordingDisplay : public platform::headless::HeadlessDisplay {
 public:
     using HeadlessDisplay::HeadlessDisplay;
+
+    // Only the size and the bytes a copy would take are recorded: jobs show images of many
+    // megabytes.
+    void SetImage(const uint8_t* pixels, int32_t width, int32_t height) override;
+    void SetCursor(platform::Cursor c) override { cursor = c; }
+    void ShowScrollBar(platform::ScrollBar bar, bool show) override;
+    void ScrollPicture(int dx, int dy) override {
+        pictureX += dx;
+        pictureY += dy;
+    }
+    void SetPictureShift(int dx, int dy) override {
+        shiftX = dx;
+        shiftY = dy;
+    }
+
+    // A show or hide of a bar, in call order.
+    struct BarCall {
+        platform::ScrollBar bar;
+        bool show;
+        bool operator==(const BarCall&) const = default;
+    };
+
+    bool hasImage = false;  // the picture is shown from the first image on
+    int32_t imageWidth = 0;
+    int32_t imageHeight = 0;
+    int64_t pixelBytes = 0;  // what the copy of the last image's pixels takes; 0 for none
+    int imagesInstalled = 0;
+    int pictureX = 0;  // the picture's offset in the client area
+    int pictureY = 0;
+    int shiftX = 0;  // the shift on top of it (SetPictureShift)
+    int shiftY = 0;
+    std::vector<BarCall> barCalls;
+    platform::Cursor cursor = platform::Cursor::Arrow;
 
     // The user's actions, delivered to the handler as the platform delivers them. The scroll
     // actions need the bar shown (nobody can click a hidden bar) and end with the end-of-scrolling
@@ -56,7 +91,6 @@ public:
         if (!destroyed) handler.OnToggleFullScreen();
     }
 
-
 private:
     void Request(platform::ScrollBar bar, int code, int thumb = 0);
 };
@@ -70,14 +104,16 @@ public:
     platform::Answer AskQuestion(const std::string& text) override;
     void ShowAboutBox(const std::string& version) override { aboutBoxes.push_back(version); }
     void ShowMessage(const std::string& text) override { notices.push_back(text); }
+    void ShowStartFailure(const std::string& text) override { startFailures.push_back(text); }
     bool QueryWorkArea(platform::Rect& rect) override { return !workAreaFails && HeadlessBackend::QueryWorkArea(rect); }
     // Scripted answers, taken in order: a chosen path with its filter index, or Cancel. When none
     // is left the dialog is cancelled and counted in unscriptedFileDialogs. Every record given is
     // kept as it came in.
     bool GetOpenFileName(platform::OpenFileRecord& record) override;
     void QuitHelp() override { ++helpQuits; }
-    // The display windows are RecordingDisplays.
+    // The display windows are RecordingDisplays; the i-th made.
     platform::DisplayWindow& CreateDisplayWindow(platform::DisplayWindowHandler& handler) override;
+    RecordingDisplay& display(size_t i) { return static_cast<RecordingDisplay&>(*displays.at(i)); }
 
     // The user's actions: a click on a button (as the platform delivers it, through the handler;
     // radio buttons select themselves and deselect the others first), Esc, Enter (the default
@@ -98,6 +134,7 @@ public:
     int unscriptedQuestions = 0;
     std::vector<std::string> notices;     // the platform's own notices, in order
     std::vector<std::string> aboutBoxes;  // the version shown by each About box
+    std::vector<std::string> startFailures;  // why the program could not start
     std::vector<int> progress;            // every position set, in order
     std::vector<std::string> messageLines;  // every text set on the message line, in order
     bool workAreaFails = false;
