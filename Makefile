@@ -21,7 +21,7 @@ E2E_PACKAGES = xvfb xauth openbox twm xfonts-base xdotool imagemagick x11-utils
 READER_PACKAGES = python3-pil libimage-exiftool-perl
 
 .PHONY: deps e2e-deps reader-deps build test test-plain test-asan test-tsan package demo demo-cli demo-desktop screenshot clean fuzz \
-        bench bench-scale bench-threads bench-display bench-display-run bench-desktop bench-png bench-layouts
+        bench bench-scale bench-threads bench-display bench-display-run bench-desktop bench-png bench-layouts bench-align
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
@@ -114,6 +114,7 @@ bench:
 	@cmake --build --preset bench
 	python3 bench/run_bench.py --build $(BENCH_BUILD)
 	python3 bench/stereo_bench.py --build $(BENCH_BUILD)
+	python3 bench/align_bench.py --build $(BENCH_BUILD)
 	python3 bench/layout_bench.py --build $(BENCH_BUILD)
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
 	python3 bench/png_bench.py --build $(BENCH_BUILD)
@@ -143,6 +144,14 @@ bench-scale:
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench --target vellamorix-cli
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
+
+# The pair alignment alone: a misaligned 4000 x 3000 JPEG pair composed with a+ against without,
+# its steps in one process, and the residuals on the synthetic table; writes bench/ALIGN.md.
+bench-align:
+	@scripts/install-deps.sh $(BENCH_PACKAGES)
+	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli vx-align vx-run
+	python3 bench/align_bench.py --build $(BENCH_BUILD)
 
 # The parallel jobs alone (a quick step): each job with one thread and with the default budget
 # against the one-thread floor; rewrites that section of bench/RESULTS.md.

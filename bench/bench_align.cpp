@@ -3,10 +3,14 @@
 //                                    4000 x 3000, its eyes 6.5 px, 0.8 degrees and 0.6 % apart
 //   vx-align time IMAGE1 IMAGE2 COMPOSITE [ROUNDS]
 //                                    in turns, the Insert compose job (reading both, writing the
-//                                    Composite) and the reading and aligning of the pair; the
-//                                    medians and their ratio, and the pair's disparities before
-//                                    and after alignment
-//   vx-align memory compose|read|align IMAGE1 IMAGE2 COMPOSITE
+//                                    Composite), the same job with the pair aligned (a+), and the
+//                                    reading and aligning of the pair alone; the medians, the
+//                                    time alignment adds to the job over the job's own, and the
+//                                    pair's disparities before and after alignment, one line of
+//                                    "key value" each
+//   vx-align table                   the synthetic table: pairs of the benchmark scene with known
+//                                    errors, their residuals after alignment (see Table)
+//   vx-align memory compose|aligned|read|align IMAGE1 IMAGE2 COMPOSITE
 //                                    one of them alone, then the process's peak memory
 // The job's threads are VELLAMORIX_THREADS (or every processor), OpenCV's as many.
 #include <sys/resource.h>
@@ -15,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,24 +64,32 @@ std::vector<uint8_t> Misalign(const std::vector<uint8_t>& level, int w, int h, d
     return out;
 }
 
-int Make(const std::string& dir) {
-    const Scene scene(kWidth, kHeight, 7);
-    const size_t rowBytes = static_cast<size_t>(kWidth) * 3;
+// The benchmark scene's eyes (rows of 3w bytes, no padding), Image 2 offset pixels lower,
+// turned by degrees and scaled by scale against Image 1, half of it in each eye.
+struct Eyes {
+    std::vector<uint8_t> eye[2];
+};
+Eyes MisalignedPair(int w, int h, uint32_t seed, double offset, double degrees, double scale) {
+    const Scene scene(w, h, seed);
+    const size_t rowBytes = static_cast<size_t>(w) * 3;
     std::vector<uint8_t> level[2];
     for (int e = 0; e < 2; ++e) {
-        level[e].resize(rowBytes * kHeight);
-        for (int y = 0; y < kHeight; ++y) scene.RenderRow(e + 1, y, level[e].data() + rowBytes * y);
+        level[e].resize(rowBytes * h);
+        for (int y = 0; y < h; ++y) scene.RenderRow(e + 1, y, level[e].data() + rowBytes * y);
     }
     // Half the error to each eye: Image 1 shows the level view through H, Image 2 through H⁻¹.
-    const double phi = kDegrees * M_PI / 360, sigma = std::sqrt(kScale);
-    const double c = sigma * std::cos(phi), s = sigma * std::sin(phi), ty = kOffset / (1 + c);
+    const double phi = degrees * M_PI / 360, sigma = std::sqrt(scale);
+    const double c = sigma * std::cos(phi), s = sigma * std::sin(phi), ty = offset / (1 + c);
     const double d = c * c + s * s;
-    const std::vector<uint8_t> eyes[2] = {
-        Misalign(level[0], kWidth, kHeight, c, s, 0, ty),
-        Misalign(level[1], kWidth, kHeight, c / d, -s / d, -(s * ty) / d, -(c * ty) / d)};
+    return {{Misalign(level[0], w, h, c, s, 0, ty), Misalign(level[1], w, h, c / d, -s / d, -(s * ty) / d, -(c * ty) / d)}};
+}
+
+int Make(const std::string& dir) {
+    const Eyes eyes = MisalignedPair(kWidth, kHeight, 7, kOffset, kDegrees, kScale);
+    const size_t rowBytes = static_cast<size_t>(kWidth) * 3;
     for (int e = 0; e < 2; ++e) {
         std::vector<const uint8_t*> rows;
-        for (int y = 0; y < kHeight; ++y) rows.push_back(eyes[e].data() + rowBytes * y);
+        for (int y = 0; y < kHeight; ++y) rows.push_back(eyes.eye[e].data() + rowBytes * y);
         std::string error;
         const std::string path = dir + "/ALIGN_" + std::to_string(e + 1) + ".JPG";
         if (!WriteBgrImage(Format::Jpeg, path, kWidth, kHeight, rows, error)) {
@@ -91,16 +104,61 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-bool ReadPair(const std::string& name1, const std::string& name2, vx::image::ImageBuffer& a,
-              vx::image::ImageBuffer& b) {
-    return vx::image::ReadImage(name1, a, 1) && vx::image::ReadImage(name2, b, 1);
+vx::image::ImageBuffer Buffer(const std::vector<uint8_t>& rows, int w, int h) {
+    vx::image::ImageBuffer image = vx::image::ImageBuffer::Allocate(w, h);
+    const size_t rowBytes = static_cast<size_t>(w) * 3;
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(image.row(y), rows.data() + rowBytes * y, rowBytes);
+        std::memset(image.row(y) + rowBytes, 0, static_cast<size_t>(image.stride()) - rowBytes);
+    }
+    return image;
 }
 
-bool Compose(const std::string& name1, const std::string& name2, const std::string& composite) {
+// The synthetic table: the benchmark scene at 1920 x 1080 with vertical offsets up to 40 px,
+// turns up to 3 degrees and scales within 2 %, each pair with the scene's own horizontal
+// disparities. One line per pair: the errors drawn, those found, the matches, the median
+// vertical disparity after alignment, the median horizontal disparity of the level pair and
+// after, the size cropped to, and the seconds aligning took.
+int Table() {
+    constexpr int w = 1920, h = 1080;
+    const struct {
+        double offset, degrees, scale;
+    } cases[] = {{2, 0, 1},   {-15.5, 0, 1}, {40, 0, 1},       {-40, 0, 1},     {0, 1, 1},         {0, -3, 1},
+                 {0, 3, 1},   {0, 0, 1.02},  {0, 0, 0.98},     {25, 2, 1.01},   {-40, -3, 0.98},   {6.5, 0.8, 1.006}};
+    uint32_t seed = 40;
+    for (const auto& c : cases) {
+        const Eyes level = MisalignedPair(w, h, seed, 0, 0, 1);
+        const Eyes skewed = MisalignedPair(w, h, seed++, c.offset, c.degrees, c.scale);
+        const vx::ops::PairDisparity depth =
+            vx::ops::MeasurePairDisparity(Buffer(level.eye[0], w, h), Buffer(level.eye[1], w, h));
+        vx::image::ImageBuffer a = Buffer(skewed.eye[0], w, h), b = Buffer(skewed.eye[1], w, h);
+        const auto start = std::chrono::steady_clock::now();
+        const vx::ops::AlignResult result = vx::ops::AlignPair(a, b);
+        const double seconds = Seconds(start);
+        const vx::ops::PairDisparity after = vx::ops::MeasurePairDisparity(a, b);
+        std::printf("case %.1f %.2f %.3f found %.2f %.3f %.4f matches %d vertical_after %.3f horizontal %.2f %.2f "
+                    "cropped %d %d seconds %.3f\n",
+                    c.offset, c.degrees, c.scale, result.verticalOffset, result.rotation, result.scale, result.matches,
+                    after.medianVertical, depth.medianHorizontal, after.medianHorizontal, result.width, result.height,
+                    seconds);
+    }
+    return 0;
+}
+
+bool ReadPair(const std::string& name1, const std::string& name2, vx::image::ImageBuffer& a,
+              vx::image::ImageBuffer& b) {
+    return vx::image::ReadImage(name1, a, vx::image::ErrorSink::Shown()) &&
+           vx::image::ReadImage(name2, b, vx::image::ErrorSink::Shown());
+}
+
+// The Insert compose job on the pair, aligned or not.
+bool Compose(const std::string& name1, const std::string& name2, const std::string& composite, bool align) {
     QuietDialog dlg;
-    dlg.m_keepRunning = true;
-    vx::ops::RunComposeJob(dlg, vx::ops::JobRequest{composite, name1, name2, vx::ops::kFunctionInsert});
-    if (dlg.m_keepRunning && dlg.m_lastError.empty()) return true;
+    dlg.StartRun();
+    vx::ops::JobRequest request{composite, name1, name2, vx::ops::kFunctionInsert};
+    request.align = align;
+    vx::ops::RunComposeJob(dlg, request);
+    if (dlg.KeepRunning() && dlg.m_lastError.empty()) return true;
     std::fprintf(stderr, "vx-align: %s\n", dlg.m_lastError.c_str());
     return false;
 }
@@ -111,14 +169,22 @@ double Median(std::vector<double> v) {
 }
 
 int Time(const std::string& name1, const std::string& name2, const std::string& composite, int rounds) {
-    std::vector<double> compose, read, align;
+    std::vector<double> compose, aligned, added, read, align;
     for (int round = 0; round < rounds; ++round) {
-        auto start = std::chrono::steady_clock::now();
-        if (!Compose(name1, name2, composite)) return 1;
-        compose.push_back(Seconds(start));
+        // The plain and the aligned job take turns at going first.
+        double seconds[2];
+        for (int k = 0; k < 2; ++k) {
+            const bool withAlign = (k + round) % 2 == 1;
+            const auto start = std::chrono::steady_clock::now();
+            if (!Compose(name1, name2, composite, withAlign)) return 1;
+            seconds[withAlign] = Seconds(start);
+        }
+        compose.push_back(seconds[0]);
+        aligned.push_back(seconds[1]);
+        added.push_back(seconds[1] - seconds[0]);
 
         vx::image::ImageBuffer a, b;
-        start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
         if (!ReadPair(name1, name2, a, b)) return 1;
         read.push_back(Seconds(start));
         vx::ops::PairDisparity before;
@@ -128,21 +194,18 @@ int Time(const std::string& name1, const std::string& name2, const std::string& 
         align.push_back(Seconds(start));
         if (round == 0) {
             const vx::ops::PairDisparity after = vx::ops::MeasurePairDisparity(a, b);
-            std::printf("%s (%d matching features)\n",
-                        result.outcome == vx::ops::AlignOutcome::kAligned
-                            ? vx::ops::AlignedMessage(result).c_str()
-                            : vx::ops::AlignFailureMessage(name1, result).c_str(),
-                        result.matches);
-            std::printf(
-                "median vertical disparity %.3f px before, %.3f px after; horizontal %.2f px before, %.2f px after\n",
-                before.medianVertical, after.medianVertical, before.medianHorizontal, after.medianHorizontal);
+            std::printf("message %s\n", result.outcome == vx::ops::AlignOutcome::kAligned
+                                              ? vx::ops::AlignedMessage(result).c_str()
+                                              : vx::ops::AlignFailureMessage(name1, result).c_str());
+            std::printf("matches %d\n", result.matches);
+            std::printf("vertical_before %.3f\nvertical_after %.3f\nhorizontal_before %.3f\nhorizontal_after %.3f\n",
+                        before.medianVertical, after.medianVertical, before.medianHorizontal,
+                        after.medianHorizontal);
         }
     }
-    const double c = Median(compose), r = Median(read), a = Median(align);
-    std::printf(
-        "threads %d, %d rounds, medians: compose job %.3f s, reading the pair %.3f s, aligning %.3f s; "
-        "aligning / compose %.2f\n",
-        vx::ops::JobThreadBudget(), rounds, c, r, a, a / c);
+    std::printf("threads %d\nrounds %d\n", vx::ops::JobThreadBudget(), rounds);
+    std::printf("compose %.4f\naligned_compose %.4f\nadded %.4f\nread %.4f\nalign %.4f\n", Median(compose),
+                Median(aligned), Median(added), Median(read), Median(align));
     return 0;
 }
 
@@ -153,9 +216,9 @@ double PeakMegabytes() {
 }
 
 int Memory(const std::string& what, const std::string& name1, const std::string& name2, const std::string& composite) {
-    if (what == "compose") {
-        if (!Compose(name1, name2, composite)) return 1;
-        std::printf("compose job: peak %.1f MB\n", PeakMegabytes());
+    if (what == "compose" || what == "aligned") {
+        if (!Compose(name1, name2, composite, what == "aligned")) return 1;
+        std::printf("%s job: peak %.1f MB\n", what.c_str(), PeakMegabytes());
         return 0;
     }
     vx::image::ImageBuffer a, b;
@@ -176,12 +239,14 @@ int Memory(const std::string& what, const std::string& name1, const std::string&
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0] == "make") return Make(args[1]);
+    if (args.size() == 1 && args[0] == "table") return Table();
     if ((args.size() == 4 || args.size() == 5) && args[0] == "time")
         return Time(args[1], args[2], args[3], args.size() == 5 ? std::max(1, std::stoi(args[4])) : 7);
-    if (args.size() == 5 && args[0] == "memory" && (args[1] == "compose" || args[1] == "read" || args[1] == "align"))
+    if (args.size() == 5 && args[0] == "memory" &&
+        (args[1] == "compose" || args[1] == "aligned" || args[1] == "read" || args[1] == "align"))
         return Memory(args[1], args[2], args[3], args[4]);
     std::fprintf(stderr,
-                 "usage: vx-align make FOLDER | time IMAGE1 IMAGE2 COMPOSITE [ROUNDS] | "
-                 "memory compose|read|align IMAGE1 IMAGE2 COMPOSITE\n");
+                 "usage: vx-align make FOLDER | table | time IMAGE1 IMAGE2 COMPOSITE [ROUNDS] | "
+                 "memory compose|aligned|read|align IMAGE1 IMAGE2 COMPOSITE\n");
     return 2;
 }

@@ -69,14 +69,12 @@ set(VX_ABOUT
     "writes BMP, Targa and JPEG, and runs many jobs from command files, image lists\n"
     "or a wildcard.")
 string(CONCAT VX_ABOUT ${VX_ABOUT})
-# Both programs hold the pair alignment, whose OpenCV modules Debian ships as libopencv-<module>
-# with the library's interface number (libopencv-core406). Named here as well as found by
-# dpkg-shlibdeps, so that the packages ask for them however the programs were linked.
+# Both programs align pairs with OpenCV's modules, which Debian ships as libopencv-<module> with
+# the library's interface number (libopencv-core406): dpkg-shlibdeps finds them, with their
+# versions, among the programs' libraries, and the package check holds the packages to them.
 set(VX_OPENCV_PACKAGES ${VX_OPENCV_MODULES})
 list(TRANSFORM VX_OPENCV_PACKAGES REPLACE "(.+)" "libopencv-\\1${OpenCVModules_SOVERSION}")
-string(JOIN ", " VX_OPENCV_DEPENDS ${VX_OPENCV_PACKAGES})
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME vellamorix-cli)
-set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS ${VX_OPENCV_DEPENDS})
 set(CPACK_DEBIAN_CLI_DESCRIPTION
     "compose and split row-interleaved stereo image pairs (command line)\n"
     "This is the Vellamorix program without windows, for scripts and servers: it\n"
@@ -85,7 +83,6 @@ set(CPACK_DEBIAN_CLI_DESCRIPTION
 string(CONCAT CPACK_DEBIAN_CLI_DESCRIPTION ${CPACK_DEBIAN_CLI_DESCRIPTION})
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME vellamorix)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS vellamorix-cli)
-set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS ${VX_OPENCV_DEPENDS})
 set(CPACK_DEBIAN_DESKTOP_DESCRIPTION
     "compose and split row-interleaved stereo image pairs (desktop program)\n"
     "This is the Vellamorix program on the desktop: a dialog with three display\n"

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/images.h"
+#include "support/stereo_texture.h"
 
 namespace vx {
 namespace {
@@ -182,6 +184,35 @@ TEST_F(Cli, CommandFileAndWildcardCompose) {
     r = RunIn(dir, cli, {"f1*_1.bmp", "to", "r"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(test::PathExists(dir / "SCENE_1_C.BMP"));
+}
+
+// a+ on a pair with nothing to match: composed unaligned, said on standard error and in the exit
+// code, and a command file goes on with its next pair; a pair that can be aligned ends with 0.
+TEST_F(Cli, APairThatCannotBeAlignedIsReportedAndTheRunGoesOn) {
+    const test::StereoPair flat = test::FlatPair(96, 64);
+    for (const char* pair : {"A", "B"}) {
+        test::WriteImageFile(dir / (std::string(pair) + "_1.BMP"), flat.image1);
+        test::WriteImageFile(dir / (std::string(pair) + "_2.BMP"), flat.image2);
+    }
+    Result r = RunIn(dir, cli, {"a+", "f1a_1.bmp", "f2a_2.bmp", "ti", "r"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "'A_1.BMP': could not align (0 matching features)\n");
+    EXPECT_TRUE(test::PathExists(dir / "A_1_C.BMP"));
+
+    test::WriteText(dir / "pairs.cmd", "a+ ti\nf1A_1.BMP f2A_2.BMP fcA.BMP r\nf1B_1.BMP f2B_2.BMP fcB.BMP r\n");
+    r = RunIn(dir, cli, {"fcpairs.cmd", "r"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "'A_1.BMP': could not align (0 matching features)\n'B_1.BMP': could not align (0 matching features)\n");
+    EXPECT_TRUE(test::PathExists(dir / "A.BMP"));
+    EXPECT_TRUE(test::PathExists(dir / "B.BMP"));
+
+    const test::StereoPair textured = test::RenderPair({.width = 480, .height = 360, .seed = 2}, {3, 0.5, 1});
+    test::WriteImageFile(dir / "T_1.BMP", textured.image1);
+    test::WriteImageFile(dir / "T_2.BMP", textured.image2);
+    r = RunIn(dir, cli, {"f1T_1.BMP", "f2T_2.BMP", "a+", "x4", "ti", "r"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(test::PathExists(dir / "T_1_C.BMP"));
 }
 
 // A Targa file cut short is still split, but the run tells a script with exit code 2.

@@ -344,6 +344,14 @@ void ExecuteLevel(RunHost& dlg) {
             return;
         }
     }
+    // Typed into the dialog's field: a text that is no stereo window runs nothing.
+    ops::ParallaxSetting parallax;
+    if (std::string text; !dlg.Parallax(parallax, text)) {
+        dlg.ErrorBox("Parallax '" + text + "' is neither a whole number of pixels nor auto");
+        dlg.StopRun();
+        EnableControls(dlg, true);
+        return;
+    }
     const std::string copy[3] = {platform::UpperAscii(dlg.compositeName), platform::UpperAscii(dlg.image1Name),
                                    platform::UpperAscii(dlg.image2Name)};
     if (IsCommandFile(copy[0])) {

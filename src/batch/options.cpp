@@ -1,5 +1,6 @@
 #include "batch/options.h"
 
+#include <optional>
 #include <string_view>
 
 #include "batch/execute.h"
@@ -52,9 +53,23 @@ const ops::Layout* LayoutOfToken(std::string_view token) {
     return chosen;
 }
 
+// x alone: the source's own parallax; x and a signed whole number: that many pixels (the
+// characters after the number are not looked at). nullopt for anything else.
+std::optional<ops::ParallaxSetting> ParallaxOfToken(std::string_view token) {
+    if (token.size() == 1) return ops::ParallaxSetting{true, 0};
+    size_t end = 1;
+    if (token[end] == '+' || token[end] == '-') ++end;
+    const size_t digits = end;
+    while (end < token.size() && token[end] >= '0' && token[end] <= '9') ++end;
+    ops::ParallaxSetting setting;
+    if (end == digits || !ops::ParseParallax(token.substr(1, end - 1), setting)) return std::nullopt;
+    return setting;
+}
+
 void ApplyToken(RunHost& dlg, std::string_view token) {
     ops::FrameSlot slot = ops::kSlotComposite;
     switch (At(token, 0)) {
+        case 'a': SetBySign(token.size() > 1 ? token[1] : '\0', [&](bool on) { dlg.SetAlign(on); }); break;
         case '?':
             dlg.ShowAboutBox();
             dlg.DialogOK();
@@ -86,6 +101,9 @@ void ApplyToken(RunHost& dlg, std::string_view token) {
                 case 'n': dlg.SetRowParity(platform::RowParity::Anywhere); break;
                 default: break;
             }
+            break;
+        case 'x':
+            if (const std::optional<ops::ParallaxSetting> setting = ParallaxOfToken(token)) dlg.SetParallax(*setting);
             break;
         case 'q': dlg.DialogOK(); break;
         case 'r':

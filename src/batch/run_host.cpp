@@ -11,9 +11,12 @@ std::string& RunHost::Name(ops::FrameSlot slot) {
 }
 
 ops::JobRequest RunHost::Request(std::string composite, std::string image1, std::string image2, int function) {
+    ops::ParallaxSetting parallax;
+    std::string text;
+    Parallax(parallax, text);
     return {std::move(composite), std::move(image1), std::move(image2), function,
             SaveSwitchOn(SaveSwitch::DeleteSource), SaveSwitchOn(SaveSwitch::WarnOverwrite),
-            SaveSwitchOn(SaveSwitch::VerifySave), Layout()};
+            SaveSwitchOn(SaveSwitch::VerifySave), Layout(), AlignOn(), parallax};
 }
 
 void RunHost::PutJobNames(const std::string& composite, const std::string& image1, const std::string& image2) {

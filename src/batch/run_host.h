@@ -61,11 +61,18 @@ public:
     virtual ops::LayoutSetting Layout() = 0;
     // Sets them directly, without click handling.
     virtual void SetLayout(ops::LayoutSetting layout) = 0;
+    // Whether the jobs align the pairs (the Align switch); set directly, without click handling.
+    virtual bool AlignOn() = 0;
+    virtual void SetAlign(bool on) = 0;
+    // The stereo window the jobs apply (the Parallax field). False, with the setting 0, when the
+    // field holds neither a whole number of pixels nor auto; its text is then in text.
+    virtual bool Parallax(ops::ParallaxSetting& setting, std::string& text) = 0;
+    virtual void SetParallax(ops::ParallaxSetting setting) = 0;
     // Enables or disables the inputs: the functions, the layout, the save switches, the name
     // fields and their Browse buttons, and Execute.
     virtual void EnableInputs(bool enable) = 0;
 
-    // A job on the given names with the current save policy and layout.
+    // A job on the given names with the current save policy, layout, alignment and stereo window.
     ops::JobRequest Request(std::string composite, std::string image1, std::string image2, int function);
 
     void PutJobNames(const std::string& composite, const std::string& image1, const std::string& image2) override;

@@ -8,6 +8,7 @@
 #include "ops/job_support.h"
 #include "ops/job_threads.h"
 #include "ops/layout.h"
+#include "ops/pair_correction.h"
 #include "ops/row_routines.h"
 #include "ops/stereo_jobs.h"
 #include "ops/thread_budget.h"
@@ -19,7 +20,8 @@ namespace {
 Size SizeOf(const image::ImageBuffer& image) { return {image.width, image.height}; }
 
 // One compose job, step by step: the names, the frames read (and the Composite coded on a worker
-// meanwhile, where that pays), the sizes checked, the Composite built and shown, the save step.
+// meanwhile, where that pays), the sizes checked, the frames aligned and moved to their stereo
+// window when asked, the Composite built and shown, the save step.
 class ComposeJob {
 public:
     ComposeJob(JobContext& ctx, const JobRequest& request)
@@ -77,25 +79,29 @@ public:
     // Reads Image 1 and then Image 2, showing each. With threads to spare, a JPEG or PNG Image 2
     // is read on a worker while Image 1 is read here (its reports wait until Image 1 has been
     // shown; BMP and Targa reads gain nothing from it), and a JPEG Composite is coded on another
-    // worker from the frames' rows as they are decoded, while the job goes on with its steps.
+    // worker from the frames' rows as they are decoded, while the job goes on with its steps;
+    // frames that are corrected first are coded once they are (CorrectFrames).
     bool ReadFrames() {
+        m_shift = WindowShift(m_request.parallax, m_image1, m_frames.kind);
+        m_correcting = m_request.align || m_shift != 0;
         const bool threaded = JobThreadBudget() > 1;
+        const bool streamed = threaded && !m_correcting;
         const image::ImageFormat* format2 = image::FormatForWriting(m_image2);
         const bool readOnWorker = threaded && ((format2 && format2->readsOnWorker) || m_frames.stereo());
-        if (readOnWorker) m_read2.Start(m_image2, m_ctx.ShowErrors(), &m_feeds[1], m_frames.eye2);
-        if (threaded && m_function && !m_function->split) StartCoding();
-        return ReadAndShow(0, threaded, nullptr) && ReadAndShow(1, threaded, readOnWorker ? &m_read2 : nullptr);
+        if (readOnWorker) m_read2.Start(m_image2, m_ctx.ShowErrors(), streamed ? &m_feeds[1] : nullptr, m_frames.eye2);
+        if (streamed && m_function && !m_function->split) StartCoding();
+        return ReadAndShow(0, streamed, nullptr) && ReadAndShow(1, streamed, readOnWorker ? &m_read2 : nullptr);
     }
 
-    // Reads frame k (publishing its rows to its feed when threaded), or takes it from the worker
+    // Reads frame k (publishing its rows to its feed when streamed), or takes it from the worker
     // that read it, and shows it.
-    bool ReadAndShow(int k, bool threaded, BackgroundRead* worker) {
+    bool ReadAndShow(int k, bool streamed, BackgroundRead* worker) {
         const std::string& name = k == 0 ? m_image1 : m_image2;
         bool read;
         if (worker) {
             read = worker->Finish(m_pictures[k]);
         } else {
-            const image::RowFeed::Scope scope(threaded ? &m_feeds[k] : nullptr);
+            const image::RowFeed::Scope scope(streamed ? &m_feeds[k] : nullptr);
             read = ReadFrame(name, k == 0 ? m_frames.eye1 : m_frames.eye2, m_pictures[k], image::ErrorSink::Of(m_ctx.ShowErrors()));
         }
         if (!read) {
@@ -109,6 +115,30 @@ public:
     // The frames' sizes suit the layout, a function is selected, and the Composite is within the
     // pixel limit.
     bool CheckSizes() { return CheckGeometry(SizeOf(m_pictures[0]), SizeOf(m_pictures[1]), /*ahead*/ false); }
+
+    // Alignment when asked, then the stereo window, with Image 1 as the left eye whatever the
+    // layout does with it; the frames are shown again as they are composed, the geometry is
+    // that of their new size, and a JPEG Composite is coded from them on a worker (with threads
+    // to spare) while the job builds its block.
+    bool CorrectFrames() {
+        if (!m_correcting) return true;
+        if (!CorrectPair(m_ctx, m_request.align, m_shift, m_image1, m_pictures[0], m_pictures[1], m_correction))
+            return false;
+        if (m_correction.changed) {
+            m_ctx.ShowSlotImage(kSlotImage1, m_pictures[0]);
+            m_ctx.ShowSlotImage(kSlotImage2, m_pictures[1]);
+            if (!CheckSizes()) return false;
+        }
+        if (JobThreadBudget() > 1) {
+            for (int k = 0; k < 2; ++k)
+                m_feeds[k].Finish(m_pictures[k].pixels.data(), m_pictures[k].height, m_pictures[k].width);
+            StartCoding();
+        }
+        return true;
+    }
+
+    // What the job did to the pair, for its last message line.
+    const std::string& Note() const { return m_correction.note; }
 
     // The Composite's block, built in one pass as the layout's rule gives its rows, and shown.
     bool BuildComposite() {
@@ -210,6 +240,9 @@ private:
     const std::string& m_image1;
     const std::string& m_image2;
     const image::WriteOptions m_options;
+    int m_shift = 0;            // the stereo window's
+    bool m_correcting = false;  // aligned or moved: the Composite is coded from the frames corrected
+    PairCorrection m_correction;
     ComposeGeometry m_geometry;
     image::ImageBuffer m_pictures[3];  // Image 1, Image 2, the Composite
     // Declared after the pictures and before the workers: the workers end before what they read.
@@ -224,9 +257,9 @@ private:
 
 void RunComposeJob(JobContext& ctx, const JobRequest& request) {
     ComposeJob job(ctx, request);
-    if (job.TakeNames() && job.CheckSizesAhead() && job.ReadFrames() && job.CheckSizes() && job.BuildComposite() &&
-        job.SaveAndDelete())
-        FinishJob(ctx);
+    if (job.TakeNames() && job.CheckSizesAhead() && job.ReadFrames() && job.CheckSizes() && job.CorrectFrames() &&
+        job.BuildComposite() && job.SaveAndDelete())
+        FinishJob(ctx, job.Note());
 }
 
 }  // namespace vx::ops

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image/image_buffer.h"
+#include "ops/align/stereo_window.h"
 #include "ops/layout.h"
 #include "platform/answer.h"
 
@@ -76,8 +77,9 @@ private:
 // refused before anything is read, written or deleted.
 inline constexpr size_t kMaxNameLength = 255;
 
-// One job: the names (upper-cased; an empty one is derived), the save policy, the function and
-// the layout.
+// One job: the names (upper-cased; an empty one is derived), the save policy, the function, the
+// layout, and what is done to the pair before anything is built from it: its alignment and its
+// stereo window.
 struct JobRequest {
     std::string compositeName;
     std::string image1Name;
@@ -87,6 +89,8 @@ struct JobRequest {
     bool warnOverwrite = false;
     bool verifySave = false;
     LayoutSetting layout{};
+    bool align = false;
+    ParallaxSetting parallax{};
 };
 
 }  // namespace vx::ops

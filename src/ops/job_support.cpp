@@ -48,8 +48,8 @@ void FailJob(JobContext& ctx, const std::string& message, bool markError) {
     ctx.StopRun();
 }
 
-void FinishJob(JobContext& ctx) {
-    ctx.SetMessageLine("Finished");
+void FinishJob(JobContext& ctx, const std::string& note) {
+    ctx.SetMessageLine(note.empty() ? "Finished" : "Finished. " + note);
     ctx.SetProgress(0);
 }
 

@@ -34,8 +34,9 @@ std::string SizeText(int64_t width, int64_t height);
 // Shows the message in an error box and stops the run; markError also puts "ERROR" on the message line.
 void FailJob(JobContext& ctx, const std::string& message, bool markError);
 
-// "Finished" on the message line and the progress bar back at zero.
-void FinishJob(JobContext& ctx);
+// "Finished" on the message line and the progress bar back at zero; with a note, "Finished. NOTE"
+// (what the job did to the pair).
+void FinishJob(JobContext& ctx, const std::string& note = "");
 
 // Refuses an over-long name (and stops the run) before the names reach the dialog, so such a name
 // never becomes a field's text; otherwise puts the three names in the dialog's fields.

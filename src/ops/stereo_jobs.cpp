@@ -3,6 +3,7 @@
 #include "image/format_registry.h"
 #include "image/jpeg/jpeg_format.h"
 #include "ops/job_support.h"
+#include "ops/pair_correction.h"
 #include "platform/ascii.h"
 #include "platform/fs.h"
 #include "platform/safe_file_writer.h"
@@ -10,12 +11,13 @@
 namespace vx::ops {
 namespace {
 
-// An MPO eye written as JPEG keeps its coded bytes; every other frame is coded from its pixels.
+// An MPO eye written as JPEG keeps its coded bytes, unless its pixels were corrected; every other
+// frame is coded from its pixels.
 bool WriteEye(const std::string& source, image::stereo::StereoKind kind, image::stereo::StereoEye eye, std::string& name, const image::ImageBuffer& frame,
-              bool showErrors) {
+              bool corrected, bool showErrors) {
     platform::UpperAsciiInPlace(name);
     const image::ImageFormat* format = image::FormatForWriting(name);
-    if (kind == image::stereo::StereoKind::Mpo && format && format->takesJpegPictures) {
+    if (kind == image::stereo::StereoKind::Mpo && !corrected && format && format->takesJpegPictures) {
         return WriteMpoPicture(source, eye, name, image::ErrorSink::Of(showErrors));
     }
     return WriteImage(name, frame, image::ErrorSink::Of(showErrors));
@@ -65,6 +67,20 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
         if (eyes[k] == image::stereo::kLeftEye) ctx.ShowSlotImage(kSlotComposite, frames[k]);
         ctx.ShowSlotImage(slots[k], frames[k]);
     }
+    // Aligned and moved as a compose would take them, the left eye as the left eye whatever the
+    // swap; shown again as they are written.
+    PairCorrection correction;
+    const int shift = WindowShift(request.parallax, source, kind);
+    if (request.align || shift != 0) {
+        if (!CorrectPair(ctx, request.align, shift, source, frames[swap ? 1 : 0], frames[swap ? 0 : 1], correction))
+            return true;
+        if (correction.changed) {
+            for (int k = 0; k < 2; ++k) {
+                if (eyes[k] == image::stereo::kLeftEye) ctx.ShowSlotImage(kSlotComposite, frames[k]);
+                ctx.ShowSlotImage(slots[k], frames[k]);
+            }
+        }
+    }
 
     SavePlan plan;
     plan.verifyQuestion = "Save Image files?";
@@ -72,14 +88,15 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
     for (int k = 0; k < 2; ++k)
         plan.outputs.push_back({names[k], "Overwrite test for Image " + std::to_string(k + 1),
                                 [&, k](std::string& name) {
-                                    return WriteEye(source, kind, eyes[k], name, frames[k], ctx.ShowErrors());
+                                    return WriteEye(source, kind, eyes[k], name, frames[k], correction.changed,
+                                                    ctx.ShowErrors());
                                 }});
     plan.sources.push_back({source, {kSlotComposite}});
     plan.release = [&] {
         frames[0].pixels.reset();
         frames[1].pixels.reset();
     };
-    if (SaveAndDeleteSources(ctx, request, plan)) FinishJob(ctx);
+    if (SaveAndDeleteSources(ctx, request, plan)) FinishJob(ctx, correction.note);
     return true;
 }
 

@@ -31,6 +31,8 @@ inline constexpr int kClearImage2 = 1033;
 inline constexpr int kClearImage1 = 1034;
 inline constexpr int kLayout = 1035;    // the Layout drop-down
 inline constexpr int kSwapEyes = 1036;  // the Swap eyes switch
+inline constexpr int kAlign = 1037;     // the Align switch
+inline constexpr int kParallax = 1038;  // the Parallax field (the stereo window)
 inline constexpr int kHelp = 57670;
 inline constexpr int kSaveExit = 57671;
 

@@ -140,12 +140,29 @@ void CMainDlg::SetLayout(ops::LayoutSetting layout) {
     SetButton(ctl::kSwapEyes, layout.swapEyes);
 }
 
+bool CMainDlg::AlignOn() { return IsButtonChecked(ctl::kAlign); }
+
+void CMainDlg::SetAlign(bool on) { SetButton(ctl::kAlign, on); }
+
+bool CMainDlg::Parallax(ops::ParallaxSetting& setting, std::string& text) {
+    text = m_window.ControlText(ctl::kParallax);
+    if (ops::ParseParallax(text, setting)) return true;
+    setting = {};
+    return false;
+}
+
+void CMainDlg::SetParallax(ops::ParallaxSetting setting) {
+    m_window.SetControlText(ctl::kParallax, ops::ParallaxText(setting));
+}
+
 void CMainDlg::EnableInputs(bool enable) {
     for (const FunctionButton& b : kFunctionButtons) EnableControl(b.id, enable);
     for (int id : kSaveSwitchIds) EnableControl(id, enable);
     for (int id = ctl::kEditComposite; id <= ctl::kBrowseImage2; ++id) EnableControl(id, enable);
     EnableControl(ctl::kLayout, enable);
     EnableControl(ctl::kSwapEyes, enable);
+    EnableControl(ctl::kAlign, enable);
+    EnableControl(ctl::kParallax, enable);
     EnableControl(ctl::kExecute, enable);
 }
 
@@ -266,6 +283,9 @@ void CMainDlg::PrepareDialog() {
     for (const ops::Layout& layout : ops::Layouts()) layouts.push_back(layout.name);
     m_window.SetChoices(ctl::kLayout, layouts);
     SetLayout({});
+    // "-999999999" and room for spaces around it.
+    m_window.SetTextLimit(ctl::kParallax, 16);
+    SetParallax({});
     m_window.SetTitle("Vellamorix " + TheAboutBox().m_version);
     SetMessageLine("");
     m_cursor = platform::Cursor::Arrow;

@@ -56,6 +56,11 @@ public:
     // The Layout drop-down and the Swap eyes switch.
     ops::LayoutSetting Layout() override;
     void SetLayout(ops::LayoutSetting layout) override;
+    // The Align switch and the Parallax field.
+    bool AlignOn() override;
+    void SetAlign(bool on) override;
+    bool Parallax(ops::ParallaxSetting& setting, std::string& text) override;
+    void SetParallax(ops::ParallaxSetting setting) override;
     void EnableInputs(bool enable) override;
     void SetWaitCursor(bool wait) override;
     void ErrorBox(const std::string& text) override;

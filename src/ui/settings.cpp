@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "ops/align/stereo_window.h"
 #include "ops/layout.h"
+#include "platform/ascii.h"
 #include "platform/error_box.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -55,6 +57,13 @@ constexpr ParityKeyword kParityKeywords[] = {
 constexpr std::string_view kLayoutLine = "LAYOUT ";
 constexpr std::string_view kSwapEyesOn = "SWAPEYES ON";
 constexpr std::string_view kSwapEyesOff = "SWAPEYES OFF";
+
+// The pairs' alignment and stereo window, after the layout: "ALIGN ON" (off has no line) and
+// "PARALLAX N" or "PARALLAX AUTO" (0 has none). Older programs ignore these lines, and a file
+// without them leaves the pairs as they are.
+constexpr std::string_view kAlignOn = "ALIGN ON";
+constexpr std::string_view kAlignOff = "ALIGN OFF";
+constexpr std::string_view kParallaxLine = "PARALLAX ";
 
 constexpr const char* kSaveError = "Error saving settings to file";
 
@@ -197,6 +206,12 @@ void CMainDlg::LoadSettings() {
             if (line.starts_with(kLayoutLine) && line.substr(kLayoutLine.size()) == layout.word)
                 SetLayout({layout.id, Layout().swapEyes});
         if (line == kSwapEyesOn || line == kSwapEyesOff) SetLayout({Layout().id, line == kSwapEyesOn});
+        if (line == kAlignOn || line == kAlignOff) SetAlign(line == kAlignOn);
+        // A value this program can't take (from a newer one, or damaged) is passed over.
+        if (ops::ParallaxSetting parallax;
+            line.starts_with(kParallaxLine) && line.size() > kParallaxLine.size() &&
+            ops::ParseParallax(std::string_view(line).substr(kParallaxLine.size()), parallax))
+            SetParallax(parallax);
         for (const Keyword& k : kKeywords) {
             if (line != k.text) continue;
             SetButton(k.id, true);
@@ -251,6 +266,11 @@ void CMainDlg::SaveSettings() {
     const ops::LayoutSetting layout = Layout();
     if (layout.id != ops::LayoutId::Rows) std::fprintf(out, "LAYOUT %s\n", ops::LayoutOf(layout.id).word);
     if (layout.swapEyes) std::fprintf(out, "%s\n", kSwapEyesOn.data());
+    if (AlignOn()) std::fprintf(out, "%s\n", kAlignOn.data());
+    // The field as it stands; a text that is no stereo window is not kept.
+    ops::ParallaxSetting parallax;
+    if (std::string text; Parallax(parallax, text) && parallax != ops::ParallaxSetting{})
+        std::fprintf(out, "PARALLAX %s\n", platform::UpperAscii(ops::ParallaxText(parallax)).c_str());
     if (!writer.Commit()) ErrorBox(kSaveError);
 }
 

@@ -43,7 +43,7 @@ const int kLockedControls[] = {
     ui::ctl::kFuncOverwrite, ui::ctl::kDeleteSrc,     ui::ctl::kWarnOverwrite,   ui::ctl::kVerifySave,
     ui::ctl::kEditComposite, ui::ctl::kEditImage1,    ui::ctl::kEditImage2,      ui::ctl::kBrowseComposite,
     ui::ctl::kBrowseImage1,  ui::ctl::kBrowseImage2,  ui::ctl::kLayout,          ui::ctl::kSwapEyes,
-    ui::ctl::kExecute};
+    ui::ctl::kAlign,         ui::ctl::kParallax,      ui::ctl::kExecute};
 const int kUntouchedControls[] = {ui::ctl::kDisplayComposite, ui::ctl::kDisplayFrame1, ui::ctl::kDisplayFrame2,
                                   ui::ctl::kClearComposite,   ui::ctl::kClearImage2,   ui::ctl::kClearImage1,
                                   ui::ctl::kHelp,             ui::ctl::kSaveExit};
@@ -117,6 +117,7 @@ TEST(Execute, RefusedRuns) {
         Strings errors;
         Strings fieldsAfter;  // {dir} likewise; empty: the typed names
         bool keepRunning = true;
+        const char* parallax = "0";  // typed into the Parallax field
     };
     const Case cases[] = {
         {"nothing to work on", ui::ctl::kFuncInsert, {"", "", ""}, {"No files to work on!"}, {}, true},
@@ -139,6 +140,10 @@ TEST(Execute, RefusedRuns) {
         {"split lists missing", ui::ctl::kFuncNone, {"{dir}/c.ifl", "{dir}/a.ifl", ""},
          {"IFL FILE0 NOT Found: '{DIR}/C.IFL': " + kNoFile, "IFL FILE1 NOT Found: '{DIR}/A.IFL': " + kNoFile}, {}, true},
         {"name of 256 characters", ui::ctl::kFuncInsert, {"", longName, "b.bmp"}, {"Name too long: '" + longName + "_C'"}, {}, false},
+        {"parallax that is no number", ui::ctl::kFuncInsert, {"", "a.bmp", "b.bmp"},
+         {"Parallax '12 px' is neither a whole number of pixels nor auto"}, {}, false, "12 px"},
+        {"parallax with a fraction", ui::ctl::kFuncNone, {"{dir}/jobs.cmd", "", ""},
+         {"Parallax '-0.5' is neither a whole number of pixels nor auto"}, {}, false, "-0.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,6 +158,7 @@ TEST(Execute, RefusedRuns) {
         Strings typed;
         for (const std::string& n : c.names) typed.push_back(expand(n));
         Type(app, typed[0], typed[1], typed[2]);
+        app.TypeField(ui::ctl::kParallax, c.parallax);
         // A control that only a run's end enables tells whether the run touched the controls.
         app.window().EnableControl(ui::ctl::kExecute, false);
         OnExecute(app.services());
@@ -190,6 +196,24 @@ TEST(Execute, OneComposeJobOnUpperCasedNames) {
     EXPECT_EQ(app.field(ui::ctl::kEditComposite), Upper(dir / "a_1_C.bmp"));
     EXPECT_EQ(app.field(ui::ctl::kEditImage1), Upper(dir / "a_1.bmp"));
     EXPECT_TRUE(test::PathExists(dir / "A_1_C.BMP"));
+    EXPECT_TRUE(app.dlg().KeepRunning());
+    EXPECT_TRUE(AllLockedEnabled(app));
+}
+
+// The Align switch clicked and the Parallax field typed reach the job Execute runs.
+TEST(Execute, TheAlignSwitchAndTheParallaxFieldReachTheJob) {
+    TempDir dir;
+    WriteBmp(dir / "a_1.bmp", 8, 2);
+    WriteBmp(dir / "a_2.bmp", 8, 2, 2);
+    HeadlessApp app;
+    app.dlg().SetButton(ui::ctl::kFuncInsert, true);
+    Type(app, "", dir / "a_1.bmp", dir / "a_2.bmp");
+    app.backend().Click(ui::ctl::kAlign);
+    app.TypeField(ui::ctl::kParallax, " -3 ");
+    OnExecute(app.services());
+    // Two small flat frames have nothing to match: composed unaligned, and said.
+    EXPECT_EQ(app.errors(), Strings{"'" + Upper(dir / "a_1.bmp") + "': could not align (0 matching features)"});
+    EXPECT_EQ(test::ReadImageFile(dir / "A_1_C.BMP").width, 5);
     EXPECT_TRUE(app.dlg().KeepRunning());
     EXPECT_TRUE(AllLockedEnabled(app));
 }

@@ -40,6 +40,8 @@ TEST(ApplyOptions, Tokens) {
         bool showErrors = true;
         platform::RowParity parity = platform::RowParity::Anywhere;
         ops::LayoutSetting layout = {};
+        bool align = false;
+        ops::ParallaxSetting parallax = {};
     };
     const Strings none = {"", "", ""};
     constexpr auto kEven = platform::RowParity::Even;
@@ -100,6 +102,19 @@ TEST(ApplyOptions, Tokens) {
         {"s+ ls", {}, none, true, kAnywhere, {LayoutId::SideBySide, true}},
         {"s+ s-", {}, none},
         {"s+ sx s S", {}, none, true, kAnywhere, {LayoutId::Rows, true}},
+        // Alignment a+ and a-; the stereo window x and a signed whole number, x alone the
+        // source's own; a number past the limit, a sign or letters without digits are ignored.
+        {"a+", {}, none, true, kAnywhere, {}, true},
+        {"A+ a", {}, none, true, kAnywhere, {}, true},
+        {"a+ ax a-", {}, none},
+        {"x12", {}, none, true, kAnywhere, {}, false, {false, 12}},
+        {"X-7", {}, none, true, kAnywhere, {}, false, {false, -7}},
+        {"x+3px", {}, none, true, kAnywhere, {}, false, {false, 3}},
+        {"x", {}, none, true, kAnywhere, {}, false, {true, 0}},
+        {"x5 x", {}, none, true, kAnywhere, {}, false, {true, 0}},
+        {"x x0", {}, none},
+        {"x8 xauto x+ x- x-a x1000000000 x99999999999999999999", {}, none, true, kAnywhere, {}, false, {false, 8}},
+        {"x-999999999 a+", {}, none, true, kAnywhere, {}, true, {false, -999999999}},
         {"", {}, none},
     };
     for (const Case& c : cases) {
@@ -114,6 +129,13 @@ TEST(ApplyOptions, Tokens) {
         EXPECT_EQ(app.state().showErrors, c.showErrors);
         EXPECT_EQ(app.state().rowParity, c.parity);
         EXPECT_EQ(app.dlg().Layout(), c.layout);
+        EXPECT_EQ(app.dlg().AlignOn(), c.align);
+        EXPECT_TRUE(app.checked(kAlign) == c.align);
+        ops::ParallaxSetting parallax;
+        std::string text;
+        EXPECT_TRUE(app.dlg().Parallax(parallax, text));
+        EXPECT_EQ(parallax, c.parallax);
+        EXPECT_EQ(app.field(kParallax), ops::ParallaxText(c.parallax));
         EXPECT_EQ(app.errors(), Strings{});
         EXPECT_FALSE(app.window().closed);
     }

@@ -265,6 +265,48 @@ TEST(QtDialog, TheLayoutDropDownTakesTheUsersChoice) {
     });
 }
 
+// The Align switch and the Parallax field in the Stereo box: a checkable button and a line
+// edit whose clicks and typing reach the logic, set directly by it, next in the tab order, and
+// held while a run is under way.
+TEST(QtDialog, TheAlignSwitchAndTheParallaxFieldReachTheLogic) {
+    QtSession s;
+    s.Run([&] {
+        ui::CMainDlg& dlg = s.session.dlg();
+        auto* align = Control<QPushButton>(s.backend, ui::ctl::kAlign);
+        auto* parallax = Control<QLineEdit>(s.backend, ui::ctl::kParallax);
+        ASSERT_NE(align, nullptr);
+        ASSERT_NE(parallax, nullptr);
+        EXPECT_TRUE(align->isCheckable());
+        EXPECT_FALSE(parallax->acceptDrops());
+        EXPECT_EQ(s.backend.dialog().control(ui::ctl::kSwapEyes)->nextInFocusChain(), align);
+        EXPECT_EQ(align->nextInFocusChain(), parallax);
+        EXPECT_FALSE(dlg.AlignOn());
+        EXPECT_EQ(parallax->text().toStdString(), "0");
+
+        QTest::mouseClick(align, Qt::LeftButton);
+        EXPECT_TRUE(dlg.AlignOn());
+        dlg.SetAlign(false);
+        EXPECT_FALSE(align->isChecked());
+        parallax->clear();
+        QTest::keyClicks(parallax, "-12");
+        ops::ParallaxSetting setting;
+        std::string text;
+        EXPECT_TRUE(dlg.Parallax(setting, text));
+        EXPECT_EQ(setting, (ops::ParallaxSetting{false, -12}));
+        QTest::keyClicks(parallax, "x");
+        EXPECT_FALSE(dlg.Parallax(setting, text));
+        EXPECT_EQ(text, "-12x");
+        dlg.SetParallax({true, 0});
+        EXPECT_EQ(parallax->text().toStdString(), "auto");
+
+        dlg.EnableInputs(false);
+        EXPECT_FALSE(align->isEnabled());
+        EXPECT_FALSE(parallax->isEnabled());
+        dlg.EnableInputs(true);
+        EXPECT_TRUE(parallax->isEnabled());
+    });
+}
+
 TEST(QtDialog, DropsOfOneAndOfTwoFiles) {
     test::TempDir dir;
     const QString a1 = QString::fromStdString(dir / "A_1.BMP");

@@ -433,6 +433,33 @@ TEST(MainDialog, LayoutDropDownAndSwapEyesSwitch) {
     EXPECT_EQ(app.dlg().Layout().id, ops::LayoutId::AmberBlue);
 }
 
+// The Align switch starts off and the Parallax field at 0; a user's click and typing set them,
+// the option tokens and the settings set them directly (auto shown as such), and neither takes
+// the user's input while a run holds them.
+TEST(MainDialog, AlignSwitchAndParallaxField) {
+    HeadlessApp app;
+    EXPECT_FALSE(app.dlg().AlignOn());
+    EXPECT_EQ(app.field(ui::ctl::kParallax), "0");
+    ops::ParallaxSetting setting;
+    std::string text;
+    app.backend().Click(ui::ctl::kAlign);
+    app.TypeField(ui::ctl::kParallax, "+25");
+    EXPECT_TRUE(app.dlg().AlignOn());
+    EXPECT_TRUE(app.dlg().Parallax(setting, text));
+    EXPECT_EQ(setting, (ops::ParallaxSetting{false, 25}));
+    app.dlg().SetParallax({true, 0});
+    EXPECT_EQ(app.field(ui::ctl::kParallax), "auto");
+    app.TypeField(ui::ctl::kParallax, "left");
+    EXPECT_FALSE(app.dlg().Parallax(setting, text));
+    EXPECT_EQ(setting, ops::ParallaxSetting{});
+    EXPECT_EQ(text, "left");
+
+    app.dlg().EnableInputs(false);
+    app.backend().Click(ui::ctl::kAlign);
+    EXPECT_TRUE(app.dlg().AlignOn());
+    EXPECT_FALSE(app.enabled(ui::ctl::kParallax));
+}
+
 TEST(HelpFile, TheConsolePrintsTheTopicAndReportsAMissingOne) {
     FILE* in = std::tmpfile();
     FILE* out = std::tmpfile();

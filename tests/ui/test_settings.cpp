@@ -186,6 +186,61 @@ TEST(Settings, LayoutAndSwapEyesAreKeptOnLinesOfTheirOwn) {
     }
 }
 
+// The alignment and the stereo window: "ALIGN ON" and "PARALLAX N" or "PARALLAX AUTO" after the
+// layout, none when off and 0; a file without them (an older one) leaves the pairs as they are,
+// a value this program can't take is passed over, and what the field holds goes back as it
+// reads.
+TEST(Settings, AlignAndParallaxAreKeptOnLinesOfTheirOwn) {
+    const struct {
+        std::string lines;
+        bool align;
+        ops::ParallaxSetting parallax;
+    } reads[] = {
+        {"IDC_FUNCINSERT\n", false, {}},
+        {"ALIGN ON\nPARALLAX 12\n", true, {false, 12}},
+        {"PARALLAX AUTO\nIDC_FUNCNONE\nALIGN ON\nALIGN OFF", false, {true, 0}},
+        {"PARALLAX -7\nPARALLAX 1.5\nPARALLAX 12px\nPARALLAX \nPARALLAX\n", false, {false, -7}},
+        {"align on\nALIGN\nALIGN ON \nparallax 5\nPARALLAX 9999999999\n", false, {}},
+    };
+    for (const auto& c : reads) {
+        SCOPED_TRACE(c.lines);
+        HeadlessApp app;
+        test::WriteText(IniPath(app), kHeader + kPositions + c.lines);
+        app.dlg().LoadSettings();
+        EXPECT_EQ(app.dlg().AlignOn(), c.align);
+        ops::ParallaxSetting parallax;
+        std::string text;
+        EXPECT_TRUE(app.dlg().Parallax(parallax, text));
+        EXPECT_EQ(parallax, c.parallax);
+    }
+    const struct {
+        bool align;
+        std::string field;  // typed into the Parallax field
+        std::string lines;
+    } writes[] = {{false, "0", ""},
+                  {true, "", "ALIGN ON\n"},
+                  {false, " +15 ", "PARALLAX 15\n"},
+                  {true, "-3", "ALIGN ON\nPARALLAX -3\n"},
+                  {false, "Auto", "PARALLAX AUTO\n"},
+                  {true, "3 px", "ALIGN ON\n"}};
+    for (const auto& c : writes) {
+        SCOPED_TRACE(c.field);
+        HeadlessApp app;
+        const std::string positions = "5 6\n7 8\n9 10\n11 12\n";
+        test::WriteText(IniPath(app), kHeader + positions + "IDC_FUNCNONE\n");
+        app.dlg().LoadSettings();
+        app.dlg().SetLayout({ops::LayoutId::Columns, false});
+        app.dlg().SetAlign(c.align);
+        app.TypeField(ui::ctl::kParallax, c.field);
+        app.dlg().SaveSettings();
+        EXPECT_EQ(test::ReadText(IniPath(app)), kHeader + positions + "IDC_FUNCNONE\nLAYOUT COLUMNS\n" + c.lines);
+        HeadlessApp next;
+        test::WriteText(IniPath(next), test::ReadText(IniPath(app)));
+        next.dlg().LoadSettings();
+        EXPECT_EQ(next.dlg().AlignOn(), c.align);
+    }
+}
+
 TEST(Settings, FunctionFromTheFile) {
     HeadlessApp app;
     test::WriteText(IniPath(app), kHeader + kPositions + "IDC_FUNCOVERWRITE\nIDC_FUNCDUPLICATE\n");

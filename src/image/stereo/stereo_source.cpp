@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/format_registry.h"
+#include "image/exif/exif_reader.h"
 #include "image/format_text.h"
 #include "image/image_half.h"
 #include "image/jpeg/jpeg_file.h"
@@ -286,6 +287,26 @@ bool WriteMpoPicture(const std::string& source, StereoEye eye, const std::string
                 return FormatText("couldn't read '%s'", source.c_str());
         }
     });
+}
+
+std::optional<double> ReadMpoParallax(const std::string& path) {
+    Head head;
+    std::string why;
+    MpIndex index;
+    if (!ReadHead(path, kMpfMarker, kMpfId, head, why) || !FindMpIndex(path, head, index, why)) return std::nullopt;
+    const platform::UniqueFile file(platform::OpenForRead(path));
+    if (!file) return std::nullopt;
+    // The Exif comes first among a picture's segments; a head's worth of the picture holds it.
+    std::vector<uint8_t> bytes;
+    for (const Picture& picture : {index.pictures[1], index.pictures[0]}) {
+        bytes.resize(static_cast<size_t>(std::min<uint64_t>(picture.size, kHeadBytes)));
+        if (picture.offset > INT64_MAX || fseeko(file.get(), static_cast<off_t>(picture.offset), SEEK_SET) != 0)
+            continue;
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+        exif::ExifInfo info;
+        if (exif::ReadExif(exif::FindExif(bytes), info) && info.parallax) return info.parallax;
+    }
+    return std::nullopt;
 }
 
 bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {

@@ -3,6 +3,7 @@
 // index in the first one), a JPS file (one JPEG picture with the eyes side by side or over and
 // under) and a PNS file (the same in a PNG picture). They are read, never written: their eyes
 // are the frames of a job.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,12 @@ bool ReadStereoEyeInfo(const std::string& path, StereoKind kind, StereoEye eye, 
 // without a second compression. The bytes pass through a bounded buffer, and the copy ends where
 // the picture's JPEG stream does (its EOI marker), however many bytes the index declares.
 bool WriteMpoPicture(const std::string& source, StereoEye eye, const std::string& path, ErrorSink& errors);
+
+// The parallax an MPO file's camera noted for its pair (the FujiFilm maker note's Parallax, which
+// the Exif of its second picture holds; the first picture's is looked at after it), in pixels
+// as the note states them. None for a file without one, and for any file that can't be read as
+// an MPO file: nothing is reported.
+std::optional<double> ReadMpoParallax(const std::string& path);
 
 // How the display windows read a file named in a field: a file named as a stereo source by one
 // of its eyes, any other file as ReadImage reads it.

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace vx::ops {
 namespace {
 
@@ -19,6 +21,34 @@ void KeepColumns(image::ImageBuffer& eye, int64_t first, int32_t width) {
 }
 
 }  // namespace
+
+bool ParseParallax(std::string_view text, ParallaxSetting& setting) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        setting = {};
+        return true;
+    }
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (platform::LowerAscii(text) == "auto") {
+        setting = {true, 0};
+        return true;
+    }
+    const bool negative = text[0] == '-';
+    if (text[0] == '-' || text[0] == '+') text.remove_prefix(1);
+    if (text.empty()) return false;
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+        if (value > kMaxParallax) return false;
+    }
+    setting = {false, static_cast<int>(negative ? -value : value)};
+    return true;
+}
+
+std::string ParallaxText(const ParallaxSetting& setting) {
+    return setting.fromSource ? "auto" : std::to_string(setting.shift);
+}
 
 bool ApplyStereoWindow(image::ImageBuffer& image1, image::ImageBuffer& image2, int shift, std::string& message) {
     if (image1.width != image2.width) {
