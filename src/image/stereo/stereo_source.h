@@ -1,8 +1,8 @@
 #pragma once
 // Files that hold both eyes of a stereo pair: an MPO file (two JPEG pictures, listed by the MP
 // index in the first one), a JPS file (one JPEG picture with the eyes side by side or over and
-// under) and a PNS file (the same in a PNG picture). They are read, never written: their eyes
-// are the frames of a job.
+// under) and a PNS file (the same in a PNG picture, laid out as its sTER chunk says). Their eyes
+// are the frames of a job; stereo_writer.h writes them.
 #include <string>
 #include <string_view>
 
@@ -28,7 +28,9 @@ const char* StereoFrameExtension(StereoKind kind);
 enum StereoEye : int { kWholeFile = 0, kLeftEye = 1, kRightEye = 2 };
 
 // Reads one eye of a stereo source of the given kind as a format reads a file: true with a new
-// pixel block, false after reporting to errors why (naming the file).
+// pixel block, false after reporting to errors why (naming the file). The eye is cut from the
+// picture as stored and turned upright by the picture's EXIF orientation; an eye of an MPO file
+// that needed no turning keeps its picture's coded bytes in its photo data.
 bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, ErrorSink& errors);
 
 // The size ReadStereoEye would give that eye, from the headers alone (see ImageInfoReader), with
