@@ -7,9 +7,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vx::image {
+
+// Where a picture coded in a file lies, and which file it was: its device, inode, size and time
+// of change when it was read, so that the picture is taken from it again only while the file is
+// the one read.
+struct CodedPicture {
+    std::string path;
+    uint64_t offset = 0, size = 0;
+    uint64_t device = 0, inode = 0, fileSize = 0;
+    int64_t changedNs = 0;
+
+    bool empty() const { return path.empty(); }
+};
 
 struct PhotoData {
     // The Exif as a JPEG APP1 payload ("Exif\0\0", then the TIFF structure), as the file holds
@@ -22,10 +35,9 @@ struct PhotoData {
     // The EXIF orientation (1 to 8) the read found and applied: the pixels handed over stand
     // upright. 1 when the file states none, or a number outside 1 to 8.
     int orientation = 1;
-    // For an eye of an MPO file read as its picture codes it (nothing turned): that picture's
-    // coded bytes, SOI to EOI, so that an MPO output can copy them instead of coding the eye
-    // again. Empty otherwise.
-    std::vector<uint8_t> coded;
+    // For an eye of an MPO file read as its picture codes it (nothing turned): that picture, so
+    // that an MPO output can copy it instead of coding the eye again. Empty otherwise.
+    CodedPicture coded;
 
     bool empty() const { return exif.empty() && icc.empty() && orientation == 1 && coded.empty(); }
 };

@@ -640,20 +640,22 @@ TEST(StereoFiles, OurReadersReadTheSameEyesBack) {
 }
 
 // An MPO file made from an MPO source's eyes copies their coded pictures, with their Exif made
-// true of them; an eye turned upright, or eyes the job changed, are coded again.
+// true of them; an eye turned upright, eyes the job changed, or a source that has changed since
+// the eyes were read are coded again.
 TEST(StereoFiles, AnMpoSourcesPicturesAreCopied) {
     test::TempDir dir;
     const Bytes exif6 = test::ExifPayload(test::PhoneExif(6, 16, 8, Bytes(100, 0x77)));
     struct Case {
         const char* what;
         Bytes leftExif;
-        bool copyCoded;
-        bool copied;
+        bool copyCoded, changeSource;
+        bool leftCopied, rightCopied;
     };
     const Case cases[] = {
-        {"as read", {}, true, true},
-        {"a left eye turned upright", exif6, true, false},
-        {"eyes the job changed", {}, false, false},
+        {"as read", {}, true, false, true, true},
+        {"a left eye turned upright", exif6, true, false, false, true},
+        {"eyes the job changed", {}, false, false, false, false},
+        {"a source changed since", {}, true, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -667,6 +669,11 @@ TEST(StereoFiles, AnMpoSourcesPicturesAreCopied) {
                                           image::ErrorSink::Shown()));
         ASSERT_TRUE(stereo::ReadStereoEye(dir / "src.mpo", stereo::StereoKind::Mpo, stereo::kRightEye, eyes.right,
                                           image::ErrorSink::Shown()));
+        if (c.changeSource) {
+            Bytes changed = source.Bytes();
+            changed.push_back(0);
+            test::WriteFile(dir / "src.mpo", changed);
+        }
         std::string path = dir / "out.mpo";
         ASSERT_TRUE(stereo::WriteStereoFile(path, eyes.left, eyes.right, {.copyCoded = c.copyCoded},
                                             image::ErrorSink::Shown()));
@@ -686,8 +693,8 @@ TEST(StereoFiles, AnMpoSourcesPicturesAreCopied) {
         const std::span<const uint8_t> all(out);
         const Bytes first = data(all.subspan(index.pictures[0].offset, index.pictures[0].size));
         const Bytes second = data(all.subspan(index.pictures[1].offset, index.pictures[1].size));
-        EXPECT_EQ(first == data(left), c.copied);
-        EXPECT_EQ(second == data(right), c.copyCoded);
+        EXPECT_EQ(first == data(left), c.leftCopied);
+        EXPECT_EQ(second == data(right), c.rightCopied);
         // Each picture's Exif is true of it, the turned eye's too.
         image::exif::ExifInfo info;
         ASSERT_TRUE(image::exif::ReadExif(image::exif::FindExif(all.subspan(0, index.pictures[0].size)), info));

@@ -1,5 +1,7 @@
 #include "image/stereo/stereo_source.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -146,41 +148,39 @@ bool MpoPart(const std::string& path, StereoEye eye, JpegPart& part, Picture& pi
     return true;
 }
 
-// Keeps the coded bytes of the MPO picture an eye was just read from, SOI to EOI, in the eye's
-// photo data, so that an MPO output can copy them. They are read again from the file (the bytes
-// just decoded), no further than the eye's pixel block and a megabyte (an index may claim far
-// more), and kept only when the picture's stream ends within them; nothing is reported.
-void KeepCodedPicture(const std::string& path, const Picture& picture, ImageBuffer& eye) {
-    int64_t pixelBytes = 0;
-    if (!PixelBlockBytes(eye.width, eye.height, pixelBytes)) return;
-    const uint64_t most = std::min<uint64_t>(picture.size, static_cast<uint64_t>(pixelBytes) + (uint64_t{1} << 20));
+// The identity of the file at path: false when it can't be had.
+bool IdentityOf(const std::string& path, CodedPicture& picture) {
     const platform::UniqueFile file(platform::OpenForRead(path));
-    if (!file || picture.offset > INT64_MAX || fseeko(file.get(), static_cast<off_t>(picture.offset), SEEK_SET) != 0)
-        return;
-    std::vector<uint8_t> coded;
-    JpegEndFinder end;
-    bool ended = false;
-    while (!ended && coded.size() < most) {
-        const size_t have = coded.size();
-        coded.resize(have + static_cast<size_t>(std::min<uint64_t>(most - have, kHeadBytes)));
-        const size_t got = std::fread(coded.data() + have, 1, coded.size() - have, file.get());
-        coded.resize(have + got);
-        ended = end.Feed(coded.data() + have, got);
-        if (got == 0) break;
-    }
-    if (!ended) return;
-    coded.resize(static_cast<size_t>(end.End()));
-    PhotoData photo = eye.photo ? *eye.photo : PhotoData{};
-    photo.coded = std::move(coded);
-    eye.photo = Keep(std::move(photo));
+    struct stat st;
+    if (!file || fstat(fileno(file.get()), &st) != 0) return false;
+    picture.device = static_cast<uint64_t>(st.st_dev);
+    picture.inode = static_cast<uint64_t>(st.st_ino);
+    picture.fileSize = static_cast<uint64_t>(st.st_size);
+    picture.changedNs = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+    return true;
 }
 
-// An eye of an MPO file: its picture, and its coded bytes where the eye is the picture as coded.
+bool SameIdentity(const CodedPicture& a, const CodedPicture& b) {
+    return a.device == b.device && a.inode == b.inode && a.fileSize == b.fileSize && a.changedNs == b.changedNs;
+}
+
+// An eye of an MPO file: its picture, noted in the eye's photo data where the eye is the picture
+// as coded and the file did not change while it was read.
 bool ReadMpoEye(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
     JpegPart part;
     Picture picture;
-    if (!MpoPart(path, eye, part, picture, errors) || !ReadJpegPart(path, part, image, errors)) return false;
-    if (OrientationOf(image.photo) == kTopLeft) KeepCodedPicture(path, picture, image);
+    if (!MpoPart(path, eye, part, picture, errors)) return false;
+    CodedPicture before, after;
+    const bool known = IdentityOf(path, before);
+    if (!ReadJpegPart(path, part, image, errors)) return false;
+    if (OrientationOf(image.photo) != kTopLeft || !known || !IdentityOf(path, after) || !SameIdentity(before, after))
+        return true;
+    PhotoData photo = image.photo ? *image.photo : PhotoData{};
+    photo.coded = after;
+    photo.coded.path = path;
+    photo.coded.offset = picture.offset;
+    photo.coded.size = picture.size;
+    image.photo = Keep(std::move(photo));
     return true;
 }
 
@@ -394,6 +394,32 @@ bool WriteMpoPicture(const std::string& source, StereoEye eye, const std::string
                 return FormatText("couldn't read '%s'", source.c_str());
         }
     });
+}
+
+bool LoadCodedPicture(const CodedPicture& picture, uint64_t limit, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    CodedPicture now;
+    if (picture.empty() || !IdentityOf(picture.path, now) || !SameIdentity(now, picture)) return false;
+    const platform::UniqueFile file(platform::OpenForRead(picture.path));
+    if (!file || picture.offset > INT64_MAX || fseeko(file.get(), static_cast<off_t>(picture.offset), SEEK_SET) != 0)
+        return false;
+    const uint64_t most = std::min(picture.size, limit);
+    JpegEndFinder end;
+    bool ended = false;
+    while (!ended && bytes.size() < most) {
+        const size_t have = bytes.size();
+        bytes.resize(have + static_cast<size_t>(std::min<uint64_t>(most - have, kHeadBytes)));
+        const size_t got = std::fread(bytes.data() + have, 1, bytes.size() - have, file.get());
+        bytes.resize(have + got);
+        ended = end.Feed(bytes.data() + have, got);
+        if (got == 0) break;
+    }
+    if (!ended) {
+        bytes.clear();
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(end.End()));
+    return true;
 }
 
 bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {

@@ -3,8 +3,10 @@
 // index in the first one), a JPS file (one JPEG picture with the eyes side by side or over and
 // under) and a PNS file (the same in a PNG picture, laid out as its sTER chunk says). Their eyes
 // are the frames of a job; stereo_writer.h writes them.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/error_sink.h"
 #include "image/image_buffer.h"
@@ -30,7 +32,7 @@ enum StereoEye : int { kWholeFile = 0, kLeftEye = 1, kRightEye = 2 };
 // Reads one eye of a stereo source of the given kind as a format reads a file: true with a new
 // pixel block, false after reporting to errors why (naming the file). The eye is cut from the
 // picture as stored and turned upright by the picture's EXIF orientation; an eye of an MPO file
-// that needed no turning keeps its picture's coded bytes in its photo data.
+// that needed no turning notes its coded picture in its photo data (see LoadCodedPicture).
 bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, ErrorSink& errors);
 
 // The size ReadStereoEye would give that eye, from the headers alone (see ImageInfoReader), with
@@ -42,6 +44,12 @@ bool ReadStereoEyeInfo(const std::string& path, StereoKind kind, StereoEye eye, 
 // without a second compression. The bytes pass through a bounded buffer, and the copy ends where
 // the picture's JPEG stream does (its EOI marker), however many bytes the index declares.
 bool WriteMpoPicture(const std::string& source, StereoEye eye, const std::string& path, ErrorSink& errors);
+
+// The bytes of a coded picture an eye's read noted, SOI to EOI: read from its file while the file
+// is the one read (its device, inode, size and time of change the same), no more than limit bytes
+// (an index may claim far more than the picture holds). False, reporting nothing, when the file
+// has changed or can't be read, or the picture's stream does not end within the bytes.
+bool LoadCodedPicture(const CodedPicture& picture, uint64_t limit, std::vector<uint8_t>& bytes);
 
 // How the display windows read a file named in a field: a file named as a stereo source by one
 // of its eyes, any other file as ReadImage reads it.

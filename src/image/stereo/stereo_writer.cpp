@@ -49,26 +49,28 @@ JpegCoding ProfileOnly(const ImageBuffer& eye) {
     return coding;
 }
 
-// The eye's coded picture, when its read kept one that is still the picture of its pixels.
-std::span<const uint8_t> CodedPicture(const ImageBuffer& eye) {
-    if (!eye.photo || eye.photo->coded.empty()) return {};
+// The eye's coded picture, when its read noted one that is still there and of its size; no more
+// bytes than its pixels take (and a megabyte), which no picture of it comes near.
+bool LoadPicture(const ImageBuffer& eye, std::vector<uint8_t>& bytes) {
+    int64_t pixelBytes = 0;
+    if (!eye.photo || eye.photo->coded.empty() || !PixelBlockBytes(eye.width, eye.height, pixelBytes) ||
+        !LoadCodedPicture(eye.photo->coded, static_cast<uint64_t>(pixelBytes) + (uint64_t{1} << 20), bytes))
+        return false;
     exif::JpegHead head;
     std::string why;
-    const std::span<const uint8_t> coded = eye.photo->coded;
-    if (!exif::ReadJpegHead(coded, head, why) || head.width != static_cast<uint32_t>(eye.width) ||
-        head.height != static_cast<uint32_t>(eye.height))
-        return {};
-    return coded;
+    return exif::ReadJpegHead(bytes, head, why) && head.width == static_cast<uint32_t>(eye.width) &&
+           head.height == static_cast<uint32_t>(eye.height);
 }
 
 bool WriteMpo(const std::string& path, const ImageBuffer* eyes[2], const StereoWriteOptions& options,
               ErrorSink& errors) {
     EncodedImage coded[2];
+    std::vector<uint8_t> copied[2];
     std::span<const uint8_t> pictures[2];
     std::vector<uint8_t> exifs[2];
     for (int k = 0; k < 2; ++k) {
         const ImageBuffer& eye = *eyes[k];
-        if (options.copyCoded) pictures[k] = CodedPicture(eye);
+        if (options.copyCoded && LoadPicture(eye, copied[k])) pictures[k] = copied[k];
         if (pictures[k].empty()) {
             if (!EncodeJpegCoded(eye.height, eye.width, [&](int64_t r) { return eye.row(r); }, ProfileOnly(eye),
                                  coded[k])) {
