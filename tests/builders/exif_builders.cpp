@@ -182,28 +182,25 @@ TiffSpec OrientationExif(int orientation) {
 }
 
 Bytes IccProfile(const std::string& copyright) {
-    // The header (128 bytes), a tag count of 1, the tag's entry, then its 'text' value.
+    // The header (128 bytes), a tag count of 1, the tag's entry, then its 'text' value at 144.
     Bytes text = {'t', 'e', 'x', 't', 0, 0, 0, 0};
     text.insert(text.end(), copyright.begin(), copyright.end());
     text.push_back(0);
-    const uint32_t size = static_cast<uint32_t>(128 + 4 + 12 + text.size());
-    Bytes p(128, 0);
-    const auto big32 = [](Bytes& b, size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    Bytes p(144, 0);
+    const auto big32 = [&](size_t at, uint32_t v) {
+        for (size_t i = 0; i < 4; ++i) p[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
     };
-    big32(p, 0, size);
-    p[8] = 4;  // version 4.0
     const auto put = [&](size_t at, const char* four) { std::copy(four, four + 4, p.begin() + static_cast<std::ptrdiff_t>(at)); };
+    big32(0, static_cast<uint32_t>(p.size() + text.size()));
+    p[8] = 4;  // version 4.0
     put(12, "mntr");
     put(16, "RGB ");
     put(20, "XYZ ");
     put(36, "acsp");
-    p.resize(p.size() + 16);
-    big32(p, 128, 1);
+    big32(128, 1);
     put(132, "cprt");
-    big32(p, 136, 144);
-    big32(p, 140, static_cast<uint32_t>(text.size()));
-    p.resize(144);
+    big32(136, 144);
+    big32(140, static_cast<uint32_t>(text.size()));
     p.insert(p.end(), text.begin(), text.end());
     return p;
 }

@@ -199,7 +199,8 @@ JpegCoding CodingOf(int32_t height, int32_t width, const WriteOptions& options) 
 bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
                ErrorSink& errors, const WriteOptions& options) {
     int64_t bytes = 0;
-    if (!PixelBlockBytes(width, height, bytes) || (bytes > 0 && !pixels)) return NoImageToWrite(path, height, width, errors);
+    if (!PixelBlockBytes(width, height, bytes) || (bytes > 0 && !pixels))
+        return NoImageToWrite(path, height, width, errors);
     const int64_t stride = RowStride(width);
     return WriteRowsCoded(path, height, width, [&](int64_t r) { return pixels + r * stride; },
                           CodingOf(height, width, options), errors);

@@ -89,13 +89,15 @@ constexpr char kExifType[] = "eXIf";
 // (0, zlib) and the compressed profile. Empty when the chunk is damaged or the profile would be
 // larger than kMaxIccProfileBytes.
 std::vector<uint8_t> InflateProfile(const std::vector<uint8_t>& chunk) {
-    const auto nul = std::find(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(chunk.size(), 80)), 0);
-    if (nul == chunk.begin() || nul == chunk.end() || chunk.end() - nul < 2 || nul[1] != 0) return {};
+    const auto nameEnd = chunk.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(chunk.size(), 80));
+    const auto nul = std::find(chunk.begin(), nameEnd, 0);
+    if (nul == chunk.begin() || nul == nameEnd || chunk.end() - nul < 2 || nul[1] != 0) return {};
     z_stream z = {};
     if (inflateInit(&z) != Z_OK) return {};
     std::vector<uint8_t> profile;
-    z.next_in = const_cast<Bytef*>(&nul[2]);
-    z.avail_in = static_cast<uInt>(chunk.end() - nul - 2);
+    const size_t dataAt = static_cast<size_t>(nul - chunk.begin()) + 2;
+    z.next_in = const_cast<Bytef*>(chunk.data() + dataAt);
+    z.avail_in = static_cast<uInt>(chunk.size() - dataAt);
     int status = Z_OK;
     try {
         while (status == Z_OK && profile.size() < kMaxIccProfileBytes) {

@@ -196,7 +196,8 @@ SterStatus FindSterInFile(const std::string& path, StereoLayout& layout, std::st
         uint8_t header[8];
         if (std::fread(header, 1, 8, file.get()) != 8 || std::memcmp(header + 4, "IDAT", 4) == 0)
             return SterStatus::Absent;
-        const uint32_t length = uint32_t{header[0]} << 24 | uint32_t{header[1]} << 16 | uint32_t{header[2]} << 8 | header[3];
+        const uint32_t length =
+            uint32_t{header[0]} << 24 | uint32_t{header[1]} << 16 | uint32_t{header[2]} << 8 | header[3];
         if (std::memcmp(header + 4, "sTER", 4) != 0) {
             if (fseeko(file.get(), off_t{length} + 4, SEEK_CUR) != 0) return SterStatus::Absent;
             continue;
