@@ -103,6 +103,7 @@ void CheckInfoAgreesWithRead(bool infoOk, const image::ImageSize& size, bool rea
     if (!readOk) return;
     Require(infoOk, "a file read whose header read refused it");
     Require(size.width == image.width && size.height == image.height, "a header read of another size than the read");
+    Require(size.orientation == image::OrientationOf(image.photo), "a header read of another orientation than the read");
 }
 
 void CheckRoundTrip(const image::ImageBuffer& image, const std::string& name, bool lossless) {
@@ -129,7 +130,6 @@ bool ReadBothEyes(const std::string& path, image::stereo::StereoKind kind, image
         const bool ok = image::stereo::ReadStereoEye(path, kind, eye, image, image::ErrorSink::Shown());
         CheckReadResult(ok, image);
         CheckInfoAgreesWithRead(infoOk, header, ok, image);
-        Require(!ok || header.orientation == image::OrientationOf(image.photo), "a header read of another orientation");
         both = both && ok;
     }
     return both;

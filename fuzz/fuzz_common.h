@@ -35,7 +35,8 @@ void Require(bool cond, const char* what);
 // failure no block was handed over.
 void CheckReadResult(bool ok, const image::ImageBuffer& image);
 
-// After a read and a header read of the same file: a good read had a good header of its size.
+// After a read and a header read of the same file: a good read had a good header of its size and
+// orientation.
 void CheckInfoAgreesWithRead(bool infoOk, const image::ImageSize& size, bool readOk, const image::ImageBuffer& image);
 
 // Writes a successfully read image back through the registry under name, reads it again and

@@ -204,6 +204,12 @@ TEST(PhotoData, ReadsKeepTheExifAndTheProfile) {
         EXPECT_EQ(photo.exif, c.exif ? phone : Bytes{});
         EXPECT_EQ(photo.icc, c.icc ? profile : Bytes{});
     }
+    // A profile of the largest size kept is kept.
+    const Bytes largest(image::kMaxIccProfileBytes, 0);
+    test::WriteFile(dir / "largest.png", test::WithChunksBeforeImageData(png, {test::IccpChunk(largest)}));
+    const image::ImageBuffer read = test::ReadImageFile(dir / "largest.png");
+    ASSERT_TRUE(read.photo);
+    EXPECT_EQ(read.photo->icc.size(), largest.size());
 }
 
 // ---- Writing

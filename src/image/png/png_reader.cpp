@@ -98,11 +98,13 @@ std::vector<uint8_t> InflateProfile(const std::vector<uint8_t>& chunk) {
     const size_t dataAt = static_cast<size_t>(nul - chunk.begin()) + 2;
     z.next_in = const_cast<Bytef*>(chunk.data() + dataAt);
     z.avail_in = static_cast<uInt>(chunk.size() - dataAt);
+    // Room for one byte more than kept: a stream that fills it holds a profile too large.
+    constexpr size_t kRoom = kMaxIccProfileBytes + 1;
     int status = Z_OK;
     try {
-        while (status == Z_OK && profile.size() < kMaxIccProfileBytes) {
+        while (status == Z_OK && profile.size() < kRoom) {
             const size_t have = profile.size();
-            profile.resize(std::min(kMaxIccProfileBytes, std::max<size_t>(2 * have, 64 << 10)));
+            profile.resize(std::min(kRoom, std::max<size_t>(2 * have, 64 << 10)));
             z.next_out = profile.data() + have;
             z.avail_out = static_cast<uInt>(profile.size() - have);
             status = inflate(&z, Z_NO_FLUSH);
@@ -112,7 +114,7 @@ std::vector<uint8_t> InflateProfile(const std::vector<uint8_t>& chunk) {
         status = Z_MEM_ERROR;
     }
     inflateEnd(&z);
-    if (status != Z_STREAM_END) return {};
+    if (status != Z_STREAM_END || profile.size() > kMaxIccProfileBytes) return {};
     return profile;
 }
 
