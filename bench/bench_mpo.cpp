@@ -1,32 +1,38 @@
 // The cost of writing a stereo pair as one MPO file against writing its eyes as two JPEG files,
-// and of making a photo's Exif true of an output, in process:
+// and of carrying a photo's Exif in an output, in process and through the image layer's own
+// calls (WriteImage, WriteStereoFile, ReadImage):
 //   vx-mpo [WIDTH HEIGHT [ROUNDS [FOLDER]]]     (default 4000 3000 15, a private folder in TMPDIR)
-// and, for reading photos taken upright, of turning an eye by its EXIF orientation.
-// Both eyes of the synthetic scene are coded once. Each round then writes, in turn, the two coded
-// pictures as two JPEG files and the same pictures as one MPO file (with the Exif of a phone
-// photo, edited for them), each through the programs' safe writer; and codes both eyes and writes
-// them either way. Prints the medians and their ratios as tab-separated lines.
+// Each round runs, in turn: the two eyes written as two JPEG files and as one MPO file (both coded
+// from their pixels); one eye written as a JPEG file with a phone's Exif and profile and without;
+// the MPO file written again from the eyes read back out of it (the pictures copied, not coded);
+// the eyes as a JPS and a PNS file; a photo read upright and one read taken sideways (orientation
+// 6, turned by the read); and, for scale, the Exif edit alone and the turns alone. Prints the
+// medians and their ratios as tab-separated lines.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "image/exif/exif_editor.h"
 #include "image/exif/exif_reader.h"
+#include "image/exif/jpeg_head.h"
 #include "image/exif/tiff.h"
 #include "image/format_registry.h"
 #include "image/image_format.h"
-#include "image/jpeg/jpeg_format.h"
 #include "image/orientation.h"
-#include "image/stereo/mpo_writer.h"
-#include "platform/error_box.h"
+#include "image/stereo/stereo_source.h"
+#include "image/stereo/stereo_writer.h"
 
 namespace {
 
@@ -91,42 +97,23 @@ std::vector<uint8_t> PhoneExif(uint32_t width, uint32_t height) {
     return payload;
 }
 
-struct Eye {
-    vx::image::ImageBuffer image;
-    vx::image::EncodedImage coded;
-};
+vx::image::ErrorSink& Errors() { return vx::image::ErrorSink::Shown(); }
 
-void Code(Eye& eye) {
-    const vx::image::ImageBuffer& image = eye.image;
-    eye.coded.reset();
-    if (!vx::image::EncodeJpeg(image.height, image.width, [&](int64_t r) { return image.row(r); }, {}, eye.coded))
-        Fail("the JPEG library refused an eye");
+void Write(const std::string& path, const vx::image::ImageBuffer& image) {
+    std::string name = path;
+    if (!WriteImage(name, image, Errors())) Fail("cannot write " + path);
 }
 
-void WriteTwoFiles(const std::string& folder, Eye* eyes) {
-    for (int k = 0; k < 2; ++k)
-        if (!vx::image::WriteEncodedJpeg(folder + "/EYE_" + std::to_string(k + 1) + ".JPG", eyes[k].coded, 1))
-            Fail("cannot write a JPEG file");
+void WritePair(const std::string& path, const vx::image::ImageBuffer& left, const vx::image::ImageBuffer& right,
+               bool copyCoded = true) {
+    std::string name = path;
+    if (!vx::image::stereo::WriteStereoFile(name, left, right, {.copyCoded = copyCoded}, Errors()))
+        Fail("cannot write " + path);
 }
 
-void WriteMpo(const std::string& folder, Eye* eyes, const std::vector<uint8_t>& source) {
-    std::vector<uint8_t> edited;
-    std::string why;
-    if (!exif::EditExif(source, eyes[0].image.width, eyes[0].image.height, edited, why)) Fail(why);
-    const std::string path = folder + "/PAIR.MPO";
-    vx::image::stereo::MpoWriter writer;
-    std::string message;
-    if (!writer.Lay(path, {{eyes[0].coded.data, eyes[0].coded.size}, edited},
-                    {{eyes[1].coded.data, eyes[1].coded.size}, {}}, message))
-        Fail(message);
-    const bool written =
-        vx::image::WriteThroughTemporary(path, vx::image::ErrorReport{1}, [&](FILE* file) -> std::string {
-            const bool ok = writer.WriteTo([&](std::span<const uint8_t> s) {
-                return std::fwrite(s.data(), 1, s.size(), file) == s.size();
-            });
-            return ok && std::fflush(file) == 0 ? "" : "a write failed";
-        });
-    if (!written) Fail("cannot write the MPO file");
+void ReadEye(const std::string& path, vx::image::stereo::StereoEye eye, vx::image::ImageBuffer& image) {
+    if (!vx::image::stereo::ReadStereoEye(path, vx::image::stereo::StereoKind::Mpo, eye, image, Errors()))
+        Fail("cannot read " + path);
 }
 
 }  // namespace
@@ -144,39 +131,76 @@ int main(int argc, char** argv) {
         if (!mkdtemp(pattern.data())) Fail("cannot make a folder");
         folder = pattern;
     }
-    Eye eyes[2];
+    // The eyes of the synthetic scene; the left one also as a phone photo (its Exif and profile).
+    vx::image::ImageBuffer eyes[2], phoneEye;
     const vxbench::Scene scene(width, height, 7);
-    for (int k = 0; k < 2; ++k) {
-        eyes[k].image = vx::image::ImageBuffer::Allocate(width, height);
-        if (!eyes[k].image.pixels) Fail("no memory for the eyes");
-        for (int y = 0; y < height; ++y) scene.RenderRow(k + 1, y, eyes[k].image.row(y));
-        vx::image::ClearRowPadding(eyes[k].image.pixels.data(), width, height);
-        Code(eyes[k]);
+    for (int k = 0; k < 3; ++k) {
+        vx::image::ImageBuffer& eye = k < 2 ? eyes[k] : phoneEye;
+        eye = vx::image::ImageBuffer::Allocate(width, height);
+        if (!eye.pixels) Fail("no memory for the eyes");
+        for (int y = 0; y < height; ++y) scene.RenderRow(k == 1 ? 2 : 1, y, eye.row(y));
+        vx::image::ClearRowPadding(eye.pixels.data(), width, height);
     }
     const std::vector<uint8_t> phone = PhoneExif(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    auto photo = std::make_shared<vx::image::PhotoData>();
+    photo->exif = phone;
+    photo->icc.assign(3144, 0x42);  // the size of a common sRGB profile
+    phoneEye.photo = photo;
+    // A photo as stored by a phone held upright: the same picture, stored sideways, orientation 6.
+    const std::string upright = folder + "/UPRIGHT.JPG", sideways = folder + "/SIDEWAYS.JPG";
+    Write(upright, eyes[0]);
+    {
+        vx::image::ImageBuffer stored = vx::image::ImageBuffer::Allocate(width, height);
+        std::memcpy(stored.pixels.data(), eyes[0].pixels.data(), eyes[0].pixels.size());
+        vx::image::TurnUpright(stored, vx::image::kLeftBottom);  // turned the other way: 6 stands it up again
+        Write(sideways, stored);
+        // The phone's Exif (orientation 6) put in as the camera wrote it: the writers would make it 1.
+        std::ifstream in(sideways, std::ios::binary);
+        std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> app1;
+        if (file.size() < 2 || !exif::MakeSegment(0xE1, phone, app1)) Fail("cannot make the sideways photo");
+        file.insert(file.begin() + 2, app1.begin(), app1.end());
+        std::ofstream(sideways, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                        static_cast<std::streamsize>(file.size()));
+    }
+    // An MPO source, and its eyes as a read keeps them (their coded pictures with them).
+    const std::string source = folder + "/SOURCE.MPO";
+    WritePair(source, eyes[0], eyes[1]);
+    vx::image::ImageBuffer read[2];
+    ReadEye(source, vx::image::stereo::kLeftEye, read[0]);
+    ReadEye(source, vx::image::stereo::kRightEye, read[1]);
+    if (!read[0].photo || read[0].photo->coded.empty()) Fail("the MPO source's eye kept no coded picture");
 
-    std::vector<double> two, mpo, codeTwo, codeMpo, edit, code, quarter, half;
+    std::vector<double> two, mpo, withExif, bare, copied, jps, pns, readUpright, readSideways, edit, quarter, half;
     for (int r = 0; r < rounds; ++r) {
-        two.push_back(Seconds([&] { WriteTwoFiles(folder, eyes); }));
-        mpo.push_back(Seconds([&] { WriteMpo(folder, eyes, phone); }));
-        codeTwo.push_back(Seconds([&] {
-            Code(eyes[0]);
-            Code(eyes[1]);
-            WriteTwoFiles(folder, eyes);
+        two.push_back(Seconds([&] {
+            Write(folder + "/EYE_1.JPG", eyes[0]);
+            Write(folder + "/EYE_2.JPG", eyes[1]);
         }));
-        codeMpo.push_back(Seconds([&] {
-            Code(eyes[0]);
-            Code(eyes[1]);
-            WriteMpo(folder, eyes, phone);
+        mpo.push_back(Seconds([&] { WritePair(folder + "/PAIR.MPO", phoneEye, eyes[1]); }));
+        withExif.push_back(Seconds([&] { Write(folder + "/EXIF.JPG", phoneEye); }));
+        bare.push_back(Seconds([&] { Write(folder + "/BARE.JPG", eyes[0]); }));
+        copied.push_back(Seconds([&] { WritePair(folder + "/COPY.MPO", read[0], read[1]); }));
+        jps.push_back(Seconds([&] { WritePair(folder + "/PAIR.JPS", phoneEye, eyes[1]); }));
+        pns.push_back(Seconds([&] { WritePair(folder + "/PAIR.PNS", phoneEye, eyes[1]); }));
+        readUpright.push_back(Seconds([&] {
+            vx::image::ImageBuffer image;
+            if (!ReadImage(upright, image, Errors())) Fail("cannot read " + upright);
         }));
-        code.push_back(Seconds([&] { Code(eyes[0]); }));
+        readSideways.push_back(Seconds([&] {
+            vx::image::ImageBuffer image;
+            if (!ReadImage(sideways, image, Errors()) || image.width != width) Fail("cannot read " + sideways);
+        }));
         // Turned and turned back, so that the eye stays as it was for the next round.
         quarter.push_back(Seconds([&] {
-                              vx::image::TurnUpright(eyes[0].image, vx::image::kRightTop);
-                              vx::image::TurnUpright(eyes[0].image, vx::image::kLeftBottom);
+                              vx::image::TurnUpright(eyes[0], vx::image::kRightTop);
+                              vx::image::TurnUpright(eyes[0], vx::image::kLeftBottom);
                           }) /
                           2);
-        half.push_back(Seconds([&] { vx::image::TurnUpright(eyes[0].image, vx::image::kBottomRight); }));
+        half.push_back(Seconds([&] {
+            vx::image::TurnUpright(eyes[0], vx::image::kBottomRight);
+            vx::image::TurnUpright(eyes[0], vx::image::kBottomRight);
+        }) / 2);
         // One edit takes microseconds: timed over many, per edit.
         edit.push_back(Seconds([&] {
                            std::vector<uint8_t> out;
@@ -185,16 +209,22 @@ int main(int argc, char** argv) {
                        }) /
                        1000);
     }
-    const double m2 = Median(two), mm = Median(mpo), c2 = Median(codeTwo), cm = Median(codeMpo);
-    std::printf("pair\t%d x %d\tpictures\t%lu + %lu bytes\tphone Exif\t%zu bytes\trounds\t%d\n", width, height,
-                eyes[0].coded.size, eyes[1].coded.size, phone.size(), rounds);
+    const double m2 = Median(two), mm = Median(mpo), we = Median(withExif), wb = Median(bare);
+    const double ru = Median(readUpright), rs = Median(readSideways);
+    std::printf("pair\t%d x %d\tphone Exif\t%zu bytes\trounds\t%d\n", width, height, phone.size(), rounds);
     std::printf("write two JPEG files\t%.4f s\twrite one MPO file\t%.4f s\tratio\t%.3f\n", m2, mm, mm / m2);
-    std::printf("code and write two JPEG files\t%.4f s\tcode and write one MPO file\t%.4f s\tratio\t%.3f\n", c2, cm,
-                cm / c2);
-    std::printf("edit a phone's Exif\t%.2f us\tcode one eye\t%.4f s\tshare\t%.5f%%\n", Median(edit) * 1e6,
-                Median(code), 100 * Median(edit) / Median(code));
-    std::printf("turn an eye a quarter (orientation 6)\t%.4f s\thalf round (3)\t%.4f s\n", Median(quarter),
-                Median(half));
+    std::printf("write a JPEG file without Exif\t%.4f s\twith a phone's Exif and profile\t%.4f s\tratio\t%.3f"
+                "\tdifference\t%.2f ms\n",
+                wb, we, we / wb, (we - wb) * 1e3);
+    std::printf("write one MPO file from an MPO source's eyes (pictures copied)\t%.4f s\tratio to two JPEG files"
+                "\t%.3f\n",
+                Median(copied), Median(copied) / m2);
+    std::printf("write one JPS file\t%.4f s\twrite one PNS file\t%.4f s\n", Median(jps), Median(pns));
+    std::printf("read an upright photo\t%.4f s\tread one taken sideways (orientation 6)\t%.4f s\tratio\t%.3f\n", ru,
+                rs, rs / ru);
+    std::printf("edit a phone's Exif\t%.2f us\tturn an eye a quarter (orientation 6)\t%.4f s\thalf round (3)"
+                "\t%.4f s\n",
+                Median(edit) * 1e6, Median(quarter), Median(half));
     if (argc <= 4) std::filesystem::remove_all(folder);
     return 0;
 }

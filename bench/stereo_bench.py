@@ -3,7 +3,9 @@
 against composing the same two pictures as separate JPEG files, both through vellamorix-cli,
 side by side in one run (medians over the rounds, each round running both in turn). The MPO file
 is made here from the data set's two JPEG frames: the first with an APP2 MP index put after its
-SOI, then the second. Writes bench/STEREO.md; peak memory is each process's ru_maxrss.
+SOI, then the second. Then the stereo files and the photo data written through the image layer's
+calls, in process (vx-mpo: each round runs every measure in turn). Writes bench/STEREO.md; peak
+memory is each process's ru_maxrss.
 """
 import argparse
 import os
@@ -45,7 +47,8 @@ def main():
     parser.add_argument("--out", default=os.path.join(here, "STEREO.md"))
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    tools = {"run": os.path.join(build, "bench", "vx-run"), "gen": os.path.join(build, "bench", "vx-benchgen")}
+    tools = {"run": os.path.join(build, "bench", "vx-run"), "gen": os.path.join(build, "bench", "vx-benchgen"),
+             "mpo": os.path.join(build, "bench", "vx-mpo")}
     cli = os.path.join(build, "vellamorix-cli")
     # Without --data the data set is made in a folder of its own (tmpfs when there is one), removed at the end.
     own_data = not args.data
@@ -82,6 +85,14 @@ def main():
                 rss[name].append(peak)
         same = open(os.path.join(data, f"OF{t}.JPG"), "rb").read() == open(os.path.join(data, f"OM{t}.JPG"), "rb").read()
         rows.append((width, height, times, rss, errors, same))
+    # The writes in process, in a folder of their own beside the data set.
+    writes = []
+    for width, height in SIZES:
+        folder = tempfile.mkdtemp(prefix="vx-mpo-", dir=data)
+        out = subprocess.run([tools["mpo"], str(width), str(height), str(max(args.rounds, 11)), folder],
+                             capture_output=True, text=True, check=True).stdout
+        shutil.rmtree(folder, ignore_errors=True)
+        writes.append((width, height, [line.split("\t") for line in out.splitlines()[1:]]))
     shutil.rmtree(config, ignore_errors=True)
     if own_data:
         shutil.rmtree(data, ignore_errors=True)
@@ -107,6 +118,28 @@ def main():
         L.append(f"| {width}×{height} | {files:.3f} | {stereo:.3f} | {ratio:.2f}×{' ✗' if ratio > 1.1 else ''} | "
                  f"{peak_f / 1024:.1f} | {peak_m / 1024:.1f} | {blocks / 2**20:.1f} | "
                  f"{net_m:.2f}{' ✗' if net_m > 1.1 else ''} | {net_f:.2f} | {'yes' if same else 'no'} |")
+    L.append("")
+    L.append("## Writing stereo files and carrying photo data (in process)")
+    L.append("")
+    L.append(f"`vx-mpo`: the image layer's calls (`WriteImage`, `WriteStereoFile`, `ReadImage`) on the synthetic "
+             f"scene's two eyes, medians over {max(args.rounds, 11)} rounds, each round running every measure in turn. "
+             "Goals: one MPO file ≤ 1.05× two JPEG files, both coded from the pixels; a phone's Exif (29 KB, with "
+             "its thumbnail) and an sRGB-sized profile carried at no measurable cost.")
+    L.append("")
+    L.append("| Size | Measure | Time | Against | Time | Ratio |")
+    L.append("|---|---|---|---|---|---|")
+    goals = {"write one MPO file": 1.05, "with a phone's Exif and profile": 1.02}
+    for width, height, lines in writes:
+        for fields in lines:
+            pairs = list(zip(fields[0::2], fields[1::2]))
+            ratio = next((v for k, v in pairs if k.startswith("ratio")), "")
+            measures = [(k, v) for k, v in pairs if not k.startswith("ratio") and k != "difference"]
+            a, b = measures[0], measures[1] if len(measures) > 1 else ("", "")
+            mark = ""
+            if ratio and b[0] in goals:
+                mark = " ✓" if float(ratio) <= goals[b[0]] else " ✗"
+            extra = next((f" ({v})" for k, v in pairs if k == "difference"), "")
+            L.append(f"| {width}×{height} | {a[0]} | {a[1]} | {b[0]} | {b[1]} | {ratio + ('×' if ratio else '')}{mark}{extra} |")
     L.append("")
     text = "\n".join(L)
     with open(args.out, "w") as f:

@@ -9,7 +9,10 @@
 #include <filesystem>
 
 #include "image/format_registry.h"
+#include "image/stereo/stereo_descriptors.h"
+#include "image/stereo/stereo_writer.h"
 #include "platform/error_box.h"
+#include "platform/fs.h"
 
 namespace vx::fuzz {
 namespace {
@@ -100,6 +103,7 @@ void CheckInfoAgreesWithRead(bool infoOk, const image::ImageSize& size, bool rea
     if (!readOk) return;
     Require(infoOk, "a file read whose header read refused it");
     Require(size.width == image.width && size.height == image.height, "a header read of another size than the read");
+    Require(size.orientation == image::OrientationOf(image.photo), "a header read of another orientation than the read");
 }
 
 void CheckRoundTrip(const image::ImageBuffer& image, const std::string& name, bool lossless) {
@@ -115,6 +119,44 @@ void CheckRoundTrip(const image::ImageBuffer& image, const std::string& name, bo
     for (int64_t r = 0; r < image.height; ++r)
         Require(std::memcmp(image.row(r), back.row(r), static_cast<size_t>(used)) == 0,
                 "pixels changed in a round trip");
+}
+
+bool ReadBothEyes(const std::string& path, image::stereo::StereoKind kind, image::ImageBuffer (&eyes)[2]) {
+    bool both = true;
+    for (const image::stereo::StereoEye eye : {image::stereo::kLeftEye, image::stereo::kRightEye}) {
+        image::ImageBuffer& image = eyes[eye == image::stereo::kLeftEye ? 0 : 1];
+        image::ImageSize header;
+        const bool infoOk = image::stereo::ReadStereoEyeInfo(path, kind, eye, header, image::ErrorSink::Shown());
+        const bool ok = image::stereo::ReadStereoEye(path, kind, eye, image, image::ErrorSink::Shown());
+        CheckReadResult(ok, image);
+        CheckInfoAgreesWithRead(infoOk, header, ok, image);
+        both = both && ok;
+    }
+    return both;
+}
+
+void CheckStereoRoundTrip(const image::ImageBuffer (&eyes)[2], const std::string& name) {
+    for (const image::ImageBuffer& eye : eyes)
+        if (int64_t{eye.width} * eye.height > kRoundTripPixels || eye.width == 0 || eye.height == 0) return;
+    std::string path = PrivateDir() + "/" + name;
+    std::string unused;
+    if (image::stereo::StereoKindOfName(name) == image::stereo::StereoKind::Jps &&
+        !image::stereo::JpsFits(name, eyes[0].width, eyes[0].height, unused))
+        return;  // refused before anything is written, as it must be
+    Require(image::stereo::WriteStereoFile(path, eyes[0], eyes[1], {}, image::ErrorSink::Shown()),
+            "two eyes read could not be written as a stereo file");
+    path = platform::ResolveName(path);
+    image::ImageBuffer back[2];
+    const image::stereo::StereoKind kind = image::stereo::StereoKindOfName(path);
+    Require(ReadBothEyes(path, kind, back), "a stereo file written could not be read back");
+    std::remove(path.c_str());
+    for (int k = 0; k < 2; ++k) {
+        Require(back[k].width == eyes[k].width && back[k].height == eyes[k].height, "an eye's size changed in a round trip");
+        if (kind != image::stereo::StereoKind::Pns) continue;
+        for (int64_t r = 0; r < eyes[k].height; ++r)
+            Require(std::memcmp(eyes[k].row(r), back[k].row(r), static_cast<size_t>(3 * int64_t{eyes[k].width})) == 0,
+                    "an eye's pixels changed in a round trip");
+    }
 }
 
 }  // namespace vx::fuzz

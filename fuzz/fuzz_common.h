@@ -7,11 +7,15 @@
 
 #include "image/image_buffer.h"
 #include "image/image_format.h"
+#include "image/stereo/stereo_source.h"
 
 namespace vx::fuzz {
 
 // The pixel limit of every fuzz target (the programs' default is 256 times larger).
 inline constexpr int64_t kFuzzMaxPixels = int64_t{1} << 20;
+
+// The largest images (in pixels) written back and read again by the round trips.
+inline constexpr int64_t kRoundTripPixels = int64_t{1} << 16;
 
 // A folder of this process's own, made on first use and removed at exit.
 const std::string& PrivateDir();
@@ -31,11 +35,21 @@ void Require(bool cond, const char* what);
 // failure no block was handed over.
 void CheckReadResult(bool ok, const image::ImageBuffer& image);
 
-// After a read and a header read of the same file: a good read had a good header of its size.
+// After a read and a header read of the same file: a good read had a good header of its size and
+// orientation.
 void CheckInfoAgreesWithRead(bool infoOk, const image::ImageSize& size, bool readOk, const image::ImageBuffer& image);
 
 // Writes a successfully read image back through the registry under name, reads it again and
 // compares size and (for the lossless formats) pixels. Only for small images.
 void CheckRoundTrip(const image::ImageBuffer& image, const std::string& name, bool lossless);
+
+// Reads both eyes of the stereo source at path as the jobs read them, each checked as a read is
+// and against its header read. True when both were read.
+bool ReadBothEyes(const std::string& path, image::stereo::StereoKind kind, image::ImageBuffer (&eyes)[2]);
+
+// Writes two eyes read (small ones only) as the stereo file name names, with the photo data their
+// reads kept, and reads it back: it must be written, and give eyes of the same sizes (the same
+// pixels for a PNS file).
+void CheckStereoRoundTrip(const image::ImageBuffer (&eyes)[2], const std::string& name);
 
 }  // namespace vx::fuzz

@@ -1,6 +1,6 @@
 // Fuzz target: the stereo descriptor of a JPS file. The input is the file: its marker segments
 // are walked for the APP3 "_JPSJPS_" segment, whose descriptor is parsed; then both eyes are read
-// as the jobs read them.
+// as the jobs read them, and small ones are written as a JPS file again and read back.
 #include "fuzz/fuzz_common.h"
 #include "image/stereo/stereo_index.h"
 #include "image/stereo/stereo_source.h"
@@ -17,21 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vx::fuzz::Require(ok == why.empty(), "a reason given for an accepted descriptor, or none for a refusal");
     }
     const std::string path = vx::fuzz::WriteInput("in.jps", data, size);
-    int32_t width = -1, height = -1;
-    for (vx::image::stereo::StereoEye eye : {vx::image::stereo::kLeftEye, vx::image::stereo::kRightEye}) {
-        vx::image::ImageBuffer image;
-        vx::image::ImageSize header;
-        const bool infoOk =
-            vx::image::stereo::ReadStereoEyeInfo(path, vx::image::stereo::StereoKind::Jps, eye, header, vx::image::ErrorSink::Shown());
-        const bool ok =
-            vx::image::stereo::ReadStereoEye(path, vx::image::stereo::StereoKind::Jps, eye, image, vx::image::ErrorSink::Shown());
-        vx::fuzz::CheckReadResult(ok, image);
-        vx::fuzz::CheckInfoAgreesWithRead(infoOk, header, ok, image);
-        if (!ok) continue;
-        // Both halves of one picture are the same size.
-        if (width >= 0) vx::fuzz::Require(image.width == width && image.height == height, "eyes of different sizes");
-        width = image.width;
-        height = image.height;
-    }
+    vx::image::ImageBuffer eyes[2];
+    if (!vx::fuzz::ReadBothEyes(path, vx::image::stereo::StereoKind::Jps, eyes)) return 0;
+    // Both halves of one picture are the same size.
+    vx::fuzz::Require(eyes[0].width == eyes[1].width && eyes[0].height == eyes[1].height, "eyes of different sizes");
+    vx::fuzz::CheckStereoRoundTrip(eyes, "out.jps");
     return 0;
 }

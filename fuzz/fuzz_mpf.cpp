@@ -1,6 +1,7 @@
 // Fuzz target: the MP index of an MPO file. The input is the file: its first picture's marker
 // segments are walked for the APP2 MPF segment, whose index is parsed against the file's size;
-// then both eyes are read and copied out as the jobs read them.
+// then both eyes are read and copied out as the jobs read them, and small ones are written as an
+// MPO file again (their coded pictures copied where the reads kept them) and read back.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -29,15 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     const std::string path = vx::fuzz::WriteInput("in.mpo", data, size);
+    vx::image::ImageBuffer eyes[2];
+    const bool both = vx::fuzz::ReadBothEyes(path, vx::image::stereo::StereoKind::Mpo, eyes);
     for (vx::image::stereo::StereoEye eye : {vx::image::stereo::kLeftEye, vx::image::stereo::kRightEye}) {
-        vx::image::ImageBuffer image;
-        vx::image::ImageSize header;
-        const bool infoOk =
-            vx::image::stereo::ReadStereoEyeInfo(path, vx::image::stereo::StereoKind::Mpo, eye, header, vx::image::ErrorSink::Shown());
-        const bool ok =
-            vx::image::stereo::ReadStereoEye(path, vx::image::stereo::StereoKind::Mpo, eye, image, vx::image::ErrorSink::Shown());
-        vx::fuzz::CheckReadResult(ok, image);
-        vx::fuzz::CheckInfoAgreesWithRead(infoOk, header, ok, image);
         const std::string out = vx::fuzz::PrivateDir() + "/out.jpg";
         if (vx::image::stereo::WriteMpoPicture(path, eye, out, vx::image::ErrorSink::Shown())) {
             struct stat st;
@@ -46,5 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         std::remove(out.c_str());
     }
+    // The eyes as an MPO file again: their coded pictures copied where a read kept them.
+    if (both) vx::fuzz::CheckStereoRoundTrip(eyes, "out.mpo");
     return 0;
 }

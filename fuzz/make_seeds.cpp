@@ -320,6 +320,54 @@ void MpoWriterSeeds() {
     Put(m, "exif_not_exif", MpoWriterInput(Bytes(40, 'x'), left, right));
 }
 
+// ---- Photo data: the Exif and ICC profile a JPEG or PNG read keeps, the orientation it applies,
+// and the PNS layout of the sTER chunk
+
+void PhotoDataSeeds() {
+    const char* j = "jpeg";
+    const Bytes jpeg = test::Jpeg({.width = 24, .height = 16});
+    const Bytes profile = test::IccProfile("seed");
+    const std::vector<Bytes> chunks = test::IccSegments(profile, 40);
+    const Bytes phone = test::ExifPayload(test::PhoneExif(6, 640, 480, test::Jpeg({.width = 8, .height = 8}), test::FujiMakerNote(3, 1)));
+    std::vector<Bytes> segments = {test::App1(phone)};
+    segments.insert(segments.end(), chunks.begin(), chunks.end());
+    Put(j, "exif_and_profile.jpg", test::WithSegments(jpeg, segments));
+    for (int orientation = 2; orientation <= 8; ++orientation)
+        Put(j, "orientation" + std::to_string(orientation) + ".jpg",
+            test::WithSegments(jpeg, {test::App1(test::ExifPayload(test::OrientationExif(orientation)))}));
+    Put(j, "profile_chunks_reversed.jpg", test::WithSegments(jpeg, {chunks.rbegin(), chunks.rend()}));
+    Put(j, "profile_chunk_missing.jpg", test::WithSegments(jpeg, {chunks[0], chunks[2]}));
+    Put(j, "profile_chunk_zero.jpg", test::WithSegments(jpeg, {test::IccSegment(0, 0, profile)}));
+    Put(j, "exif_ifd_loops.jpg", test::WithSegments(jpeg, {test::App1(test::ExifPayload(
+                                                               {.ifds = {{.entries = {test::Short(0x0112, 6)}, .next = 0}}}))}));
+    Put(j, "exif_cut.jpg", test::WithSegments(jpeg, {test::App1(Cut(phone, 40))}));
+
+    const char* p = "png";
+    const Bytes png = test::Png({.width = 12, .height = 6});
+    const Bytes tiff = test::Tiff(test::PhoneExif(8, 12, 6, {}));
+    Put(p, "exif_and_profile.png", test::WithChunksBeforeImageData(png, {test::IccpChunk(profile), test::PngChunk("eXIf", tiff)}));
+    Put(p, "orientation6.png", test::WithChunksBeforeImageData(png, {test::PngChunk("eXIf", test::Tiff(test::OrientationExif(6)))}));
+    Put(p, "profile_bomb.png", test::WithChunksBeforeImageData(png, {test::IccpChunk(Bytes(size_t{5} << 20, 0))}));
+    Put(p, "profile_not_zlib.png", test::WithChunksBeforeImageData(png, {test::PngChunk("iCCP", {'p', 0, 0, 1, 2, 3})}));
+    Put(p, "exif_after_pixels.png", [&] {
+        Bytes b = png;
+        const Bytes chunk = test::PngChunk("eXIf", tiff);
+        b.insert(b.begin() + static_cast<std::ptrdiff_t>(test::PngChunkAt(b, "IEND")), chunk.begin(), chunk.end());
+        return b;
+    }());
+
+    const char* s = "pns";
+    const auto ster = [](uint8_t mode) { return test::PngChunk("sTER", {mode}); };
+    const Bytes wide = test::Png({.width = 15, .height = 4});
+    Put(s, "halves.pns", wide);
+    Put(s, "mode0.pns", test::WithChunksBeforeImageData(wide, {ster(0)}));
+    Put(s, "mode1_turned.pns", test::WithChunksBeforeImageData(wide, {ster(1), test::PngChunk("eXIf", test::Tiff(test::OrientationExif(5)))}));
+    Put(s, "mode2.pns", test::WithChunksBeforeImageData(wide, {ster(2)}));
+    Put(s, "two_bytes.pns", test::WithChunksBeforeImageData(wide, {test::PngChunk("sTER", {0, 0})}));
+    Put(s, "no_layout_width.pns", test::WithChunksBeforeImageData(test::Png({.width = 21, .height = 2}), {ster(0)}));
+    Put(s, "one_column.pns", test::Png({.width = 1, .height = 2}));
+}
+
 // ---- Probe: the first byte picks the name (see fuzz_probe.cpp), the rest is the file.
 
 void ProbeSeeds() {
@@ -463,6 +511,7 @@ int main(int argc, char** argv) {
     StereoSeeds();
     ExifSeeds();
     MpoWriterSeeds();
+    PhotoDataSeeds();
     std::printf("wrote %d seed files under %s\n", g_written, g_root.c_str());
     return 0;
 }

@@ -12,8 +12,6 @@
 
 namespace vx::fuzz {
 
-inline constexpr int64_t kRoundTripPixels = int64_t{1} << 16;
-
 // formatName: a row's name ("BMP", "TGA", "JPEG"). The input is in.<ext>, the copy out.<ext>.
 inline int ReadThroughRegistry(const uint8_t* data, size_t size, const std::string& formatName) {
     static const image::ImageFormat* const format = [&] {

@@ -17,7 +17,7 @@ bool ReadImage(const std::string& path, ImageBuffer& image, ErrorSink& errors, c
     const bool read = format && RunFormat([&] { return format->read(path, image, errors); });
     if (RowFeed* feed = RowFeed::Current()) {
         if (read)
-            feed->Finish(image.pixels.data(), image.height, image.width);
+            feed->Finish(image.pixels.data(), image.height, image.width, image.photo);
         else
             feed->Fail();
     }
@@ -36,7 +36,9 @@ bool WriteImage(std::string& path, const ImageBuffer& image, ErrorSink& errors, 
     const ImageFormat* format = FormatForWriting(path);
     if (chosen) *chosen = format;
     return format && RunFormat([&] {
-               return format->write(path, image.height, image.width, image.pixels.data(), errors, options);
+               WriteOptions carried = options;
+               if (!carried.photo) carried.photo = image.photo;
+               return format->write(path, image.height, image.width, image.pixels.data(), errors, carried);
            });
 }
 

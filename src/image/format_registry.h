@@ -33,7 +33,7 @@ bool ReadImageInfo(const std::string& path, ImageSize& size, ErrorSink& errors, 
 
 // Upper-cases path in place, chooses the format from its last component and writes. False
 // (silently) when that names none of the formats, else the format's own result. chosen as for
-// ReadImage; options go to the format.
+// ReadImage; options go to the format, with the image's own photo data where they give none.
 bool WriteImage(std::string& path, const ImageBuffer& image, ErrorSink& errors, const ImageFormat** chosen = nullptr,
                 const WriteOptions& options = {});
 

@@ -77,11 +77,12 @@ ImageBuffer ImageBuffer::Allocate(int64_t width, int64_t height) {
     return image;
 }
 
-bool HandOver(int32_t height, int32_t width, platform::PixelBlock&& block, ImageBuffer& image) {
+bool HandOver(int32_t height, int32_t width, platform::PixelBlock&& block, ImageBuffer& image, SharedPhotoData photo) {
     image.height = height;
     image.width = width;
     image.bitsPerPixel = 24;
     image.pixels = std::move(block);
+    image.photo = std::move(photo);
     return true;
 }
 

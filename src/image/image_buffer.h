@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "image/photo_data.h"
 #include "platform/pixel_block.h"
 
 namespace vx::image {
@@ -40,11 +41,14 @@ std::string AllocationFailureMessage(const std::string& what, int64_t width, int
 void ClearRowPadding(uint8_t* block, int64_t width, int64_t height);
 
 // bitsPerPixel is 24 for every image, whatever its file held: the display titles show it.
+// photo is what a read found beside the pixels (nullptr: nothing); an image made by a job has
+// none until the job gives it some.
 struct ImageBuffer {
     int32_t height = 0;
     int32_t width = 0;
     int32_t bitsPerPixel = 24;
     platform::PixelBlock pixels;
+    SharedPhotoData photo;
 
     int64_t stride() const { return RowStride(width); }
     uint8_t* row(int64_t r) { return pixels.data() + r * stride(); }
@@ -59,7 +63,9 @@ struct ImageBuffer {
     static ImageBuffer Placeholder();
 };
 
-// Fills a reader's image after a successful read (24 bits per pixel) and answers true.
-bool HandOver(int32_t height, int32_t width, platform::PixelBlock&& block, ImageBuffer& image);
+// Fills a reader's image after a successful read (24 bits per pixel, the photo data the read
+// found) and answers true.
+bool HandOver(int32_t height, int32_t width, platform::PixelBlock&& block, ImageBuffer& image,
+              SharedPhotoData photo = nullptr);
 
 }  // namespace vx::image

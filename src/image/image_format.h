@@ -13,15 +13,18 @@
 
 namespace vx::image {
 
-// Reads a file. True on success: image holds the size, bits per pixel (24) and a new pixel block
-// in the ImageBuffer layout. False on failure: image is left as it was, and the reason
-// has been reported to errors.
+// Reads a file. True on success: image holds the size, bits per pixel (24), a new pixel block
+// in the ImageBuffer layout and the photo data the file holds (a JPEG's Exif and ICC profile, a
+// PNG's eXIf and iCCP), the pixels turned upright by the EXIF orientation. False on failure:
+// image is left as it was, and the reason has been reported to errors.
 using ImageReader = bool (*)(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 
-// The size of the image that a read of a file gives.
+// The size of the image that a read of a file gives (upright), and the EXIF orientation the read
+// applies to get it (1: none).
 struct ImageSize {
     int32_t width = 0;
     int32_t height = 0;
+    int orientation = 1;
 };
 
 // Reads a file's headers alone, as the format's reader reads them, with the same checks and the
@@ -37,8 +40,12 @@ enum class ChromaSampling { k2x2, k2x1, k1x2, k1x1 };
 // What the caller knows about the image it writes. A Composite holds the pixels of two frames side
 // by side in a pattern, so a lossy format must not let one colour sample cover pixels of both; a
 // lossless one may ignore this.
+// photo: the photo data the output carries, as far as its format holds it: a JPEG file its Exif
+// (made true of the output: orientation 1, no thumbnail, its pixel size) and its ICC profile, a
+// PNG file its ICC profile, BMP and Targa nothing. nullptr: WriteImage takes the image's own.
 struct WriteOptions {
     ChromaSampling chroma = ChromaSampling::k2x2;
+    SharedPhotoData photo = nullptr;
 };
 
 // Writes a file from the caller's block (neither changed nor taken over). True when the file is

@@ -76,8 +76,32 @@ bool TurnUpright(ImageBuffer& image, int orientation) {
     if (!upright.pixels) return false;
     Transpose(image, upright, orientation);
     ClearRowPadding(upright.pixels.data(), upright.width, upright.height);
+    upright.bitsPerPixel = image.bitsPerPixel;
+    upright.photo = std::move(image.photo);
     image = std::move(upright);
     return true;
+}
+
+bool TurnUprightForRead(ImageBuffer& image, int orientation, const std::string& name, ErrorSink& errors) {
+    if (TurnUpright(image, orientation)) return true;
+    errors.Report(AllocationFailureMessage("'" + name + "'", image.height, image.width));
+    return false;
+}
+
+HalfWindow UprightWindow(const HalfWindow& w, int64_t width, int64_t height, int orientation) {
+    // Stored pixel (x, y) lands on the upright picture at, by orientation: 2 (W-1-x, y),
+    // 3 (W-1-x, H-1-y), 4 (x, H-1-y), 5 (y, x), 6 (H-1-y, x), 7 (H-1-y, W-1-x), 8 (y, W-1-x).
+    const int64_t mirroredX = width - w.x - w.width, mirroredY = height - w.y - w.height;
+    switch (orientation) {
+        case kTopRight: return {mirroredX, w.y, w.width, w.height};
+        case kBottomRight: return {mirroredX, mirroredY, w.width, w.height};
+        case kBottomLeft: return {w.x, mirroredY, w.width, w.height};
+        case kLeftTop: return {w.y, w.x, w.height, w.width};
+        case kRightTop: return {mirroredY, w.x, w.height, w.width};
+        case kRightBottom: return {mirroredY, mirroredX, w.height, w.width};
+        case kLeftBottom: return {w.y, mirroredX, w.height, w.width};
+        default: return w;
+    }
 }
 
 }  // namespace vx::image

@@ -13,9 +13,10 @@ RowFeed::Scope::Scope(RowFeed* feed) : m_previous(t_feed) { t_feed = feed; }
 RowFeed::Scope::~Scope() { t_feed = m_previous; }
 RowFeed* RowFeed::Current() { return t_feed; }
 
-void RowFeed::Begin(const uint8_t* block, int32_t height, int32_t width) {
+void RowFeed::Begin(const uint8_t* block, int32_t height, int32_t width, SharedPhotoData photo) {
     const std::lock_guard lock(m_mutex);
     if (m_begun || m_ended) return;
+    m_photo = std::move(photo);
     m_block = block;
     m_height = height;
     m_width = width;
@@ -31,8 +32,8 @@ void RowFeed::Rows(int64_t n) {
     m_changed.notify_all();
 }
 
-void RowFeed::Finish(const uint8_t* block, int32_t height, int32_t width) {
-    Begin(block, height, width);
+void RowFeed::Finish(const uint8_t* block, int32_t height, int32_t width, SharedPhotoData photo) {
+    Begin(block, height, width, std::move(photo));
     Rows(height);
     const std::lock_guard lock(m_mutex);
     m_ended = true;
@@ -55,6 +56,11 @@ bool RowFeed::Size(int32_t& height, int32_t& width) {
     height = m_height;
     width = m_width;
     return true;
+}
+
+SharedPhotoData RowFeed::Photo() {
+    const std::lock_guard lock(m_mutex);
+    return m_photo;
 }
 
 const uint8_t* RowFeed::Row(int64_t r) {

@@ -5,11 +5,14 @@
 //
 // A feed is given to the reads of one thread with RowFeed::Scope. The JPEG reader, and the PNG
 // reader for files that are not interlaced, publish row by row; every other read publishes the
-// whole image when it ends (ReadImage does that).
+// whole image when it ends (ReadImage does that), and so does a JPEG or PNG read that turns its
+// picture upright, whose rows are final only once it is turned. The photo data of the read is
+// published with the size, so that a consumer coding the image can carry it.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
+#include "image/photo_data.h"
 #include "platform/pixel_block.h"
 
 namespace vx::image {
@@ -38,13 +41,16 @@ public:
     // that rows [0, n) are final; Fail ends the feed without the rest, and keeps block (the
     // published one, which the reader would otherwise free) until the feed ends, because the
     // consumer may still be reading a row of it. Only the first Begin and the first end count.
-    void Begin(const uint8_t* block, int32_t height, int32_t width);
+    void Begin(const uint8_t* block, int32_t height, int32_t width, SharedPhotoData photo = nullptr);
     void Rows(int64_t n);
-    void Finish(const uint8_t* block, int32_t height, int32_t width);  // Begin and all rows
+    // Begin and all rows.
+    void Finish(const uint8_t* block, int32_t height, int32_t width, SharedPhotoData photo = nullptr);
     void Fail(platform::PixelBlock&& block = platform::PixelBlock());
 
     // Consumer side. Size waits for the size; false when the read failed or the feed was cancelled.
     bool Size(int32_t& height, int32_t& width);
+    // The photo data of the read, once Size has answered true (nullptr: none).
+    SharedPhotoData Photo();
     // Waits until row r is final and gives it; nullptr when it never will be.
     const uint8_t* Row(int64_t r);
     // Wakes and refuses every wait from now on.
@@ -62,6 +68,7 @@ private:
     bool m_ended = false;  // no more rows will come
     bool m_cancelled = false;
     platform::PixelBlock m_kept;
+    SharedPhotoData m_photo;
 };
 
 }  // namespace vx::image

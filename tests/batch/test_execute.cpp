@@ -203,8 +203,8 @@ TEST(Execute, OneComposeJobOnUpperCasedNames) {
 // The Align switch clicked and the Parallax field typed reach the job Execute runs.
 TEST(Execute, TheAlignSwitchAndTheParallaxFieldReachTheJob) {
     TempDir dir;
-    WriteBmp(dir / "a_1.bmp", 8, 2);
-    WriteBmp(dir / "a_2.bmp", 8, 2, 2);
+    WriteTaggedBmp(dir / "a_1.bmp", 8, 2);
+    WriteTaggedBmp(dir / "a_2.bmp", 8, 2, 2);
     HeadlessApp app;
     app.dlg().SetButton(ui::ctl::kFuncInsert, true);
     Type(app, "", dir / "a_1.bmp", dir / "a_2.bmp");

@@ -1,5 +1,7 @@
 #include "builders/exif_builders.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace vx::test {
@@ -170,6 +172,85 @@ TiffSpec PhoneExif(int orientation, uint32_t width, uint32_t height, const Bytes
                          Long(0x0202, static_cast<uint32_t>(thumbnail.size()))};
     s.blobs = {thumbnail};
     return s;
+}
+
+TiffSpec OrientationExif(int orientation) {
+    TiffSpec s;
+    s.bigEndian = true;
+    s.ifds = {{.entries = {Short(0x0112, static_cast<uint32_t>(orientation))}}};
+    return s;
+}
+
+Bytes IccProfile(const std::string& copyright) {
+    // The header (128 bytes), a tag count of 1, the tag's entry, then its 'text' value at 144.
+    Bytes text = {'t', 'e', 'x', 't', 0, 0, 0, 0};
+    text.insert(text.end(), copyright.begin(), copyright.end());
+    text.push_back(0);
+    Bytes p(144, 0);
+    const auto big32 = [&](size_t at, uint32_t v) {
+        for (size_t i = 0; i < 4; ++i) p[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    };
+    const auto put = [&](size_t at, const char* four) { std::copy(four, four + 4, p.begin() + static_cast<std::ptrdiff_t>(at)); };
+    big32(0, static_cast<uint32_t>(p.size() + text.size()));
+    p[8] = 4;  // version 4.0
+    put(12, "mntr");
+    put(16, "RGB ");
+    put(20, "XYZ ");
+    put(36, "acsp");
+    big32(128, 1);
+    put(132, "cprt");
+    big32(136, 144);
+    big32(140, static_cast<uint32_t>(text.size()));
+    p.insert(p.end(), text.begin(), text.end());
+    return p;
+}
+
+Bytes IccSegment(unsigned number, unsigned count, const Bytes& data) {
+    Bytes payload = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, static_cast<uint8_t>(number),
+                     static_cast<uint8_t>(count)};
+    payload.insert(payload.end(), data.begin(), data.end());
+    const size_t length = payload.size() + 2;
+    Bytes out = {0xFF, 0xE2, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF)};
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+std::vector<Bytes> IccSegments(const Bytes& profile, size_t chunkBytes) {
+    const size_t count = (profile.size() + chunkBytes - 1) / chunkBytes;
+    std::vector<Bytes> segments;
+    for (size_t k = 0; k < count; ++k) {
+        const auto from = profile.begin() + static_cast<std::ptrdiff_t>(k * chunkBytes);
+        const auto to = profile.begin() + static_cast<std::ptrdiff_t>(std::min(profile.size(), (k + 1) * chunkBytes));
+        segments.push_back(IccSegment(static_cast<unsigned>(k + 1), static_cast<unsigned>(count), Bytes(from, to)));
+    }
+    return segments;
+}
+
+Bytes WithSegments(const Bytes& jpeg, const std::vector<Bytes>& segments) {
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    for (const Bytes& s : segments) out.insert(out.end(), s.begin(), s.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+Bytes IccpChunk(const Bytes& profile, const std::string& name) {
+    Bytes data(name.begin(), name.end());
+    data.insert(data.end(), {0, 0});
+    uLongf size = compressBound(static_cast<uLong>(profile.size()));
+    Bytes packed(size);
+    compress2(packed.data(), &size, profile.data(), static_cast<uLong>(profile.size()), 9);
+    data.insert(data.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
+    return PngChunk("iCCP", data);
+}
+
+Bytes WithChunksBeforeImageData(const Bytes& png, const std::vector<Bytes>& chunks) {
+    Bytes out = png;
+    size_t at = PngChunkAt(png, "IDAT");
+    for (const Bytes& c : chunks) {
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), c.begin(), c.end());
+        at += c.size();
+    }
+    return out;
 }
 
 }  // namespace vx::test

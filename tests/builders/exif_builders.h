@@ -62,4 +62,25 @@ Bytes FujiMakerNote(int32_t numerator, int32_t denominator);
 TiffSpec PhoneExif(int orientation, uint32_t width, uint32_t height, const Bytes& thumbnail,
                    const Bytes& makerNote = {});
 
+// An Exif whose IFD0 states the orientation alone (big-endian).
+TiffSpec OrientationExif(int orientation);
+
+// ---- Colour profiles and the segments and chunks that carry photo data
+
+// An ICC profile that other programs read as one: a display profile's header and one tag, its
+// copyright text (a longer text makes a larger profile).
+Bytes IccProfile(const std::string& copyright);
+// An APP2 ICC_PROFILE segment: chunk number of count, holding data.
+Bytes IccSegment(unsigned number, unsigned count, const Bytes& data);
+// The profile cut into chunks of at most chunkBytes, as the segments of one profile.
+std::vector<Bytes> IccSegments(const Bytes& profile, size_t chunkBytes);
+// The stream with the segments put right after its SOI, in the order given.
+Bytes WithSegments(const Bytes& jpeg, const std::vector<Bytes>& segments);
+
+// A PNG iCCP chunk: the profile's name, method 0, and data compressed by zlib (the profile, or
+// anything given in its place).
+Bytes IccpChunk(const Bytes& profile, const std::string& name = "ICC profile");
+// The PNG with the chunks (whole, as PngChunk makes them) put before its first IDAT.
+Bytes WithChunksBeforeImageData(const Bytes& png, const std::vector<Bytes>& chunks);
+
 }  // namespace vx::test

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "builders/exif_builders.h"
 #include "builders/stereo_builders.h"
+#include "image/orientation.h"
+#include "image/stereo/stereo_descriptors.h"
 #include "image/stereo/stereo_index.h"
 #include "image/stereo/stereo_source.h"
 #include "platform/error_box.h"
@@ -130,6 +133,77 @@ TEST(StereoSource, AnEyeIsCopiedUpToTheEndOfItsStream) {
                                                    image::ErrorSink::Shown()));
         EXPECT_TRUE(recorder.messages.empty());
         EXPECT_EQ(test::ReadFile(dir / "OUT.JPG"), c.expected);
+    }
+}
+
+// A PNS picture's eyes lie where its sTER chunk says: the first from column 0, the second from
+// the next multiple of 8 after it (mode 0: the right eye first; mode 1: the left), or in the
+// halves without the chunk. The columns' numbers show where each eye was cut; an eXIf
+// orientation turns each eye, cut from the picture as stored, upright.
+TEST(StereoSource, APnsPictureIsCutWhereItsSterChunkSays) {
+    // 21 columns: eyes of 7 with 1 column between them under sTER (7 + 1 + 7 = 15 is no layout).
+    const auto picture = [](uint32_t width) {
+        return test::Png({.width = width, .height = 2,
+                          .samples = [](uint32_t x, uint32_t y, int c) { return c == 0 ? x : c == 1 ? y : 9u; }});
+    };
+    Bytes damaged = image::stereo::SterChunk(false);
+    damaged.back() ^= 1;
+    const Bytes turnedLeft = test::Tiff(test::OrientationExif(8)), halfRound = test::Tiff(test::OrientationExif(3));
+    struct Case {
+        const char* what;
+        Bytes file;
+        int leftFrom, rightFrom, eyeWidth;  // columns of the stored picture
+        int orientation;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"mode 0", test::WithChunksBeforeImageData(picture(15), {image::stereo::SterChunk(false)}), 8, 0, 7, 1, ""},
+        {"mode 1", test::WithChunksBeforeImageData(picture(15), {image::stereo::SterChunk(true)}), 0, 8, 7, 1, ""},
+        {"no sTER: the halves", picture(15), 7, 0, 7, 1, ""},
+        {"no sTER, a quarter turn", test::WithChunksBeforeImageData(picture(15), {test::PngChunk("eXIf", turnedLeft)}), 7,
+         0, 7, 8, ""},
+        {"sTER, a half turn",
+         test::WithChunksBeforeImageData(picture(15), {image::stereo::SterChunk(true), test::PngChunk("eXIf", halfRound)}),
+         0, 8, 7, 3, ""},
+        {"a damaged sTER", test::WithChunksBeforeImageData(picture(15), {damaged}), 0, 0, 0, 1,
+         "'X.PNS' can't be taken as a stereo pair: its sTER chunk fails its CRC check"},
+        {"a width sTER can't lay out", test::WithChunksBeforeImageData(picture(21), {image::stereo::SterChunk(false)}), 0,
+         0, 0, 1, "'X.PNS' can't be taken as a stereo pair: its sTER chunk lays two eyes side by side, which no picture 21 "
+                  "pixels wide holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto eye : {image::stereo::kLeftEye, image::stereo::kRightEye}) {
+            const auto reader = eye == image::stereo::kLeftEye
+                                    ? +[](const std::string& p, image::ImageBuffer& i, image::ErrorSink& e) {
+                                          return image::stereo::ReadStereoEye(p, StereoKind::Pns, image::stereo::kLeftEye, i, e);
+                                      }
+                                    : +[](const std::string& p, image::ImageBuffer& i, image::ErrorSink& e) {
+                                          return image::stereo::ReadStereoEye(p, StereoKind::Pns, image::stereo::kRightEye, i, e);
+                                      };
+            const test::ReadResult r = test::ReadBytesAs(reader, "X.PNS", c.file);
+            if (!c.refusal.empty()) {
+                EXPECT_FALSE(r.ok);
+                EXPECT_EQ(r.messages, Messages{c.refusal});
+                continue;
+            }
+            ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
+            // The eye as stored: columns from its first, two rows; then turned as the picture is.
+            image::ImageBuffer expected = image::ImageBuffer::Allocate(c.eyeWidth, 2);
+            const int from = eye == image::stereo::kLeftEye ? c.leftFrom : c.rightFrom;
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < c.eyeWidth; ++x) {
+                    uint8_t* p = expected.row(y) + 3 * x;
+                    p[0] = 9;
+                    p[1] = static_cast<uint8_t>(y);
+                    p[2] = static_cast<uint8_t>(from + x);
+                }
+            ASSERT_TRUE(image::TurnUpright(expected, c.orientation));
+            ASSERT_EQ(r.image.width, expected.width);
+            ASSERT_EQ(r.image.height, expected.height);
+            for (int64_t y = 0; y < expected.height; ++y)
+                EXPECT_TRUE(std::equal(expected.row(y), expected.row(y) + 3 * expected.width, r.image.row(y))) << y;
+        }
     }
 }
 

@@ -20,6 +20,10 @@
 #include "image/stereo/stereo_descriptors.h"
 #include "image/stereo/stereo_index.h"
 #include "image/stereo/stereo_source.h"
+#include "image/stereo/stereo_writer.h"
+#include "platform/ascii.h"
+#include "platform/error_box.h"
+#include "platform/fs.h"
 #include "support/external_tools.h"
 #include "support/files.h"
 #include "support/images.h"
@@ -558,6 +562,240 @@ TEST(PnsGeometry, TheSecondEyeStartsOnAColumnOfEight) {
         stereo::PnsGeometry read;
         EXPECT_FALSE(stereo::PnsGeometryOfWidth(width, read)) << width;
     }
+}
+
+// ---- Stereo files written from two eyes
+
+// Eyes that tell apart and show where each pixel went: a red slope across the left eye, a blue
+// one down the right.
+struct Eyes {
+    image::ImageBuffer left, right;
+    Eyes(int width, int height) {
+        left = test::AllocateImage(width, height);
+        right = test::AllocateImage(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* l = left.row(y) + 3 * x;
+                uint8_t* r = right.row(y) + 3 * x;
+                l[0] = 40, l[1] = 60, l[2] = static_cast<uint8_t>(60 + 150 * x / width);
+                r[0] = static_cast<uint8_t>(60 + 150 * y / height), r[1] = 90, r[2] = 40;
+            }
+        image::ClearRowPadding(left.pixels.data(), width, height);
+        image::ClearRowPadding(right.pixels.data(), width, height);
+    }
+};
+
+// The mean difference of the two images' samples (255 when their sizes differ).
+double MeanDifference(const image::ImageBuffer& a, const image::ImageBuffer& b) {
+    if (a.width != b.width || a.height != b.height) return 255;
+    double sum = 0;
+    for (int64_t y = 0; y < a.height; ++y)
+        for (int64_t k = 0; k < 3 * a.width; ++k) sum += std::abs(a.row(y)[k] - b.row(y)[k]);
+    return sum / (3.0 * a.width * a.height);
+}
+
+std::string Written(const std::string& name) { return platform::ResolveName(name); }
+
+// Each stereo file read back by our readers gives the eyes written: a PNS file exactly, MPO and
+// JPS files within the coding's error; the file says how its eyes lie.
+TEST(StereoFiles, OurReadersReadTheSameEyesBack) {
+    test::TempDir dir;
+    for (const int width : {17, 16}) {  // an odd eye width puts the JPS seam inside a chroma pair
+        const Eyes eyes(width, 9);
+        for (const char* name : {"pair.mpo", "pair.jps", "pair.pns"}) {
+            for (const bool leftFirst : {false, true}) {
+                SCOPED_TRACE(std::string(name) + (leftFirst ? ", left first" : ", right first") + ", width " +
+                             std::to_string(width));
+                std::string path = dir / name;
+                ASSERT_TRUE(stereo::WriteStereoFile(path, eyes.left, eyes.right, {.leftFirst = leftFirst},
+                                                    image::ErrorSink::Shown()));
+                path = Written(path);
+                const stereo::StereoKind kind = stereo::StereoKindOfName(path);
+                image::ImageBuffer left, right;
+                ASSERT_TRUE(stereo::ReadStereoEye(path, kind, stereo::kLeftEye, left, image::ErrorSink::Shown()));
+                ASSERT_TRUE(stereo::ReadStereoEye(path, kind, stereo::kRightEye, right, image::ErrorSink::Shown()));
+                const double tolerance = kind == stereo::StereoKind::Pns ? 0 : 6;  // JPEG at quality 75
+                EXPECT_LE(MeanDifference(left, eyes.left), tolerance);
+                EXPECT_LE(MeanDifference(right, eyes.right), tolerance);
+                EXPECT_GT(MeanDifference(left, eyes.right), 40);
+
+                const Bytes file = test::ReadFile(path);
+                stereo::StereoLayout layout;
+                std::string why;
+                if (kind == stereo::StereoKind::Pns) {
+                    ASSERT_EQ(stereo::FindSter(file, layout, why), stereo::SterStatus::Present);
+                    EXPECT_EQ(layout.leftFirst, leftFirst);
+                }
+                if (kind == stereo::StereoKind::Jps) {
+                    stereo::Segment segment;
+                    ASSERT_TRUE(stereo::FindAppSegment(file, 0xE3, "_JPSJPS_", segment));
+                    ASSERT_TRUE(stereo::ParseJpsDescriptor(stereo::PayloadIn(file, segment, 8), layout, why)) << why;
+                    EXPECT_EQ(layout.leftFirst, leftFirst);
+                    // Luma 1 x 2 over chroma: no colour sample, and no smoothing of one, across the seam.
+                    EXPECT_EQ(file[test::JpegFrameHeader(file) + 11], 0x12);
+                }
+            }
+        }
+    }
+}
+
+// An MPO file made from an MPO source's eyes copies their coded pictures, with their Exif made
+// true of them; an eye turned upright, eyes the job changed, or a source that has changed since
+// the eyes were read are coded again.
+TEST(StereoFiles, AnMpoSourcesPicturesAreCopied) {
+    test::TempDir dir;
+    const Bytes exif6 = test::ExifPayload(test::PhoneExif(6, 16, 8, Bytes(100, 0x77)));
+    struct Case {
+        const char* what;
+        Bytes leftExif;
+        bool copyCoded, changeSource;
+        bool leftCopied, rightCopied;
+    };
+    const Case cases[] = {
+        {"as read", {}, true, false, true, true},
+        {"a left eye turned upright", exif6, true, false, false, true},
+        {"eyes the job changed", {}, false, false, false, false},
+        {"a source changed since", {}, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stereo::MpoWriter source;
+        std::string message;
+        const Bytes left = Picture(16, 8, kRed), right = Picture(16, 8, kBlue);
+        ASSERT_TRUE(source.Lay("SRC.MPO", {left, c.leftExif}, {right, {}}, message)) << message;
+        test::WriteFile(dir / "src.mpo", source.Bytes());
+        Eyes eyes(1, 1);
+        ASSERT_TRUE(stereo::ReadStereoEye(dir / "src.mpo", stereo::StereoKind::Mpo, stereo::kLeftEye, eyes.left,
+                                          image::ErrorSink::Shown()));
+        ASSERT_TRUE(stereo::ReadStereoEye(dir / "src.mpo", stereo::StereoKind::Mpo, stereo::kRightEye, eyes.right,
+                                          image::ErrorSink::Shown()));
+        if (c.changeSource) {
+            Bytes changed = source.Bytes();
+            changed.push_back(0);
+            test::WriteFile(dir / "src.mpo", changed);
+        }
+        std::string path = dir / "out.mpo";
+        ASSERT_TRUE(stereo::WriteStereoFile(path, eyes.left, eyes.right, {.copyCoded = c.copyCoded},
+                                            image::ErrorSink::Shown()));
+        const Bytes out = test::ReadFile(Written(path));
+        stereo::MpIndex index;
+        std::string why;
+        stereo::Segment mpf;
+        ASSERT_TRUE(stereo::FindAppSegment(out, 0xE2, std::string_view("MPF\0", 4), mpf));
+        ASSERT_TRUE(stereo::ParseMpIndex(stereo::PayloadIn(out, mpf, 4), mpf.offset + 4, out.size(), index, why)) << why;
+        // The image data of each picture, from its first scan on.
+        const auto data = [](std::span<const uint8_t> picture) {
+            image::exif::JpegHead head;
+            std::string why;
+            EXPECT_TRUE(image::exif::ReadJpegHead(picture, head, why)) << why;
+            return Bytes(picture.begin() + static_cast<std::ptrdiff_t>(head.dataStart), picture.end());
+        };
+        const std::span<const uint8_t> all(out);
+        const Bytes first = data(all.subspan(index.pictures[0].offset, index.pictures[0].size));
+        const Bytes second = data(all.subspan(index.pictures[1].offset, index.pictures[1].size));
+        EXPECT_EQ(first == data(left), c.leftCopied);
+        EXPECT_EQ(second == data(right), c.rightCopied);
+        // Each picture's Exif is true of it, the turned eye's too.
+        image::exif::ExifInfo info;
+        ASSERT_TRUE(image::exif::ReadExif(image::exif::FindExif(all.subspan(0, index.pictures[0].size)), info));
+        EXPECT_EQ(info.orientation, 1);
+        EXPECT_EQ(info.pixelWidth, eyes.left.width);
+        EXPECT_EQ(eyes.left.width, c.leftExif.empty() ? 16 : 8);
+    }
+}
+
+// What can't be written is refused with a message naming the file before anything is written:
+// an earlier file of the name stays as it was.
+TEST(StereoFiles, RefusedBeforeAnythingIsWritten) {
+    test::TempDir dir;
+    const Eyes small(16, 8), other(17, 8), wide(32751, 1);
+    struct Case {
+        const char* name;
+        const image::ImageBuffer& left;
+        const image::ImageBuffer& right;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"WIDE.JPS", wide.left, wide.right,
+         "'WIDE.JPS' can't be written as a JPS file: its two eyes side by side would be 65502 pixels wide, more than a "
+         "JPEG picture's 65500"},
+        {"ODD.JPS", small.left, other.right,
+         "'ODD.JPS' can't be written as a JPS file: its eyes are not of one size (16 x 8 and 17 x 8)"},
+        {"ODD.PNS", other.left, small.right,
+         "'ODD.PNS' can't be written as a PNS file: its eyes are not of one size (17 x 8 and 16 x 8)"},
+        {"PAIR.BMP", small.left, small.right, "'PAIR.BMP' names no stereo file: its name must end in .MPO, .JPS or .PNS"},
+        {"NONE/PAIR.MPO", small.left, small.right, "couldn't open 'NONE/PAIR.MPO' for writing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir / c.name;
+        if (std::string(c.name).find('/') == std::string::npos) test::WriteText(file, "an earlier file");
+        platform::ErrorRecorder recorder;
+        std::string path = file;
+        EXPECT_FALSE(stereo::WriteStereoFile(path, c.left, c.right, {}, image::ErrorSink::Shown()));
+        ASSERT_EQ(recorder.messages.size(), 1u);
+        std::string said = recorder.messages[0];
+        for (size_t at; (at = said.find(platform::UpperAscii(dir.path()) + "/")) != std::string::npos;)
+            said.erase(at, dir.path().size() + 1);
+        EXPECT_EQ(said.substr(0, c.says.size()), c.says);
+        if (std::string(c.name).find('/') == std::string::npos) {
+            EXPECT_EQ(test::ReadText(file), "an earlier file");
+        }
+    }
+    EXPECT_EQ(test::ListDir(dir.path()), (std::vector<std::string>{"ODD.JPS", "ODD.PNS", "PAIR.BMP", "WIDE.JPS"}));
+    // An MPO file's pictures need not be of one size.
+    std::string path = dir / "mixed.mpo";
+    EXPECT_TRUE(stereo::WriteStereoFile(path, small.left, other.right, {}, image::ErrorSink::Shown()));
+}
+
+// Pillow and exiftool read each stereo file as what it is.
+TEST(StereoFiles, OtherReadersReadThemAsWhatTheyAre) {
+    test::TempDir dir;
+    Eyes eyes(16, 8);
+    // The left eye's own Exif, as a read of a phone photo keeps it.
+    auto photo = std::make_shared<image::PhotoData>();
+    photo->exif = test::ExifPayload(test::PhoneExif(1, 16, 8, Bytes(300, 0x55)));
+    eyes.left.photo = photo;
+    for (const auto& [name, leftFirst] : {std::pair{"cross.mpo", false}, std::pair{"cross.jps", false},
+                                          std::pair{"parallel.jps", true}, std::pair{"cross.pns", false},
+                                          std::pair{"parallel.pns", true}}) {
+        std::string path = dir / name;
+        ASSERT_TRUE(stereo::WriteStereoFile(path, eyes.left, eyes.right, {.leftFirst = leftFirst},
+                                            image::ErrorSink::Shown()));
+        ASSERT_EQ(std::rename(Written(path).c_str(), (dir / name).c_str()), 0);
+    }
+    if (test::HaveExiftool()) {
+        const std::string mpo = test::ExiftoolJson(dir / "cross.mpo");
+        EXPECT_TRUE(test::JsonHas(mpo, "File:FileType", "\"MPO\"")) << mpo;
+        EXPECT_TRUE(test::JsonHas(mpo, "MPF0:NumberOfImages", "2")) << mpo;
+        EXPECT_TRUE(test::JsonHas(mpo, "MPImage2:MPImageType", "\"Multi-frame Disparity\"")) << mpo;
+        EXPECT_TRUE(test::JsonHas(mpo, "IFD0:Make", "\"Phonemaker\"")) << mpo;
+        EXPECT_FALSE(test::JsonHasKey(mpo, "IFD1:ThumbnailImage")) << mpo;
+        for (const char* name : {"cross.jps", "parallel.jps"}) {
+            const std::string j = test::ExiftoolJson(dir / name);
+            EXPECT_TRUE(test::JsonHas(j, "JPS:JPSType", "\"Stereo\"")) << j;
+            EXPECT_TRUE(test::JsonHas(j, "JPS:JPSLayout", "\"Side By Side\"")) << j;
+            EXPECT_TRUE(test::JsonHas(j, "JPS:JPSFlags", name[0] == 'c' ? "\"(none)\"" : "\"Left field first\"")) << j;
+            EXPECT_TRUE(test::JsonHas(j, "ExifIFD:ExifImageWidth", "32")) << j;
+            EXPECT_EQ(j.find("Warning"), std::string::npos) << j;
+        }
+        EXPECT_TRUE(test::JsonHas(test::ExiftoolJson(dir / "cross.pns"), "PNG:StereoMode", "\"Cross-fuse Layout\""));
+        EXPECT_TRUE(test::JsonHas(test::ExiftoolJson(dir / "parallel.pns"), "PNG:StereoMode", "\"Diverging-fuse Layout\""));
+    }
+    const std::string& python = test::PythonWithPillow();
+    if (python.empty()) GTEST_SKIP() << "no python3 with Pillow";
+    std::string out;
+    ASSERT_EQ(test::RunCommand(python + " -c 'import sys; from PIL import Image\n"
+                                        "for f in sys.argv[1:]:\n"
+                                        "    im = Image.open(f); im.load()\n"
+                                        "    print(im.format, getattr(im, \"n_frames\", 1), im.size)' '" +
+                                        dir / "cross.mpo" + "' '" + dir / "cross.jps" + "' '" + dir / "cross.pns" + "'",
+                               out),
+              0)
+        << out;
+    EXPECT_NE(out.find("MPO 2 (16, 8)"), std::string::npos) << out;
+    EXPECT_NE(out.find("JPEG 1 (32, 8)"), std::string::npos) << out;
+    EXPECT_NE(out.find("PNG 1 (32, 8)"), std::string::npos) << out;
 }
 
 }  // namespace

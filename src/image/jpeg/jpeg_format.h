@@ -4,7 +4,9 @@
 // default quality (75) and sampling, except that a Composite samples its chroma as its layout needs.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "image/image_format.h"
 #include "image/image_half.h"
@@ -35,6 +37,9 @@ struct JpegPart {
 bool ReadJpegPart(const std::string& path, const JpegPart& part, ImageBuffer& image, ErrorSink& errors);
 // The size that ReadJpegPart would give, from the picture's headers alone, as InfoJpeg reads them.
 bool ReadJpegPartInfo(const std::string& path, const JpegPart& part, ImageSize& size, ErrorSink& errors);
+// Writes the JPEG file. With the options' photo data: its Exif, made true of the image
+// (exif::EditExif), in an APP1 segment right after the SOI in place of the JFIF header (an Exif
+// that can't be made true of it is left out), then its ICC profile in APP2 ICC_PROFILE segments.
 bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors,
                const WriteOptions& options = {});
 
@@ -57,11 +62,35 @@ inline constexpr int kJpegRowsHeld = 16;
 using JpegRowSource = std::function<const uint8_t*(int64_t r)>;
 
 // Codes a height × width image into out exactly as WriteJpeg codes it into a file: the same
-// bytes. Reports nothing and touches no file, so it may run on any thread. False when the library
-// refused the image, memory ran out, or rowAt abandoned it; out is then empty, and WriteJpeg on
-// the same image reports what went wrong.
+// bytes, photo data included. Reports nothing and touches no file, so it may run on any thread.
+// False when the library refused the image, memory ran out, or rowAt abandoned it; out is then
+// empty, and WriteJpeg on the same image reports what went wrong.
 bool EncodeJpeg(int32_t height, int32_t width, const JpegRowSource& rowAt, const WriteOptions& options,
                 EncodedImage& out);
+
+// How a picture is coded, for the writers of this layer that choose it themselves (the stereo
+// files): what WriteOptions asks for, spelled out.
+struct JpegCoding {
+    // The luma's sampling factors; chroma has 1 x 1, so 2 x 2 (the library's default) halves the
+    // colour both ways, 2 x 1 across a row only, 1 x 2 down a column only.
+    int lumaH = 2, lumaV = 2;
+    // The APP1 payload of the picture's Exif, already true of it; empty: a JFIF header instead.
+    std::vector<uint8_t> exif;
+    // The ICC profile (the bytes of photo, which the coding keeps alive); empty: none.
+    std::span<const uint8_t> icc;
+    SharedPhotoData photo;
+    // Whole marker segments after those (a stereo descriptor).
+    std::vector<std::vector<uint8_t>> segments;
+};
+
+// The coding WriteJpeg and EncodeJpeg use for a height × width image with these options.
+JpegCoding CodingOf(int32_t height, int32_t width, const WriteOptions& options);
+
+// WriteJpeg and EncodeJpeg with the coding given and the rows from rowAt.
+bool WriteJpegCoded(const std::string& path, int32_t height, int32_t width, const JpegRowSource& rowAt,
+                    const JpegCoding& coding, ErrorSink& errors);
+bool EncodeJpegCoded(int32_t height, int32_t width, const JpegRowSource& rowAt, const JpegCoding& coding,
+                     EncodedImage& out);
 
 // Test hook: every coding by EncodeJpeg from now on is abandoned once it has asked for rows rows,
 // as when the job stops its coding worker there; 0 turns it off.

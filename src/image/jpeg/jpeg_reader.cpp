@@ -2,12 +2,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
+#include "image/exif/exif_reader.h"
 #include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
 #include "image/jpeg/jpeg_format.h"
+#include "image/orientation.h"
 #include "image/row_feed.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"
@@ -29,6 +32,139 @@ public:
 
 // Most rows one jpeg_read_scanlines call hands out; the library never asks for more than a few.
 constexpr int kRowsPerCall = 16;
+
+// The photo data of a picture's head, gathered while the library walks its markers: the first
+// APP1 segment that holds Exif, and the chunks of an ICC profile, which APP2 segments carry
+// numbered (a profile larger than a segment is cut into up to 255 of them). No more than
+// kMaxIccProfileBytes of chunks are kept: a file of many large APP2 segments costs nothing.
+struct HeadData {
+    std::vector<uint8_t> exif;
+    bool haveExif = false;
+    struct IccChunk {
+        uint8_t number = 0, count = 0;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<IccChunk> icc;
+    size_t iccBytes = 0;
+    bool iccDropped = false;
+
+    // The profile, its chunks joined in their numbered order; empty unless the chunks are all
+    // there, each once, and agree on their count.
+    std::vector<uint8_t> Profile() const {
+        if (iccDropped || icc.empty() || icc.size() != icc.front().count) return {};
+        std::vector<const IccChunk*> byNumber(icc.size(), nullptr);
+        for (const IccChunk& c : icc) {
+            if (c.count != icc.front().count || c.number < 1 || c.number > c.count || byNumber[c.number - 1]) return {};
+            byNumber[c.number - 1] = &c;
+        }
+        std::vector<uint8_t> profile;
+        profile.reserve(iccBytes);
+        for (const IccChunk* c : byNumber) profile.insert(profile.end(), c->bytes.begin(), c->bytes.end());
+        return profile;
+    }
+};
+
+constexpr std::string_view kIccId{"ICC_PROFILE\0", 12};
+constexpr size_t kIccChunkHeader = kIccId.size() + 2;  // the identifier, the chunk's number and the count
+
+// Reads the next n bytes of a marker segment into out, or passes over them (out nullptr). The
+// sources here never suspend: past the end of the data they give an end marker, as the library
+// expects a source to.
+void SegmentBytes(j_decompress_ptr cinfo, uint8_t* out, size_t n) {
+    jpeg_source_mgr* src = cinfo->src;
+    while (n > 0) {
+        if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
+        const size_t k = std::min(n, src->bytes_in_buffer);
+        if (out) {
+            std::memcpy(out, src->next_input_byte, k);
+            out += k;
+        }
+        src->next_input_byte += k;
+        src->bytes_in_buffer -= k;
+        n -= k;
+    }
+}
+
+// The payload bytes of the segment whose marker the library has just read (a length below 2,
+// as the library takes it, has none).
+size_t PayloadLength(j_decompress_ptr cinfo) {
+    uint8_t length[2];
+    SegmentBytes(cinfo, length, 2);
+    const size_t total = size_t{length[0]} << 8 | length[1];
+    return total < 2 ? 0 : total - 2;
+}
+
+bool Resized(std::vector<uint8_t>& bytes, size_t n) noexcept {
+    try {
+        bytes.resize(n);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The marker processors of APP1 and APP2 (the library passes over other APPn segments itself).
+// They are called by the library, under Guarded: nothing here may throw.
+boolean TakeApp1(j_decompress_ptr cinfo) {
+    HeadData& head = *static_cast<HeadData*>(cinfo->client_data);
+    size_t left = PayloadLength(cinfo);
+    const size_t idBytes = exif::kExifId.size();
+    if (!head.haveExif && left >= idBytes) {
+        uint8_t id[exif::kExifId.size()];
+        SegmentBytes(cinfo, id, idBytes);
+        left -= idBytes;
+        if (std::memcmp(id, exif::kExifId.data(), idBytes) == 0 && Resized(head.exif, idBytes + left)) {
+            std::memcpy(head.exif.data(), id, idBytes);
+            SegmentBytes(cinfo, head.exif.data() + idBytes, left);
+            left = 0;
+            head.haveExif = true;
+        }
+    }
+    SegmentBytes(cinfo, nullptr, left);
+    return TRUE;
+}
+
+boolean TakeApp2(j_decompress_ptr cinfo) {
+    HeadData& head = *static_cast<HeadData*>(cinfo->client_data);
+    size_t left = PayloadLength(cinfo);
+    if (left >= kIccChunkHeader && !head.iccDropped) {
+        uint8_t id[kIccChunkHeader];
+        SegmentBytes(cinfo, id, kIccChunkHeader);
+        left -= kIccChunkHeader;
+        if (std::memcmp(id, kIccId.data(), kIccId.size()) == 0) {
+            bool kept = head.iccBytes + left <= kMaxIccProfileBytes && head.icc.size() < 255;
+            if (kept) {
+                try {
+                    head.icc.push_back({id[kIccId.size()], id[kIccId.size() + 1], {}});
+                } catch (...) {
+                    kept = false;
+                }
+            }
+            if (kept && Resized(head.icc.back().bytes, left)) {
+                SegmentBytes(cinfo, head.icc.back().bytes.data(), left);
+                head.iccBytes += left;
+                left = 0;
+            } else {
+                head.iccDropped = true;
+            }
+        }
+    }
+    SegmentBytes(cinfo, nullptr, left);
+    return TRUE;
+}
+
+// What the head read gives: the photo data and the orientation its Exif states.
+PhotoData PhotoDataOf(HeadData& head) {
+    PhotoData photo;
+    photo.icc = head.Profile();
+    if (head.haveExif) {
+        exif::ExifInfo info;
+        if (exif::ReadExif(head.exif, info) && info.orientation >= kTopLeft && info.orientation <= kLeftBottom)
+            photo.orientation = info.orientation;
+        photo.exif = std::move(head.exif);
+    }
+    return photo;
+}
 
 // A short file may claim a huge image: once the data has ended, a single-scan Huffman file
 // decodes to zero blocks, so after a few iMCU rows every further row is the same. Rather than
@@ -205,6 +341,7 @@ bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image,
     Decompressor d;
     j_decompress_ptr cinfo = &d.cinfo;
     RangeSource range;
+    HeadData head;
 
     const auto reportStop = [&] {
         if (d.err.stop == jpeg::Stop::TooManyScans)
@@ -224,6 +361,9 @@ bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image,
     if (!jpeg::Guarded(d.err, [&] {
             jpeg_create_decompress(cinfo);
             cinfo->mem->max_memory_to_use = kJpegMaxLibraryMemory;
+            cinfo->client_data = &head;
+            jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, TakeApp1);
+            jpeg_set_marker_processor(cinfo, JPEG_APP0 + 2, TakeApp2);
             jpeg::Install(d.scans, cinfo, kJpegMaxScans);
             if (ranged)
                 InstallRangeSource(cinfo, range, file, part.length);
@@ -255,9 +395,13 @@ bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image,
         errors.Report(message);
         return false;
     }
+    PhotoData photo = PhotoDataOf(head);
+    const int orientation = photo.orientation;
     if (!image) {
-        size->width = static_cast<int32_t>(window.width);
-        size->height = static_cast<int32_t>(window.height);
+        const bool swap = SwapsSides(orientation);
+        size->width = static_cast<int32_t>(swap ? window.height : window.width);
+        size->height = static_cast<int32_t>(swap ? window.width : window.height);
+        size->orientation = orientation;
         return true;
     }
     // A half is decoded through a scratch row set of the whole width.
@@ -272,9 +416,11 @@ bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image,
     }
     const int64_t stride = RowStride(window.width);
     uint8_t* data = block.data();
-    // Another thread may take the rows as they come; a failed decoding leaves it the block.
-    RowFeed* feed = RowFeed::Current();
-    if (feed) feed->Begin(data, static_cast<int32_t>(window.height), static_cast<int32_t>(window.width));
+    // Another thread may take the rows as they come; a failed decoding leaves it the block. Rows
+    // that are still to be turned upright are not final: the turned picture is published whole.
+    RowFeed* feed = orientation == kTopLeft ? RowFeed::Current() : nullptr;
+    SharedPhotoData shared = Keep(std::move(photo));
+    if (feed) feed->Begin(data, static_cast<int32_t>(window.height), static_cast<int32_t>(window.width), shared);
     uint8_t* rows = scratch.data();
     if (!jpeg::Guarded(d.err, [&] {
             if (rows)
@@ -289,7 +435,12 @@ bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image,
         errors.Report(
             FormatText("'%s' ends before its pixels do (the JPEG library fills in the missing part)", path.c_str()));
 
-    return HandOver(static_cast<int32_t>(window.height), static_cast<int32_t>(window.width), std::move(block), *image);
+    ImageBuffer read;
+    HandOver(static_cast<int32_t>(window.height), static_cast<int32_t>(window.width), std::move(block), read,
+             std::move(shared));
+    if (!TurnUprightForRead(read, orientation, path, errors)) return false;
+    *image = std::move(read);
+    return true;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "image/exif/exif_editor.h"
 #include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
@@ -28,23 +29,25 @@ public:
 
 constexpr int kRowsPerCall = kJpegRowsHeld;
 
-// Sets up the image and the coding parameters; the destination is the caller's. Called under
-// Guarded: plain data only.
-void StartCoding(j_compress_ptr cinfo, JDIMENSION width, JDIMENSION height, ChromaSampling chroma) {
+// Sets up the image and the coding parameters, starts the coding and writes the segments of the
+// photo data; the destination is the caller's. Called under Guarded: plain data only.
+void StartCoding(j_compress_ptr cinfo, JDIMENSION width, JDIMENSION height, const JpegCoding& coding) {
     cinfo->image_width = width;
     cinfo->image_height = height;
     cinfo->input_components = 3;
     cinfo->in_color_space = JCS_EXT_BGR;
     // The defaults: quality 75, YCbCr, baseline, JFIF marker, chroma sampled 2 x 2.
     jpeg_set_defaults(cinfo);
-    // A Composite holds two frames in a pattern: a colour sample spanning pixels of both would
-    // carry the colours of one frame into the other. The luma's sampling factors say how many
-    // pixels one chroma sample covers (the chroma components keep 1 x 1): 2 x 1 keeps a sample
-    // within one row, 1 x 2 within one column, 1 x 1 within one pixel.
-    jpeg_component_info& luma = cinfo->comp_info[0];
-    luma.h_samp_factor = chroma == ChromaSampling::k2x2 || chroma == ChromaSampling::k2x1 ? 2 : 1;
-    luma.v_samp_factor = chroma == ChromaSampling::k2x2 || chroma == ChromaSampling::k1x2 ? 2 : 1;
+    cinfo->comp_info[0].h_samp_factor = coding.lumaH;
+    cinfo->comp_info[0].v_samp_factor = coding.lumaV;
+    // An Exif file starts with its APP1 segment; it has no JFIF header.
+    if (!coding.exif.empty()) cinfo->write_JFIF_header = FALSE;
     jpeg_start_compress(cinfo, TRUE);
+    if (!coding.exif.empty())
+        jpeg_write_marker(cinfo, JPEG_APP0 + 1, coding.exif.data(), static_cast<unsigned>(coding.exif.size()));
+    if (!coding.icc.empty()) jpeg_write_icc_profile(cinfo, coding.icc.data(), static_cast<unsigned>(coding.icc.size()));
+    for (const std::vector<uint8_t>& segment : coding.segments)
+        jpeg_write_marker(cinfo, segment[1], segment.data() + 4, static_cast<unsigned>(segment.size() - 4));
 }
 
 // Hands the library every row that rowAt gives, then finishes; false when rowAt gave nullptr
@@ -149,32 +152,79 @@ void EncodedImage::reset() {
     size = 0;
 }
 
-bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
-               ErrorSink& errors, const WriteOptions& options) {
-    int64_t bytes = 0;
-    if (!PixelBlockBytes(width, height, bytes) || (bytes > 0 && !pixels)) {
-        errors.Report(
-            FormatText("Error writing '%s': no image of %d x %d pixels to write", path.c_str(), width, height));
-        return false;
-    }
+namespace {
+
+// Writes the file from the rows rowAt gives (it must give every row).
+template <class RowAt>
+bool WriteRowsCoded(const std::string& path, int32_t height, int32_t width, const RowAt& rowAt,
+                    const JpegCoding& coding, ErrorSink& errors) {
     // The data goes to a temporary file that replaces the old one only once it is complete.
     return WriteThroughTemporary(path, errors, [&](FILE* file) -> std::string {
         Compressor c;
-        const int64_t stride = RowStride(width);
         if (jpeg::Guarded(c.err, [&] {
                 jpeg_create_compress(&c.cinfo);
                 jpeg_stdio_dest(&c.cinfo, file);
-                StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height),
-                            options.chroma);
-                CodeRows(&c.cinfo, [&](int64_t r) { return pixels + r * stride; });
+                StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), coding);
+                CodeRows(&c.cinfo, rowAt);
             }))
             return "";
         return c.err.text;
     });
 }
 
+bool NoImageToWrite(const std::string& path, int32_t height, int32_t width, ErrorSink& errors) {
+    errors.Report(FormatText("Error writing '%s': no image of %d x %d pixels to write", path.c_str(), width, height));
+    return false;
+}
+
+}  // namespace
+
+JpegCoding CodingOf(int32_t height, int32_t width, const WriteOptions& options) {
+    JpegCoding coding;
+    // Neighbouring rows of a Composite belong to different frames: a chroma sample spanning two
+    // of them would carry the colours of one frame into the other. Chroma is halved across a row
+    // only (luma 2 x 1, chroma 1 x 1), so each chroma sample stays within one row of one frame.
+    // A Composite holds two frames in a pattern: a colour sample spanning pixels of both would
+    // carry the colours of one frame into the other. The luma's sampling factors say how many
+    // pixels one chroma sample covers (the chroma components keep 1 x 1): 2 x 1 keeps a sample
+    // within one row, 1 x 2 within one column, 1 x 1 within one pixel.
+    coding.lumaH = options.chroma == ChromaSampling::k2x2 || options.chroma == ChromaSampling::k2x1 ? 2 : 1;
+    coding.lumaV = options.chroma == ChromaSampling::k2x2 || options.chroma == ChromaSampling::k1x2 ? 2 : 1;
+    if (const PhotoData* photo = options.photo.get()) {
+        std::string why;
+        if (!photo->exif.empty() && width > 0 && height > 0 &&
+            !exif::EditExif(photo->exif, static_cast<uint32_t>(width), static_cast<uint32_t>(height), coding.exif, why))
+            coding.exif.clear();
+        coding.icc = photo->icc;
+        coding.photo = options.photo;
+    }
+    return coding;
+}
+
+bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
+               ErrorSink& errors, const WriteOptions& options) {
+    int64_t bytes = 0;
+    if (!PixelBlockBytes(width, height, bytes) || (bytes > 0 && !pixels))
+        return NoImageToWrite(path, height, width, errors);
+    const int64_t stride = RowStride(width);
+    return WriteRowsCoded(path, height, width, [&](int64_t r) { return pixels + r * stride; },
+                          CodingOf(height, width, options), errors);
+}
+
+bool WriteJpegCoded(const std::string& path, int32_t height, int32_t width, const JpegRowSource& rowAt,
+                    const JpegCoding& coding, ErrorSink& errors) {
+    int64_t bytes = 0;
+    if (!PixelBlockBytes(width, height, bytes)) return NoImageToWrite(path, height, width, errors);
+    return WriteRowsCoded(path, height, width, rowAt, coding, errors);
+}
+
 bool EncodeJpeg(int32_t height, int32_t width, const JpegRowSource& rowAt, const WriteOptions& options,
                 EncodedImage& out) {
+    return EncodeJpegCoded(height, width, rowAt, CodingOf(height, width, options), out);
+}
+
+bool EncodeJpegCoded(int32_t height, int32_t width, const JpegRowSource& rowAt, const JpegCoding& coding,
+                     EncodedImage& out) {
     out.reset();
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes)) return false;
@@ -188,7 +238,7 @@ bool EncodeJpeg(int32_t height, int32_t width, const JpegRowSource& rowAt, const
     const bool ran = jpeg::Guarded(c.err, [&] {
         jpeg_create_compress(&c.cinfo);
         c.cinfo.dest = &destination.pub;
-        StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), options.chroma);
+        StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), coding);
         complete = CodeRows(&c.cinfo, rowOrStop);
     });
     if (!ran || !complete) return false;

@@ -6,14 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "image/image_format.h"
 
 namespace vx::image {
 
-// Info: see ImageInfoReader. Read: see ImageReader. Write: see ImageWriter; an image without rows
-// or columns is refused (a PNG file cannot hold one).
+// Info: see ImageInfoReader. Read: see ImageReader (the photo data: an iCCP and an eXIf chunk
+// before the image data). Write: see ImageWriter; an image without rows or columns is refused (a
+// PNG file cannot hold one). Of the options' photo data it carries the ICC profile (iCCP).
 bool InfoPng(const std::string& path, ImageSize& size, ErrorSink& errors);
 bool ReadPng(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
@@ -40,10 +43,27 @@ inline constexpr size_t kPngMaxChunkCache = size_t{64} << 20;
 
 namespace png {
 
-// The writer's core, for the writer and the benchmark: codes the height × width block (rows in
-// the ImageBuffer layout) into file as 8-bit RGB with settings. 0 on success, else the library's
-// error code (SPNG_IO_ERROR for a failed write, with errno kept).
-int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixels, const PngWriteSettings& settings);
+// What a file holds besides its pixels: an ICC profile (an iCCP chunk) and a chunk of another
+// kind before the image data (whole: length, type, data, CRC; the stereo sTER chunk).
+struct PngExtras {
+    std::span<const uint8_t> icc;
+    std::span<const uint8_t> chunk;
+};
+
+// Fills rgb with row r of the picture: 3 × width bytes, red, green, blue. Rows are asked for in
+// order.
+using PngRowSource = std::function<void(int64_t r, uint8_t* rgb)>;
+
+// The writer's core, for the writers and the benchmark: codes a height × width picture into file
+// as 8-bit RGB with settings, from the rows row gives. 0 on success, else the library's error
+// code (SPNG_IO_ERROR for a failed write, with errno kept).
+int EncodeRowsToFile(FILE* file, int32_t height, int32_t width, const PngRowSource& row,
+                     const PngWriteSettings& settings, const PngExtras& extras = {});
+// The same from a height × width block (rows in the ImageBuffer layout).
+int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixels, const PngWriteSettings& settings,
+                 const PngExtras& extras = {});
+// The message of a failed EncodeRowsToFile.
+std::string EncodeErrorText(int error);
 
 }  // namespace png
 

@@ -12,8 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "image/exif/exif_reader.h"
 #include "image/format_text.h"
 #include "image/image_buffer.h"
+#include "image/orientation.h"
 #include "image/png/png_file.h"
 #include "image/png/png_format.h"
 #include "image/row_feed.h"
@@ -32,9 +34,11 @@ bool IsEndOfData(int error) { return error == SPNG_IO_EOF || error == SPNG_EOF |
 // data in pieces of some kilobytes, and a piece cut short is no data at all): its length is told
 // as the bytes that are there, with their checksum, so the library decodes every row the data
 // holds and then meets the end of the file.
-// The reader uses no ancillary chunk (text, profiles, gamma and the like are not applied), so
-// after the first chunk they are passed over unread: however many there are, and whatever they
-// would inflate to, they cost neither memory nor a refusal, before the pixels or after them.
+// The reader applies no ancillary chunk (text, profiles, gamma and the like), so after the first
+// chunk they are passed over unread: however many there are, and whatever they would inflate
+// to, they cost neither memory nor a refusal, before the pixels or after them. Only the photo
+// data before the image data is kept (an iCCP and an eXIf chunk of bounded size, whose CRC is
+// checked here): it travels with the image, and the eXIf orientation is applied.
 class Source {
 public:
     explicit Source(FILE* file);                // the file's size is known for a regular file only
@@ -44,6 +48,9 @@ public:
 
     static int Read(spng_ctx* ctx, void* user, void* dest, size_t length);  // spng_rw_fn
     bool ReachedImageData() const { return m_sawImageData; }
+    // The photo data of the chunks passed over so far (once the library has read up to the
+    // image data: all there is).
+    PhotoData TakePhotoData();
     // The type of the file's first chunk, once it has been read ("" before).
     std::string FirstChunkType() const { return m_firstType; }
 
@@ -53,6 +60,9 @@ private:
     bool Checksum(const uint8_t type[4], uint64_t at, uint64_t length, uint32_t& crc);
     void NextChunk();                            // the header at m_at: kept in m_pending
     void PassOver(uint64_t to);                  // moves on to byte to (at most the end)
+    // Passes over the ancillary chunk whose header was just fetched, keeping it when it is photo
+    // data that is wanted.
+    void PassOverAncillary(const uint8_t type[4], uint32_t length);
 
     FILE* m_file = nullptr;
     const uint8_t* m_data = nullptr;
@@ -65,7 +75,48 @@ private:
     size_t m_pendingSize = 0, m_pendingAt = 0;
     bool m_cut = false, m_ended = false, m_sawImageData = false;
     std::string m_firstType;
+    std::vector<uint8_t> m_iccp, m_exif;  // the chunks' data, as stored
 };
+
+// The largest eXIf chunk kept: an Exif that an output could carry is far smaller.
+constexpr uint32_t kMaxExifChunk = uint32_t{1} << 20;
+// A compressed profile is smaller than the profile.
+constexpr uint32_t kMaxIccpChunk = static_cast<uint32_t>(kMaxIccProfileBytes);
+constexpr char kIccpType[] = "iCCP";
+constexpr char kExifType[] = "eXIf";
+
+// The profile an iCCP chunk holds: a name of 1 to 79 bytes, a zero byte, the compression method
+// (0, zlib) and the compressed profile. Empty when the chunk is damaged or the profile would be
+// larger than kMaxIccProfileBytes.
+std::vector<uint8_t> InflateProfile(const std::vector<uint8_t>& chunk) {
+    const auto nameEnd = chunk.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(chunk.size(), 80));
+    const auto nul = std::find(chunk.begin(), nameEnd, 0);
+    if (nul == chunk.begin() || nul == nameEnd || chunk.end() - nul < 2 || nul[1] != 0) return {};
+    z_stream z = {};
+    if (inflateInit(&z) != Z_OK) return {};
+    std::vector<uint8_t> profile;
+    const size_t dataAt = static_cast<size_t>(nul - chunk.begin()) + 2;
+    z.next_in = const_cast<Bytef*>(chunk.data() + dataAt);
+    z.avail_in = static_cast<uInt>(chunk.size() - dataAt);
+    // Room for one byte more than kept: a stream that fills it holds a profile too large.
+    constexpr size_t kRoom = kMaxIccProfileBytes + 1;
+    int status = Z_OK;
+    try {
+        while (status == Z_OK && profile.size() < kRoom) {
+            const size_t have = profile.size();
+            profile.resize(std::min(kRoom, std::max<size_t>(2 * have, 64 << 10)));
+            z.next_out = profile.data() + have;
+            z.avail_out = static_cast<uInt>(profile.size() - have);
+            status = inflate(&z, Z_NO_FLUSH);
+            profile.resize(have + (profile.size() - have - z.avail_out));
+        }
+    } catch (const std::bad_alloc&) {
+        status = Z_MEM_ERROR;
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END || profile.size() > kMaxIccProfileBytes) return {};
+    return profile;
+}
 
 // The file's sample format and its palette: enough to turn a scanline into pixels.
 struct SampleFormat {
@@ -168,7 +219,7 @@ void Source::NextChunk() {
         m_firstType.assign(reinterpret_cast<const char*>(type), kTypeBytes);
     } else {
         while (got == kChunkHeaderBytes && IsAncillary(type) && length <= kMaxChunkLength) {
-            PassOver(m_at + length + kCrcBytes);
+            PassOverAncillary(type, length);
             got = Fetch(m_pending, kChunkHeaderBytes);
             length = Big32(m_pending);
         }
@@ -193,6 +244,50 @@ void Source::NextChunk() {
         }
     }
     m_nextChunk = m_at + length + kCrcBytes;
+}
+
+void Source::PassOverAncillary(const uint8_t type[4], uint32_t length) {
+    std::vector<uint8_t>* keep = nullptr;
+    if (!m_sawImageData) {
+        if (ChunkTypeIs(type, kIccpType) && length <= kMaxIccpChunk) keep = &m_iccp;
+        if (ChunkTypeIs(type, kExifType) && length <= kMaxExifChunk) keep = &m_exif;
+    }
+    if (!keep || !keep->empty()) {
+        PassOver(m_at + length + kCrcBytes);
+        return;
+    }
+    // Called from the library's read callback: nothing may throw through it.
+    try {
+        keep->resize(length + kCrcBytes);
+    } catch (const std::bad_alloc&) {
+        keep->clear();
+        PassOver(m_at + length + kCrcBytes);
+        return;
+    }
+    const size_t got = Fetch(keep->data(), keep->size());
+    const uLong crc = crc32(crc32(crc32(0, nullptr, 0), type, kTypeBytes), keep->data(), static_cast<uInt>(length));
+    if (got != keep->size() || crc != Big32(keep->data() + length))
+        keep->clear();
+    else
+        keep->resize(length);
+}
+
+PhotoData Source::TakePhotoData() {
+    PhotoData photo;
+    if (!m_iccp.empty()) photo.icc = InflateProfile(m_iccp);
+    if (!m_exif.empty()) {
+        // The chunk holds the TIFF structure; some writers put the APP1 identifier before it.
+        const bool identified = m_exif.size() >= exif::kExifId.size() &&
+                                std::memcmp(m_exif.data(), exif::kExifId.data(), exif::kExifId.size()) == 0;
+        if (!identified) photo.exif.assign(exif::kExifId.begin(), exif::kExifId.end());
+        photo.exif.insert(photo.exif.end(), m_exif.begin(), m_exif.end());
+        exif::ExifInfo info;
+        if (exif::ReadExif(photo.exif, info) && info.orientation >= kTopLeft && info.orientation <= kLeftBottom)
+            photo.orientation = info.orientation;
+    }
+    m_iccp.clear();
+    m_exif.clear();
+    return photo;
 }
 
 int Source::Deliver(uint8_t* dest, size_t length) {
@@ -358,7 +453,7 @@ bool DecodeHeader(spng_ctx* ctx, const Source& source, const std::string& name, 
 }
 
 // One decoding from source, attached to ctx; name stands for the file in messages.
-bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageBuffer& image, ErrorSink& errors) {
+bool Decode(spng_ctx* ctx, Source& source, const std::string& name, ImageBuffer& image, ErrorSink& errors) {
     const char* n = name.c_str();
     spng_ihdr ihdr = {};
     if (!DecodeHeader(ctx, source, name, ihdr, errors)) return false;
@@ -392,14 +487,19 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
         errors.Report(AllocationFailureMessage("'" + name + "'", width, height));
         return false;
     }
+    // The chunks before the image data have been read: the photo data is all there.
+    PhotoData taken = source.TakePhotoData();
+    const int orientation = taken.orientation;
+    const SharedPhotoData photo = Keep(std::move(taken));
     uint8_t* data = block.data();
     const int64_t stride = RowStride(width);
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
     // Interlaced passes fill each row a few pixels at a time, so every row starts black; plain
-    // rows are written whole and only their padding needs clearing.
+    // rows are written whole and only their padding needs clearing. Rows still to be turned
+    // upright are not final: the turned picture is published whole.
     if (interlaced) std::memset(data, 0, static_cast<size_t>(bytes));
-    RowFeed* feed = interlaced ? nullptr : RowFeed::Current();
-    if (feed) feed->Begin(data, height, width);
+    RowFeed* feed = interlaced || orientation != kTopLeft ? nullptr : RowFeed::Current();
+    if (feed) feed->Begin(data, height, width, photo);
 
     int32_t rowsDone = 0;  // plain rows decoded, from the top
     while (started) {
@@ -442,7 +542,7 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
             errors.Report(RefusalText(name, after));
             return false;
         }
-        return HandOver(height, width, std::move(block), image);
+        return HandOver(height, width, std::move(block), image, photo);
     }
     if (!IsEndOfData(error)) {
         if (feed) feed->Fail(std::move(block));
@@ -453,7 +553,7 @@ bool Decode(spng_ctx* ctx, const Source& source, const std::string& name, ImageB
     if (!interlaced)
         std::memset(data + rowsDone * stride, 0, static_cast<size_t>((height - rowsDone) * stride));
     errors.Report(FormatText("'%s' ends before its pixels do (the missing pixels are black)", n));
-    return HandOver(height, width, std::move(block), image);
+    return HandOver(height, width, std::move(block), image, photo);
 }
 
 // Decodes from source with the limits every read has, into image or, with image nullptr, its
@@ -468,10 +568,23 @@ bool DecodeFrom(Source& source, const std::string& name, ImageBuffer* image, Ima
     // A critical chunk with a wrong checksum is refused; an ancillary one is dropped.
     spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
     spng_set_png_stream(ctx.get(), Source::Read, &source);
-    if (image) return Decode(ctx.get(), source, name, *image, errors);
+    if (image) {
+        ImageBuffer read;
+        if (!Decode(ctx.get(), source, name, read, errors) ||
+            !TurnUprightForRead(read, OrientationOf(read.photo), name, errors))
+            return false;
+        *image = std::move(read);
+        return true;
+    }
     spng_ihdr ihdr = {};
     if (!DecodeHeader(ctx.get(), source, name, ihdr, errors)) return false;
-    *size = {static_cast<int32_t>(ihdr.width), static_cast<int32_t>(ihdr.height)};
+    // The chunks up to the image data, for the orientation; what they lack is the read's to say.
+    spng_decode_chunks(ctx.get());
+    const int orientation = source.TakePhotoData().orientation;
+    const bool swap = SwapsSides(orientation);
+    size->width = static_cast<int32_t>(swap ? ihdr.height : ihdr.width);
+    size->height = static_cast<int32_t>(swap ? ihdr.width : ihdr.height);
+    size->orientation = orientation;
     return true;
 }
 

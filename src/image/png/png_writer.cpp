@@ -29,7 +29,12 @@ int WriteToFile(spng_ctx*, void* user, void* data, size_t length) {
 
 }  // namespace
 
-int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixels, const PngWriteSettings& settings) {
+// The profile's name in the iCCP chunk: the sources the profiles come from (a JPEG file's APP2
+// chunks) name none.
+constexpr char kProfileName[] = "ICC profile";
+
+int EncodeRowsToFile(FILE* file, int32_t height, int32_t width, const PngRowSource& row,
+                     const PngWriteSettings& settings, const PngExtras& extras) {
     const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
     if (!ctx) return SPNG_EMEM;
     spng_ctx* c = ctx.get();
@@ -40,6 +45,21 @@ int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixel
     ihdr.bit_depth = 8;
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
     if (const int error = spng_set_ihdr(c, &ihdr)) return error;
+    spng_iccp iccp = {};
+    if (!extras.icc.empty()) {
+        std::memcpy(iccp.profile_name, kProfileName, sizeof kProfileName);
+        iccp.profile_len = extras.icc.size();
+        iccp.profile = reinterpret_cast<char*>(const_cast<uint8_t*>(extras.icc.data()));
+        if (const int error = spng_set_iccp(c, &iccp)) return error;
+    }
+    spng_unknown_chunk chunk = {};
+    if (extras.chunk.size() >= 12) {
+        std::memcpy(chunk.type, extras.chunk.data() + 4, 4);
+        chunk.length = extras.chunk.size() - 12;
+        chunk.data = const_cast<uint8_t*>(extras.chunk.data() + 8);
+        chunk.location = SPNG_AFTER_IHDR;
+        if (const int error = spng_set_unknown_chunks(c, &chunk, 1)) return error;
+    }
     spng_set_option(c, SPNG_IMG_COMPRESSION_LEVEL, settings.level);
     spng_set_option(c, SPNG_FILTER_CHOICE, settings.filters);
     spng_set_option(c, SPNG_IMG_COMPRESSION_STRATEGY, settings.strategy);
@@ -49,15 +69,9 @@ int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixel
     const size_t rowBytes = size_t{3} * static_cast<size_t>(width);
     platform::PixelBlock rgb = platform::PixelBlock::Allocate(static_cast<int64_t>(rowBytes));
     if (!rgb) return SPNG_EMEM;
-    const int64_t stride = RowStride(width);
     uint8_t* out = rgb.data();
     for (int32_t r = 0; r < height; ++r) {
-        const uint8_t* in = pixels + r * stride;
-        for (size_t i = 0; i < rowBytes; i += 3) {
-            out[i] = in[i + 2];
-            out[i + 1] = in[i + 1];
-            out[i + 2] = in[i];
-        }
+        row(r, out);
         const int error = spng_encode_row(c, out, rowBytes);
         if (error == SPNG_EOI) return r + 1 == height ? 0 : SPNG_EINTERNAL;
         if (error) return error;
@@ -65,10 +79,31 @@ int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixel
     return SPNG_EINTERNAL;  // the library did not see the last row
 }
 
+int EncodeToFile(FILE* file, int32_t height, int32_t width, const uint8_t* pixels, const PngWriteSettings& settings,
+                 const PngExtras& extras) {
+    const int64_t stride = RowStride(width);
+    const size_t rowBytes = size_t{3} * static_cast<size_t>(width);
+    return EncodeRowsToFile(
+        file, height, width,
+        [&](int64_t r, uint8_t* out) {
+            const uint8_t* in = pixels + r * stride;
+            for (size_t i = 0; i < rowBytes; i += 3) {
+                out[i] = in[i + 2];
+                out[i + 1] = in[i + 1];
+                out[i + 2] = in[i];
+            }
+        },
+        settings, extras);
+}
+
+std::string EncodeErrorText(int error) {
+    return error == SPNG_IO_ERROR && errno ? std::strerror(errno) : spng_strerror(error);
+}
+
 }  // namespace png
 
 bool WritePng(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors,
-              const WriteOptions&) {
+              const WriteOptions& options) {
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes) || !pixels) {
         errors.Report(
@@ -80,11 +115,12 @@ bool WritePng(const std::string& path, int32_t height, int32_t width, const uint
                                  width, height));
         return false;
     }
+    png::PngExtras extras;
+    if (options.photo) extras.icc = options.photo->icc;
     return WriteThroughTemporary(path, errors, [&](FILE* file) -> std::string {
         errno = 0;
-        const int error = png::EncodeToFile(file, height, width, pixels, kPngWriteSettings);
-        if (!error) return "";
-        return error == SPNG_IO_ERROR && errno ? std::strerror(errno) : spng_strerror(error);
+        const int error = png::EncodeToFile(file, height, width, pixels, kPngWriteSettings, extras);
+        return error ? png::EncodeErrorText(error) : "";
     });
 }
 

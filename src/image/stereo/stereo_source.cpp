@@ -1,5 +1,7 @@
 #include "image/stereo/stereo_source.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +15,10 @@
 #include "image/image_half.h"
 #include "image/jpeg/jpeg_file.h"
 #include "image/jpeg/jpeg_format.h"
+#include "image/orientation.h"
 #include "image/row_feed.h"
 #include "image/temporary_write.h"
+#include "image/stereo/stereo_descriptors.h"
 #include "image/stereo/stereo_index.h"
 #include "platform/ascii.h"
 #include "platform/file_handle.h"
@@ -137,8 +141,7 @@ bool JpsPart(const std::string& path, StereoEye eye, JpegPart& part, ErrorSink& 
 }
 
 // The JPEG picture of an MPO file's eye: the picture its index lists.
-bool MpoPart(const std::string& path, StereoEye eye, JpegPart& part, ErrorSink& errors) {
-    Picture picture;
+bool MpoPart(const std::string& path, StereoEye eye, JpegPart& part, Picture& picture, ErrorSink& errors) {
     if (!LocateMpoPicture(path, eye, picture, errors)) return false;
     part = {.offset = picture.offset,
             .length = picture.size,
@@ -146,18 +149,118 @@ bool MpoPart(const std::string& path, StereoEye eye, JpegPart& part, ErrorSink& 
     return true;
 }
 
-// The half of a PNS picture of width × height that holds the eye; false after the report when
-// the picture is too small to hold two.
-bool PnsHalf(const std::string& path, StereoEye eye, int32_t width, int32_t height, HalfWindow& half,
-             ErrorSink& errors) {
-    half = WindowOf(HalfOf(kDefaultLayout, eye), width, height);
-    if (half.width >= 1) return true;
-    errors.Report(FormatText("'%s' is too small to hold two eyes: %d x %d pixels", path.c_str(), width, height));
+// The identity of the file at path: false when it can't be had.
+bool IdentityOf(const std::string& path, CodedPicture& picture) {
+    const platform::UniqueFile file(platform::OpenForRead(path));
+    struct stat st;
+    if (!file || fstat(fileno(file.get()), &st) != 0) return false;
+    picture.device = static_cast<uint64_t>(st.st_dev);
+    picture.inode = static_cast<uint64_t>(st.st_ino);
+    picture.fileSize = static_cast<uint64_t>(st.st_size);
+    picture.changedNs = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+    return true;
+}
+
+bool SameIdentity(const CodedPicture& a, const CodedPicture& b) {
+    return a.device == b.device && a.inode == b.inode && a.fileSize == b.fileSize && a.changedNs == b.changedNs;
+}
+
+// An eye of an MPO file: its picture, noted in the eye's photo data where the eye is the picture
+// as coded and the file did not change while it was read.
+bool ReadMpoEye(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
+    JpegPart part;
+    Picture picture;
+    if (!MpoPart(path, eye, part, picture, errors)) return false;
+    CodedPicture before, after;
+    const bool known = IdentityOf(path, before);
+    if (!ReadJpegPart(path, part, image, errors)) return false;
+    if (OrientationOf(image.photo) != kTopLeft || !known || !IdentityOf(path, after) || !SameIdentity(before, after))
+        return true;
+    PhotoData photo = image.photo ? *image.photo : PhotoData{};
+    photo.coded = after;
+    photo.coded.path = path;
+    photo.coded.offset = picture.offset;
+    photo.coded.size = picture.size;
+    image.photo = Keep(std::move(photo));
+    return true;
+}
+
+// Walks a PNG file's chunks up to its first IDAT for an sTER chunk (see FindSter). A file that
+// can't be opened or read is taken as one without it: its read has already been refused.
+SterStatus FindSterInFile(const std::string& path, StereoLayout& layout, std::string& why) {
+    const platform::UniqueFile file(platform::OpenForRead(path));
+    std::vector<uint8_t> bytes(8);
+    if (!file || std::fread(bytes.data(), 1, 8, file.get()) != 8) return SterStatus::Absent;
+    // The most data of an sTER chunk read; it holds one byte.
+    constexpr uint32_t kMostData = 1024;
+    for (;;) {
+        uint8_t header[8];
+        if (std::fread(header, 1, 8, file.get()) != 8 || std::memcmp(header + 4, "IDAT", 4) == 0)
+            return SterStatus::Absent;
+        const uint32_t length =
+            uint32_t{header[0]} << 24 | uint32_t{header[1]} << 16 | uint32_t{header[2]} << 8 | header[3];
+        if (std::memcmp(header + 4, "sTER", 4) != 0) {
+            if (fseeko(file.get(), off_t{length} + 4, SEEK_CUR) != 0) return SterStatus::Absent;
+            continue;
+        }
+        if (length > kMostData) {
+            why = "its sTER chunk holds " + std::to_string(length) + " bytes, not 1";
+            return SterStatus::Damaged;
+        }
+        // The signature and the chunk alone: what FindSter needs to judge it.
+        bytes.insert(bytes.end(), header, header + 8);
+        const size_t have = bytes.size();
+        bytes.resize(have + length + 4);
+        bytes.resize(have + std::fread(bytes.data() + have, 1, length + 4, file.get()));
+        return FindSter(bytes, layout, why);
+    }
+}
+
+// Where the eye lies in a stored PNS picture of width × height: as its sTER chunk lays the eyes
+// out, or, without one, in the halves of a side-by-side picture without a descriptor (the right
+// eye on the left half). False after the report when the picture can't be taken apart.
+bool PnsWindow(const std::string& path, StereoEye eye, int64_t width, int64_t height, HalfWindow& window,
+               ErrorSink& errors) {
+    StereoLayout layout = kDefaultLayout;
+    std::string why;
+    switch (FindSterInFile(path, layout, why)) {
+        case SterStatus::Damaged:
+            errors.Report(FormatText("'%s' can't be taken as a stereo pair: %s", path.c_str(), why.c_str()));
+            return false;
+        case SterStatus::Present: {
+            PnsGeometry geometry;
+            if (!PnsGeometryOfWidth(width, geometry)) {
+                errors.Report(FormatText("'%s' can't be taken as a stereo pair: its sTER chunk lays two eyes side by "
+                                         "side, which no picture %lld pixels wide holds",
+                                         path.c_str(), static_cast<long long>(width)));
+                return false;
+            }
+            const bool first = (eye == kLeftEye) == layout.leftFirst;
+            window = {first ? 0 : geometry.secondStart, 0, geometry.eyeWidth, height};
+            return true;
+        }
+        case SterStatus::Absent: break;
+    }
+    window = WindowOf(HalfOf(kDefaultLayout, eye), width, height);
+    if (window.width >= 1) return true;
+    errors.Report(FormatText("'%s' is too small to hold two eyes: %lld x %lld pixels", path.c_str(),
+                             static_cast<long long>(width), static_cast<long long>(height)));
     return false;
 }
 
-// A PNS picture is read whole by its format and cut as a side-by-side picture without a
-// descriptor is: right eye on the left half.
+// The eye's window in a PNS picture read upright (width × height, turned by orientation): the
+// window of the stored picture, turned with it.
+bool UprightPnsWindow(const std::string& path, StereoEye eye, int64_t width, int64_t height, int orientation,
+                      HalfWindow& window, ErrorSink& errors) {
+    const bool swapped = SwapsSides(orientation);
+    const int64_t storedWidth = swapped ? height : width, storedHeight = swapped ? width : height;
+    HalfWindow stored;
+    if (!PnsWindow(path, eye, storedWidth, storedHeight, stored, errors)) return false;
+    window = UprightWindow(stored, storedWidth, storedHeight, orientation);
+    return true;
+}
+
+// A PNS picture is read whole by its format, upright, and the eye's window cut from it.
 bool ReadPnsEye(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
     ImageBuffer whole;
     {
@@ -165,7 +268,7 @@ bool ReadPnsEye(const std::string& path, StereoEye eye, ImageBuffer& image, Erro
         if (!ReadImage(path, whole, errors)) return false;
     }
     HalfWindow half;
-    if (!PnsHalf(path, eye, whole.width, whole.height, half, errors)) return false;
+    if (!UprightPnsWindow(path, eye, whole.width, whole.height, OrientationOf(whole.photo), half, errors)) return false;
     int64_t bytes = 0;
     platform::PixelBlock block;
     if (PixelBlockBytes(half.width, half.height, bytes)) block = platform::PixelBlock::Allocate(bytes);
@@ -180,7 +283,8 @@ bool ReadPnsEye(const std::string& path, StereoEye eye, ImageBuffer& image, Erro
         std::memcpy(out, whole.row(half.y + r) + 3 * half.x, rowBytes);
         std::memset(out + rowBytes, 0, static_cast<size_t>(stride) - rowBytes);
     }
-    return HandOver(static_cast<int32_t>(half.height), static_cast<int32_t>(half.width), std::move(block), image);
+    return HandOver(static_cast<int32_t>(half.height), static_cast<int32_t>(half.width), std::move(block), image,
+                    whole.photo);
 }
 
 }  // namespace
@@ -216,7 +320,7 @@ const char* StereoFrameExtension(StereoKind kind) { return kind == StereoKind::P
 bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
     JpegPart part;
     switch (kind) {
-        case StereoKind::Mpo: return MpoPart(path, eye, part, errors) && ReadJpegPart(path, part, image, errors);
+        case StereoKind::Mpo: return ReadMpoEye(path, eye, image, errors);
         case StereoKind::Jps: return JpsPart(path, eye, part, errors) && ReadJpegPart(path, part, image, errors);
         case StereoKind::Pns: return ReadPnsEye(path, eye, image, errors);
         case StereoKind::None: break;
@@ -226,15 +330,20 @@ bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, Imag
 
 bool ReadStereoEyeInfo(const std::string& path, StereoKind kind, StereoEye eye, ImageSize& size, ErrorSink& errors) {
     JpegPart part;
+    Picture picture;
     switch (kind) {
-        case StereoKind::Mpo: return MpoPart(path, eye, part, errors) && ReadJpegPartInfo(path, part, size, errors);
+        case StereoKind::Mpo:
+            return MpoPart(path, eye, part, picture, errors) && ReadJpegPartInfo(path, part, size, errors);
         case StereoKind::Jps: return JpsPart(path, eye, part, errors) && ReadJpegPartInfo(path, part, size, errors);
         case StereoKind::Pns: {
             ImageSize whole;
             HalfWindow half;
-            if (!ReadImageInfo(path, whole, errors) || !PnsHalf(path, eye, whole.width, whole.height, half, errors))
+            if (!ReadImageInfo(path, whole, errors) ||
+                !UprightPnsWindow(path, eye, whole.width, whole.height, whole.orientation, half, errors))
                 return false;
-            size = {static_cast<int32_t>(half.width), static_cast<int32_t>(half.height)};
+            size.width = static_cast<int32_t>(half.width);
+            size.height = static_cast<int32_t>(half.height);
+            size.orientation = whole.orientation;
             return true;
         }
         case StereoKind::None: break;
@@ -309,6 +418,32 @@ std::optional<double> ReadMpoParallax(const std::string& path) {
     return std::nullopt;
 }
 
+bool LoadCodedPicture(const CodedPicture& picture, uint64_t limit, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    CodedPicture now;
+    if (picture.empty() || !IdentityOf(picture.path, now) || !SameIdentity(now, picture)) return false;
+    const platform::UniqueFile file(platform::OpenForRead(picture.path));
+    if (!file || picture.offset > INT64_MAX || fseeko(file.get(), static_cast<off_t>(picture.offset), SEEK_SET) != 0)
+        return false;
+    const uint64_t most = std::min(picture.size, limit);
+    JpegEndFinder end;
+    bool ended = false;
+    while (!ended && bytes.size() < most) {
+        const size_t have = bytes.size();
+        bytes.resize(have + static_cast<size_t>(std::min<uint64_t>(most - have, kHeadBytes)));
+        const size_t got = std::fread(bytes.data() + have, 1, bytes.size() - have, file.get());
+        bytes.resize(have + got);
+        ended = end.Feed(bytes.data() + have, got);
+        if (got == 0) break;
+    }
+    if (!ended) {
+        bytes.clear();
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(end.End()));
+    return true;
+}
+
 bool ReadShownImage(const std::string& path, StereoEye eye, ImageBuffer& image, ErrorSink& errors) {
     const StereoKind kind = StereoKindOfName(path);
     if (kind == StereoKind::None) return ReadImage(path, image, errors);
@@ -326,7 +461,7 @@ bool ReadFrame(const std::string& path, StereoEye eye, ImageBuffer& image, Error
     const bool read = ReadStereoEye(path, StereoKindOfFile(path), eye, image, errors);
     if (feed) {
         if (read)
-            feed->Finish(image.pixels.data(), image.height, image.width);
+            feed->Finish(image.pixels.data(), image.height, image.width, image.photo);
         else
             feed->Fail();
     }

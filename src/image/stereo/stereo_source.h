@@ -1,11 +1,13 @@
 #pragma once
 // Files that hold both eyes of a stereo pair: an MPO file (two JPEG pictures, listed by the MP
 // index in the first one), a JPS file (one JPEG picture with the eyes side by side or over and
-// under) and a PNS file (the same in a PNG picture). They are read, never written: their eyes
-// are the frames of a job.
+// under) and a PNS file (the same in a PNG picture, laid out as its sTER chunk says). Their eyes
+// are the frames of a job; stereo_writer.h writes them.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/error_sink.h"
 #include "image/image_buffer.h"
@@ -29,7 +31,9 @@ const char* StereoFrameExtension(StereoKind kind);
 enum StereoEye : int { kWholeFile = 0, kLeftEye = 1, kRightEye = 2 };
 
 // Reads one eye of a stereo source of the given kind as a format reads a file: true with a new
-// pixel block, false after reporting to errors why (naming the file).
+// pixel block, false after reporting to errors why (naming the file). The eye is cut from the
+// picture as stored and turned upright by the picture's EXIF orientation; an eye of an MPO file
+// that needed no turning notes its coded picture in its photo data (see LoadCodedPicture).
 bool ReadStereoEye(const std::string& path, StereoKind kind, StereoEye eye, ImageBuffer& image, ErrorSink& errors);
 
 // The size ReadStereoEye would give that eye, from the headers alone (see ImageInfoReader), with
@@ -47,6 +51,12 @@ bool WriteMpoPicture(const std::string& source, StereoEye eye, const std::string
 // as the note states them. None for a file without one, and for any file that can't be read as
 // an MPO file: nothing is reported.
 std::optional<double> ReadMpoParallax(const std::string& path);
+
+// The bytes of a coded picture an eye's read noted, SOI to EOI: read from its file while the file
+// is the one read (its device, inode, size and time of change the same), no more than limit bytes
+// (an index may claim far more than the picture holds). False, reporting nothing, when the file
+// has changed or can't be read, or the picture's stream does not end within the bytes.
+bool LoadCodedPicture(const CodedPicture& picture, uint64_t limit, std::vector<uint8_t>& bytes);
 
 // How the display windows read a file named in a field: a file named as a stereo source by one
 // of its eyes, any other file as ReadImage reads it.
