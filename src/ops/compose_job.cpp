@@ -5,6 +5,7 @@
 
 #include "image/format_registry.h"
 #include "image/row_feed.h"
+#include "image/stereo/stereo_writer.h"
 #include "ops/job_support.h"
 #include "ops/job_threads.h"
 #include "ops/layout.h"
@@ -12,6 +13,7 @@
 #include "ops/row_routines.h"
 #include "ops/stereo_jobs.h"
 #include "ops/thread_budget.h"
+#include "platform/ascii.h"
 #include "platform/fs.h"
 
 namespace vx::ops {
@@ -21,7 +23,8 @@ Size SizeOf(const image::ImageBuffer& image) { return {image.width, image.height
 
 // One compose job, step by step: the names, the frames read (and the Composite coded on a worker
 // meanwhile, where that pays), the sizes checked, the frames aligned and moved to their stereo
-// window when asked, the Composite built and shown, the save step.
+// window when asked, the Composite built and shown, the save step. A Composite named as a stereo
+// file (.MPO, .JPS, .PNS) is that file of the two eyes in place of a Composite of the layout.
 class ComposeJob {
 public:
     ComposeJob(JobContext& ctx, const JobRequest& request)
@@ -47,13 +50,15 @@ public:
         m_ctx.SetMessageLine("Executing....");
         if (m_composite.empty()) m_composite = DerivedCompositeName(m_image1, m_frames);
         if (!ShowJobNames(m_ctx, m_composite, m_image1, m_image2)) return false;
+        m_stereoOut = image::stereo::StereoKindForWriting(platform::UpperAscii(m_composite));
         if (!m_frames.refusal.empty()) {
             FailJob(m_ctx, m_frames.refusal, true);
             return false;
         }
         const std::string* names[] = {&m_composite, &m_image1, &m_image2};
         for (const std::string* name : names) {
-            if (!image::HasSupportedExtension(*name) && (name == &m_composite || !m_frames.stereo())) {
+            const bool stereoName = name == &m_composite ? StereoOut() : m_frames.stereo();
+            if (!image::HasSupportedExtension(*name) && !stereoName) {
                 FailJob(m_ctx, UnsupportedTypeMessage(*name), true);
                 return false;
             }
@@ -73,7 +78,8 @@ public:
                                               sizes[k], unheard))
                 return true;
         }
-        return CheckGeometry({sizes[0].width, sizes[0].height}, {sizes[1].width, sizes[1].height}, /*ahead*/ true);
+        return CheckOrientations(sizes[0].orientation, sizes[1].orientation) &&
+               CheckGeometry({sizes[0].width, sizes[0].height}, {sizes[1].width, sizes[1].height}, /*ahead*/ true);
     }
 
     // Reads Image 1 and then Image 2, showing each. With threads to spare, a JPEG or PNG Image 2
@@ -89,7 +95,7 @@ public:
         const image::ImageFormat* format2 = image::FormatForWriting(m_image2);
         const bool readOnWorker = threaded && ((format2 && format2->readsOnWorker) || m_frames.stereo());
         if (readOnWorker) m_read2.Start(m_image2, m_ctx.ShowErrors(), streamed ? &m_feeds[1] : nullptr, m_frames.eye2);
-        if (streamed && m_function && !m_function->split) StartCoding();
+        if (streamed && m_function && !m_function->split && !StereoOut()) StartCoding();
         return ReadAndShow(0, streamed, nullptr) && ReadAndShow(1, streamed, readOnWorker ? &m_read2 : nullptr);
     }
 
@@ -114,7 +120,10 @@ public:
 
     // The frames' sizes suit the layout, a function is selected, and the Composite is within the
     // pixel limit.
-    bool CheckSizes() { return CheckGeometry(SizeOf(m_pictures[0]), SizeOf(m_pictures[1]), /*ahead*/ false); }
+    bool CheckSizes() {
+        return CheckOrientations(image::OrientationOf(m_pictures[0].photo), image::OrientationOf(m_pictures[1].photo)) &&
+               CheckGeometry(SizeOf(m_pictures[0]), SizeOf(m_pictures[1]), /*ahead*/ false);
+    }
 
     // Alignment when asked, then the stereo window, with Image 1 as the left eye whatever the
     // layout does with it; the frames are shown again as they are composed, the geometry is
@@ -129,9 +138,10 @@ public:
             m_ctx.ShowSlotImage(kSlotImage2, m_pictures[1]);
             if (!CheckSizes()) return false;
         }
-        if (JobThreadBudget() > 1) {
+        if (JobThreadBudget() > 1 && !StereoOut()) {
             for (int k = 0; k < 2; ++k)
-                m_feeds[k].Finish(m_pictures[k].pixels.data(), m_pictures[k].height, m_pictures[k].width);
+                m_feeds[k].Finish(m_pictures[k].pixels.data(), m_pictures[k].height, m_pictures[k].width,
+                                  m_pictures[k].photo);
             StartCoding();
         }
         return true;
@@ -140,8 +150,14 @@ public:
     // What the job did to the pair, for its last message line.
     const std::string& Note() const { return m_correction.note; }
 
-    // The Composite's block, built in one pass as the layout's rule gives its rows, and shown.
+    // The Composite's block, built in one pass as the layout's rule gives its rows, and shown. A
+    // stereo file is made of the eyes themselves: the Composite window shows its left eye, as a
+    // display of the file does.
     bool BuildComposite() {
+        if (StereoOut()) {
+            m_ctx.ShowSlotImage(kSlotComposite, m_pictures[LeftEyeOfStereoOut()]);
+            return true;
+        }
         const Size size = m_geometry.composite;
         m_pictures[2] = image::ImageBuffer::Allocate(size.width, size.height);
         if (!m_pictures[2].pixels) {
@@ -161,9 +177,12 @@ public:
 
     // The save step: the Composite, then the sources (a stereo source is one file for both slots).
     bool SaveAndDelete() {
+        // A JPEG Composite carries Image 1's photo data (its coded bytes got it from Image 1's feed).
+        m_options.photo = m_pictures[0].photo;
         SavePlan plan;
         plan.verifyQuestion = "Save Composite file?";
         plan.outputs.push_back({m_composite, "Overwrite test for Composite", [this](std::string& name) {
+                                    if (StereoOut()) return WriteStereoOut(name);
                                     return m_write.Write(name, m_pictures[2], m_ctx.ShowErrors(), m_options);
                                 }});
         if (m_frames.stereo()) {
@@ -180,11 +199,51 @@ public:
     }
 
 private:
+    bool StereoOut() const { return m_stereoOut != image::stereo::StereoKind::None; }
+
+    // The frame that is the left eye of a stereo file: Image 1, or Image 2 with swapped eyes in an
+    // MPO file. A JPS or PNS file keeps its eyes and takes swapped eyes for the left eye on the
+    // left half (its descriptor or sTER chunk says so).
+    int LeftEyeOfStereoOut() const {
+        return m_stereoOut == image::stereo::StereoKind::Mpo && m_request.layout.swapEyes ? 1 : 0;
+    }
+
+    bool WriteStereoOut(std::string& name) {
+        const int left = LeftEyeOfStereoOut();
+        const image::stereo::StereoWriteOptions options{
+            .leftFirst = m_stereoOut != image::stereo::StereoKind::Mpo && m_request.layout.swapEyes,
+            .copyCoded = !m_correction.changed};
+        return image::RunFormat([&] {
+            return image::stereo::WriteStereoFile(name, m_pictures[left], m_pictures[1 - left], options,
+                                                  image::ErrorSink::Of(m_ctx.ShowErrors()));
+        });
+    }
+
+    // Both frames upright as their photo data said, turned alike: a pair of which one was stored
+    // turned and the other not was not taken as one pair, or one of them was edited since.
+    bool CheckOrientations(int orientation1, int orientation2) {
+        if (orientation1 == orientation2) return true;
+        const std::string o1 = std::to_string(orientation1), o2 = std::to_string(orientation2);
+        FailJob(m_ctx,
+                m_frames.stereo() ? "'" + m_image1 + "': its left eye has EXIF orientation " + o1 +
+                                        ", its right eye orientation " + o2
+                                  : "Images 1 & 2 are not turned alike: '" + m_image1 + "' has EXIF orientation " + o1 +
+                                        ", '" + m_image2 + "' orientation " + o2,
+                false);
+        return false;
+    }
+
     // The geometry of frames of these sizes: they suit the layout, a function is selected, and the
     // Composite is within the pixel limit. Ahead of the reads, a missing function is left to the
-    // check after them, as the frames are then still read and shown.
+    // check after them, as the frames are then still read and shown. A stereo file takes eyes of
+    // any sizes in an MPO file, of one size side by side in a JPS or PNS picture.
     bool CheckGeometry(Size size1, Size size2, bool ahead) {
         m_geometry = ComposeGeometryOf(m_request.layout, m_build, size1, size2);
+        if (StereoOut()) {
+            const bool sideBySide = m_stereoOut != image::stereo::StereoKind::Mpo;
+            m_geometry.fits = !sideBySide || size1 == size2;
+            m_geometry.composite = sideBySide ? Size{2 * size1.width, size1.height} : size1;
+        }
         if (!m_geometry.fits) {
             const std::string sizes =
                 m_frames.stereo()
@@ -210,9 +269,10 @@ private:
     // job's own check will find (nothing is coded when the sizes fail it); each Composite row is
     // made from the frames' rows as they are decoded.
     void StartCoding() {
-        const auto size = [this](int32_t& height, int32_t& width) {
+        const auto size = [this](int32_t& height, int32_t& width, image::WriteOptions& options) {
             int32_t h1 = 0, w1 = 0, h2 = 0, w2 = 0;
             if (!m_feeds[0].Size(h1, w1) || !m_feeds[1].Size(h2, w2)) return false;
+            options.photo = m_feeds[0].Photo();
             m_coded = ComposeGeometryOf(m_request.layout, m_build, {w1, h1}, {w2, h2});
             const Size c = m_coded.composite;
             if (std::string unused; !m_coded.fits || c.width > INT32_MAX || c.height > INT32_MAX ||
@@ -239,7 +299,8 @@ private:
     std::string m_composite;
     const std::string& m_image1;
     const std::string& m_image2;
-    const image::WriteOptions m_options;
+    image::WriteOptions m_options;
+    image::stereo::StereoKind m_stereoOut = image::stereo::StereoKind::None;
     int m_shift = 0;            // the stereo window's
     bool m_correcting = false;  // aligned or moved: the Composite is coded from the frames corrected
     PairCorrection m_correction;

@@ -50,10 +50,10 @@ bool BackgroundWrite::Start(const std::string& name, ImageSize size, image::Jpeg
     if (!format || !format->codesAhead) return false;
     m_stop = false;
     m_feeds = std::move(feeds);
-    m_thread = std::thread([this, size = std::move(size), rowAt = std::move(rowAt), options] {
+    m_thread = std::thread([this, size = std::move(size), rowAt = std::move(rowAt), options = image::WriteOptions(options)]() mutable {
         int32_t height = 0;
         int32_t width = 0;
-        if (!size(height, width)) return;
+        if (!size(height, width, options)) return;
         m_ok = EncodeJpeg(height, width,
                           [&](int64_t r) -> const uint8_t* { return m_stop.load(std::memory_order_relaxed) ? nullptr : rowAt(r); },
                           options, m_coded);

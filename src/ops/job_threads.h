@@ -58,11 +58,12 @@ public:
     BackgroundWrite& operator=(const BackgroundWrite&) = delete;
 
     // Codes an image whose size is known only once its rows start to come: size gives it on the
-    // worker (false: nothing is coded), and rowAt gives row r of the image to write (the caller
-    // keeps those rows alive until Stop or Write), also on the worker. Stop cancels the feeds
-    // rowAt waits on, which must outlive this object. False when the name's format does not code
-    // in memory.
-    using ImageSize = std::function<bool(int32_t& height, int32_t& width)>;
+    // worker (false: nothing is coded), and may add to the options what is known only then (the
+    // photo data of the image the rows come from); rowAt gives row r of the image to write (the
+    // caller keeps those rows alive until Stop or Write), also on the worker. Stop cancels the
+    // feeds rowAt waits on, which must outlive this object. False when the name's format does not
+    // code in memory.
+    using ImageSize = std::function<bool(int32_t& height, int32_t& width, image::WriteOptions& options)>;
     bool Start(const std::string& name, ImageSize size, image::JpegRowSource rowAt, const image::WriteOptions& options,
                std::vector<image::RowFeed*> feeds);
     // Writes the image as WriteImage does, with the same file and the same reports: the coded

@@ -99,7 +99,8 @@ public:
         for (int k = 0; k < 2; ++k)
             plan.outputs.push_back({m_names[k], "Overwrite test for Image " + std::to_string(k + 1),
                                     [this, k](std::string& name) {
-                                        return m_writes[k].Write(name, m_frames[k], m_ctx.ShowErrors(), {});
+                                        return m_writes[k].Write(name, m_frames[k], m_ctx.ShowErrors(),
+                                                                 {.photo = m_composite.photo});
                                     }});
         plan.sources.push_back({m_request.compositeName, {kSlotComposite}});
         plan.release = [this] {
@@ -119,9 +120,11 @@ private:
     // decides the geometry the job's own check will find.
     void StartCoding(int k) {
         const Fill fill = m_function->fill;
-        const auto size = [this, fill, k](int32_t& height, int32_t& width) {
+        // The frames carry the Composite's photo data, as their writes from the blocks do.
+        const auto size = [this, fill, k](int32_t& height, int32_t& width, image::WriteOptions& options) {
             int32_t h = 0, w = 0;
             if (!m_feed.Size(h, w)) return false;
+            options.photo = m_feed.Photo();
             m_coded[k] = SplitGeometryOf(m_request.layout, fill, {w, h});
             const Size frame = m_coded[k].frames[k];
             if (!m_coded[k].TooSmall().empty() || frame.width > INT32_MAX || frame.height > INT32_MAX) return false;
