@@ -1,4 +1,6 @@
-# Entry points. Each target installs what is missing, configures, builds and runs.
+# Entry points. Each target installs what is missing, configures, builds and runs. Plain `make`
+# builds the programs (the build target).
+.DEFAULT_GOAL := build
 JOBS      ?= $(shell nproc)
 BUILD     ?= build
 ASAN_BUILD ?= build-asan
@@ -43,7 +45,8 @@ test-tsan: deps
 	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -E '$(TSAN_SKIP)'
 
 # With a display: generates a stereo pair and opens it in the desktop program, composed with the
-# three display windows on. Without one: the command-line demo below.
+# three display windows on, at the places of the README's screenshot (scripts/demo-places.ini).
+# Without one: the command-line demo below.
 DEMO_DIR ?= $(BUILD)/demo
 DEMO_ENV = VELLAMORIX_CONFIG_DIR="$(abspath $(DEMO_DIR))/config"
 HAVE_DISPLAY = $(or $(QT_QPA_PLATFORM),$(DISPLAY),$(WAYLAND_DISPLAY))
@@ -54,6 +57,7 @@ demo-desktop: deps
 	@cmake --preset default -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target vellamorix vellamorix-sample
 	@rm -rf "$(DEMO_DIR)" && mkdir -p "$(DEMO_DIR)/config"
+	@cp scripts/demo-places.ini "$(DEMO_DIR)/config/Vellamorix.ini"
 	@$(BUILD)/vellamorix-sample "$(DEMO_DIR)"
 	@echo "== vellamorix f1$(DEMO_DIR)/SCENE_1.BMP f2$(DEMO_DIR)/SCENE_2.BMP vc+ v1+ v2+ ti r"
 	@$(DEMO_ENV) $(BUILD)/vellamorix f1$(DEMO_DIR)/SCENE_1.BMP f2$(DEMO_DIR)/SCENE_2.BMP vc+ v1+ v2+ ti r
