@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "platform/dialog_template.h"
 #include "platform/display_model.h"
@@ -119,6 +120,13 @@ public:
         return frame;
     }
     QSize lastImposed;  // a size the window system kept against the logic's request
+    // The client sizes asked for since the window system last granted one, oldest first: a
+    // window manager that answers late tells of an earlier one after a later one was asked for
+    // (a run shows one image after another without waiting), and that size is no one's choice.
+    std::vector<QSize> requested;
+    // Whether the size told is one of the earlier requests still unanswered; those before it are
+    // dropped with it.
+    bool LateGrant(const QSize& device);
     bool fullScreen = false;
     // The place last reported to the handler.
     ScreenPlace reported;
@@ -250,7 +258,17 @@ QRect DisplayFrame::LogicalClient() {
                  ToLogicalSize(client.height(), r));
 }
 
+bool DisplayFrame::LateGrant(const QSize& device) {
+    const auto it = std::find(requested.begin(), requested.end(), device);
+    if (it == requested.end() || it + 1 == requested.end()) return false;
+    requested.erase(requested.begin(), it + 1);
+    return true;
+}
+
 void DisplayFrame::Apply() {
+    // Kept short: a window manager that grants nothing is caught by the place timer.
+    if (requested.empty() || requested.back() != client.size()) requested.push_back(client.size());
+    if (requested.size() > 8) requested.erase(requested.begin());
     applying = true;
     RequestDeviceGeometry(this, client, [this] { setGeometry(LogicalClient()); });
     Layout();
@@ -323,7 +341,11 @@ void DisplayFrame::resizeEvent(QResizeEvent*) {
     int serverWidth = 0, serverHeight = 0;
     if (!fullScreen && ServerDeviceSize(this, serverWidth, serverHeight)) {
         device = QSize(serverWidth, serverHeight);
-        if (device == client.size()) return;
+        if (device == client.size()) {
+            requested.clear();
+            return;
+        }
+        if (LateGrant(device)) return;
     } else {
         // At a fractional ratio the window system may round the asked device size to the other
         // whole logical pixel: that is still the size asked for, not a new one.
@@ -331,6 +353,7 @@ void DisplayFrame::resizeEvent(QResizeEvent*) {
         if (asAsked(width(), client.width()) && asAsked(height(), client.height())) return;
     }
     // The user's drag, or the window system's own size.
+    requested.clear();
     client.setSize(device);
     if (size() == lastImposed) return;  // kept against the logic's request once already: accept it
     lastImposed = size();
