@@ -2,6 +2,7 @@
 // A frame display window: shows one slot's image at its true size, fits itself to the image
 // inside the work area and scrolls it when it does not fit.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ struct RunState;
 }
 
 namespace vx::ui {
+
+// The picture of an empty window (the placeholder): wide and tall enough for a window manager to
+// draw the title and the close box, so that a person can find the window and close it.
+inline constexpr platform::Size kEmptyPictureSize{240, 60};
 
 // What the three display windows share, one for all of them (kept by the main dialog).
 struct DisplayWindowsShared {
@@ -42,8 +47,8 @@ public:
     void OnSize(platform::SizeKind kind, int cx, int cy) override;
     void OnHScroll(int code, int thumb) override;
     void OnVScroll(int code, int thumb) override;
-    // Ends the window the way a modeless dialog ends: hidden, its image kept. In full screen it
-    // leaves full screen instead.
+    // Ends the window the way a modeless dialog ends: hidden, its image kept, and tells m_closed.
+    // In full screen it leaves full screen instead.
     void OnClose() override;
 
     // --- Row parity and full screen (display_rows.cpp).
@@ -59,6 +64,8 @@ public:
     // The picture the window sizes and scrolls to: the image, one row taller while a parity
     // applies, so that the shift never hides a row.
     int32_t PictureHeight();
+    // The picture's width: the image's, or an empty window's.
+    int32_t PictureWidth();
     void SetFullScreen(bool on);
     // Where the window is when it is not on the whole screen (what the settings file keeps).
     platform::Rect WindowedRect();
@@ -68,6 +75,10 @@ public:
     int32_t m_scrollY = 1;
     int32_t m_imageWidth = 200;
     int32_t m_imageHeight = 200;
+    // The window shows the placeholder: its picture is kEmptyPictureSize, whatever the image's size.
+    bool m_empty = false;
+    // What the owner does when the user closes the window (the dialog turns the slot's switch off).
+    std::function<void()> m_closed;
     // The run's work area and show-errors flag; set when the dialog adopts the window.
     const batch::RunState* m_runState = nullptr;
     // The row parity the window keeps its picture to; null for the windows it does not concern

@@ -155,6 +155,8 @@ void CMainDlg::ShowSlotImage(ops::FrameSlot slot, const image::ImageBuffer& imag
         CFrameDisplayDlg& w = *s.window;
         w.m_imageWidth = image.width;
         w.m_imageHeight = image.height;
+        const image::ImageBuffer empty = image::ImageBuffer::Placeholder();
+        w.m_empty = !image.pixels && image.width == empty.width && image.height == empty.height;
         char title[300];
         std::snprintf(title, sizeof title, "%s (%dx%dx%d)", s.caption.c_str(), static_cast<int>(w.m_imageWidth),
                       static_cast<int>(w.m_imageHeight), static_cast<int>(image.bitsPerPixel));
@@ -193,6 +195,8 @@ void CMainDlg::UpdateSlotDisplay(ops::FrameSlot slot) {
 
 void CMainDlg::AdoptDisplayWindow(ops::FrameSlot slot, std::unique_ptr<CFrameDisplayDlg> window) {
     window->m_runState = &State();
+    // Closed by the user: the switch goes off with it, so that its next click shows it again.
+    window->m_closed = [this, slot] { SetDisplaySwitch(slot, false); };
     // Only the Composite is looked at on a line-interleaved monitor.
     if (slot == ops::kSlotComposite) window->m_rowParity = &State().rowParity;
     m_displays[slot] = std::move(window);
