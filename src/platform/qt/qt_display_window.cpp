@@ -554,6 +554,10 @@ void QtDisplayWindow::SetFullScreen(bool on) {
         f.setWindowState(f.windowState() | Qt::WindowFullScreen);
         if (QScreen* screen = f.screen()) f.setGeometry(screen->geometry());
         f.Layout();
+        // Above every other window, with the focus: a window manager without the full-screen
+        // state (twm) only resizes the window and leaves it where it was in the stack.
+        f.raise();
+        f.activateWindow();
     } else {
         f.setWindowState(f.windowState() & ~Qt::WindowFullScreen);
     }
