@@ -493,6 +493,16 @@ TEST(QtDialog, ErrorAndQuestionBoxes) {
         });
         EXPECT_EQ(backend.AskQuestion("Overwrite?"), answer);
     }
+    // The stop question during a run is the dialog's own: it bears the dialog's title.
+    backend.dialog().SetTitle("Vellamorix 1.3");
+    for (auto [button, answer] : {std::pair{QMessageBox::Yes, platform::Answer::Yes},
+                                  std::pair{QMessageBox::No, platform::Answer::No}}) {
+        WhenOpen<QMessageBox>(timers, "stopQuestion", [&, button = button](QMessageBox* box) {
+            EXPECT_EQ(box->windowTitle(), "Vellamorix 1.3");
+            box->button(button)->click();
+        });
+        EXPECT_EQ(backend.AskYesNo("Stop the run after the current job?"), answer);
+    }
 }
 
 TEST(QtDialog, HelpPopupTopicAndNotice) {
