@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     vx::platform::InstallInterruptCleanup();
     const vx::ui::ProgramArguments args = vx::ui::ParseProgramArguments(argc, argv);
     if (const int code = vx::ui::AnswerProgramArguments(args, "vellamorix-cli", kUsage); code >= 0) return code;
-    if (args.tokens.empty()) {
+    if (args.tokens.empty() && args.files.empty()) {
         std::fputs(kUsage, stdout);
         return 0;
     }

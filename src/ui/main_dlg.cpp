@@ -246,7 +246,7 @@ void CMainDlg::OnInitDialog() {
     m_helpPath = platform::FindHelpFile(m_programDir, "Vellamorix.hlp");
     // Seen before the command line runs, so that its message line and progress bar show the run.
     m_window.ShowNow();
-    const batch::CommandLineOutcome outcome = ApplyCommandLine(*this, m_start.optionTokens, m_start.consoleRules);
+    const batch::CommandLineOutcome outcome = ApplyCommandLine(*this, m_start.optionTokens, m_start.consoleRules, m_start.fileArguments);
     if (outcome.endNow) {
         // Closed unconfirmed the way Esc closes it; the start-up returns the code to main.
         if (!m_window.IsClosed()) m_window.Close(false);
