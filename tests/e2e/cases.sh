@@ -43,6 +43,10 @@ CASES=(
   "places_at_1_5               openbox  places_across_starts 1.5"
   "places_at_1_5_under_twm     twm      places_across_starts 1.5"
   "places_at_1_5_without_wm    none     places_across_starts 1.5"
+  "opened_pair_by_path         openbox  opened_by_path pair"
+  "opened_stereo_by_uri_twm    twm      opened_by_path stereo"
+  "opened_composite_no_wm      none     opened_by_path composite"
+  "opened_stereo_at_1_5        openbox  opened_by_path stereo 1.5"
 )
 
 DIALOG='Vellamorix 1\.3'
@@ -415,4 +419,44 @@ step_places_across_starts() {
         fail "start $i moved a window: $(diff "$WORK/expected.ini" "$WORK/config/Vellamorix.ini" | tr '\n' ' ')"
     done
   done
+}
+
+# Files opened as a file manager opens them (vellamorix %F, or a file: URI): a pair given in
+# either order, a stereo source (a PNS whose name holds a space, by URI) or a Composite lands in
+# its fields, its windows show it, and Execute composes or splits it.
+step_opened_by_path() {
+  # The windows apart (the first start's places lay them over each other).
+  cp "$(dirname "${BASH_SOURCE[0]}")/../../scripts/demo-places.ini" "$WORK/config/Vellamorix.ini"
+  start_x "$WM" 1280x800 "${2:-1}"
+  local w
+  case $1 in
+    pair)
+      image A_1.BMP 64x48 1
+      image A_2.BMP 64x48 2
+      vx "$WORK/data/A_2.BMP" "$WORK/data/A_1.BMP"
+      wait_for "Image 1 to show A_1.BMP" shows_image "$(window 'Image 1 \(64x48x24\)')" "$WORK/data/A_1.BMP"
+      wait_for "Image 2 to show A_2.BMP" shows_image "$(window 'Image 2 \(64x48x24\)')" "$WORK/data/A_2.BMP"
+      click_control "$(window "$DIALOG")" execute
+      wait_for "the Composite written" test -s "$WORK/data/A_1_C.BMP"
+      ;;
+    stereo)
+      # The left eye red, the right one blue: a PNS holds the right eye on its left half.
+      convert -size 64x40 xc:red -type TrueColor "BMP3:$WORK/red.bmp"
+      convert -size 64x40 xc:blue -type TrueColor "BMP3:$WORK/blue.bmp"
+      convert -size 64x40 xc:blue -size 64x40 xc:red +append "PNG24:$WORK/data/my trip.pns"
+      vx "file://$WORK/data/my%20trip.pns"
+      wait_for "Image 1 to show the left eye" shows_image "$(window 'Image 1 \(64x40x24\)')" "$WORK/red.bmp"
+      wait_for "Image 2 to show the right eye" shows_image "$(window 'Image 2 \(64x40x24\)')" "$WORK/blue.bmp"
+      click_control "$(window "$DIALOG")" execute
+      wait_for "the Composite written" sh -c "ls '$WORK/data' | grep -qix 'my trip_C.png'"
+      ;;
+    composite)
+      image S_C.BMP 64x48 3
+      vx "$WORK/data/S_C.BMP"
+      wait_for "the Composite window to show S_C.BMP" shows_image "$(window 'Composite \(64x48x24\)')" "$WORK/data/S_C.BMP"
+      click_control "$(window "$DIALOG")" execute
+      wait_for "the frames written" sh -c "test -s '$WORK/data/S_C_1.BMP' && test -s '$WORK/data/S_C_2.BMP'"
+      ;;
+  esac
+  vx_alive || fail "the program ended"
 }
