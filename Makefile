@@ -6,6 +6,7 @@ BUILD     ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libspng-dev zlib1g-dev libgtest-dev desktop-file-utils appstream groff-base \
+                 shared-mime-info libglib2.0-bin \
                  libopencv-core-dev libopencv-imgproc-dev libopencv-features2d-dev \
                  qt6-base-dev libgl-dev libxcb1-dev
 # The end-to-end tests: a private X screen, real window managers, mouse and keyboard, captures.
