@@ -20,19 +20,23 @@ constexpr const char* kCaptions[3] = {"Composite", "Image 1", "Image 2"};
 constexpr int kSwitches[3] = {ctl::kDisplayComposite, ctl::kDisplayFrame1, ctl::kDisplayFrame2};
 constexpr const char* kBrowseTitles[3] = {"Composite File", "Image 1 File", "Image 2 File"};
 
+// Each field's Browse offers what the field takes: the Composite a stereo source to split, a
+// command file or an image list; Image 1 a stereo source to compose or a list; Image 2 a list.
+// Later entries come after the first ones, whose numbers a button remembers.
 using FilterList = std::vector<std::pair<std::string, std::string>>;
-const FilterList& CompositeFilters() {
-    static const FilterList list = {{"All Files", "*.*"},      {"Jpg (jpg)", "*.jpg;*.jpeg"},
-                                    {"Bmp (bmp)", "*.bmp"},    {"Targa (tga)", "*.tga"},
-                                    {"Command File", "*.cmd"}, {"IFL File", "*.ifl"},
-                                    {"Png (png)", "*.png"}};
-    return list;
-}
-const FilterList& ImageFilters() {
-    static const FilterList list = {
-        {"All Files", "*.*"}, {"Jpg (jpg)", "*.jpg;*.jpeg"}, {"Bmp (bmp)", "*.bmp"}, {"Targa (tga)", "*.tga"},
-        {"Png (png)", "*.png"}};
-    return list;
+const std::pair<std::string, std::string> kStereoFilter{"Stereo (mpo, jps, pns)", "*.mpo;*.jps;*.pns"};
+const std::pair<std::string, std::string> kListFilter{"IFL File", "*.ifl"};
+const FilterList& BrowseFilters(ops::FrameSlot slot) {
+    static const FilterList composite = {{"All Files", "*.*"},      {"Jpg (jpg)", "*.jpg;*.jpeg"},
+                                         {"Bmp (bmp)", "*.bmp"},    {"Targa (tga)", "*.tga"},
+                                         {"Command File", "*.cmd"}, kListFilter,
+                                         {"Png (png)", "*.png"},    kStereoFilter};
+    static const FilterList image1 = {{"All Files", "*.*"},   {"Jpg (jpg)", "*.jpg;*.jpeg"}, {"Bmp (bmp)", "*.bmp"},
+                                      {"Targa (tga)", "*.tga"}, {"Png (png)", "*.png"},        kStereoFilter,
+                                      kListFilter};
+    static const FilterList image2 = {{"All Files", "*.*"},   {"Jpg (jpg)", "*.jpg;*.jpeg"}, {"Bmp (bmp)", "*.bmp"},
+                                      {"Targa (tga)", "*.tga"}, {"Png (png)", "*.png"},        kListFilter};
+    return slot == ops::kSlotComposite ? composite : slot == ops::kSlotImage1 ? image1 : image2;
 }
 
 // The name field's slot, or -1 for any other control.
@@ -334,7 +338,7 @@ void CMainDlg::OnDestroy() {
 void CMainDlg::OnBrowse(ops::FrameSlot slot) {
     TakeFields();
     platform::OpenFileRecord& record = m_openFile[slot];
-    record.filters = slot == ops::kSlotComposite ? CompositeFilters() : ImageFilters();
+    record.filters = BrowseFilters(slot);
     // A full-length name does not fit the buffer: the dialog starts from as much as fits.
     record.fileName = Name(slot).substr(0, ops::kMaxNameLength);
     if (m_backend.GetOpenFileName(record)) {
