@@ -461,6 +461,18 @@ TEST(QtDialog, OuterRectIsTheClientAndTheFixedFrame) {
     EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{100, 50, 632, 361}));
 }
 
+// The corner a move asks for is the one read back, at any device pixel ratio (at 1.5 most device
+// positions have no exact logical one), so that Save Exit writes back the place it was given.
+TEST(QtDialog, AMoveIsReadBackAsAsked) {
+    QtBackend backend(ui::ProgramTemplates());
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{400, 200}, std::pair{301, 251}, std::pair{7, 999}}) {
+        backend.dialog().Move(x, y, 1, 1);
+        const platform::Rect r = backend.dialog().OuterRect();
+        EXPECT_EQ(r.left, x);
+        EXPECT_EQ(r.top, y);
+    }
+}
+
 TEST(QtDialog, TheRunsWaitPointerCoversTheNameFieldsToo) {
     QtBackend backend(ui::ProgramTemplates());
     for (auto [cursor, field] : {std::pair{platform::Cursor::Wait, Qt::WaitCursor},
