@@ -47,6 +47,8 @@ CASES=(
   "opened_stereo_by_uri_twm    twm      opened_by_path stereo"
   "opened_composite_no_wm      none     opened_by_path composite"
   "opened_stereo_at_1_5        openbox  opened_by_path stereo 1.5"
+  "empty_window_closes         openbox  empty_window_closes"
+  "empty_window_at_1_5_twm     twm      empty_window_closes 1.5"
 )
 
 DIALOG='Vellamorix 1\.3'
@@ -459,4 +461,23 @@ step_opened_by_path() {
       ;;
   esac
   vx_alive || fail "the program ended"
+}
+
+# An empty display window (no name: the placeholder) is as large as its title and close box
+# need; closed by the window manager's close request (or Esc in it), it is hidden and its switch
+# goes off, so that the first click on the switch shows it again.
+step_empty_window_closes() {
+  start_x "$WM" 1280x800 "${1:-1}"
+  vx vc+
+  local w
+  w=$(window 'Composite \(10x10x24\)')
+  wait_for "a 240x60 client" client_is "$w" 240x60
+  DLG=$(window "$DIALOG")
+  focus "$w"
+  wait_for "the empty window to have the focus" has_focus "$w"
+  # openbox's close request, as from the close box; elsewhere Esc in the window.
+  if [ "$WM" = openbox ]; then press alt+F4; else press Escape; fi
+  wait_for "the window to close" sh -c "! xwininfo -id $w | grep -q IsViewable"
+  click_control "$DLG" show_composite
+  wait_for "the window shown again by one click" viewable "$w"
 }
