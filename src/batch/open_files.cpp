@@ -66,8 +66,9 @@ void OpenFileArguments(RunHost& dlg, const std::vector<std::string>& arguments) 
         Name(dlg, ops::kSlotImage1, paths[0]);
         Name(dlg, ops::kSlotImage2, paths[1]);
         compose = true;
-    } else if (image::StereoKindOfFile(paths[0]) != image::StereoKind::None) {
-        // Both frames name the source: Image 1 shows its left eye, Image 2 its right one.
+    } else if (paths[0].find('*') == std::string::npos && image::StereoKindOfFile(paths[0]) != image::StereoKind::None) {
+        // Both frames name the source: Image 1 shows its left eye, Image 2 its right one. (A
+        // wildcard stays Image 1's alone: each stereo source it matches is a compose of its own.)
         Name(dlg, ops::kSlotImage1, paths[0]);
         Name(dlg, ops::kSlotImage2, paths[0]);
         compose = true;

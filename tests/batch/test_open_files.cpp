@@ -49,6 +49,8 @@ TEST(OpenFiles, EachFileGoesToItsFieldWithItsDisplayAndFunction) {
         {"a Composite, a split selected", {"file://localhost/p/A_1_c.JPG"}, ctl::kFuncDuplicate,
          {"/p/A_1_c.JPG", "", ""}, ctl::kFuncDuplicate, {true, false, false}},
         {"_C in a folder's name only", {"/p_C.d/a"}, 0, {"", "/p_C.d/a", ""}, 0, {false, true, false}},
+        {"a wildcard of stereo sources", {"/p/*.mpo"}, ctl::kFuncInsert, {"", "/p/*.mpo", ""}, ctl::kFuncInsert,
+         {false, true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
