@@ -22,7 +22,7 @@ constexpr const char* kBrowseTitles[3] = {"Composite File", "Image 1 File", "Ima
 
 // Each field's Browse offers what the field takes: the Composite a stereo source to split, a
 // command file or an image list; Image 1 a stereo source to compose or a list; Image 2 a list.
-// Later entries come after the first ones, whose numbers a button remembers.
+// The entries added since come last, so the first ones keep their numbers.
 using FilterList = std::vector<std::pair<std::string, std::string>>;
 const std::pair<std::string, std::string> kStereoFilter{"Stereo (mpo, jps, pns)", "*.mpo;*.jps;*.pns"};
 const std::pair<std::string, std::string> kListFilter{"IFL File", "*.ifl"};
