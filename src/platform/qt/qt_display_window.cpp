@@ -366,10 +366,16 @@ void DisplayFrame::moveEvent(QMoveEvent*) {
     // earlier place (openbox answers the frame request of an unmapped window with a configure
     // that arrives after the program's move), and Show maps it where the logic has it.
     if (applying || minimized || !isVisible()) return;
+    // The place the server has, where it can be asked: while a window manager takes the window
+    // into its frame, the toolkit tells of a place inside the frame (0, 0) on the way. A place
+    // that is the logic's own but for the rounding of a fractional ratio is the logic's: the
+    // window stays where it was put, so that the settings give it back there.
     const double r = PixelRatio(this);
-    const QPoint at = geometry().topLeft();
-    if (at.x() != ToLogicalPos(client.x(), r)) client.moveLeft(ToDevicePos(at.x(), r));
-    if (at.y() != ToLogicalPos(client.y(), r)) client.moveTop(ToDevicePos(at.y(), r));
+    QPoint at = geometry().topLeft();
+    QPoint device(ToDevicePos(at.x(), r), ToDevicePos(at.y(), r));
+    if (ServerClientOrigin(this, device)) at = QPoint(ToLogicalPos(device.x(), r), ToLogicalPos(device.y(), r));
+    if (at.x() != ToLogicalPos(client.x(), r)) client.moveLeft(device.x());
+    if (at.y() != ToLogicalPos(client.y(), r)) client.moveTop(device.y());
     // Every move the window is told of, also each one of a window manager's drag.
     ReportPlace();
 }
