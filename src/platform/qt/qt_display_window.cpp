@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <vector>
 
 #include "platform/dialog_template.h"
 #include "platform/display_model.h"
@@ -120,13 +119,12 @@ public:
         return frame;
     }
     QSize lastImposed;  // a size the window system kept against the logic's request
-    // The client sizes asked for since the window system last granted one, oldest first: a
-    // window manager that answers late tells of an earlier one after a later one was asked for
-    // (a run shows one image after another without waiting), and that size is no one's choice.
-    std::vector<QSize> requested;
-    // Whether the size told is one of the earlier requests still unanswered; those before it are
-    // dropped with it.
-    bool LateGrant(const QSize& device);
+    // A size the logic asked for that the server does not have yet. Meanwhile any other size
+    // the window system tells is one on the way, no one's choice: a window manager that answers
+    // late tells of an earlier request after a later one was made (a run shows one image after
+    // another without waiting). A size it keeps instead is caught by the place timer.
+    bool sizeAsked = false;
+    QSize lastApplied;
     bool fullScreen = false;
     // The place last reported to the handler.
     ScreenPlace reported;
@@ -227,6 +225,7 @@ void DisplayFrame::CheckServerSize() {
     const Size known = model.KnownSize({client.width(), client.height()});
     if (server == QSize(known.width, known.height)) {
         serverSizeSeen = serverSizeTold = QSize();
+        sizeAsked = false;
         return;
     }
     // Seen once: a request may still be on its way. Told already: the window system keeps it
@@ -236,6 +235,7 @@ void DisplayFrame::CheckServerSize() {
         return;
     }
     serverSizeTold = server;
+    sizeAsked = false;
     client.setSize(server);
     model.TellSize({width, height}, minimized);
     ReportPlace();
@@ -258,17 +258,9 @@ QRect DisplayFrame::LogicalClient() {
                  ToLogicalSize(client.height(), r));
 }
 
-bool DisplayFrame::LateGrant(const QSize& device) {
-    const auto it = std::find(requested.begin(), requested.end(), device);
-    if (it == requested.end() || it + 1 == requested.end()) return false;
-    requested.erase(requested.begin(), it + 1);
-    return true;
-}
-
 void DisplayFrame::Apply() {
-    // Kept short: a window manager that grants nothing is caught by the place timer.
-    if (requested.empty() || requested.back() != client.size()) requested.push_back(client.size());
-    if (requested.size() > 8) requested.erase(requested.begin());
+    if (client.size() != lastApplied) sizeAsked = true;
+    lastApplied = client.size();
     applying = true;
     RequestDeviceGeometry(this, client, [this] { setGeometry(LogicalClient()); });
     Layout();
@@ -342,10 +334,10 @@ void DisplayFrame::resizeEvent(QResizeEvent*) {
     if (!fullScreen && ServerDeviceSize(this, serverWidth, serverHeight)) {
         device = QSize(serverWidth, serverHeight);
         if (device == client.size()) {
-            requested.clear();
+            sizeAsked = false;
             return;
         }
-        if (LateGrant(device)) return;
+        if (sizeAsked) return;
     } else {
         // At a fractional ratio the window system may round the asked device size to the other
         // whole logical pixel: that is still the size asked for, not a new one.
@@ -353,7 +345,6 @@ void DisplayFrame::resizeEvent(QResizeEvent*) {
         if (asAsked(width(), client.width()) && asAsked(height(), client.height())) return;
     }
     // The user's drag, or the window system's own size.
-    requested.clear();
     client.setSize(device);
     if (size() == lastImposed) return;  // kept against the logic's request once already: accept it
     lastImposed = size();
