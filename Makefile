@@ -1,7 +1,9 @@
-# Entry points. Each target installs what is missing, configures, builds and runs. The builds are
-# CMakePresets.json's: its configure presets hold the build folders and settings, its test and
-# workflow presets the environment each suite runs in (sanitizer options, suppressions, a default
-# time limit). A build by hand is the same: cmake --workflow --preset asan, ctest --preset asan.
+# Entry points. Each target installs what is missing, configures, builds and runs. Plain `make`
+# builds the programs (the build target). The builds are CMakePresets.json's: its configure presets
+# hold the build folders and settings, its test and workflow presets the environment each suite runs
+# in (sanitizer options, suppressions, a default time limit). A build by hand is the same:
+# cmake --workflow --preset asan, ctest --preset asan.
+.DEFAULT_GOAL := build
 JOBS ?= $(shell nproc)
 # How many compile jobs and tests at once, for cmake --build and ctest without -j.
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
@@ -11,6 +13,7 @@ export CTEST_PARALLEL_LEVEL := $(JOBS)
 preset_dir = $(shell cmake -DPRESET=$(1) -P cmake/VxPresetDir.cmake)
 BUILD = $(call preset_dir,default)
 BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libspng-dev zlib1g-dev libgtest-dev desktop-file-utils appstream groff-base \
+                 shared-mime-info libglib2.0-bin \
                  libopencv-core-dev libopencv-imgproc-dev libopencv-features2d-dev \
                  qt6-base-dev libgl-dev libxcb1-dev
 # The end-to-end tests: a private X screen, real window managers, mouse and keyboard, captures.
@@ -47,7 +50,8 @@ test-tsan: deps
 	cmake --workflow --preset tsan
 
 # With a display: generates a stereo pair and opens it in the desktop program, composed with the
-# three display windows on. Without one: the command-line demo below.
+# three display windows on, at the places of the README's screenshot (scripts/demo-places.ini).
+# Without one: the command-line demo below.
 DEMO_DIR ?= $(BUILD)/demo
 DEMO_ENV = VELLAMORIX_CONFIG_DIR="$(abspath $(DEMO_DIR))/config"
 HAVE_DISPLAY = $(or $(QT_QPA_PLATFORM),$(DISPLAY),$(WAYLAND_DISPLAY))
@@ -58,6 +62,7 @@ demo-desktop: deps
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default --target vellamorix vellamorix-sample
 	@rm -rf "$(DEMO_DIR)" && mkdir -p "$(DEMO_DIR)/config"
+	@cp scripts/demo-places.ini "$(DEMO_DIR)/config/Vellamorix.ini"
 	@$(BUILD)/vellamorix-sample "$(DEMO_DIR)"
 	@echo "== vellamorix f1$(DEMO_DIR)/SCENE_1.BMP f2$(DEMO_DIR)/SCENE_2.BMP vc+ v1+ v2+ ti r"
 	@$(DEMO_ENV) $(BUILD)/vellamorix f1$(DEMO_DIR)/SCENE_1.BMP f2$(DEMO_DIR)/SCENE_2.BMP vc+ v1+ v2+ ti r

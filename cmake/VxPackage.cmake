@@ -66,8 +66,9 @@ set(VX_ABOUT
     "It builds a Composite from the two frames of a stereo pair, Image 1 and\n"
     "Image 2, by alternating their pixel rows, and splits a Composite back into its\n"
     "two frames, the missing rows left out, duplicated or averaged. It reads and\n"
-    "writes BMP, Targa and JPEG, and runs many jobs from command files, image lists\n"
-    "or a wildcard.")
+    "writes BMP, Targa, JPEG and PNG, takes both frames from MPO, JPS and PNS\n"
+    "stereo files, and runs many jobs from command files, image lists or a\n"
+    "wildcard.")
 string(CONCAT VX_ABOUT ${VX_ABOUT})
 # Both programs align pairs with OpenCV's modules, which Debian ships as libopencv-<module> with
 # the library's interface number (libopencv-core406): dpkg-shlibdeps finds them, with their

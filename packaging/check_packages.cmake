@@ -46,6 +46,7 @@ list(APPEND files_vellamorix
      usr/share/icons/hicolor/scalable/apps/${app}.svg
      usr/share/man/man1/vellamorix.1.gz
      usr/share/metainfo/${app}.metainfo.xml
+     usr/share/mime/packages/${app}.xml
      usr/share/vellamorix/Vellamorix.hlp)
 
 set(packages vellamorix-cli)

@@ -3,6 +3,9 @@
 # A topic starts at a line "[NUMBER]" (decimal, or hexadecimal after 0x) and runs to the next one.
 # Every numbered control of the template needs a pop-up topic, the dialog needs its main topic
 # 0x20066 (0x20000 + 102), and no number may head two topics or name a control that isn't there.
+# Each paragraph is one line, which the pop-up and the help window wrap to their width: a text line
+# followed by another one must be a heading (shorter than 40 characters, no closing stop), never
+# a paragraph cut in two, which would show as ragged lines.
 cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${TEMPLATE} controls REGEX "^VX_CONTROL\\([0-9]+,")
 set(wanted 131174)  # 0x20066
@@ -11,12 +14,31 @@ foreach(line ${controls})
   list(APPEND wanted ${id})
 endforeach()
 
-file(STRINGS ${HELP} lines)
+# The lines as a list, each whole: the characters a CMake list gives a meaning to are stood in for.
+file(READ ${HELP} text)
+string(REPLACE ";" "<semicolon>" text "${text}")
+string(REPLACE "[" "<" text "${text}")
+string(REPLACE "]" ">" text "${text}")
+string(REPLACE "\r\n" "\n" text "${text}")
+string(REGEX REPLACE "\n$" "" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
 set(found "")
 set(current "")
 set(problems "")
+set(previous "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^\\[(0x[0-9A-Fa-f]+|[0-9]+)\\]$")
+  if(NOT previous STREQUAL "" AND NOT line STREQUAL "" AND NOT line MATCHES "^<")
+    string(LENGTH "${previous}" length)
+    if(length GREATER_EQUAL 40 OR previous MATCHES "([.:,]|<semicolon>)$")
+      list(APPEND problems "a paragraph cut at a line end: ${previous}")
+    endif()
+  endif()
+  if(line MATCHES "^<")
+    set(previous "")
+  else()
+    set(previous "${line}")
+  endif()
+  if(line MATCHES "^<(0x[0-9A-Fa-f]+|[0-9]+)>$")
     if(current AND NOT has_text)
       list(APPEND problems "topic ${current} has no text")
     endif()
@@ -26,7 +48,7 @@ foreach(line IN LISTS lines)
       list(APPEND problems "topic ${current} appears twice")
     endif()
     list(APPEND found ${current})
-  elseif(line MATCHES "^\\[")
+  elseif(line MATCHES "^<")
     list(APPEND problems "malformed topic header: ${line}")
   elseif(NOT line STREQUAL "")
     if(NOT current)

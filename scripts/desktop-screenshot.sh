@@ -58,7 +58,8 @@ fi
 mkdir -m 700 "$work/config"
 # Window places for the shot (outer left and top: dialog, Composite, Image 1, Image 2), so the
 # three display windows lie side by side rather than on the first places, one over the other.
-printf 'Vellamorix version 1.3\n\n\n690 0\n345 0\n0 0\n0 290\n' >"$work/config/Vellamorix.ini"
+# `make demo` opens its windows at the same places.
+cp "$root/scripts/demo-places.ini" "$work/config/Vellamorix.ini"
 DISPLAY=$display VELLAMORIX_CONFIG_DIR="$work/config" QT_QPA_PLATFORM=xcb \
   "$build/vellamorix" "f1$work/SCENE_1.BMP" "f2$work/SCENE_2.BMP" vc+ v1+ v2+ ti r &
 app_pid=$!

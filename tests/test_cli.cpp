@@ -313,6 +313,30 @@ TEST_F(Cli, ThreadBudgetFromTheEnvironment) {
     EXPECT_EQ(RunIn(dir, cli, compose, "", "VELLAMORIX_THREADS=3 ").err, "");
 }
 
+// Files named by path or file: URI, as a file manager passes them: a pair (in either order) is
+// composed by r, a Composite split; alone, the names are set and nothing runs.
+TEST_F(Cli, FilesNamedByPathOrUri) {
+    ASSERT_EQ(mkdir((dir / "my pics").c_str(), 0700), 0);
+    ASSERT_EQ(RunIn(dir, sample, {"my pics"}).code, 0);
+    const std::string folder = dir / "my pics";
+    const Result nothing = RunIn(dir, cli, {folder + "/SCENE_1.BMP"});
+    EXPECT_EQ(nothing.code, 0) << nothing.err;
+    EXPECT_EQ(nothing.out, "");  // no usage: the file is an argument
+    EXPECT_FALSE(test::PathExists(folder + "/SCENE_1_C.BMP"));
+
+    const Result compose = RunIn(dir, cli, {folder + "/SCENE_2.BMP", "file://" + dir.path() + "/my%20pics/SCENE_1.BMP", "r"});
+    EXPECT_EQ(compose.code, 0) << compose.err;
+    ASSERT_TRUE(test::PathExists(folder + "/SCENE_1_C.BMP"));
+    const Result split = RunIn(dir, cli, {"tn", "file://localhost" + folder + "/SCENE_1_C.BMP", "r"});
+    EXPECT_EQ(split.code, 0) << split.err;
+    EXPECT_EQ(test::ReadFile(folder + "/SCENE_1_C_1.BMP"), test::ReadFile(folder + "/SCENE_1.BMP"));
+    EXPECT_EQ(test::ReadFile(folder + "/SCENE_1_C_2.BMP"), test::ReadFile(folder + "/SCENE_2.BMP"));
+
+    const Result elsewhere = RunIn(dir, cli, {"file://elsewhere.example/a.bmp"});
+    EXPECT_EQ(elsewhere.code, 2);
+    EXPECT_EQ(elsewhere.err, "'file://elsewhere.example/a.bmp' does not name a file on this machine\n");
+}
+
 // Each argument is one token: a name may hold spaces.
 TEST_F(Cli, AnArgumentIsOneToken) {
     ASSERT_EQ(mkdir((dir / "my pics").c_str(), 0700), 0);

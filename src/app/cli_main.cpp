@@ -10,7 +10,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: vellamorix-cli OPTION...\n"
+    "usage: vellamorix-cli OPTION... [FILE...]\n"
     "       vellamorix-cli -h | --help | -V | --version\n"
     "\n"
     "Each argument is one option token, so a quoted name may hold spaces\n"
@@ -44,6 +44,10 @@ const char kUsage[] =
     "                        runs one job per match)\n"
     "  q                     close after the line\n"
     "  ?                     show the version and end\n"
+    "  /PATH, file:URI       a file, taken before the options: one goes to Image 1, two to\n"
+    "                        Image 1 and Image 2, a stereo source to both, NAME_C.EXT to\n"
+    "                        the Composite; Insert (None for a Composite) is selected unless\n"
+    "                        a compose (a split) is already\n"
     "\n"
     "Example: vellamorix-cli f1A_1.JPG f2A_2.JPG ti r    writes A_1_C.JPG\n"
     "Formats: BMP (.BMP), Targa (.TGA), JPEG (.JPG, .JPEG), PNG (.PNG).\n"
@@ -77,7 +81,7 @@ int main(int argc, char** argv) {
     vx::platform::InstallInterruptCleanup();
     const vx::ui::ProgramArguments args = vx::ui::ParseProgramArguments(argc, argv);
     if (const int code = vx::ui::AnswerProgramArguments(args, "vellamorix-cli", kUsage); code >= 0) return code;
-    if (args.tokens.empty()) {
+    if (args.tokens.empty() && args.files.empty()) {
         std::fputs(kUsage, stdout);
         return 0;
     }

@@ -11,12 +11,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: vellamorix [OPTION...]\n"
+    "usage: vellamorix [OPTION...] [FILE...]\n"
     "       vellamorix -h | --help | -V | --version\n"
     "\n"
     "Opens the dialog and its three display windows, then applies the option tokens (one\n"
     "token per argument, no leading dash; see vellamorix-cli --help or vellamorix(1) for the\n"
     "tokens). Any other argument that starts with '-' is refused (exit status 2).\n"
+    "A FILE (an argument starting with '/', or a file: URI) goes to its field first: one to\n"
+    "Image 1, two to Image 1 and Image 2, a stereo source to both, NAME_C.EXT to the Composite.\n"
     "Without a display, use vellamorix-cli, which takes the same options.\n";
 
 bool Set(const char* name) {

@@ -5,6 +5,7 @@
 
 #include "batch/execute.h"
 #include "ops/layout.h"
+#include "batch/open_files.h"
 #include "platform/ascii.h"
 #include "platform/error_box.h"
 #include "platform/process.h"
@@ -161,10 +162,12 @@ void ApplyOptions(RunHost& dlg, std::string& line) {
     ApplyOptionTokens(dlg, SplitOptionLine(line));
 }
 
-CommandLineOutcome ApplyCommandLine(RunHost& dlg, const std::vector<std::string>& tokens, bool consoleRules) {
+CommandLineOutcome ApplyCommandLine(RunHost& dlg, const std::vector<std::string>& tokens, bool consoleRules,
+                                    const std::vector<std::string>& files) {
     dlg.StartRun();
     const long reportsBefore = platform::ErrorReportCount();
     CommandLineOutcome outcome;
+    OpenFileArguments(dlg, files);
     if (HasToken(tokens)) ApplyOptionTokens(dlg, tokens);
     if (dlg.State().exitCode != 0 || !dlg.KeepRunning()) {
         // A run that failed or was cancelled is not a success: 2, unless a code was already set.

@@ -23,12 +23,14 @@ struct CommandLineOutcome {
     int exitCode = 0;
 };
 
-// Applies the program's option tokens at start-up (one token per argument) and tells whether the
-// program must end now, and with which code. A command line whose run failed or was cancelled
+// Applies the program's option tokens at start-up (one token per argument), after the files named
+// by the arguments that are file names (OpenFileArguments), and tells whether the program must
+// end now, and with which code. A command line whose run failed or was cancelled
 // confirms the dialog (OK) and ends the program with dlg.State().exitCode, or 2 when that is 0;
 // any other end leaves the dialog to be closed the way Esc closes it. With consoleRules the
 // program always ends after the command line (vellamorix-cli): 2 also when any error was
 // reported meanwhile, shown or not; else 0. The option ? ends the process itself (code 0).
-CommandLineOutcome ApplyCommandLine(RunHost& dlg, const std::vector<std::string>& tokens, bool consoleRules);
+CommandLineOutcome ApplyCommandLine(RunHost& dlg, const std::vector<std::string>& tokens, bool consoleRules,
+                                    const std::vector<std::string>& files = {});
 
 }  // namespace vx::batch

@@ -23,7 +23,10 @@ bool CFrameDisplayDlg::ParityApplies() {
     return m_rowParity && *m_rowParity != RowParity::Anywhere && m_window.KnowsScreenPlace();
 }
 
+int32_t CFrameDisplayDlg::PictureWidth() { return m_empty ? std::max(m_imageWidth, kEmptyPictureSize.width) : m_imageWidth; }
+
 int32_t CFrameDisplayDlg::PictureHeight() {
+    if (m_empty) return std::max(m_imageHeight, kEmptyPictureSize.height);
     return ParityApplies() && m_imageHeight < INT32_MAX ? m_imageHeight + 1 : m_imageHeight;
 }
 
@@ -116,10 +119,10 @@ void CFrameDisplayDlg::LayOutOnScreen() {
     const platform::Rect screen = m_window.Place().screen;
     m_layoutScreen = screen;
     m_screenLayout =
-        platform::LayOutFullScreen(screen.width(), screen.height(), m_imageWidth, PictureHeight(),
+        platform::LayOutFullScreen(screen.width(), screen.height(), PictureWidth(), PictureHeight(),
                                    platform::kScrollBarThickness);
     const platform::FullScreenLayout& l = m_screenLayout;
-    FitBar(ScrollBar::Horizontal, m_imageWidth, std::min(m_imageWidth, l.viewWidth), m_scrollX);
+    FitBar(ScrollBar::Horizontal, PictureWidth(), std::min(PictureWidth(), l.viewWidth), m_scrollX);
     FitBar(ScrollBar::Vertical, PictureHeight(), std::min(PictureHeight(), l.viewHeight), m_scrollY);
     m_window.ShowScrollBar(ScrollBar::Vertical, l.vBar);
     m_window.ShowScrollBar(ScrollBar::Horizontal, l.hBar);

@@ -58,6 +58,7 @@ void CFrameDisplayDlg::ResizeToClient(int cx, int cy) {
 void CFrameDisplayDlg::SetFrameImage(const FrameImage& image, const std::string& title) {
     m_imageWidth = image.width;
     m_imageHeight = image.height;
+    m_empty = image.placeholder;
     // Without a work area the one read at start-up is the limit.
     platform::Rect area = m_runState ? m_runState->workArea : platform::Rect{};
     if (m_backend.QueryWorkArea(area))
@@ -75,7 +76,7 @@ void CFrameDisplayDlg::SetFrameImage(const FrameImage& image, const std::string&
     ResizeToClient(1, 1);
     const platform::Rect r = m_window.OuterRect();
     // At least one pixel, also for a window that was placed past the area's edge.
-    ResizeToClient(std::max(1, std::min(ClientRoomX(area, r), m_imageWidth)),
+    ResizeToClient(std::max(1, std::min(ClientRoomX(area, r), PictureWidth())),
                    std::max(1, std::min(ClientRoomY(area, r), PictureHeight())));
     m_window.SetImage(image.pixels, m_imageWidth, m_imageHeight);
     UpdateShift();
@@ -110,8 +111,9 @@ void CFrameDisplayDlg::OnSize(platform::SizeKind kind, int cx, int cy) {
     int h = std::min(client.width, ClientRoomX(area, r));
     // Never larger than the image: snap back.
     bool correct = false;
-    if (h > m_imageWidth) {
-        h = m_imageWidth;
+    const int32_t pictureWidth = PictureWidth();
+    if (h > pictureWidth) {
+        h = pictureWidth;
         correct = true;
     }
     const int32_t pictureHeight = PictureHeight();
@@ -125,12 +127,12 @@ void CFrameDisplayDlg::OnSize(platform::SizeKind kind, int cx, int cy) {
         m_shared.resizing = false;
     }
 
-    const int ph = std::min(m_imageWidth, h);
-    FitBar(ScrollBar::Horizontal, m_imageWidth, ph, m_scrollX);
+    const int ph = std::min(pictureWidth, h);
+    FitBar(ScrollBar::Horizontal, pictureWidth, ph, m_scrollX);
     const int pv = std::min(pictureHeight, v);
     FitBar(ScrollBar::Vertical, pictureHeight, pv, m_scrollY);
     // Both bars or none, the vertical first.
-    const bool bars = pictureHeight > pv || m_imageWidth > ph;
+    const bool bars = pictureHeight > pv || pictureWidth > ph;
     m_window.ShowScrollBar(ScrollBar::Vertical, bars);
     m_window.ShowScrollBar(ScrollBar::Horizontal, bars);
     UpdateShift();
@@ -240,10 +242,12 @@ void CFrameDisplayDlg::Scroll(ScrollBar bar, int request, int thumb, int32_t& po
 }
 
 void CFrameDisplayDlg::OnClose() {
-    if (m_fullScreen)
+    if (m_fullScreen) {
         SetFullScreen(false);
-    else
-        m_window.Show(false);
+        return;
+    }
+    m_window.Show(false);
+    if (m_closed) m_closed();
 }
 
 }  // namespace vx::ui

@@ -2,7 +2,9 @@
 // A frame display window: shows one slot's image at its true size, fits itself to the image
 // inside the work area and scrolls it when it does not fit.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dialog.h"
@@ -12,6 +14,10 @@ struct RunState;
 }
 
 namespace vx::ui {
+
+// The picture of an empty window (the placeholder): wide and tall enough for a window manager to
+// draw the title and the close box, so that a person can find the window and close it.
+inline constexpr platform::Size kEmptyPictureSize{240, 60};
 
 // What the three display windows share, one for all of them (kept by the main dialog).
 struct DisplayWindowsShared {
@@ -28,6 +34,9 @@ struct FrameImage {
     const uint8_t* pixels = nullptr;
     int32_t width = 0;
     int32_t height = 0;
+    // The slot's placeholder: the window shows an empty picture of kEmptyPictureSize, whatever
+    // the size it records.
+    bool placeholder = false;
 };
 
 class CFrameDisplayDlg : public platform::DisplayWindowHandler {
@@ -44,6 +53,8 @@ public:
     // The row parity the window keeps its picture to; none for the windows it does not concern
     // (the frame windows, which have no full screen and no context menu either).
     void KeepRowParity(platform::RowParity* parity) { m_rowParity = parity; }
+    // What the owner does when the user closes the window (the dialog turns the slot's switch off).
+    void OnClosedByUser(std::function<void()> closed) { m_closed = std::move(closed); }
 
     // Moves the window to its own top-left corner with the outer size for a cx × cy client area.
     void ResizeToClient(int cx, int cy);
@@ -62,8 +73,8 @@ public:
     void OnSize(platform::SizeKind kind, int cx, int cy) override;
     void OnHScroll(int code, int thumb) override;
     void OnVScroll(int code, int thumb) override;
-    // Ends the window the way a modeless dialog ends: hidden, its image kept. In full screen it
-    // leaves full screen instead.
+    // Ends the window the way a modeless dialog ends: hidden, its image kept, and tells m_closed.
+    // In full screen it leaves full screen instead.
     void OnClose() override;
 
     // --- Row parity and full screen (display_rows.cpp).
@@ -79,6 +90,8 @@ public:
     // The picture the window sizes and scrolls to: the image, one row taller while a parity
     // applies, so that the shift never hides a row.
     int32_t PictureHeight();
+    // The picture's width: the image's, or an empty window's.
+    int32_t PictureWidth();
     void SetFullScreen(bool on);
     // Where the window is when it is not on the whole screen (what the settings file keeps).
     platform::Rect WindowedRect();
@@ -100,6 +113,8 @@ private:
     int32_t m_scrollY = 1;
     int32_t m_imageWidth = 200;
     int32_t m_imageHeight = 200;
+    bool m_empty = false;  // the window shows the placeholder
+    std::function<void()> m_closed;
     const batch::RunState* m_runState = nullptr;
     platform::RowParity* m_rowParity = nullptr;
     bool m_fullScreen = false;

@@ -23,11 +23,13 @@ constexpr int kSwitches[3] = {ctl::kDisplayComposite, ctl::kDisplayFrame1, ctl::
 constexpr const char* kBrowseTitles[3] = {"Composite File", "Image 1 File", "Image 2 File"};
 
 // The open-file dialogs' filters: "All Files", each format's own at its place (the format table),
-// and for the Composite the command files' and the image lists' at places 5 and 6.
+// for the Composite the command files' and the image lists' at places 5 and 6; then the entries
+// added since, so that the first ones keep their numbers: the stereo sources where the field takes
+// one (the Composite to split, Image 1 to compose), the image lists in the frames' fields.
 using FilterList = std::vector<std::pair<std::string, std::string>>;
-FilterList Filters(bool composite) {
+FilterList BrowseFilters(ops::FrameSlot slot) {
     std::vector<std::pair<int, std::pair<std::string, std::string>>> placed = {{1, {"All Files", "*.*"}}};
-    if (composite) {
+    if (slot == ops::kSlotComposite) {
         placed.push_back({5, {"Command File", "*.cmd"}});
         placed.push_back({6, {"IFL File", "*.ifl"}});
     }
@@ -36,6 +38,8 @@ FilterList Filters(bool composite) {
     std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     FilterList list;
     for (auto& [place, filter] : placed) list.push_back(std::move(filter));
+    if (slot != ops::kSlotImage2) list.push_back({"Stereo (mpo, jps, pns)", "*.mpo;*.jps;*.pns"});
+    if (slot != ops::kSlotComposite) list.push_back({"IFL File", "*.ifl"});
     return list;
 }
 
@@ -208,7 +212,10 @@ void CMainDlg::ShowSlotImage(ops::FrameSlot slot, const image::ImageBuffer& imag
         // slot again: nobody sees its pixels, so it is given none to copy (a tall image's copy
         // would cost as much memory as the job's own block).
         const bool shown = IsButtonChecked(s.switchId);
-        w.SetFrameImage({shown && image.pixels ? image.pixels.data() : nullptr, image.width, image.height}, title);
+        const image::ImageBuffer empty = image::ImageBuffer::Placeholder();
+        const bool placeholder = !image.pixels && image.width == empty.width && image.height == empty.height;
+        w.SetFrameImage({shown && image.pixels ? image.pixels.data() : nullptr, image.width, image.height, placeholder},
+                        title);
         if (shown) w.Window().Show(true);
     }
     m_window.BringToFront();
@@ -243,6 +250,8 @@ void CMainDlg::UpdateSlotDisplay(ops::FrameSlot slot) {
 
 void CMainDlg::AdoptDisplayWindow(ops::FrameSlot slot, std::unique_ptr<CFrameDisplayDlg> window) {
     window->SetRunState(&State());
+    // Closed by the user: the switch goes off with it, so that its next click shows it again.
+    window->OnClosedByUser([this, slot] { SetDisplaySwitch(slot, false); });
     // Only the Composite is looked at on a line-interleaved monitor.
     if (slot == ops::kSlotComposite) window->KeepRowParity(&State().rowParity);
     m_displays[slot] = std::move(window);
@@ -299,7 +308,7 @@ void CMainDlg::OnInitDialog() {
     m_helpPath = platform::FindHelpFile(m_programDir, "Vellamorix.hlp");
     // Seen before the command line runs, so that its message line and progress bar show the run.
     m_window.ShowNow();
-    const batch::CommandLineOutcome outcome = ApplyCommandLine(*this, m_start.optionTokens, m_start.consoleRules);
+    const batch::CommandLineOutcome outcome = ApplyCommandLine(*this, m_start.optionTokens, m_start.consoleRules, m_start.fileArguments);
     if (outcome.endNow) {
         // Closed unconfirmed the way Esc closes it; the start-up returns the code to main.
         if (!m_window.IsClosed()) m_window.Close(false);
@@ -387,7 +396,7 @@ void CMainDlg::OnDestroy() {
 void CMainDlg::OnBrowse(ops::FrameSlot slot) {
     TakeFields();
     platform::OpenFileRecord& record = m_openFile[slot];
-    record.filters = Filters(slot == ops::kSlotComposite);
+    record.filters = BrowseFilters(slot);
     // A full-length name does not fit the buffer: the dialog starts from as much as fits.
     record.fileName = Name(slot).substr(0, ops::kMaxNameLength);
     if (m_backend.GetOpenFileName(record)) {

@@ -34,6 +34,7 @@ struct StartOptions {
     std::string programName;                // argv[0]; the program's folder holds the help file
     std::vector<std::string> optionTokens{};  // the option tokens, one per argument
     bool consoleRules = false;              // the console's exit rule applies to the command line
+    std::vector<std::string> fileArguments{};  // the arguments that name files, opened before the tokens
 };
 
 class CMainDlg : public batch::RunHost, public platform::DialogHandler {

@@ -131,11 +131,13 @@ platform::Rect PlaceRect(int64_t left, int64_t top, int64_t right, int64_t botto
         l += workArea.right - r;
         r = workArea.right;
     }
-    if (t < 1) {
+    // A corner off the screen is brought to 1. One on its edge (0) is where the program itself puts
+    // windows at their first start: it stays, or every start and Save Exit would move them a pixel.
+    if (t < 0) {
         b = b - t + 1;
         t = 1;
     }
-    if (l < 1) {
+    if (l < 0) {
         r = r - l + 1;
         l = 1;
     }

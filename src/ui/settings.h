@@ -16,7 +16,8 @@ namespace vx::ui {
 std::string SettingsPath(const std::string& folder);
 
 // The placement rule: the inclusive rectangle clamped to the work area's right and bottom edges,
-// then to 1 at the left and top. Result as a window rectangle (right and bottom exclusive).
+// then a left or top below 0 moved to 1 (0 is kept). Result as a window rectangle (right and
+// bottom exclusive).
 platform::Rect PlaceRect(int64_t left, int64_t top, int64_t right, int64_t bottom, const platform::Rect& workArea);
 
 }  // namespace vx::ui

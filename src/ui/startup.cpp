@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/file_uri.h"
 #include "ui/about_dlg.h"
 #include "ui/frame_display.h"
 #include "ui/main_dlg.h"
@@ -53,6 +54,7 @@ ProgramArguments ParseProgramArguments(int argc, char** argv) {
     ProgramArguments parsed;
     parsed.tokens = ArgumentTokens(argc, argv);
     for (const std::string& arg : parsed.tokens) {
+        if (platform::IsFileArgument(arg)) parsed.files.push_back(arg);
         if (arg.empty() || arg[0] != '-') continue;
         if (arg == "-h" || arg == "--help") {
             parsed.kind = ProgramArguments::Kind::Help;
@@ -64,7 +66,11 @@ ProgramArguments ParseProgramArguments(int argc, char** argv) {
             break;  // a refusal wins over any request
         }
     }
-    if (parsed.kind != ProgramArguments::Kind::Run) parsed.tokens.clear();
+    if (parsed.kind != ProgramArguments::Kind::Run) {
+        parsed.tokens.clear();
+        parsed.files.clear();
+    }
+    std::erase_if(parsed.tokens, [](const std::string& arg) { return platform::IsFileArgument(arg); });
     return parsed;
 }
 
@@ -89,7 +95,9 @@ int RunProgram(platform::Backend& backend, int argc, char** argv, bool console) 
     try {
         // The process-wide objects, in their order.
         TheAboutBox();
-        CVellamorixApp app(backend, argc > 0 && argv[0] ? argv[0] : "", ArgumentTokens(argc, argv), console);
+        ProgramArguments args = ParseProgramArguments(argc, argv);
+        CVellamorixApp app(backend, argc > 0 && argv[0] ? argv[0] : "", std::move(args.tokens), console,
+                           std::move(args.files));
         return app.Run();
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "vellamorix: out of memory\n");

@@ -42,8 +42,9 @@ private:
 class CVellamorixApp {
 public:
     CVellamorixApp(platform::Backend& backend, std::string programName, std::vector<std::string> optionTokens,
-                   bool console)
-        : m_backend(backend), m_start{std::move(programName), std::move(optionTokens), console} {}
+                   bool console, std::vector<std::string> fileArguments = {})
+        : m_backend(backend),
+          m_start{std::move(programName), std::move(optionTokens), console, std::move(fileArguments)} {}
 
     // Makes the main session, runs the dialog modally and returns the program's exit code.
     int Run();
@@ -54,13 +55,16 @@ private:
 };
 
 // What a program's arguments ask for, decided before the settings are read or anything runs.
-// Each argument is one option token, so a quoted name may hold spaces. -h/--help and -V/--version
-// are the usual requests; any other argument that starts with '-' is refused (a '-' token inside a
-// command file is still ignored, as every unknown token is).
+// Each argument is one option token, so a quoted name may hold spaces, or a file name: one that
+// starts with '/' or is a file: URI (platform::IsFileArgument), as a file manager passes the files
+// it opens with the program. -h/--help and -V/--version are the usual requests; any other
+// argument that starts with '-' is refused (a '-' token inside a command file is still ignored,
+// as every unknown token is).
 struct ProgramArguments {
     enum class Kind { Run, Help, Version, Refused };
     Kind kind = Kind::Run;
-    std::vector<std::string> tokens;  // Run: the option tokens, argv[1..]
+    std::vector<std::string> tokens;  // Run: the option tokens of argv[1..], in their order
+    std::vector<std::string> files;   // Run: the file names of argv[1..], in their order
     std::string refused;              // Refused: the argument
 };
 ProgramArguments ParseProgramArguments(int argc, char** argv);

@@ -33,6 +33,22 @@ CASES=(
   "parity_rows_at_scale_1_5    openbox  parity_rows e 1.5"
   "parity_menu_changes_rows    openbox  parity_menu"
   "parity_full_screen          openbox  parity_full_screen"
+  "full_screen_on_top_twm      twm      full_screen_on_top"
+  "full_screen_on_top_twm_1_5  twm      full_screen_on_top 1.5"
+  "full_screen_on_top_openbox  openbox  full_screen_on_top 1.5"
+  "full_screen_on_top_no_wm    none     full_screen_on_top"
+  "places_across_starts        openbox  places_across_starts"
+  "places_across_starts_twm    twm      places_across_starts"
+  "places_across_starts_no_wm  none     places_across_starts"
+  "places_at_1_5               openbox  places_across_starts 1.5"
+  "places_at_1_5_under_twm     twm      places_across_starts 1.5"
+  "places_at_1_5_without_wm    none     places_across_starts 1.5"
+  "opened_pair_by_path         openbox  opened_by_path pair"
+  "opened_stereo_by_uri_twm    twm      opened_by_path stereo"
+  "opened_composite_no_wm      none     opened_by_path composite"
+  "opened_stereo_at_1_5        openbox  opened_by_path stereo 1.5"
+  "empty_window_closes         openbox  empty_window_closes"
+  "empty_window_at_1_5_twm     twm      empty_window_closes 1.5"
 )
 
 DIALOG='Vellamorix 1\.3'
@@ -187,6 +203,12 @@ step_dialog_reopens_in_place() {
   done
 }
 
+# other_window TITLE WID: a viewable window titled TITLE that is not WID (waits for one).
+other_window() {
+  wait_for "a second window titled '$1'" sh -c "xdotool search --onlyvisible --name '^($1)\$' 2>/dev/null | grep -vx '$2' | grep -q ."
+  xdotool search --onlyvisible --name "^($1)\$" 2>/dev/null | grep -vx "$2" | head -n 1
+}
+
 # has_focus WID: the keyboard focus is on the window.
 has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
@@ -212,11 +234,12 @@ step_run_stopped() {
     close) press alt+F4 ;;  # openbox's close request, as from the close box
   esac
   # Return once the question has the keyboard focus: pressed earlier, it would reach the dialog.
+  # The question bears the dialog's title.
   local question
-  question=$(window vellamorix)
+  question=$(other_window "$DIALOG" "$DLG")
   wait_for "the question to have the focus" has_focus "$question"
   press Return
-  no_window vellamorix
+  wait_for "the question to close" sh -c "! xwininfo -id $question 2>/dev/null | grep -q IsViewable"
   # The run ends after the job under way: the count of Composites settles.
   local made=-1 was=-2
   while [ "$made" != "$was" ]; do
@@ -320,7 +343,8 @@ picture_centred() {
   top=$(convert "$WORK/root.png" -crop "1x800+640+0" +repage -depth 8 txt:- | grep -m1 -n '#\(FF0000\|0000FF\)' | cut -d: -f1)
   [ -n "$left" ] && [ -n "$top" ] || return 1
   # txt: lines count from 2 (a header line first); the shift puts the picture one row lower or not.
-  [ $((left - 2)) = 608 ] && { [ $((top - 2)) = 359 ] || [ $((top - 2)) = 360 ]; } &&
+  # At a fractional scale the picture is drawn one device column left of the centre.
+  { [ $((left - 2)) = 608 ] || { [ "$SCALE" != 1 ] && [ $((left - 2)) = 607 ]; }; } && { [ $((top - 2)) = 359 ] || [ $((top - 2)) = 360 ]; } &&
     convert "$WORK/root.png" -format '%[pixel:p{5,5}]' info: | grep -Eqx 'black|srgb\(0,0,0\)'
 }
 
@@ -344,4 +368,119 @@ step_parity_full_screen() {
     viewable "$COMPOSITE" || fail "the window was hidden"
     wait_for "even rows in the window again" rows_true "$COMPOSITE" e
   done
+}
+
+# Full screen (F11) puts the Composite above every other window and gives it the focus, under
+# any window manager: the dialog and both frame windows lie over the screen's centre, and the
+# picture is seen there, centred and parity-true; Esc, pressed without choosing a window, gives
+# the window back.
+step_full_screen_on_top() {
+  # The dialog (about 532 x 311 at scale 1) and the 64 x 40 frame windows over the centre.
+  printf 'Vellamorix version 1.3\n\n\n380 250\n20 20\n600 380\n610 390\n' >"$WORK/config/Vellamorix.ini"
+  convert -size 64x40 xc:red -type TrueColor "BMP3:$WORK/data/R_1.BMP"
+  convert -size 64x40 xc:blue -type TrueColor "BMP3:$WORK/data/R_2.BMP"
+  start_x "$WM" 1280x800 "${1:-1}"
+  vx f1R_1.BMP f2R_2.BMP vc+ v1+ v2+ ti pe r
+  COMPOSITE=$(window 'Composite \(64x80x24\)')
+  window 'Image 2 \(64x40x24\)' >/dev/null
+  DLG=$(window "$DIALOG")
+  local before
+  before=$(geometry "$COMPOSITE")
+  focus "$COMPOSITE"
+  wait_for "the Composite window to have the focus" has_focus "$COMPOSITE"
+  press F11
+  wait_for "full screen" sh -c "[ \"\$(xwininfo -id $COMPOSITE | awk '/Width:/{w=\$2} /Height:/{h=\$2} END{print w\"x\"h}')\" = 1280x800 ]"
+  wait_for "a centred picture above the other windows" picture_centred
+  wait_for "even rows on the whole screen" screen_rows_true e
+  wait_for "the full screen window to have the focus" has_focus "$COMPOSITE"
+  press Escape
+  wait_for "the window as it was ($before)" sh -c "[ \"\$(xwininfo -id $COMPOSITE | awk '/Absolute upper-left X/{x=\$4} /Absolute upper-left Y/{y=\$4} /Width:/{w=\$2} /Height:/{h=\$2} END{print x, y, w, h}')\" = '$before' ]"
+  viewable "$COMPOSITE" || fail "the window was hidden"
+}
+
+# The places of every window come back after a start and Save Exit, whatever the window manager
+# adds: from a settings file with the first start's places (the display windows on the screen's top
+# edge), and from one with places inside the screen.
+step_places_across_starts() {
+  local places i now
+  image A_1.BMP 64x48 1
+  image A_2.BMP 64x48 2
+  # A screen wide enough for the dialog at each place, also at 1.5 (a place that leaves the dialog
+  # partly off the screen is moved into it, which is no drift).
+  start_x "$WM" 1600x1000 "${1:-1}"
+  for places in '400 200\n10 0\n1 0\n10 0' '300 250\n700 40\n0 400\n350 500'; do
+    printf "Vellamorix version 1.3\n\n\n$places\nIDC_DISPLAYCOMPOSITE\nIDC_DISPLAYFRAME1\nIDC_DISPLAYFRAME2\nIDC_FUNCINSERT\n" >"$WORK/config/Vellamorix.ini"
+    cp "$WORK/config/Vellamorix.ini" "$WORK/expected.ini"
+    for i in 1 2; do
+      vx f1A_1.BMP f2A_2.BMP
+      DLG=$(window "$DIALOG")
+      window 'Image 1 \(64x48x24\)' >/dev/null
+      window 'Image 2 \(64x48x24\)' >/dev/null
+      window 'Composite \([0-9x]*\)' >/dev/null
+      sleep 0.5  # the window manager's placement settles
+      click_control "$DLG" save_exit
+      vx_exit || fail "start $i ended with status $?"
+      cmp -s "$WORK/expected.ini" "$WORK/config/Vellamorix.ini" ||
+        fail "start $i moved a window: $(diff "$WORK/expected.ini" "$WORK/config/Vellamorix.ini" | tr '\n' ' ')"
+    done
+  done
+}
+
+# Files opened as a file manager opens them (vellamorix %F, or a file: URI): a pair given in
+# either order, a stereo source (a PNS whose name holds a space, by URI) or a Composite lands in
+# its fields, its windows show it, and Execute composes or splits it.
+step_opened_by_path() {
+  # The windows apart (the first start's places lay them over each other).
+  cp "$(dirname "${BASH_SOURCE[0]}")/../../scripts/demo-places.ini" "$WORK/config/Vellamorix.ini"
+  start_x "$WM" 1280x800 "${2:-1}"
+  local w
+  case $1 in
+    pair)
+      image A_1.BMP 64x48 1
+      image A_2.BMP 64x48 2
+      vx "$WORK/data/A_2.BMP" "$WORK/data/A_1.BMP"
+      wait_for "Image 1 to show A_1.BMP" shows_image "$(window 'Image 1 \(64x48x24\)')" "$WORK/data/A_1.BMP"
+      wait_for "Image 2 to show A_2.BMP" shows_image "$(window 'Image 2 \(64x48x24\)')" "$WORK/data/A_2.BMP"
+      click_control "$(window "$DIALOG")" execute
+      wait_for "the Composite written" test -s "$WORK/data/A_1_C.BMP"
+      ;;
+    stereo)
+      # The left eye red, the right one blue: a PNS holds the right eye on its left half.
+      convert -size 64x40 xc:red -type TrueColor "BMP3:$WORK/red.bmp"
+      convert -size 64x40 xc:blue -type TrueColor "BMP3:$WORK/blue.bmp"
+      convert -size 64x40 xc:blue -size 64x40 xc:red +append "PNG24:$WORK/data/my trip.pns"
+      vx "file://$WORK/data/my%20trip.pns"
+      wait_for "Image 1 to show the left eye" shows_image "$(window 'Image 1 \(64x40x24\)')" "$WORK/red.bmp"
+      wait_for "Image 2 to show the right eye" shows_image "$(window 'Image 2 \(64x40x24\)')" "$WORK/blue.bmp"
+      click_control "$(window "$DIALOG")" execute
+      wait_for "the Composite written" sh -c "ls '$WORK/data' | grep -qix 'my trip_C.png'"
+      ;;
+    composite)
+      image S_C.BMP 64x48 3
+      vx "$WORK/data/S_C.BMP"
+      wait_for "the Composite window to show S_C.BMP" shows_image "$(window 'Composite \(64x48x24\)')" "$WORK/data/S_C.BMP"
+      click_control "$(window "$DIALOG")" execute
+      wait_for "the frames written" sh -c "test -s '$WORK/data/S_C_1.BMP' && test -s '$WORK/data/S_C_2.BMP'"
+      ;;
+  esac
+  vx_alive || fail "the program ended"
+}
+
+# An empty display window (no name: the placeholder) is as large as its title and close box
+# need; closed by the window manager's close request (or Esc in it), it is hidden and its switch
+# goes off, so that the first click on the switch shows it again.
+step_empty_window_closes() {
+  start_x "$WM" 1280x800 "${1:-1}"
+  vx vc+
+  local w
+  w=$(window 'Composite \(10x10x24\)')
+  wait_for "a 240x60 client" client_is "$w" 240x60
+  DLG=$(window "$DIALOG")
+  focus "$w"
+  wait_for "the empty window to have the focus" has_focus "$w"
+  # openbox's close request, as from the close box; elsewhere Esc in the window.
+  if [ "$WM" = openbox ]; then press alt+F4; else press Escape; fi
+  wait_for "the window to close" sh -c "! xwininfo -id $w | grep -q IsViewable"
+  click_control "$DLG" show_composite
+  wait_for "the window shown again by one click" viewable "$w"
 }

@@ -533,6 +533,18 @@ TEST(QtDialog, OuterRectIsTheClientAndTheFixedFrame) {
     EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{100, 50, 780, 361}));
 }
 
+// The corner a move asks for is the one read back, at any device pixel ratio (at 1.5 most device
+// positions have no exact logical one), so that Save Exit writes back the place it was given.
+TEST(QtDialog, AMoveIsReadBackAsAsked) {
+    QtBackend backend(ui::ProgramTemplates());
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{400, 200}, std::pair{301, 251}, std::pair{7, 999}}) {
+        backend.dialog().Move(x, y, 1, 1);
+        const platform::Rect r = backend.dialog().OuterRect();
+        EXPECT_EQ(r.left, x);
+        EXPECT_EQ(r.top, y);
+    }
+}
+
 TEST(QtDialog, TheRunsWaitPointerCoversTheNameFieldsToo) {
     QtBackend backend(ui::ProgramTemplates());
     for (auto [cursor, field] : {std::pair{platform::Cursor::Wait, Qt::WaitCursor},
@@ -564,6 +576,16 @@ TEST(QtDialog, ErrorAndQuestionBoxes) {
             box->button(button)->click();
         });
         EXPECT_EQ(backend.AskQuestion("Overwrite?"), answer);
+    }
+    // The stop question during a run is the dialog's own: it bears the dialog's title.
+    backend.dialog().SetTitle("Vellamorix 1.3");
+    for (auto [button, answer] : {std::pair{QMessageBox::Yes, platform::Answer::Yes},
+                                  std::pair{QMessageBox::No, platform::Answer::No}}) {
+        WhenOpen<QMessageBox>(timers, "stopQuestion", [&, button = button](QMessageBox* box) {
+            EXPECT_EQ(box->windowTitle(), "Vellamorix 1.3");
+            box->button(button)->click();
+        });
+        EXPECT_EQ(backend.AskYesNo("Stop the run after the current job?"), answer);
     }
 }
 

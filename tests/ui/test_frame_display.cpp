@@ -253,7 +253,9 @@ TEST_F(ScrollTest, MinimiseAndRestoreKeepTheClientSizeAndTheView) {
     ExpectConsistent();
 }
 
-TEST_F(DisplayWindowTest, CloseHidesTheWindowWithItsImageAndTheSwitchShowsItAgain) {
+// Closed by its close box (or Esc or Enter in it), the window is hidden with its image and its
+// switch goes off with it, so that the very next click on the switch shows it again.
+TEST_F(DisplayWindowTest, CloseHidesTheWindowWithItsImageAndTheNextClickShowsItAgain) {
     test::TempDir dir;
     const std::string name = dir.path() + "/A.BMP";
     test::WriteImageFile(name, test::AllocateImage(64, 32));
@@ -265,16 +267,53 @@ TEST_F(DisplayWindowTest, CloseHidesTheWindowWithItsImageAndTheSwitchShowsItAgai
 
     win().PressClose();
     EXPECT_FALSE(win().visible);
-    EXPECT_TRUE(app.checked(ui::ctl::kDisplayFrame1));  // the switch keeps its state
+    EXPECT_FALSE(app.checked(ui::ctl::kDisplayFrame1));
     EXPECT_EQ(win().title, "Image 1 (64x32x24)");
     EXPECT_EQ(win().imagesInstalled, installed);
 
     app.backend().Click(ui::ctl::kDisplayFrame1);
-    EXPECT_FALSE(win().visible);
-    app.backend().Click(ui::ctl::kDisplayFrame1);
     EXPECT_TRUE(win().visible);
+    EXPECT_TRUE(app.checked(ui::ctl::kDisplayFrame1));
     EXPECT_EQ(win().imagesInstalled, installed + 1);  // the file read again
     EXPECT_EQ(win().title, "Image 1 (64x32x24)");
+
+    // In full screen the close request only leaves full screen (the Composite window).
+    app.dlg().SetButton(ui::ctl::kDisplayComposite, true);
+    app.services().ShowSlotImage(ops::kSlotComposite, test::SizedImage(64, 64));
+    auto& composite = static_cast<RecordingDisplay&>(app.dlg().DisplayWindow(ops::kSlotComposite)->Window());
+    composite.PressF11();
+    ASSERT_TRUE(app.dlg().DisplayWindow(ops::kSlotComposite)->IsFullScreen());
+    composite.PressClose();
+    EXPECT_FALSE(app.dlg().DisplayWindow(ops::kSlotComposite)->IsFullScreen());
+    EXPECT_TRUE(composite.visible);
+    EXPECT_TRUE(app.checked(ui::ctl::kDisplayComposite));
+}
+
+// The placeholder (10 x 10, no pixels) is shown in a window large enough for its title and close
+// box; its title and recorded size stay the placeholder's, and the next image gets its own size.
+TEST_F(DisplayWindowTest, AnEmptyWindowIsLargeEnoughToBeFoundAndClosed) {
+    app.dlg().SetButton(ui::ctl::kDisplayFrame1, true);
+    app.services().ShowSlotImage(ops::kSlotImage1, image::ImageBuffer::Placeholder());
+    EXPECT_TRUE(win().visible);
+    EXPECT_EQ(win().title, "Image 1 (10x10x24)");
+    EXPECT_EQ(dlg().ImageWidth(), 10);
+    EXPECT_EQ(dlg().ImageHeight(), 10);
+    EXPECT_EQ(ClientWidth(win().outer), ui::kEmptyPictureSize.width);
+    EXPECT_EQ(ClientHeight(win().outer), ui::kEmptyPictureSize.height);
+    EXPECT_FALSE(win().Bar(kH).shown);
+    win().DragBorderTo(400, 300);  // snaps back to the empty picture
+    EXPECT_EQ(ClientWidth(win().outer), ui::kEmptyPictureSize.width);
+    EXPECT_EQ(ClientHeight(win().outer), ui::kEmptyPictureSize.height);
+    ExpectConsistent();
+
+    // An image without pixels of another size is an image (the tests' sized images): its own size.
+    Show(10, 12);
+    EXPECT_EQ(ClientWidth(win().outer), 10);
+    EXPECT_EQ(ClientHeight(win().outer), 12);
+    app.services().ShowSlotImage(ops::kSlotImage1, test::AllocateImage(10, 10));
+    EXPECT_EQ(ClientWidth(win().outer), 10);
+    EXPECT_EQ(ClientHeight(win().outer), 10);
+    ExpectConsistent();
 }
 
 TEST_F(DisplayWindowTest, WithoutAnyWorkAreaTheWindowIsHeldTo800By600) {

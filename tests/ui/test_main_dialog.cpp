@@ -178,19 +178,27 @@ TEST(MainDialog, BrowseOffersTheTypedNameTheButtonsFiltersAndRemembersTheFilter)
     EXPECT_EQ(first.title, "Composite File");
     EXPECT_EQ(first.fileName, "/x/typed.cmd");
     EXPECT_EQ(first.filterIndex, 1);
+    // Each field's Browse offers what it takes: stereo sources where one can stand (the Composite
+    // and Image 1), image lists in every field, command files in the Composite's.
     using Filters = std::vector<std::pair<std::string, std::string>>;
-    const Filters images = {{"All Files", "*.*"}, {"Jpg (jpg)", "*.jpg;*.jpeg"}, {"Bmp (bmp)", "*.bmp"},
-                            {"Targa (tga)", "*.tga"}, {"Png (png)", "*.png"}};
+    const std::pair<std::string, std::string> stereo{"Stereo (mpo, jps, pns)", "*.mpo;*.jps;*.pns"};
+    const std::pair<std::string, std::string> list{"IFL File", "*.ifl"};
+    const Filters image1 = {{"All Files", "*.*"},   {"Jpg (jpg)", "*.jpg;*.jpeg"}, {"Bmp (bmp)", "*.bmp"},
+                            {"Targa (tga)", "*.tga"}, {"Png (png)", "*.png"},        stereo,
+                            list};
+    const Filters image2 = {{"All Files", "*.*"},   {"Jpg (jpg)", "*.jpg;*.jpeg"}, {"Bmp (bmp)", "*.bmp"},
+                            {"Targa (tga)", "*.tga"}, {"Png (png)", "*.png"},        list};
     const Filters composite = {{"All Files", "*.*"},   {"Jpg (jpg)", "*.jpg;*.jpeg"}, {"Bmp (bmp)", "*.bmp"},
-                               {"Targa (tga)", "*.tga"}, {"Command File", "*.cmd"},    {"IFL File", "*.ifl"},
-                               {"Png (png)", "*.png"}};
+                               {"Targa (tga)", "*.tga"}, {"Command File", "*.cmd"},    list,
+                               {"Png (png)", "*.png"},   stereo};
     EXPECT_EQ(first.filters, composite);
     EXPECT_EQ(b.fileDialogs[1].fileName, "/y/NEW.IFL");
     EXPECT_EQ(b.fileDialogs[1].filterIndex, 6);  // the filter last chosen with this button
     EXPECT_EQ(b.fileDialogs[2].title, "Image 1 File");
-    EXPECT_EQ(b.fileDialogs[2].filters, images);
+    EXPECT_EQ(b.fileDialogs[2].filters, image1);
     EXPECT_EQ(b.fileDialogs[2].filterIndex, 1);  // each button keeps its own
     EXPECT_EQ(b.fileDialogs[3].title, "Image 2 File");
+    EXPECT_EQ(b.fileDialogs[3].filters, image2);
 
     EXPECT_EQ(app.dlg().compositeName, "/y/NEW.IFL");
     EXPECT_EQ(app.field(ui::ctl::kEditComposite), "/y/NEW.IFL");

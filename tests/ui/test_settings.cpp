@@ -55,6 +55,20 @@ TEST(Settings, SaveExitWritesTheSwitchesThatAreOnInTableOrderAndKeepsTheHeader) 
     EXPECT_TRUE(app.window().closedOk);
 }
 
+// The places of a first start (the display windows on the screen's top edge) come back as they
+// were after a start and Save Exit, and so does every place inside the work area.
+TEST(Settings, AStartAndSaveExitMoveNoWindow) {
+    for (const std::string& places : {kPositions, std::string("0 0\n0 0\n0 0\n0 0\n"), std::string("694 356\n10 0\n1 0\n10 0\n"),
+                                       std::string("40 1\n1 1\n300 0\n0 500\n")}) {
+        SCOPED_TRACE(places);
+        HeadlessApp app;
+        test::WriteText(IniPath(app), kHeader + places + "IDC_FUNCINSERT\n");
+        app.dlg().LoadSettings();
+        app.backend().Click(ui::ctl::kSaveExit);
+        EXPECT_EQ(test::ReadText(IniPath(app)), kHeader + places + "IDC_FUNCINSERT\n");
+    }
+}
+
 // Header lines are read past and written back as they were, whatever their line ends hold.
 TEST(Settings, HeaderLinesGoBackByteForByte) {
     HeadlessApp app;
@@ -275,6 +289,8 @@ TEST(Settings, PlaceRectClampsToTheWorkArea) {
         {"beyond the right edge", 1800, 50, 2331, 360, {1389, 50, 1921, 361}},
         {"below the bottom", 5, 2000, 6, 2001, {5, 1022, 7, 1024}},
         {"negative corner", -50, -50, -49, -49, {1, 1, 3, 3}},
+        {"on the left and top edges", 0, 0, 1, 1, {0, 0, 2, 2}},
+        {"just off the left and top edges", -1, -1, 0, 0, {1, 1, 3, 3}},
         {"larger than the area: top-left wins", -10, -10, 3000, 2000, {1, 1, 3012, 2012}},
     };
     for (const Case& c : cases) {

@@ -163,6 +163,24 @@ TEST_F(StartupTest, AFailedCommandLineRunEndsWithoutShowingTheDialog) {
     EXPECT_FALSE(errors.messages.empty());
 }
 
+// Arguments that name files (a path from the root, a file: URI) are set apart from the option
+// tokens, each list in its order; a refused argument leaves neither.
+TEST(ProgramArguments, FileNamesAreSetApartFromTheTokens) {
+    std::string storage[] = {"vellamorix", "ti", "/p/a_2.bmp", "f1x", "file:///p/a_1.bmp", "r", "./rel.bmp"};
+    char* argv[] = {storage[0].data(), storage[1].data(), storage[2].data(), storage[3].data(),
+                    storage[4].data(), storage[5].data(), storage[6].data()};
+    const ui::ProgramArguments run = ui::ParseProgramArguments(7, argv);
+    EXPECT_EQ(run.kind, ui::ProgramArguments::Kind::Run);
+    EXPECT_EQ(run.tokens, (std::vector<std::string>{"ti", "f1x", "r", "./rel.bmp"}));
+    EXPECT_EQ(run.files, (std::vector<std::string>{"/p/a_2.bmp", "file:///p/a_1.bmp"}));
+    storage[6] = "-x";
+    argv[6] = storage[6].data();
+    const ui::ProgramArguments refused = ui::ParseProgramArguments(7, argv);
+    EXPECT_EQ(refused.kind, ui::ProgramArguments::Kind::Refused);
+    EXPECT_TRUE(refused.tokens.empty());
+    EXPECT_TRUE(refused.files.empty());
+}
+
 TEST_F(StartupTest, ConsoleRulesAlwaysEndAfterTheCommandLine) {
     struct Case {
         std::vector<std::string> args;

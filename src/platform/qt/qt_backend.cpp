@@ -241,7 +241,8 @@ Answer QtBackend::AskQuestion(const std::string& text) {
 }
 
 Answer QtBackend::AskYesNo(const std::string& text) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("vellamorix"), Q(text), QMessageBox::Yes | QMessageBox::No,
+    // Asked about the dialog's own run: it bears the dialog's title.
+    QMessageBox box(QMessageBox::Question, m_dialog.widget()->windowTitle(), Q(text), QMessageBox::Yes | QMessageBox::No,
                     m_dialog.widget());
     box.setObjectName(QStringLiteral("stopQuestion"));
     box.setDefaultButton(QMessageBox::Yes);

@@ -29,6 +29,7 @@
 #include <QValidator>
 #include <QWindow>
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -398,6 +399,12 @@ public:
     // The progress the logic set, put into the bar when painting comes (the bar repaints at
     // once on every value it is given).
     int wantedProgress = -1;
+    // The client corner the logic last asked for, in device pixels, and the logical corner that
+    // stood for it: at a fractional ratio a device position has no exact logical one, and the
+    // corner read back from the logical one would be a pixel off, so that each start and Save
+    // Exit would move the dialog.
+    QPoint deviceCorner;
+    QPoint logicalCorner{INT_MIN, INT_MIN};
     void ApplyProgress() {
         if (wantedProgress < 0) return;
         for (QProgressBar* p : progressBars) p->setValue(wantedProgress);
@@ -615,7 +622,9 @@ void QtDialog::SetCursor(Cursor cursor) {
 Rect QtDialog::OuterRect() {
     const double ratio = PixelRatio(m_frame.get());
     const QRect g = m_frame->geometry();
-    const int left = ToDevicePos(g.x(), ratio), top = ToDevicePos(g.y(), ratio);
+    const bool asked = g.topLeft() == m_frame->logicalCorner;
+    const int left = asked ? m_frame->deviceCorner.x() : ToDevicePos(g.x(), ratio);
+    const int top = asked ? m_frame->deviceCorner.y() : ToDevicePos(g.y(), ratio);
     return OuterFromClient(Rect{left, top, left + ToDeviceSize(g.width(), ratio), top + ToDeviceSize(g.height(), ratio)},
                            kFrameAllowance);
 }
@@ -625,6 +634,8 @@ void QtDialog::Move(int x, int y, int, int) {
     const Point client = ClientOriginOf({x, y}, kFrameAllowance);
     m_frame->setGeometry(ToLogicalPos(client.x, ratio), ToLogicalPos(client.y, ratio), m_frame->width(),
                          m_frame->height());
+    m_frame->deviceCorner = QPoint(client.x, client.y);
+    m_frame->logicalCorner = m_frame->geometry().topLeft();
 }
 
 // Every image a job shows asks for this: a dialog that is already the active window is left as

@@ -118,6 +118,12 @@ public:
         return frame;
     }
     QSize lastImposed;  // a size the window system kept against the logic's request
+    // A size the logic asked for that the server does not have yet. Meanwhile any other size
+    // the window system tells is one on the way, no one's choice: a window manager that answers
+    // late tells of an earlier request after a later one was made (a run shows one image after
+    // another without waiting). A size it keeps instead is caught by the place timer.
+    bool sizeAsked = false;
+    QSize lastApplied;
     bool fullScreen = false;
     // The place last reported to the handler.
     ScreenPlace reported;
@@ -218,6 +224,7 @@ void DisplayFrame::CheckServerSize() {
     const Size known = model.KnownSize({client.width(), client.height()});
     if (server == QSize(known.width, known.height)) {
         serverSizeSeen = serverSizeTold = QSize();
+        sizeAsked = false;
         return;
     }
     // Seen once: a request may still be on its way. Told already: the window system keeps it
@@ -227,6 +234,7 @@ void DisplayFrame::CheckServerSize() {
         return;
     }
     serverSizeTold = server;
+    sizeAsked = false;
     client.setSize(server);
     model.TellSize({width, height}, minimized);
     ReportPlace();
@@ -250,6 +258,8 @@ QRect DisplayFrame::LogicalClient() {
 }
 
 void DisplayFrame::Apply() {
+    if (client.size() != lastApplied) sizeAsked = true;
+    lastApplied = client.size();
     applying = true;
     RequestDeviceGeometry(this, client, [this] { setGeometry(LogicalClient()); });
     Layout();
@@ -322,7 +332,11 @@ void DisplayFrame::resizeEvent(QResizeEvent*) {
     int serverWidth = 0, serverHeight = 0;
     if (!fullScreen && ServerDeviceSize(this, serverWidth, serverHeight)) {
         device = QSize(serverWidth, serverHeight);
-        if (device == client.size()) return;
+        if (device == client.size()) {
+            sizeAsked = false;
+            return;
+        }
+        if (sizeAsked) return;
     } else {
         // At a fractional ratio the window system may round the asked device size to the other
         // whole logical pixel: that is still the size asked for, not a new one.
@@ -342,10 +356,16 @@ void DisplayFrame::moveEvent(QMoveEvent*) {
     // earlier place (openbox answers the frame request of an unmapped window with a configure
     // that arrives after the program's move), and Show maps it where the logic has it.
     if (applying || minimized || !isVisible()) return;
+    // The place the server has, where it can be asked: while a window manager takes the window
+    // into its frame, the toolkit tells of a place inside the frame (0, 0) on the way. A place
+    // that is the logic's own but for the rounding of a fractional ratio is the logic's: the
+    // window stays where it was put, so that the settings give it back there.
     const double r = PixelRatio(this);
-    const QPoint at = geometry().topLeft();
-    if (at.x() != ToLogicalPos(client.x(), r)) client.moveLeft(ToDevicePos(at.x(), r));
-    if (at.y() != ToLogicalPos(client.y(), r)) client.moveTop(ToDevicePos(at.y(), r));
+    QPoint at = geometry().topLeft();
+    QPoint device(ToDevicePos(at.x(), r), ToDevicePos(at.y(), r));
+    if (ServerClientOrigin(this, device)) at = QPoint(ToLogicalPos(device.x(), r), ToLogicalPos(device.y(), r));
+    if (at.x() != ToLogicalPos(client.x(), r)) client.moveLeft(device.x());
+    if (at.y() != ToLogicalPos(client.y(), r)) client.moveTop(device.y());
     // Every move the window is told of, also each one of a window manager's drag.
     ReportPlace();
 }
@@ -530,6 +550,10 @@ void QtDisplayWindow::SetFullScreen(bool on) {
         f.setWindowState(f.windowState() | Qt::WindowFullScreen);
         if (QScreen* screen = f.screen()) f.setGeometry(screen->geometry());
         f.Layout();
+        // Above every other window, with the focus: a window manager without the full-screen
+        // state (twm) only resizes the window and leaves it where it was in the stack.
+        f.raise();
+        f.activateWindow();
     } else {
         f.setWindowState(f.windowState() & ~Qt::WindowFullScreen);
     }

@@ -70,6 +70,8 @@ bool NativeOrigin(QWidget*, QPoint&) { return false; }
 
 }  // namespace
 
+bool ServerClientOrigin(QWidget* window, QPoint& origin) { return NativeOrigin(window, origin); }
+
 bool DisplayTellsPositions() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"), Qt::CaseInsensitive);
 }

@@ -19,6 +19,10 @@ bool DisplayTellsPositions();
 // window is mapped there.
 ScreenPlace PlaceOf(QWidget* window, const QRect& client);
 
+// The client area's top-left corner on the screen in device pixels, as the X server has it now;
+// false where it cannot be asked (not X11, not mapped, the server held).
+bool ServerClientOrigin(QWidget* window, QPoint& origin);
+
 // The handler's context menu at a global (logical) point, run modally; the chosen item is
 // delivered to the handler.
 void RunContextMenu(QWidget* parent, DisplayWindowHandler& handler, QPoint global);
