@@ -4,7 +4,7 @@
 # is saved as docs/screenshot.png.
 #   scripts/desktop-screenshot.sh [BUILD_DIR]        (default: build)
 # SHOT_OUT (default docs/screenshot.png), SHOT_WAIT (seconds before the shot, default 3) and
-# SHOT_SIZE (screen size, default 1280x800) change the defaults. The settings go to a temporary
+# SHOT_SIZE (screen size, default 1440x900: the dialog beside the windows) change the defaults. The settings go to a temporary
 # folder, so the user's own are neither read nor written. Needs xvfb and imagemagick; twm, when
 # installed, gives the windows title bars. `make screenshot` installs them and builds first.
 set -euo pipefail
@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" 2>/dev/null && pwd) || { echo "desktop-screenshot.sh: no build folder ${1:-$root/build}" >&2; exit 1; }
 out=${SHOT_OUT:-$root/docs/screenshot.png}
 wait_seconds=${SHOT_WAIT:-3}
-size=${SHOT_SIZE:-1280x800}
+size=${SHOT_SIZE:-1440x900}
 
 fail() { echo "desktop-screenshot.sh: $*" >&2; exit 1; }
 for program in vellamorix vellamorix-sample; do
