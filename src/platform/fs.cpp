@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,23 @@
 #include "platform/fs_private.h"
 
 namespace vx::platform {
+
+namespace fs_detail {
+
+std::string FollowLinks(std::string path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0) return path;
+        target.resize(static_cast<size_t>(n));
+        path = (target[0] == '/') ? target : Join(FolderOf(path), target);
+    }
+    return path;
+}
+
+}  // namespace fs_detail
 
 using namespace fs_detail;
 
@@ -174,6 +192,27 @@ std::vector<FindMatch> FindFiles(const std::string& pattern) {
     }
     closedir(dir);
     return matches;
+}
+
+std::vector<std::string> FileIdentities(const std::string& name) {
+    std::vector<std::string> identities;
+    if (NamesNoFile(name)) return identities;
+    const auto byName = [&identities](const std::string& path) {
+        std::string folder = FolderOf(path);
+        if (char* real = realpath(folder.c_str(), nullptr)) {
+            folder = real;
+            std::free(real);
+        }
+        identities.push_back("name " + folder + "/" + UpperAscii(std::string(FileNameOf(path))));
+    };
+    const std::string resolved = ResolveName(name);
+    byName(resolved);
+    const std::string target = FollowLinks(resolved);
+    if (target != resolved) byName(target);
+    struct stat st;
+    if (stat(resolved.c_str(), &st) == 0)
+        identities.push_back("file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+    return identities;
 }
 
 }  // namespace vx::platform

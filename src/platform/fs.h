@@ -50,6 +50,12 @@ bool DeleteFileByName(const std::string& name);
 // True when both names lead to the same file on disk (same device and inode).
 bool SameFile(const std::string& a, const std::string& b);
 
+// The ways a name reaches a file, for telling ahead whether two names may meet on disk: the name
+// in its folder (the folder's real path and the last component upper-cased, also for a file still
+// to be made), the same for the file a symbolic link leads to, and the file itself (device and
+// inode) when it exists. Names that share one of them may be one file.
+std::vector<std::string> FileIdentities(const std::string& name);
+
 // Directory search: '*' and '?' in the last component only, matched ignoring ASCII case; the
 // folder part is resolved as above; "." and ".." are never returned; a pattern with a wildcard
 // in a folder part matches nothing. Matches come in the order the folder lists them.
