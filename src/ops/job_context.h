@@ -87,6 +87,7 @@ struct JobRequest {
     bool warnOverwrite = false;
     bool verifySave = false;
     LayoutSetting layout{};
+    bool operator==(const JobRequest&) const = default;
 };
 
 }  // namespace vx::ops
