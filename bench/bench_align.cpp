@@ -93,14 +93,15 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 bool ReadPair(const std::string& name1, const std::string& name2, vx::image::ImageBuffer& a,
               vx::image::ImageBuffer& b) {
-    return vx::image::ReadImage(name1, a, 1) && vx::image::ReadImage(name2, b, 1);
+    return vx::image::ReadImage(name1, a, vx::image::ErrorSink::Shown()) &&
+           vx::image::ReadImage(name2, b, vx::image::ErrorSink::Shown());
 }
 
 bool Compose(const std::string& name1, const std::string& name2, const std::string& composite) {
     QuietDialog dlg;
-    dlg.m_keepRunning = true;
+    dlg.StartRun();
     vx::ops::RunComposeJob(dlg, vx::ops::JobRequest{composite, name1, name2, vx::ops::kFunctionInsert});
-    if (dlg.m_keepRunning && dlg.m_lastError.empty()) return true;
+    if (dlg.KeepRunning() && dlg.m_lastError.empty()) return true;
     std::fprintf(stderr, "vx-align: %s\n", dlg.m_lastError.c_str());
     return false;
 }

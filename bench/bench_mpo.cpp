@@ -26,6 +26,7 @@
 #include "image/jpeg/jpeg_format.h"
 #include "image/orientation.h"
 #include "image/stereo/mpo_writer.h"
+#include "image/temporary_write.h"
 #include "platform/error_box.h"
 
 namespace {
@@ -105,7 +106,7 @@ void Code(Eye& eye) {
 
 void WriteTwoFiles(const std::string& folder, Eye* eyes) {
     for (int k = 0; k < 2; ++k)
-        if (!vx::image::WriteEncodedJpeg(folder + "/EYE_" + std::to_string(k + 1) + ".JPG", eyes[k].coded, 1))
+        if (!vx::image::WriteEncodedJpeg(folder + "/EYE_" + std::to_string(k + 1) + ".JPG", eyes[k].coded, vx::image::ErrorSink::Shown()))
             Fail("cannot write a JPEG file");
 }
 
@@ -120,7 +121,7 @@ void WriteMpo(const std::string& folder, Eye* eyes, const std::vector<uint8_t>& 
                     {{eyes[1].coded.data, eyes[1].coded.size}, {}}, message))
         Fail(message);
     const bool written =
-        vx::image::WriteThroughTemporary(path, vx::image::ErrorReport{1}, [&](FILE* file) -> std::string {
+        vx::image::WriteThroughTemporary(path, vx::image::ErrorSink::Shown(), [&](FILE* file) -> std::string {
             const bool ok = writer.WriteTo([&](std::span<const uint8_t> s) {
                 return std::fwrite(s.data(), 1, s.size(), file) == s.size();
             });
