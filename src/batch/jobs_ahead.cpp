@@ -230,9 +230,9 @@ struct JobsAhead::Entry {
 JobsAhead::JobsAhead(int threads, bool copiesShown)
     : m_threads(std::max(threads, 2)),
       m_copiesShown(copiesShown),
-      // Jobs that wait for their turn hold their memory and their unnamed files: a few more than
-      // there are threads keep the threads busy.
-      m_maxStarted(static_cast<size_t>(std::clamp(2 * threads, 4, 64))),
+      // Jobs that wait for their turn hold their memory and their unnamed files: more of them
+      // than there are threads measured no faster.
+      m_maxStarted(static_cast<size_t>(std::clamp(threads, 4, 64))),
       m_memoryBudget(g_memoryBudget.load() > 0 ? g_memoryBudget.load() : platform::AvailableMemoryBytes() / 2) {}
 
 JobsAhead::~JobsAhead() { Drop(); }
