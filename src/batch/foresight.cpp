@@ -42,6 +42,8 @@ void LinesAhead::Reset(FILE* file) {
 }
 
 const LinesAhead::Line& LinesAhead::At(size_t index) {
+    static const Line kTaken{LineRead::End, {}};
+    if (index < m_taken) return kTaken;  // not asked for: taken lines are gone
     while (m_ahead.size() <= index - m_taken) {
         Line line;
         if (m_file && !(m_ahead.size() && m_ahead.back().read == LineRead::End))
