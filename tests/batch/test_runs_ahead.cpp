@@ -247,6 +247,16 @@ TEST(RunsAhead, ListRunsStoppedByABadLine) {
         test::WriteText(d + "/two.ifl", d + "/a_2.jpg\r\n" + d + "/b_2.jpg\r\n" + d + "/c_2.jpg\r\n" + d + "/gone_2.jpg\r\n" + d + "/e_2.jpg\r\n");
     };
     ExpectSameRun({"list compose", compose, ui::ctl::kFuncOverwrite, 0, {"", "{dir}/one.ifl", "{dir}/two.ifl"}});
+    // A later line composes the Composite of an earlier one again.
+    const auto chain = [](const std::string& d) {
+        for (const char* p : {"a", "b", "c"}) {
+            Image(d + "/" + p + "_1.bmp", 6, 4, 1);
+            Image(d + "/" + p + "_2.bmp", 6, 4, 2);
+        }
+        test::WriteText(d + "/one.ifl", d + "/a_1.bmp\n" + d + "/a_1_c.bmp\n" + d + "/a_1_c_c.bmp\n" + d + "/c_1.bmp\n");
+        test::WriteText(d + "/two.ifl", d + "/a_2.bmp\n" + d + "/b_2.bmp\n" + d + "/b_1.bmp\n" + d + "/c_2.bmp\n");
+    };
+    ExpectSameRun({"list compose of Composites", chain, ui::ctl::kFuncOverwrite, kDelete, {"", "{dir}/one.ifl", "{dir}/two.ifl"}});
     const auto split = [](const std::string& d) {
         Composites(d, "");
         test::WriteText(d + "/c.ifl", d + "/c1.bmp\n" + d + "/c2.bmp\n" + std::string(300, 'x') + "\n" + d + "/c3.bmp\n");
