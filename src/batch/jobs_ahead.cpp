@@ -103,15 +103,23 @@ public:
         return m_answer;
     }
 
-    // The image is copied for a host that shows its pixels (the job frees its blocks before its
-    // turn may come); where no copy can be had, the job waits for its turn and it is shown from
-    // the job's own block. Other hosts are given its size alone.
+    // For a host that shows its pixels, the image is shown from the job's own block in its turn,
+    // and copied before (the job frees its blocks before its turn may come); where no copy can be
+    // had, the job waits for its turn. Other hosts are given its size alone.
     void ShowSlotImage(ops::FrameSlot slot, const image::ImageBuffer& image) override {
         Event event(Event::Kind::Slot, slot);
         event.image.width = image.width;
         event.image.height = image.height;
         event.image.bitsPerPixel = image.bitsPerPixel;
         if (image.pixels && m_pool.m_copiesShown) {
+            {
+                std::unique_lock<std::mutex> lock(m_pool.m_mutex);
+                if (m_inTurn) {
+                    event.shown = &image;
+                    PostAndWait(std::move(event), lock);
+                    return;
+                }
+            }
             event.image.pixels = platform::PixelBlock::Allocate(static_cast<int64_t>(image.pixels.size()));
             if (!event.image.pixels) {
                 if (!AwaitTurn()) return;
