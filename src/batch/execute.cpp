@@ -440,8 +440,8 @@ void ExecuteLevel(RunHost& dlg) {
         EnableControls(dlg, true);
         return;
     }
-    // A run of its own: where the run it is part of foresees jobs, none of them may have been
-    // worked on before it.
+    // A run of its own, which the run it is part of does not foresee: what that run works on
+    // ahead might meet this one's files, and is dropped first.
     if (dlg.Foresees()) {
         dlg.Foresee(nullptr, !split);
         return;
