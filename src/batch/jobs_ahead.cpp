@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "image/image_buffer.h"
@@ -14,7 +13,6 @@
 #include "ops/split_job.h"
 #include "ops/thread_budget.h"
 #include "platform/error_box.h"
-#include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/turn_gate.h"
 
@@ -45,11 +43,6 @@ bool Share(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
     return false;
 }
 
-void AddIdentities(const std::vector<std::string>& names, std::vector<uint64_t>& to) {
-    for (const std::string& name : names)
-        for (const std::string& identity : platform::FileIdentities(name)) to.push_back(std::hash<std::string>()(identity));
-}
-
 void SortUnique(std::vector<uint64_t>& values) {
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
@@ -57,33 +50,41 @@ void SortUnique(std::vector<uint64_t>& values) {
 
 }  // namespace
 
-// One job worked on ahead of its turn, on a thread of its own: the job context it runs on keeps
-// what it shows, and its gate holds back every change on disk until its turn.
+// One job worked on ahead of its turn, on a worker thread: the job context it runs on keeps what
+// it shows, and its gate holds back every change on disk until its turn. What it shows and
+// whether it is in its turn are guarded by its own lock; how it counts among the pool's jobs by
+// the pool's.
 class AheadJob final : public ops::JobContext, public platform::TurnGate, public platform::ReportKeeper {
 public:
     AheadJob(JobsAhead& pool, const JobKey& key) : m_pool(pool), m_key(key) {}
-    ~AheadJob() override { Join(); }
 
-    // --- The job's thread.
+    // --- The worker's thread. Once Work has returned, the job may be gone.
     void Work() {
-        const platform::TurnGateScope gate(this);
-        const platform::ReportKeeperScope keeper(this);
-        const int64_t bytes = ops::PeakBytesOf(m_key.request, m_key.compose, m_pool.m_copiesShown);
-        int share;
         {
-            std::unique_lock<std::mutex> lock(m_pool.m_mutex);
-            share = m_pool.Reserve(*this, bytes, lock);
+            const platform::TurnGateScope gate(this);
+            const platform::ReportKeeperScope keeper(this);
+            const int64_t bytes = ops::PeakBytesOf(m_key.request, m_key.compose, m_pool.m_copiesShown);
+            int share;
+            {
+                std::unique_lock<std::mutex> lock(m_pool.m_mutex);
+                share = m_pool.Reserve(*this, bytes, lock);
+            }
+            if (share > 0) {
+                const ops::JobThreadShare threads(share);
+                StartRun();
+                if (m_key.compose)
+                    ops::RunComposeJob(*this, m_key.request);
+                else
+                    ops::RunSplitJob(*this, m_key.request);
+            }
         }
-        if (share > 0) {
-            const ops::JobThreadShare threads(share);
-            StartRun();
-            if (m_key.compose)
-                ops::RunComposeJob(*this, m_key.request);
-            else
-                ops::RunSplitJob(*this, m_key.request);
+        {
+            const std::lock_guard<std::mutex> lock(m_pool.m_mutex);
+            m_pool.Finished(*this);
         }
-        const std::lock_guard<std::mutex> lock(m_pool.m_mutex);
-        m_pool.Finished(*this);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_done = true;
+        m_changed.notify_all();
     }
 
     void SetMessageLine(const std::string& text) override { Post(Event(Event::Kind::Message, 0, text)); }
@@ -98,7 +99,7 @@ public:
     // A question is asked in the job's turn, after everything the job showed before it.
     platform::Answer QuestionBox(const std::string& text) override {
         if (!AwaitTurn()) return platform::Answer::Cancel;
-        std::unique_lock<std::mutex> lock(m_pool.m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (!PostAndWait(Event(Event::Kind::Question, 0, text), lock)) return platform::Answer::Cancel;
         return m_answer;
     }
@@ -113,7 +114,7 @@ public:
         event.image.bitsPerPixel = image.bitsPerPixel;
         if (image.pixels && m_pool.m_copiesShown) {
             {
-                std::unique_lock<std::mutex> lock(m_pool.m_mutex);
+                std::unique_lock<std::mutex> lock(m_mutex);
                 if (m_inTurn) {
                     event.shown = &image;
                     PostAndWait(std::move(event), lock);
@@ -124,7 +125,7 @@ public:
             if (!event.image.pixels) {
                 if (!AwaitTurn()) return;
                 event.shown = &image;
-                std::unique_lock<std::mutex> lock(m_pool.m_mutex);
+                std::unique_lock<std::mutex> lock(m_mutex);
                 PostAndWait(std::move(event), lock);
                 return;
             }
@@ -137,26 +138,43 @@ public:
 
     // Waits for the turn and for everything posted before to be shown.
     bool AwaitTurn() override {
-        std::unique_lock<std::mutex> lock(m_pool.m_mutex);
         if (!m_inTurn && !m_cancelled) {
             // Waiting costs no processor: another job may start meanwhile.
+            const std::lock_guard<std::mutex> lock(m_pool.m_mutex);
             m_pool.Running(*this, false);
             m_pool.Schedule();
-            m_changed.wait(lock, [this] { return m_inTurn || m_cancelled; });
         }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_inTurn || m_cancelled; });
         m_changed.wait(lock, [this] { return m_executed == m_posted || m_cancelled; });
         return !m_cancelled;
     }
 
-    // --- The run's thread, under the pool's lock unless said.
+    // --- The run's thread.
+    void GiveTurn() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_inTurn = true;
+            m_changed.notify_all();
+        }
+        const std::lock_guard<std::mutex> lock(m_pool.m_mutex);
+        m_pool.m_memoryFreed.notify_all();
+    }
+
     void Cancel() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
         m_cancelled = true;
         m_changed.notify_all();
     }
 
-    // Shows what the job kept and then what it shows in its turn, until it has ended. Called with
-    // the job in its turn; returns with the lock held.
-    void Serve(ops::JobContext& host, std::unique_lock<std::mutex>& lock) {
+    void AwaitEnd() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_done; });
+    }
+
+    // Shows what the job kept and then what it shows in its turn, until it has ended.
+    void Serve(ops::JobContext& host) {
+        std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
             m_changed.wait(lock, [this] { return !m_events.empty() || m_done; });
             if (m_events.empty()) return;
@@ -172,23 +190,19 @@ public:
         }
     }
 
-    void Join() {  // not under the lock
-        if (m_thread.joinable()) m_thread.join();
-    }
-
     JobsAhead& m_pool;
     const JobKey m_key;
-    std::thread m_thread;
-    std::condition_variable m_changed;
-    bool m_inTurn = false;
-    bool m_cancelled = false;
-    bool m_done = false;
+    // Set under m_mutex, read also by the pool's waits for memory.
+    std::atomic<bool> m_inTurn{false};
+    std::atomic<bool> m_cancelled{false};
+    // Under the pool's lock.
     bool m_running = false;  // counted among the jobs at work
+    bool m_ended = false;    // its files are what they will be: later jobs that meet them may start
     int64_t m_reserved = 0;
 
 private:
     void Post(Event&& event) {
-        const std::lock_guard<std::mutex> lock(m_pool.m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_cancelled) return;
         m_events.push_back(std::move(event));
         ++m_posted;
@@ -219,10 +233,13 @@ private:
         }
     }
 
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
     std::deque<Event> m_events;
     uint64_t m_posted = 0;
     uint64_t m_executed = 0;
     platform::Answer m_answer = platform::Answer::Cancel;
+    bool m_done = false;  // Work has returned
 };
 
 struct JobsAhead::Entry {
@@ -232,7 +249,16 @@ struct JobsAhead::Entry {
     std::unique_ptr<AheadJob> job;  // once started
     // Whether this job may meet a file that an earlier one changes.
     bool Meets(const Entry& earlier) const { return Share(touches, earlier.changes); }
-    bool Ended() const { return job && job->m_done; }
+    bool Ended() const { return job && job->m_ended; }
+};
+
+// A thread that works on the pool's jobs one after the other, so that a run of many small jobs
+// does not start a thread for each.
+struct JobsAhead::Worker {
+    std::thread thread;
+    std::condition_variable wake;
+    AheadJob* job = nullptr;
+    bool quit = false;
 };
 
 JobsAhead::JobsAhead(int threads, bool copiesShown)
@@ -243,9 +269,21 @@ JobsAhead::JobsAhead(int threads, bool copiesShown)
       m_maxStarted(static_cast<size_t>(std::clamp(threads, 4, 64))),
       m_memoryBudget(g_memoryBudget.load() > 0 ? g_memoryBudget.load() : platform::AvailableMemoryBytes() / 2) {}
 
-JobsAhead::~JobsAhead() { Drop(); }
+JobsAhead::~JobsAhead() {
+    Drop();
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& worker : m_workers) {
+            worker->quit = true;
+            worker->wake.notify_all();
+        }
+    }
+    for (auto& worker : m_workers) worker->thread.join();
+}
 
 void JobsAhead::SetMemoryBudget(int64_t bytes) { g_memoryBudget = std::max<int64_t>(bytes, 0); }
+
+long JobsAhead::RunFromAheadTotal() { return g_runFromAhead.load(); }
 
 size_t JobsAhead::Room() {
     const std::lock_guard<std::mutex> lock(m_mutex);
@@ -258,15 +296,18 @@ unsigned JobsAhead::Generation() {
     return m_generation;
 }
 
-long JobsAhead::RunFromAheadTotal() { return g_runFromAhead.load(); }
-
 void JobsAhead::Foresee(const JobKey& key) {
     auto entry = std::make_unique<Entry>();
     entry->key = key;
     const ops::JobOutline outline = ops::OutlineOf(key.request, key.compose);
-    AddIdentities(outline.reads, entry->touches);
-    AddIdentities(outline.writes, entry->changes);
-    AddIdentities(outline.deletes, entry->changes);
+    const auto add = [this](const std::vector<std::string>& names, std::vector<uint64_t>& to) {
+        for (const std::string& name : names)
+            for (const std::string& identity : platform::FileIdentities(name, m_folders))
+                to.push_back(std::hash<std::string>()(identity));
+    };
+    add(outline.reads, entry->touches);
+    add(outline.writes, entry->changes);
+    add(outline.deletes, entry->changes);
     entry->touches.insert(entry->touches.end(), entry->changes.begin(), entry->changes.end());
     SortUnique(entry->touches);
     SortUnique(entry->changes);
@@ -276,33 +317,33 @@ void JobsAhead::Foresee(const JobKey& key) {
 }
 
 bool JobsAhead::RunInTurn(ops::JobContext& host, const JobKey& key) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_entries.empty()) return false;
-    if (!(m_entries.front()->key == key)) {
-        lock.unlock();
-        Drop();
-        return false;
-    }
-    m_serving = std::move(m_entries.front());
-    m_entries.pop_front();
-    if (!m_serving->job) Start(*m_serving);
-    if (!m_serving->job) {  // no thread could be had: the caller runs it
-        m_serving.reset();
-        return false;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_entries.empty()) return false;
+        if (!(m_entries.front()->key == key)) {
+            lock.unlock();
+            Drop();
+            return false;
+        }
+        m_serving = std::move(m_entries.front());
+        m_entries.pop_front();
+        if (!m_serving->job) Start(*m_serving);  // in its turn, whatever the counts
+        if (!m_serving->job) {                   // no thread could be had: the caller runs it
+            m_serving.reset();
+            return false;
+        }
     }
     AheadJob& job = *m_serving->job;
-    job.m_inTurn = true;
-    job.m_changed.notify_all();
-    m_memoryFreed.notify_all();
-    job.Serve(host, lock);
-    lock.unlock();
-    job.Join();
-    lock.lock();
-    const bool keepRunning = job.KeepRunning();
-    m_serving.reset();
-    ++g_runFromAhead;
-    Schedule();
-    lock.unlock();
+    job.GiveTurn();
+    job.Serve(host);
+    bool keepRunning;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        keepRunning = job.KeepRunning();
+        m_serving.reset();
+        ++g_runFromAhead;
+        Schedule();
+    }
     if (!keepRunning) host.StopRun();
     return true;
 }
@@ -312,13 +353,16 @@ void JobsAhead::Drop() {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         dropped.swap(m_entries);
-        for (auto& entry : dropped)
-            if (entry->job) entry->job->Cancel();
-        m_memoryFreed.notify_all();
         ++m_generation;
     }
     for (auto& entry : dropped)
-        if (entry->job) entry->job->Join();
+        if (entry->job) entry->job->Cancel();
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_memoryFreed.notify_all();
+    }
+    for (auto& entry : dropped)
+        if (entry->job) entry->job->AwaitEnd();
 }
 
 void JobsAhead::Schedule() {
@@ -335,15 +379,39 @@ void JobsAhead::Schedule() {
 
 void JobsAhead::Start(Entry& entry) {
     auto job = std::make_unique<AheadJob>(*this, entry.key);
-    try {
-        job->m_thread = std::thread(&AheadJob::Work, job.get());
-    } catch (const std::system_error&) {
-        return;  // left to its turn
+    if (m_idle.empty()) {
+        auto worker = std::make_unique<Worker>();
+        Worker* const w = worker.get();
+        try {
+            worker->thread = std::thread([this, w] { WorkOn(*w); });
+        } catch (const std::system_error&) {
+            return;  // left to its turn
+        }
+        m_workers.push_back(std::move(worker));
+        m_idle.push_back(w);
     }
+    Worker* const worker = m_idle.back();
+    m_idle.pop_back();
+    worker->job = job.get();
+    worker->wake.notify_all();
     job->m_running = true;
     ++m_running;
     ++m_started;
     entry.job = std::move(job);
+}
+
+void JobsAhead::WorkOn(Worker& worker) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        worker.wake.wait(lock, [&] { return worker.job || worker.quit; });
+        if (!worker.job) return;
+        AheadJob* const job = worker.job;
+        lock.unlock();
+        job->Work();
+        lock.lock();
+        worker.job = nullptr;
+        m_idle.push_back(&worker);
+    }
 }
 
 int JobsAhead::Reserve(AheadJob& job, int64_t bytes, std::unique_lock<std::mutex>& lock) {
@@ -371,11 +439,10 @@ void JobsAhead::Running(AheadJob& job, bool running) {
 
 void JobsAhead::Finished(AheadJob& job) {
     Running(job, false);
-    job.m_done = true;
+    job.m_ended = true;
     --m_started;
     m_reserved -= job.m_reserved;
     job.m_reserved = 0;
-    job.m_changed.notify_all();
     m_memoryFreed.notify_all();
     Schedule();
 }

@@ -15,9 +15,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ops/job_context.h"
+#include "platform/fs.h"
 
 namespace vx::batch {
 
@@ -65,26 +67,32 @@ public:
 private:
     friend class AheadJob;
     struct Entry;
+    struct Worker;
 
-    void Schedule();                     // under m_mutex
-    bool IsNext(const AheadJob& job);    // under m_mutex
+    // Under m_mutex.
+    void Schedule();
+    void Start(Entry& entry);
     int Reserve(AheadJob& job, int64_t bytes, std::unique_lock<std::mutex>& lock);
-    void Running(AheadJob& job, bool running);  // under m_mutex
-    void Finished(AheadJob& job);        // under m_mutex
-    void Start(Entry& entry);            // under m_mutex
+    void Running(AheadJob& job, bool running);
+    void Finished(AheadJob& job);
+    // A worker's thread: the jobs it is given, one after the other, until the pool ends.
+    void WorkOn(Worker& worker);
 
     const int m_threads;
     const bool m_copiesShown;
     const size_t m_maxStarted;
     const int64_t m_memoryBudget;
-    std::mutex m_mutex;
+    std::mutex m_mutex;  // the entries, the counts, the workers
     std::condition_variable m_memoryFreed;
     std::deque<std::unique_ptr<Entry>> m_entries;  // foreseen, in their order
     std::unique_ptr<Entry> m_serving;              // the job in its turn
-    int m_running = 0;                             // jobs at work, not waiting
-    size_t m_started = 0;                          // started and not finished
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::vector<Worker*> m_idle;
+    int m_running = 0;     // jobs at work, not waiting
+    size_t m_started = 0;  // started and not ended
     int64_t m_reserved = 0;
     unsigned m_generation = 0;
+    platform::FolderCache m_folders;  // of the files of the jobs foreseen (the run's thread only)
 };
 
 }  // namespace vx::batch

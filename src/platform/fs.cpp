@@ -194,25 +194,42 @@ std::vector<FindMatch> FindFiles(const std::string& pattern) {
     return matches;
 }
 
-std::vector<std::string> FileIdentities(const std::string& name) {
+const FolderCache::Folder& FolderCache::Of(const std::string& folder) {
+    if (const auto known = m_folders.find(folder); known != m_folders.end()) return known->second;
+    Folder found;
+    found.resolved = ResolveName(folder);
+    struct stat st;
+    found.identity = stat(found.resolved.c_str(), &st) == 0
+                         ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
+                         : UpperAscii(found.resolved);
+    return m_folders.emplace(folder, std::move(found)).first->second;
+}
+
+std::vector<std::string> FileIdentities(const std::string& name, FolderCache& folders) {
     std::vector<std::string> identities;
     if (NamesNoFile(name)) return identities;
-    const auto byName = [&identities](const std::string& path) {
-        std::string folder = FolderOf(path);
-        if (char* real = realpath(folder.c_str(), nullptr)) {
-            folder = real;
-            std::free(real);
-        }
-        identities.push_back("name " + folder + "/" + UpperAscii(std::string(FileNameOf(path))));
+    const auto inFolder = [&](const std::string& path) {
+        const FolderCache::Folder& folder = folders.Of(FolderOf(path));
+        const std::string_view leaf = FileNameOf(path);
+        identities.push_back("name " + folder.identity + "/" + UpperAscii(leaf));
+        // The leaf as ResolveName finds it: as written, else in any case.
+        std::string onDisk = Join(folder.resolved, leaf);
+        std::string found;
+        if (!Exists(onDisk) && FindEntryIgnoringCase(folder.resolved, leaf, found)) onDisk = Join(folder.resolved, found);
+        return onDisk;
     };
-    const std::string resolved = ResolveName(name);
-    byName(resolved);
-    const std::string target = FollowLinks(resolved);
-    if (target != resolved) byName(target);
+    const std::string path = inFolder(name);
+    const std::string target = FollowLinks(path);
+    if (target != path) inFolder(target);
     struct stat st;
-    if (stat(resolved.c_str(), &st) == 0)
+    if (stat(path.c_str(), &st) == 0)
         identities.push_back("file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
     return identities;
+}
+
+std::vector<std::string> FileIdentities(const std::string& name) {
+    FolderCache folders;
+    return FileIdentities(name, folders);
 }
 
 }  // namespace vx::platform
