@@ -1,8 +1,8 @@
 #pragma once
 // The jobs of a run of many that are worked on ahead of their turn. The run goes on one job after
 // the other as before, and tells this object which jobs it foresees next; each of those is started
-// on a thread of its own as soon as its files meet no file that a job before it may write or
-// delete, a thread is free and its memory fits. Such a job reads, builds and codes at once, and
+// on one of the run's worker threads as soon as its files meet no file that a job before it may
+// write or delete, a thread is free and its memory fits. Such a job reads, builds and codes at once, and
 // writes its files unnamed; what it would show (the message line, the progress, error boxes, the
 // displays, the names in the fields) is kept. When the run reaches the job, and it is the one
 // foreseen, what it kept is shown in order and the job goes on in its turn: its files take their
