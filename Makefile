@@ -24,7 +24,7 @@ E2E_PACKAGES = xvfb xauth openbox twm xfonts-base xdotool imagemagick x11-utils
 READER_PACKAGES = python3-pil libimage-exiftool-perl
 
 .PHONY: deps e2e-deps reader-deps build test test-plain test-asan test-tsan package demo demo-cli demo-desktop screenshot clean fuzz \
-        bench bench-scale bench-threads bench-display bench-display-run bench-desktop bench-png bench-layouts bench-align
+        bench bench-scale bench-threads bench-display bench-display-run bench-desktop bench-png bench-layouts bench-align bench-batch
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
@@ -123,8 +123,17 @@ bench:
 	python3 bench/layout_bench.py --build $(BENCH_BUILD)
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
 	python3 bench/png_bench.py --build $(BENCH_BUILD)
+	python3 bench/batch_bench.py --build $(BENCH_BUILD)
 	@$(MAKE) --no-print-directory bench-display-run
 	python3 bench/desktop_bench.py --build $(BENCH_BUILD)
+
+# A wildcard run of 200 JPEG pairs worked on several at once, against the same run one job at a
+# time, eight single-job processes at a time and eight ImageMagick processes; writes bench/BATCH.md.
+bench-batch:
+	@scripts/install-deps.sh $(BENCH_PACKAGES)
+	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli vx-benchgen vx-run
+	python3 bench/batch_bench.py --build $(BENCH_BUILD)
 
 # A wildcard run typed into the desktop dialog against vellamorix-cli, displays off and on, on a
 # private Xvfb screen under openbox; writes bench/DESKTOP_RESULTS.md.

@@ -152,7 +152,7 @@ bool Split(const vx::ops::LayoutSetting& layout, Job job, const char* in, const 
 bool Diff(const char* a, const char* b, std::string& error) {
     vx::image::ImageBuffer images[2];
     for (int k = 0; k < 2; ++k)
-        if (!vx::image::ReadImage(k == 0 ? a : b, images[k], 0)) {
+        if (!vx::image::ReadImage(k == 0 ? a : b, images[k], vx::image::ErrorSink::Hidden())) {
             error = std::string("cannot read ") + (k == 0 ? a : b);
             return false;
         }
@@ -197,7 +197,9 @@ int main(int argc, char** argv) {
     } else if (argc == 4 && std::string(argv[1]) == "code") {
         vx::image::ImageBuffer image;
         std::string out = argv[3];
-        if (vx::image::ReadImage(argv[2], image, 1) && vx::image::WriteImage(out, image, 1)) return 0;
+        if (vx::image::ReadImage(argv[2], image, vx::image::ErrorSink::Shown()) &&
+            vx::image::WriteImage(out, image, vx::image::ErrorSink::Shown()))
+            return 0;
         error = "cannot code " + std::string(argv[2]);
     } else if (argc == 4 && std::string(argv[1]) == "diff") {
         if (Diff(argv[2], argv[3], error)) return 0;

@@ -1,8 +1,11 @@
 // vellamorix-cli as a process: exit codes, console questions answered on standard input, and
 // the demo's round trip. The programs are found through VX_BUILD_DIR, which ctest sets.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
+#include "platform/fs.h"
 #include "support/files.h"
 #include "support/images.h"
 #include "support/stereo_texture.h"
@@ -344,6 +349,79 @@ TEST_F(Cli, AnArgumentIsOneToken) {
     const Result r = RunIn(dir, cli, {"f1my pics/SCENE_1.BMP", "f2my pics/SCENE_2.BMP", "ti", "r"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(test::PathExists(dir / "my pics/SCENE_1_C.BMP"));
+}
+
+// A run of many jobs, worked on several at once, interrupted at any moment (SIGINT from outside,
+// taken by whichever thread) leaves what the one-at-a-time run leaves at some moment: the jobs
+// before one done (each Composite there, its sources deleted), the jobs after it untouched, that
+// one at any of its steps; never a temporary file, nor a Composite of a job before its turn.
+TEST_F(Cli, AnInterruptedRunOfManyJobsLeavesAStateOfTheOneAtATimeRun) {
+    constexpr int kPairs = 24;
+    const std::string folder = dir / "w";
+    for (const int delayMs : {0, 2, 5, 10, 20, 40, 80}) {
+        SCOPED_TRACE(delayMs);
+        ASSERT_EQ(std::system(("rm -rf " + Quote(folder)).c_str()), 0);
+        test::MakeDir(folder);
+        for (int k = 0; k < kPairs; ++k) {
+            const std::string base = folder + "/p" + std::to_string(10 + k);
+            test::WriteImageFile(base + "_1.jpg", test::TaggedImage(480, 320, 2 * k));
+            test::WriteImageFile(base + "_2.jpg", test::TaggedImage(480, 320, 2 * k + 1));
+        }
+        // The jobs' order: the run's own search, last match first.
+        Strings order;
+        for (const platform::FindMatch& m : platform::FindFiles(folder + "/*_1.JPG"))
+            order.insert(order.begin(), m.name.substr(0, m.name.size() - 6));
+        ASSERT_EQ(order.size(), size_t{kPairs});
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0), dup2(null, 1), dup2(null, 2);
+            setenv("VELLAMORIX_THREADS", "4", 1);
+            setenv("VELLAMORIX_CONFIG_DIR", (dir / "config").c_str(), 1);
+            if (chdir(dir.path().c_str()) == 0)
+                execl(cli.c_str(), cli.c_str(), "e+", "c-", "o-", "d+", "f1w/*_1.JPG", "ti", "r", nullptr);
+            _exit(127);
+        }
+        usleep(static_cast<useconds_t>(delayMs * 1000));
+        kill(child, SIGINT);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        // Ended by the signal itself: it came before the program had set up its handler.
+        const bool early = WIFSIGNALED(status) && WTERMSIG(status) == SIGINT;
+        ASSERT_TRUE(WIFEXITED(status) || early) << status;
+        const int code = early ? 128 + SIGINT : WEXITSTATUS(status);
+#ifdef __SANITIZE_THREAD__
+        // ThreadSanitizer reports the threads the interrupt leaves running, and ends with its own code.
+        EXPECT_TRUE(code == 128 + SIGINT || code == 0 || code == 66) << code;
+#else
+        EXPECT_TRUE(code == 128 + SIGINT || code == 0) << code;
+#endif
+        Strings left = test::ListDir(folder);
+        const auto has = [&](const std::string& name) {
+            const auto at = std::find(left.begin(), left.end(), name);
+            if (at == left.end()) return false;
+            left.erase(at);
+            return true;
+        };
+        bool reached = false;  // a job not done: every later one is untouched
+        for (const std::string& p : order) {
+            const bool composite = has(platform::UpperAscii(p) + "_1_C.JPG");
+            const bool source1 = has(p + "_1.jpg"), source2 = has(p + "_2.jpg");
+            const bool done = composite && !source1 && !source2;
+            const bool untouched = !composite && source1 && source2;
+            if (!reached && !done) {
+                reached = true;
+                EXPECT_TRUE(untouched || (composite && source2)) << p;
+            } else if (reached) {
+                EXPECT_TRUE(untouched) << p << " changed after a job that was not done";
+            }
+        }
+        EXPECT_EQ(left, Strings{}) << "files left that no one-at-a-time run leaves";
+        if (code == 0) {
+            EXPECT_FALSE(reached);
+        }
+    }
 }
 
 }  // namespace

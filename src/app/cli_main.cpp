@@ -69,8 +69,9 @@ const char kUsage[] =
     "Settings: $VELLAMORIX_CONFIG_DIR, else $XDG_CONFIG_HOME/vellamorix, else\n"
     "~/.config/vellamorix (Vellamorix.ini).\n"
     "Threads: $VELLAMORIX_THREADS (1 to 64; default: the processors available) is how many\n"
-    "threads a job may use; 1 runs every step on one thread. The files are the same for every\n"
-    "setting.\n"
+    "threads a job may use; a run of many jobs shares them among the jobs it works on at once;\n"
+    "1 runs every step on one thread, one job after the other. The files and messages are the\n"
+    "same for every setting.\n"
     "Pixel limit: $VELLAMORIX_MAX_PIXELS (a whole number from 1; default 268435456, 16384 x\n"
     "16384) is the most pixels of any image read or made; a larger one is refused before its\n"
     "memory is taken.\n";

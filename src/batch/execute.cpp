@@ -3,17 +3,21 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "batch/foresight.h"
+#include "batch/jobs_ahead.h"
 #include "batch/line_reader.h"
 #include "batch/options.h"
 #include "image/stereo/stereo_source.h"
 #include "ops/compose_job.h"
 #include "ops/job_support.h"
 #include "ops/split_job.h"
+#include "ops/thread_budget.h"
 #include "platform/ascii.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"
@@ -70,19 +74,22 @@ void RefuseName(RunHost& dlg, const std::string& name) {
     dlg.StopRun();
 }
 
-// One list of a list run: open or not given, and the name it was opened by.
+// One list of a list run: open or not given, the name it was opened by, and its lines read ahead.
 struct ListFile {
     std::string name;
     platform::UniqueFile file;
+    LinesAhead lines;
 };
 
 // The report of a line longer than a line buffer holds, in a list or a command file.
 std::string LineTooLong(const std::string& fileName) { return "Line too long in '" + fileName + "'"; }
 
-// Reads the next name of a list into buffer. False at the end of the list, or after reporting
+// Takes the next name of a list into buffer. False at the end of the list, or after reporting
 // an over-long line (which stops the run).
 bool NextListLine(RunHost& dlg, ListFile& list, std::string& buffer) {
-    switch (ReadBoundedLine(list.file.get(), buffer)) {
+    LinesAhead::Line line = list.lines.Take();
+    buffer = std::move(line.text);
+    switch (line.read) {
         case LineRead::Line: return true;
         case LineRead::End: return false;
         case LineRead::TooLong:
@@ -102,6 +109,7 @@ std::string NotFoundMessage(const char* message, const std::string& name) {
 bool OpenList(RunHost& dlg, ListFile& list, const std::string& name, const char* message) {
     list.name = name;
     list.file.Reset(platform::OpenForRead(name, /*text*/ true));
+    list.lines.Reset(list.file.get());
     if (list.file) return true;
     dlg.ErrorBox(NotFoundMessage(message, name));
     return false;
@@ -128,6 +136,44 @@ long ListJobCount(ListFile (&lists)[3]) {
 // Whether a run of many jobs goes on to its next job.
 bool GoOn(RunHost& dlg) { return dlg.KeepRunning() && !dlg.State().stopRequested; }
 
+// The jobs a run of many works on ahead of their turn, while the run lasts: with a thread budget
+// above 1 and for a host that runs its jobs (not one that only foresees them).
+class RunAhead {
+public:
+    explicit RunAhead(RunHost& dlg) : m_state(dlg.State()), m_outer(m_state.ahead) {
+        if (!dlg.Foresees() && ops::JobThreadBudget() > 1) {
+            m_jobs = std::make_unique<JobsAhead>(ops::JobThreadBudget(), dlg.DisplaysPixels());
+            m_state.ahead = m_jobs.get();
+        }
+    }
+    ~RunAhead() {
+        if (!m_jobs) return;
+        m_jobs->Drop();
+        m_state.ahead = m_outer;
+    }
+    RunAhead(const RunAhead&) = delete;
+    RunAhead& operator=(const RunAhead&) = delete;
+    JobsAhead* get() const { return m_jobs.get(); }
+
+private:
+    RunState& m_state;
+    JobsAhead* const m_outer;
+    std::unique_ptr<JobsAhead> m_jobs;
+};
+
+// Runs one job: the one worked on ahead when it is the job foreseen, else here and now.
+void RunJob(RunHost& dlg, const ops::JobRequest& request, bool compose) {
+    if (dlg.Foresees()) {
+        dlg.Foresee(&request, compose);
+        return;
+    }
+    if (JobsAhead* ahead = dlg.State().ahead; ahead && ahead->RunInTurn(dlg, KeyOf(dlg, request, compose))) return;
+    if (compose)
+        RunComposeJob(dlg, request);
+    else
+        RunSplitJob(dlg, request);
+}
+
 void RunCommandFile(RunHost& dlg, const std::string& fileName) {
     dlg.compositeName.clear();
     dlg.ShowNames();
@@ -140,18 +186,21 @@ void RunCommandFile(RunHost& dlg, const std::string& fileName) {
     }
     RunPosition position(dlg);
     const long lines = CountLines(file.get());
+    const RunAhead ahead(dlg);
+    LinesAhead linesAhead(file.get());
+    CommandFileForesight foresight;
     int lineNumber = 0;
-    std::string line;
     while (GoOn(dlg)) {
-        const LineRead read = ReadBoundedLine(file.get(), line);
-        if (read == LineRead::End) break;
-        if (read == LineRead::TooLong) {
+        foresight.Refill(ahead.get(), dlg, linesAhead, linesAhead.Taken());
+        LinesAhead::Line line = linesAhead.Take();
+        if (line.read == LineRead::End) break;
+        if (line.read == LineRead::TooLong) {
             dlg.ErrorBox(LineTooLong(fileName));
             dlg.StopRun();
             break;
         }
         position.Set(++lineNumber, lines);
-        ApplyOptions(dlg, line);
+        ApplyOptions(dlg, line.text);
     }
     file.Close();
     EnableControls(dlg, true);
@@ -174,8 +223,22 @@ void RunWildcardSplit(RunHost& dlg, const std::string& pattern) {
         return;
     }
     RunPosition position(dlg);
+    const RunAhead ahead(dlg);
+    StepForesight foresight;
+    // Step i is the match at found.rbegin() + i; its nested Execute runs one split job, unless
+    // the match is a command file or an image list.
+    const auto step = [&](size_t i) -> Step {
+        if (i >= found.size()) return {};
+        const std::string& path = found[found.size() - 1 - i].fullPath;
+        if (path.size() > ops::kMaxNameLength) return {};
+        if (platform::NamesSpecialFile(path)) return {Step::Kind::None, {}};
+        const std::string upper = platform::UpperAscii(path);
+        if (IsCommandFile(upper) || IsImageList(upper)) return {};
+        return {Step::Kind::Job, KeyOf(dlg, dlg.Request(upper, "", "", dlg.function()), /*compose*/ false)};
+    };
     int index = 0;
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        foresight.Refill(ahead.get(), static_cast<size_t>(index), step);
         position.Set(++index, static_cast<long>(found.size()));
         if (it->fullPath.size() > ops::kMaxNameLength) {
             RefuseName(dlg, it->fullPath);
@@ -233,8 +296,19 @@ void RunWildcardCompose(RunHost& dlg, const std::string& pattern) {
         return;
     }
     RunPosition position(dlg);
+    const RunAhead ahead(dlg);
+    StepForesight foresight;
+    // Step i is pair i; its nested Execute runs one compose job, unless a name is an image list.
+    const auto step = [&](size_t i) -> Step {
+        if (i >= pairs.size() || pairs[i].image1.size() > ops::kMaxNameLength) return {};
+        const std::string upper1 = platform::UpperAscii(pairs[i].image1);
+        const std::string upper2 = platform::UpperAscii(pairs[i].image2);
+        if (IsImageList(upper1) || IsImageList(upper2)) return {};
+        return {Step::Kind::Job, KeyOf(dlg, dlg.Request("", upper1, upper2, dlg.function()), /*compose*/ true)};
+    };
     int index = 0;
     for (const Pair& pair : pairs) {
+        foresight.Refill(ahead.get(), static_cast<size_t>(index), step);
         position.Set(++index, static_cast<long>(pairs.size()));
         if (pair.image1.size() > ops::kMaxNameLength) {
             RefuseName(dlg, pair.image1);
@@ -278,6 +352,20 @@ void RunList(RunHost& dlg, const std::string (&copy)[3], int function, bool comp
     if (opened) {
         RunPosition position(dlg);
         const long jobs = ListJobCount(lists);
+        const RunAhead ahead(dlg);
+        StepForesight foresight;
+        // Step i is the i-th line of each list, read in the lists' order up to a line that ends
+        // the run.
+        const auto step = [&](size_t i) -> Step {
+            std::string names[3];
+            for (int k : order) {
+                if (!lists[k].file) continue;
+                const LinesAhead::Line& line = lists[k].lines.At(i);
+                if (line.read != LineRead::Line) return {};
+                names[k] = platform::UpperAscii(line.text);
+            }
+            return {Step::Kind::Job, KeyOf(dlg, dlg.Request(names[0], names[1], names[2], function), compose)};
+        };
         int index = 0;
         std::string name[3];
         const auto nextLines = [&] {
@@ -286,14 +374,11 @@ void RunList(RunHost& dlg, const std::string (&copy)[3], int function, bool comp
             return true;
         };
         do {
+            foresight.Refill(ahead.get(), static_cast<size_t>(index), step);
             if (!nextLines()) break;
             position.Set(++index, jobs);
             for (std::string& n : name) platform::UpperAsciiInPlace(n);
-            const ops::JobRequest request = dlg.Request(name[0], name[1], name[2], function);
-            if (compose)
-                RunComposeJob(dlg, request);
-            else
-                RunSplitJob(dlg, request);
+            RunJob(dlg, dlg.Request(name[0], name[1], name[2], function), compose);
         } while (GoOn(dlg));
     }
     for (ListFile& list : lists) list.file.Close();
@@ -354,30 +439,35 @@ void ExecuteLevel(RunHost& dlg) {
     }
     const std::string copy[3] = {platform::UpperAscii(dlg.compositeName), platform::UpperAscii(dlg.image1Name),
                                    platform::UpperAscii(dlg.image2Name)};
-    if (IsCommandFile(copy[0])) {
-        RunCommandFile(dlg, copy[0]);
+    const int function = dlg.function();
+    const bool split = ops::IsSplitFunction(function);
+    enum class Kind { CommandFile, Wildcard, List, Job };
+    const Kind kind = IsCommandFile(copy[0])                                           ? Kind::CommandFile
+                      : !namesFromMatch && Contains(copy[split ? 0 : 1], "*")          ? Kind::Wildcard
+                      : split ? (IsImageList(copy[0]) ? Kind::List : Kind::Job)
+                              : (IsImageList(copy[1]) || IsImageList(copy[2]) ? Kind::List : Kind::Job);
+    if (kind == Kind::Job) {
+        RunJob(dlg, dlg.Request(copy[0], copy[1], copy[2], function), !split);
+        EnableControls(dlg, true);
         return;
     }
-
-    const int function = dlg.function();
-    if (ops::IsSplitFunction(function)) {
-        if (!namesFromMatch && Contains(copy[0], "*")) {
-            RunWildcardSplit(dlg, copy[0]);
-        } else if (IsImageList(copy[0])) {
-            RunList(dlg, copy, function, /*compose*/ false);
-        } else {
-            RunSplitJob(dlg, dlg.Request(copy[0], copy[1], copy[2], function));
-            EnableControls(dlg, true);
-        }
-    } else {
-        if (!namesFromMatch && Contains(copy[1], "*")) {
-            RunWildcardCompose(dlg, copy[1]);
-        } else if (IsImageList(copy[1]) || IsImageList(copy[2])) {
-            RunList(dlg, copy, function, /*compose*/ true);
-        } else {
-            RunComposeJob(dlg, dlg.Request(copy[0], copy[1], copy[2], function));
-            EnableControls(dlg, true);
-        }
+    // A run of its own, which the run it is part of does not foresee: what that run works on
+    // ahead might meet this one's files, and is dropped first.
+    if (dlg.Foresees()) {
+        dlg.Foresee(nullptr, !split);
+        return;
+    }
+    if (JobsAhead* ahead = dlg.State().ahead) ahead->Drop();
+    switch (kind) {
+        case Kind::CommandFile: RunCommandFile(dlg, copy[0]); break;
+        case Kind::Wildcard:
+            if (split)
+                RunWildcardSplit(dlg, copy[0]);
+            else
+                RunWildcardCompose(dlg, copy[1]);
+            break;
+        case Kind::List: RunList(dlg, copy, function, !split); break;
+        case Kind::Job: break;
     }
 }
 

@@ -12,6 +12,7 @@
 namespace vx::batch {
 
 using Rect = platform::Rect;
+class JobsAhead;
 
 // The program's run state, one object made by the start-up and shared by the dialog and its runs.
 struct RunState {
@@ -28,6 +29,9 @@ struct RunState {
     // name, never a pattern ('*' is a character of the name); that Execute clears it.
     bool namesFromMatch = false;
     bool stopRequested = false;  // the user asked to stop the run after the job under way
+    // The jobs that the run of many under way works on ahead of their turn (jobs_ahead.h); none
+    // outside such runs and with a thread budget of 1.
+    JobsAhead* ahead = nullptr;
     // Which screen rows the Composite window puts Image 1's rows on (kept in the settings file).
     platform::RowParity rowParity = platform::RowParity::Anywhere;
 };
@@ -91,6 +95,16 @@ public:
     // The Composite window's row parity (the option p, the settings file); a host with windows
     // applies it to the window at once.
     virtual void SetRowParity(platform::RowParity parity) { m_state.rowParity = parity; }
+    // Whether ShowSlotImage shows the image's pixels (else its size alone is looked at).
+    virtual bool DisplaysPixels() { return true; }
+    // A host that only foresees what a run will do (foresight.h): Execute tells it each job it
+    // would run (request; compose or split) or each run of its own it would start (nullptr), and
+    // runs nothing.
+    virtual bool Foresees() const { return false; }
+    virtual void Foresee(const ops::JobRequest* request, bool compose) {
+        (void)request;
+        (void)compose;
+    }
     // Which job of how many a run of many jobs is at (0, 0: none). Kept apart from the message
     // line, whose texts stay as they are; a host may show it or not.
     virtual void SetRunPosition(int index, int count) {

@@ -91,6 +91,7 @@ struct JobRequest {
     LayoutSetting layout{};
     bool align = false;
     ParallaxSetting parallax{};
+    bool operator==(const JobRequest&) const = default;
 };
 
 }  // namespace vx::ops

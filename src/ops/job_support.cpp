@@ -6,6 +6,7 @@
 #include "image/format_registry.h"
 #include "platform/fs.h"
 #include "platform/safe_file_writer.h"
+#include "platform/turn_gate.h"
 
 namespace vx::ops {
 
@@ -77,13 +78,17 @@ bool NameTheSameFile(const std::string& a, const std::string& b) {
            platform::SameFile(folder(onDiskA), folder(onDiskB));
 }
 
-bool StartSplit(JobContext& ctx, const JobRequest& request, const std::string& frameExtension,
-                std::string (&names)[2]) {
-    ctx.SetMessageLine("Executing....");
+void SplitFrameNames(const JobRequest& request, const std::string& frameExtension, std::string (&names)[2]) {
     NameParts parts = SplitAtLastDot(request.compositeName);
     parts.extension = frameExtension;
     names[0] = request.image1Name.empty() ? DerivedName(parts, "_1") : request.image1Name;
     names[1] = request.image2Name.empty() ? DerivedName(parts, "_2") : request.image2Name;
+}
+
+bool StartSplit(JobContext& ctx, const JobRequest& request, const std::string& frameExtension,
+                std::string (&names)[2]) {
+    ctx.SetMessageLine("Executing....");
+    SplitFrameNames(request, frameExtension, names);
     if (!ShowJobNames(ctx, request.compositeName, names[0], names[1])) return false;
     for (const std::string& name : names) {
         if (!image::HasSupportedExtension(name)) {
@@ -115,6 +120,18 @@ void AskDeleteConsent(JobContext& ctx, const std::string& name, bool& consent) {
     if (answer == Answer::Cancel) ctx.StopRun();
 }
 
+namespace {
+
+// A job worked on ahead of its turn whose turn never comes: it ends, having changed nothing on
+// disk (release, when given, has not yet been called).
+bool Abandoned(JobContext& ctx, const std::function<void()>& release) {
+    if (release) release();
+    ctx.StopRun();
+    return false;
+}
+
+}  // namespace
+
 bool SaveAndDeleteSources(JobContext& ctx, const JobRequest& request, SavePlan& plan) {
     bool save = true;
     bool consent = true;
@@ -129,6 +146,8 @@ bool SaveAndDeleteSources(JobContext& ctx, const JobRequest& request, SavePlan& 
         bool saveThis = true;
         if (request.warnOverwrite) {
             ctx.SetMessageLine(output.testing);
+            // Whether the file is there is asked in the job's turn, after the jobs before it.
+            if (!platform::AwaitTurn()) return Abandoned(ctx, plan.release);
             if (platform::FileExists(output.name))
                 ApplySaveAnswer(ctx, ctx.QuestionBox("Overwrite '" + output.name + "'?"), saveThis, consent);
         }
@@ -145,6 +164,7 @@ bool SaveAndDeleteSources(JobContext& ctx, const JobRequest& request, SavePlan& 
         return false;
     }
     if (!request.deleteSource) return true;
+    if (!platform::AwaitTurn()) return Abandoned(ctx, nullptr);
 
     bool flushed = false;
     bool deleteFailed = false;
@@ -169,6 +189,8 @@ bool SaveAndDeleteSources(JobContext& ctx, const JobRequest& request, SavePlan& 
         }
         flushed = true;
         // A source that is gone already needs no deleting; one that can't be deleted is said so.
+        // It goes once everything shown before is on show.
+        if (!platform::AwaitTurn()) return Abandoned(ctx, nullptr);
         errno = 0;
         if (!platform::DeleteFileByName(source.name) && errno != ENOENT) {
             ctx.ErrorBox("Could not delete '" + source.name + "': " + std::strerror(errno));

@@ -46,6 +46,10 @@ bool ShowJobNames(JobContext& ctx, const std::string& compositeName, const std::
 // Whether two names are one file: the same name on disk, or the same file reached two ways.
 bool NameTheSameFile(const std::string& a, const std::string& b);
 
+// A split's frame names: those of the request, an empty one derived from the Composite's with
+// "_1" or "_2" and the given extension.
+void SplitFrameNames(const JobRequest& request, const std::string& frameExtension, std::string (&names)[2]);
+
 // The start of every split: "Executing....", the frame names (an empty one derived from the
 // Composite's with "_1" or "_2" and the given extension) shown in the fields, their extensions
 // checked ("File type mismatch", then "Finished", the run going on), and frames that would be

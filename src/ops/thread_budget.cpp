@@ -18,6 +18,7 @@ int ProcessorsAvailable() {
 }
 
 std::atomic<int> g_budget{0};  // 0: not set, the environment's
+thread_local int t_share = 0;    // 0: the process's budget
 
 }  // namespace
 
@@ -26,6 +27,7 @@ int ParseThreadBudget(const char* text, int fallback) {
 }
 
 int JobThreadBudget() {
+    if (t_share > 0) return t_share;
     // Read once; a value that is no whole number from 1 to kMaxJobThreads is said on standard error.
     static const int fromEnvironment = static_cast<int>(
         platform::WholeNumberVariable("VELLAMORIX_THREADS", 1, kMaxJobThreads, ProcessorsAvailable()));
@@ -34,5 +36,8 @@ int JobThreadBudget() {
 }
 
 void SetJobThreadBudget(int threads) { g_budget.store(std::max(threads, 1), std::memory_order_relaxed); }
+
+JobThreadShare::JobThreadShare(int threads) : m_previous(t_share) { t_share = std::max(threads, 1); }
+JobThreadShare::~JobThreadShare() { t_share = m_previous; }
 
 }  // namespace vx::ops

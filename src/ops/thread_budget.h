@@ -18,4 +18,17 @@ int ParseThreadBudget(const char* text, int fallback);
 // Sets the budget for the rest of the process (values below 1 count as 1).
 void SetJobThreadBudget(int threads);
 
+// The budget of the jobs that run on the current thread while it lives: a run that works on
+// several jobs at once gives each its share of the process's budget (values below 1 count as 1).
+class JobThreadShare {
+public:
+    explicit JobThreadShare(int threads);
+    ~JobThreadShare();
+    JobThreadShare(const JobThreadShare&) = delete;
+    JobThreadShare& operator=(const JobThreadShare&) = delete;
+
+private:
+    int m_previous;
+};
+
 }  // namespace vx::ops

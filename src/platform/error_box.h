@@ -22,6 +22,26 @@ void ReportError(int show, const std::string& text);
 // Number of errors reported since the process started (shown or not).
 long ErrorReportCount();
 
+// Where the reports of one thread go while it works ahead of its turn (turn_gate.h): kept, neither
+// counted nor shown, to be made with ReportError once the work's turn comes, or dropped with it.
+class ReportKeeper {
+public:
+    virtual ~ReportKeeper() = default;
+    virtual void Keep(int show, const std::string& text) = 0;
+};
+
+// Sends the current thread's reports to keeper while it lives (nullptr: reported as usual).
+class ReportKeeperScope {
+public:
+    explicit ReportKeeperScope(ReportKeeper* keeper);
+    ~ReportKeeperScope();
+    ReportKeeperScope(const ReportKeeperScope&) = delete;
+    ReportKeeperScope& operator=(const ReportKeeperScope&) = delete;
+
+private:
+    ReportKeeper* m_previous;
+};
+
 // Records every error box shown; used by the tests.
 class ErrorRecorder : public ErrorBoxSink {
 public:

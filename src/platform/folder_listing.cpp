@@ -241,15 +241,34 @@ bool ListingCache::WithListing(const std::string& path, const struct stat& st, U
     auto cached = m_listings.find(id);
     if (cached != m_listings.end()) {
         FolderListing& l = cached->second;
-        const bool sameTimes = SameTime(l.modified, st.st_mtim) && SameTime(l.changed, st.st_ctim);
+        // st was taken before the lock: with saves on several threads, a change may have come
+        // between, or have been heard of by another thread since. The times are taken again here
+        // where they may have moved, before the listing is read again for them.
+        const auto now = [&](struct stat& fresh) {
+            return stat(path.c_str(), &fresh) == 0 && fresh.st_dev == st.st_dev && fresh.st_ino == st.st_ino;
+        };
+        struct stat fresh;
         if (l.watch >= 0 && l.heard) {
-            // The times moved by the changes just heard of.
-            l.modified = st.st_mtim;
-            l.changed = st.st_ctim;
+            // The times moved by the changes just heard of (and perhaps by later ones, whose
+            // events the next look applies).
+            const struct stat& times = now(fresh) ? fresh : st;
+            l.modified = times.st_mtim;
+            l.changed = times.st_ctim;
             l.heard = false;
             return use(l);
         }
-        if (sameTimes) return use(l);
+        if (SameTime(l.modified, st.st_mtim) && SameTime(l.changed, st.st_ctim)) return use(l);
+        if (l.watch >= 0 && now(fresh)) {
+            Drain();
+            if (l.heard || (SameTime(l.modified, fresh.st_mtim) && SameTime(l.changed, fresh.st_ctim))) {
+                if (l.heard && now(fresh)) {
+                    l.modified = fresh.st_mtim;
+                    l.changed = fresh.st_ctim;
+                }
+                l.heard = false;
+                return use(l);
+            }
+        }
         if (l.watch >= 0) {
             // Changed without a word: read it again under the same watch.
             FolderId readId{};

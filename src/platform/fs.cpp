@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,23 @@
 #include "platform/fs_private.h"
 
 namespace vx::platform {
+
+namespace fs_detail {
+
+std::string FollowLinks(std::string path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0) return path;
+        target.resize(static_cast<size_t>(n));
+        path = (target[0] == '/') ? target : Join(FolderOf(path), target);
+    }
+    return path;
+}
+
+}  // namespace fs_detail
 
 using namespace fs_detail;
 
@@ -174,6 +192,44 @@ std::vector<FindMatch> FindFiles(const std::string& pattern) {
     }
     closedir(dir);
     return matches;
+}
+
+const FolderCache::Folder& FolderCache::Of(const std::string& folder) {
+    if (const auto known = m_folders.find(folder); known != m_folders.end()) return known->second;
+    Folder found;
+    found.resolved = ResolveName(folder);
+    struct stat st;
+    found.identity = stat(found.resolved.c_str(), &st) == 0
+                         ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
+                         : UpperAscii(found.resolved);
+    return m_folders.emplace(folder, std::move(found)).first->second;
+}
+
+std::vector<std::string> FileIdentities(const std::string& name, FolderCache& folders) {
+    std::vector<std::string> identities;
+    if (NamesNoFile(name)) return identities;
+    const auto inFolder = [&](const std::string& path) {
+        const FolderCache::Folder& folder = folders.Of(FolderOf(path));
+        const std::string_view leaf = FileNameOf(path);
+        identities.push_back("name " + folder.identity + "/" + UpperAscii(leaf));
+        // The leaf as ResolveName finds it: as written, else in any case.
+        std::string onDisk = Join(folder.resolved, leaf);
+        std::string found;
+        if (!Exists(onDisk) && FindEntryIgnoringCase(folder.resolved, leaf, found)) onDisk = Join(folder.resolved, found);
+        return onDisk;
+    };
+    const std::string path = inFolder(name);
+    const std::string target = FollowLinks(path);
+    if (target != path) inFolder(target);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0)
+        identities.push_back("file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+    return identities;
+}
+
+std::vector<std::string> FileIdentities(const std::string& name) {
+    FolderCache folders;
+    return FileIdentities(name, folders);
 }
 
 }  // namespace vx::platform

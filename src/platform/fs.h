@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vx::platform {
@@ -49,6 +50,26 @@ bool DeleteFileByName(const std::string& name);
 
 // True when both names lead to the same file on disk (same device and inode).
 bool SameFile(const std::string& a, const std::string& b);
+
+// The ways a name reaches a file, for telling ahead whether two names may meet on disk: the name
+// in its folder (the folder's device and inode and the last component upper-cased, also for a
+// file still to be made), the same for the file a symbolic link leads to, and the file itself
+// (device and inode) when it exists. Names that share one of them may be one file. The folders
+// are looked up once for each cache: the caller keeps one for as long as no folder it has seen
+// is renamed or replaced (the jobs of a run make and delete files, never folders).
+class FolderCache {
+public:
+    struct Folder {
+        std::string resolved;  // as ResolveName gives it
+        std::string identity;  // "DEVICE:INODE", or the upper-cased name where it can't be seen
+    };
+    const Folder& Of(const std::string& folder);
+
+private:
+    std::unordered_map<std::string, Folder> m_folders;
+};
+std::vector<std::string> FileIdentities(const std::string& name, FolderCache& folders);
+std::vector<std::string> FileIdentities(const std::string& name);
 
 // Directory search: '*' and '?' in the last component only, matched ignoring ASCII case; the
 // folder part is resolved as above; "." and ".." are never returned; a pattern with a wildcard

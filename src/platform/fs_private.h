@@ -34,6 +34,9 @@ inline std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Follows a chain of symbolic links to the path that a write should finally replace.
+std::string FollowLinks(std::string path);
+
 // The /proc name of an open file, through which it can be reached by name.
 struct ProcName {
     explicit ProcName(int fd) { std::snprintf(text, sizeof text, "/proc/self/fd/%d", fd); }

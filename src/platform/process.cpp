@@ -36,6 +36,20 @@ std::string ProgramFolder(const std::string& argv0) {
     return path.substr(0, slash);
 }
 
+int64_t AvailableMemoryBytes() {
+    if (FILE* f = std::fopen("/proc/meminfo", "re")) {
+        char line[256];
+        long long kib = -1;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "MemAvailable: %lld kB", &kib) == 1) break;
+        std::fclose(f);
+        if (kib > 0) return static_cast<int64_t>(kib) * 1024;
+    }
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && size > 0 ? static_cast<int64_t>(pages) * size / 4 : int64_t{1} << 30;
+}
+
 std::string FindHelpFile(const std::string& programFolder, const std::string& fileName) {
     const std::string beside = programFolder + "/" + fileName;
     const std::string installed = programFolder + "/../share/vellamorix/" + fileName;

@@ -16,6 +16,7 @@
 #include "platform/fs.h"
 #include "platform/fs_private.h"
 #include "platform/interrupt.h"
+#include "platform/turn_gate.h"
 
 namespace vx::platform {
 namespace fs_detail {
@@ -34,20 +35,6 @@ bool LooksTemporary(std::string_view name) {
 using namespace fs_detail;
 
 namespace {
-
-// Follows a chain of symbolic links to the path that a write should finally replace.
-std::string FollowLinks(std::string path) {
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
-        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-        if (n <= 0) return path;
-        target.resize(static_cast<size_t>(n));
-        path = (target[0] == '/') ? target : Join(FolderOf(path), target);
-    }
-    return path;
-}
 
 mode_t CurrentUmask() {
     const mode_t mask = umask(0);
@@ -144,7 +131,10 @@ bool SafeFileWriter::Open(const std::string& name) {
         if (access(m_targetPath.c_str(), W_OK) != 0) return fail(errno);
         mode = st.st_mode & 07777;
     }
-    RemoveDeadTemporaries(m_targetPath);
+    // Ahead of its turn a save touches nothing on disk but its own new file: the dead temporary
+    // files go when it takes its name.
+    m_removeDeadLater = HasTurnGate();
+    if (!m_removeDeadLater) RemoveDeadTemporaries(m_targetPath);
     int fd = -1;
     if (!NamedTemporaryFilesForced()) {
         // An unnamed file in the target's folder: until Commit names it, nothing on disk shows
@@ -163,20 +153,28 @@ bool SafeFileWriter::Open(const std::string& name) {
     if (fd >= 0) HoldLock(fd);  // nobody else can reach a file without a name yet
     for (int attempt = 0; fd < 0; ++attempt) {
         // The file system has no unnamed files: a named temporary file, which an interrupt of the
-        // command-line program removes (see platform/interrupt.h). Between its creation and the
+        // command-line program removes (see platform/interrupt.h); its name is noted before the
+        // file is made, so that no interrupt falls between the two. Between its creation and the
         // lock another save may take it for a dead one: then it is locked by that save, or gone,
         // and a new one is made.
         std::string temp = TemporaryName(m_targetPath);
-        const InterruptsBlocked blocked;
-        fd = mkstemp(temp.data());
-        if (fd < 0) return fail(errno);
+        RandomTail(temp);
+        if (!BeginPendingFile(temp.c_str())) return fail(EINTR);
+        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            EndPendingFile();
+            if (error == EEXIST && attempt < 100) continue;
+            return fail(error);
+        }
+        PendingFileMade();
         struct stat mine, named;
         if (HoldLock(fd) && fstat(fd, &mine) == 0 && lstat(temp.c_str(), &named) == 0 &&
             mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
             m_tempPath = temp;
-            NotePendingFile(m_tempPath.c_str());
             break;
         }
+        EndPendingFile();
         close(fd);
         fd = -1;
         if (attempt == 100) return fail(EEXIST);
@@ -200,6 +198,12 @@ bool SafeFileWriter::Commit() {
     if (!m_file) return false;
     errno = 0;
     bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
+    // Written ahead of its turn, the new file waits for it here, still without the target's name.
+    if (ok && !AwaitTurn()) {
+        m_error = ECANCELED;
+        ok = false;
+    }
+    if (ok && m_removeDeadLater) RemoveDeadTemporaries(m_targetPath);
     if (ok && m_unnamed) ok = Name(fileno(m_file));
     ok = (std::fclose(m_file) == 0) && ok;
     m_file = nullptr;
@@ -208,7 +212,7 @@ bool SafeFileWriter::Commit() {
         ok = std::rename(m_tempPath.c_str(), m_targetPath.c_str()) == 0;
         if (ok) {
             m_tempPath.clear();
-            NotePendingFile(nullptr);
+            EndPendingFile();
         }
     }
     if (!ok && m_error == 0) m_error = errno != 0 ? errno : EIO;
@@ -231,8 +235,12 @@ bool SafeFileWriter::Name(int fd) {
     std::string temp = TemporaryName(m_targetPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
         RandomTail(temp);
-        NotePendingFile(temp.c_str());
+        if (!BeginPendingFile(temp.c_str())) {
+            errno = EINTR;
+            return false;
+        }
         if (LinkUnnamed(fd, temp)) {
+            PendingFileMade();
             RunBeforeRenameHook();
             const bool renamed = std::rename(temp.c_str(), m_targetPath.c_str()) == 0;
             if (!renamed) {
@@ -240,12 +248,16 @@ bool SafeFileWriter::Name(int fd) {
                 unlink(temp.c_str());
                 errno = error;
             }
-            NotePendingFile(nullptr);
+            EndPendingFile();
             return renamed;
         }
-        if (errno != EEXIST) break;
+        const int error = errno;
+        EndPendingFile();
+        if (error != EEXIST) {
+            errno = error;
+            return false;
+        }
     }
-    NotePendingFile(nullptr);
     return false;
 }
 
@@ -259,7 +271,7 @@ void SafeFileWriter::Abandon() {
     if (!m_tempPath.empty()) {
         unlink(m_tempPath.c_str());
         m_tempPath.clear();
-        NotePendingFile(nullptr);
+        EndPendingFile();
     }
     if (m_lockFd >= 0) {  // the temporary name is gone: the lock can go
         close(m_lockFd);

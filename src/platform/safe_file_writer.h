@@ -18,7 +18,8 @@ namespace vx::platform {
 // files of the current user, found in the folder's kept listing) and never touches one that a
 // live writer holds. The command-line program also removes its own when interrupted.
 // An existing target keeps its permission bits; a symbolic link is written through to the file
-// it points at. Nothing is flushed to stable storage here (see FlushToDisk).
+// it points at. Nothing is flushed to stable storage here (see FlushToDisk). On a thread that works
+// ahead of its turn (turn_gate.h), Commit waits for the turn before anything is named or removed.
 class SafeFileWriter {
 public:
     SafeFileWriter() = default;
@@ -52,6 +53,7 @@ private:
     int m_lockFd = -1;  // holds the lock on the new file until its temporary name is gone
     bool m_unnamed = false;
     bool m_replacing = false;
+    bool m_removeDeadLater = false;  // the dead temporary files go at Commit, in the save's turn
 };
 
 // Puts the named file and then its folder's entry for it on stable storage (fsync of both), so

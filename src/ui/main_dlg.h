@@ -70,6 +70,8 @@ public:
     void ShowAboutBox() override;
     void ShowSlotImage(ops::FrameSlot slot, const image::ImageBuffer& image) override;
     void LoadSlotImage(ops::FrameSlot slot) override;
+    // Where nobody sees the displays (the console), a display takes an image's size alone.
+    bool DisplaysPixels() override { return m_backend.ReadsFilesForDisplay(); }
     void SetRunPosition(int index, int count) override { m_backend.SetRunPosition(index, count); }
     // Kept in the run state and applied to the Composite window at once.
     void SetRowParity(platform::RowParity parity) override;

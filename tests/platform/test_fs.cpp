@@ -127,6 +127,39 @@ TEST(FindFiles, RelativePatternGivesAbsolutePaths) {
     EXPECT_EQ(matches[0].fullPath, RealPath(dir.path()) + "/one.bmp");
 }
 
+// Names that may be one file on disk share an identity: in any case, through a link of either
+// kind, a file still to be made; others share none.
+TEST(FileIdentities, NamesThatMayMeetOnDisk) {
+    TempDir dir;
+    MakeDir(dir / "pics");
+    test::WriteText(dir / "pics/a.bmp", "a");
+    test::WriteText(dir / "pics/b.bmp", "b");
+    ASSERT_EQ(symlink("pics", (dir / "alias").c_str()), 0);
+    ASSERT_EQ(symlink("a.bmp", (dir / "pics/soft.bmp").c_str()), 0);
+    ASSERT_EQ(symlink("new.bmp", (dir / "pics/dangling.bmp").c_str()), 0);
+    ASSERT_EQ(link((dir / "pics/b.bmp").c_str(), (dir / "pics/hard.bmp").c_str()), 0);
+    const auto meet = [](const std::string& x, const std::string& y) {
+        const Names a = FileIdentities(x), b = FileIdentities(y);
+        return std::any_of(a.begin(), a.end(), [&](const std::string& i) { return std::find(b.begin(), b.end(), i) != b.end(); });
+    };
+    const struct {
+        std::string a, b;
+        bool meet;
+    } cases[] = {
+        {dir / "pics/a.bmp", dir / "PICS/A.BMP", true},
+        {dir / "pics/a.bmp", dir / "alias/a.bmp", true},
+        {dir / "pics/a.bmp", dir / "pics/soft.bmp", true},
+        {dir / "pics/b.bmp", dir / "pics/hard.bmp", true},
+        {dir / "pics/NEW.BMP", dir / "pics/new.bmp", true},
+        {dir / "pics/new.bmp", dir / "pics/dangling.bmp", true},
+        {dir / "pics/a.bmp", dir / "pics/b.bmp", false},
+        {dir / "pics/new.bmp", dir / "pics/other.bmp", false},
+        {dir / "pics/a.bmp", dir / "a.bmp", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(meet(c.a, c.b), c.meet) << c.a << " and " << c.b;
+    EXPECT_TRUE(FileIdentities("").empty());
+}
+
 TEST(WildcardMatch, Table) {
     struct Case {
         const char* pattern;
