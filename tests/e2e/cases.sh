@@ -215,13 +215,14 @@ has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # A long wildcard run: Esc or the close box asks whether to stop; Yes ends the run after the job
 # under way, the dialog stays open, and every Composite written is whole.
 step_run_stopped() {
-  local i n=60
-  convert -seed 3 -size 1600x1200 plasma:fractal -quality 90 "$WORK/data/P_1.JPG"
-  for ((i = 10; i < 10 + n; i++)); do
-    cp "$WORK/data/P_1.JPG" "$WORK/data/P${i}_1.JPG"
-    cp "$WORK/data/P_1.JPG" "$WORK/data/P${i}_2.JPG"
+  # Enough pairs that the run is still under way when the key comes, whatever the machine's load
+  # and however many jobs the run's workers take at once: the pairs are links to one picture.
+  local i n=600
+  convert -seed 3 -size 1600x1200 plasma:fractal -quality 90 "$WORK/P.JPG"
+  for ((i = 100; i < 100 + n; i++)); do
+    ln -s "$WORK/P.JPG" "$WORK/data/P${i}_1.JPG"
+    ln -s "$WORK/P.JPG" "$WORK/data/P${i}_2.JPG"
   done
-  rm "$WORK/data/P_1.JPG"
   start_x "$WM"
   vx 'f1P*_1.JPG' ti r
   DLG=$(window "$DIALOG")
