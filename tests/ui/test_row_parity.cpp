@@ -198,7 +198,7 @@ TEST_F(CompositeRowsTest, ASecondScreenCountsRowsFromItsOwnTop) {
 TEST_F(CompositeRowsTest, TheContextMenuShowsAndChangesTheSetting) {
     Show(ops::kSlotComposite, 40, 30);
     const std::vector<std::string> texts = {"Image 1 on even screen rows", "Image 1 on odd screen rows", "Eyes anywhere",
-                                            "", "Full screen\tF11"};
+                                            "", "View as", "Full screen\tF11"};
     std::vector<MenuItem> items = win().RightClickPicture();
     EXPECT_EQ(Texts(items), texts);
     EXPECT_TRUE(items[2].checked);
@@ -232,22 +232,42 @@ TEST_F(CompositeRowsTest, ASmallerWindowKeepsItsSizeWhenTheSettingChanges) {
     EXPECT_EQ(win().Bar(ScrollBar::Vertical).info.max, 300 + 17);
 }
 
-TEST_F(CompositeRowsTest, WithoutWindowPositionsTheSettingIsKeptButNotApplied) {
+// Where the display server tells a window nothing of its place (Wayland), the setting can be
+// chosen and is kept; it applies in full screen, where the picture area's corner is the screen's.
+TEST_F(CompositeRowsTest, WithoutWindowPositionsTheSettingAppliesInFullScreenOnly) {
     win().knowsPlace = false;
     app.dlg().SetRowParity(kEven);
     Show(ops::kSlotComposite, 40, 30);
     EXPECT_EQ(ClientHeight(), 30);
     MovePictureTo(101);
     EXPECT_EQ(win().shiftY, 0);
-    const std::vector<MenuItem> items = win().RightClickPicture();
+    std::vector<MenuItem> items = win().RightClickPicture();
     ASSERT_GE(items.size(), 5u);
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(items[i].enabled) << items[i].text;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(items[i].enabled) << items[i].text;
     EXPECT_TRUE(items[0].checked);
     EXPECT_FALSE(items[3].enabled);
     EXPECT_NE(items[3].text.find("does not tell a window where it is"), std::string::npos) << items[3].text;
+    EXPECT_NE(items[3].text.find("full screen only"), std::string::npos) << items[3].text;
     win().ChooseMenu(items[1].command);
-    EXPECT_EQ(app.state().rowParity, kEven);
-    EXPECT_TRUE(items.back().enabled);  // full screen still works
+    EXPECT_EQ(app.state().rowParity, kOdd);
+    EXPECT_EQ(ClientHeight(), 30);
+    EXPECT_EQ(win().shiftY, 0);
+
+    for (const platform::Rect& screen : {platform::Rect{0, 0, 1920, 1080}, platform::Rect{0, 1081, 1920, 2161}}) {
+        SCOPED_TRACE(screen.top);
+        win().screen = screen;
+        win().PressF11();
+        ASSERT_TRUE(win().fullScreen);
+        // 31 rows centred on the screen, image row 0 on an odd row of it.
+        EXPECT_EQ(win().shiftY, (1080 - 31) / 2 + 1);
+        ExpectParity(kOdd);
+        // No note: it applies here.
+        items = win().RightClickPicture();
+        EXPECT_EQ(items[3].text, "");
+        win().PressF11();
+        EXPECT_EQ(ClientHeight(), 30);
+        EXPECT_EQ(win().shiftY, 0);
+    }
 }
 
 TEST_F(CompositeRowsTest, FullScreenIsCentredParityTrueAndLeavingRestoresTheWindow) {
