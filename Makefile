@@ -18,7 +18,8 @@ BUILD_PACKAGES = cmake ninja-build g++ libjpeg62-turbo-dev libspng-dev zlib1g-de
                  qt6-base-dev libgl-dev libxcb1-dev
 # The end-to-end tests: a private X screen, real window managers, mouse and keyboard, captures.
 # twm draws its title bars with the core X fonts of xfonts-base and does not start without them.
-E2E_PACKAGES = xvfb xauth openbox twm xfonts-base xdotool imagemagick x11-utils
+# ffmpeg's stereo3d filter is the definition the anaglyph view is compared with.
+E2E_PACKAGES = xvfb xauth openbox twm xfonts-base xdotool imagemagick x11-utils ffmpeg
 # Other programs' readers that check the stereo files and the Exif the programs write (the
 # tests skip those checks where they are missing).
 READER_PACKAGES = python3-pil libimage-exiftool-perl

@@ -3,6 +3,7 @@
 // (headless in memory, or a toolkit) builds them from the templates in res/ and delivers the
 // user's actions to a DialogHandler.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/answer.h"
 #include "platform/dialog_template.h"
 #include "platform/geometry.h"
+#include "platform/pixel_block.h"
 #include "platform/row_parity.h"
 
 namespace vx::platform {
@@ -98,13 +100,15 @@ inline constexpr int ToEnd = 7;
 inline constexpr int EndScroll = 8;
 }  // namespace scroll_code
 
-// An item of a window's context menu; a command of 0 stands for a separator.
+// An item of a window's context menu; a command of 0 stands for a separator. An item with items
+// of its own is a submenu (its command unused).
 struct MenuItem {
     int command = 0;
     std::string text;
     bool checkable = false;
     bool checked = false;
     bool enabled = true;
+    std::vector<MenuItem> items{};
     bool operator==(const MenuItem&) const = default;
 };
 
@@ -162,6 +166,16 @@ public:
     // The picture stays hidden until the first image. The caller may free its pixels as soon as
     // this returns.
     virtual void SetImage(const uint8_t* pixels, int32_t width, int32_t height) = 0;
+    // Installs a picture that the window draws from the block itself, without a copy of its own,
+    // for as long as it holds it (until the next image); the logic may change the block's pixels
+    // and give it again to have them drawn. Null pixels: as SetImage's. A window that keeps no
+    // pixels lets the block go at once.
+    virtual void SetSharedImage(std::shared_ptr<const PixelBlock> pixels, int32_t width, int32_t height) {
+        SetImage(pixels ? pixels->data() : nullptr, width, height);
+    }
+    // Whether anybody can see the window's picture: false for a window that keeps no pixels, which
+    // the logic then spares the work of making them.
+    virtual bool DrawsPictures() { return true; }
     virtual void SetCursor(Cursor cursor) = 0;
 
     // Scroll bars. SetScrollInfo and SetScrollPos store the values clamped (ClampScrollInfo).

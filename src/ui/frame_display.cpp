@@ -59,6 +59,9 @@ void CFrameDisplayDlg::SetFrameImage(const FrameImage& image, const std::string&
     m_imageWidth = image.width;
     m_imageHeight = image.height;
     m_empty = image.placeholder;
+    m_layout = image.layout;
+    m_hasImage = true;
+    m_shown = ViewFor(m_viewAsked);
     // Without a work area the one read at start-up is the limit.
     platform::Rect area = m_runState ? m_runState->workArea : platform::Rect{};
     if (m_backend.QueryWorkArea(area))
@@ -68,8 +71,9 @@ void CFrameDisplayDlg::SetFrameImage(const FrameImage& image, const std::string&
     area = DisplayLimitArea(area);
     m_window.SetTitle(title);
     m_window.Show(false);
+    // The picture first: where its view can't be made, it is shown as written, at that size.
+    InstallPicture(image.pixels);
     if (m_fullScreen) {
-        m_window.SetImage(image.pixels, m_imageWidth, m_imageHeight);
         LayOutOnScreen();
         return;
     }
@@ -78,7 +82,6 @@ void CFrameDisplayDlg::SetFrameImage(const FrameImage& image, const std::string&
     // At least one pixel, also for a window that was placed past the area's edge.
     ResizeToClient(std::max(1, std::min(ClientRoomX(area, r), PictureWidth())),
                    std::max(1, std::min(ClientRoomY(area, r), PictureHeight())));
-    m_window.SetImage(image.pixels, m_imageWidth, m_imageHeight);
     UpdateShift();
 }
 
@@ -153,6 +156,7 @@ void CFrameDisplayDlg::FitBar(ScrollBar bar, int32_t extent, int page, int32_t& 
 
 void CFrameDisplayDlg::OnHScroll(int code, int thumb) {
     Scroll(ScrollBar::Horizontal, code, thumb, m_scrollX, m_shared.lastHScrollCode);
+    UpdateShift();
 }
 
 void CFrameDisplayDlg::OnVScroll(int code, int thumb) {

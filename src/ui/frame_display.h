@@ -3,11 +3,15 @@
 // inside the work area and scrolls it when it does not fit.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ops/layout.h"
 #include "platform/dialog.h"
+#include "ui/composite_view.h"
 
 namespace vx::batch {
 struct RunState;
@@ -37,6 +41,9 @@ struct FrameImage {
     // The slot's placeholder: the window shows an empty picture of kEmptyPictureSize, whatever
     // the size it records.
     bool placeholder = false;
+    // The layout a Composite was made in, for the Composite window's views and parity; none for
+    // a picture that is no Composite of a layout (a frame, a stereo file's eye). Rows unless told.
+    std::optional<ops::LayoutSetting> layout = ops::LayoutSetting{};
 };
 
 class CFrameDisplayDlg : public platform::DisplayWindowHandler {
@@ -51,7 +58,7 @@ public:
     // The run's work area and show-errors flag, set when the dialog adopts the window.
     void SetRunState(const batch::RunState* state) { m_runState = state; }
     // The row parity the window keeps its picture to; none for the windows it does not concern
-    // (the frame windows, which have no full screen and no context menu either).
+    // (the frame windows, which have no full screen, no views and no context menu either).
     void KeepRowParity(platform::RowParity* parity) { m_rowParity = parity; }
     // What the owner does when the user closes the window (the dialog turns the slot's switch off).
     void OnClosedByUser(std::function<void()> closed) { m_closed = std::move(closed); }
@@ -84,17 +91,28 @@ public:
     void OnToggleFullScreen() override;
     // The setting changed (an option, the menu): the picture's height and shift follow it.
     void RowParityChanged(platform::RowParity before);
-    // Whether the window keeps a parity now: it has the setting, it is not Anywhere, and the
-    // display server tells the window where it is.
+    // Whether the window keeps a parity now: it has the setting, it is not Anywhere, the picture
+    // is a Composite as written whose eyes alternate (rows, columns, checkerboard), and the window
+    // knows where it is: the display server tells it, or it covers a whole screen.
     bool ParityApplies();
-    // The picture the window sizes and scrolls to: the image, one row taller while a parity
-    // applies, so that the shift never hides a row.
+    // How the picture's eyes alternate on the screen: the layout's pattern, none for a view.
+    platform::Interleave PictureInterleave();
+    // The picture the window sizes and scrolls to: the view of the image (the image as written,
+    // or an empty window's), one row taller (one column wider for columns and checkerboard) while a
+    // parity applies, so that the shift never hides a row or a column.
     int32_t PictureHeight();
-    // The picture's width: the image's, or an empty window's.
     int32_t PictureWidth();
     void SetFullScreen(bool on);
     // Where the window is when it is not on the whole screen (what the settings file keeps).
     platform::Rect WindowedRect();
+
+    // --- View as (display_view.cpp), the Composite window's: the view asked for (kept in the
+    // settings file), and the one shown (as written where the picture can't be split).
+    void SetView(ViewAs view);
+    ViewAs View() const { return m_viewAsked; }
+    ViewAs ViewShown() const { return m_shown; }
+    // The pixel blocks the window's picture holds: the Composite as written and its view.
+    int64_t HeldPixelBytes() const;
 
 private:
     int ClientRoomX(const platform::Rect& area, const platform::Rect& outer);
@@ -107,6 +125,19 @@ private:
     void UpdateShift();
     void UpdateShift(const platform::ScreenPlace& place);
     void LayOutOnScreen();
+    // The picture's size changed from `before` (a parity, a view): a window that showed the whole
+    // picture along an axis goes on showing it, a smaller one keeps its size.
+    void PictureChanged(platform::Size before);
+    // The view the picture is shown in, for the image the window has, and that view's size.
+    ViewAs ViewFor(ViewAs asked);
+    // Whether the menu offers the views other than as written.
+    bool OffersViews();
+    ops::Size ViewedSize();
+    // Installs the image's pixels (none: an empty picture); the Composite window keeps a copy as
+    // written and shows its view.
+    void InstallPicture(const uint8_t* pixels);
+    // Gives the window the view of the copy kept as written.
+    void ShowPicture();
 
     bool m_minimized = false;
     int32_t m_scrollX = 1;
@@ -118,6 +149,15 @@ private:
     const batch::RunState* m_runState = nullptr;
     platform::RowParity* m_rowParity = nullptr;
     bool m_fullScreen = false;
+
+    bool m_hasImage = false;  // an image was given since the window was made
+    std::optional<ops::LayoutSetting> m_layout;  // the image's, when it is a Composite of one
+    ViewAs m_viewAsked = ViewAs::AsWritten;
+    ViewAs m_shown = ViewAs::AsWritten;
+    // The Composite as written and the view made from it, shared with the window that draws one of
+    // them: one block for the view, whichever is shown. Kept only where someone sees the picture.
+    std::shared_ptr<platform::PixelBlock> m_written;
+    std::shared_ptr<platform::PixelBlock> m_view;
 
     platform::FullScreenLayout m_screenLayout;
     platform::Rect m_layoutScreen;  // the screen it was made for

@@ -214,8 +214,14 @@ void CMainDlg::ShowSlotImage(ops::FrameSlot slot, const image::ImageBuffer& imag
         const bool shown = IsButtonChecked(s.switchId);
         const image::ImageBuffer empty = image::ImageBuffer::Placeholder();
         const bool placeholder = !image.pixels && image.width == empty.width && image.height == empty.height;
-        w.SetFrameImage({shown && image.pixels ? image.pixels.data() : nullptr, image.width, image.height, placeholder},
-                        title);
+        FrameImage frame{shown && image.pixels ? image.pixels.data() : nullptr, image.width, image.height, placeholder};
+        // The Composite of the run's layout; under a stereo file's name, the file's left eye is
+        // shown there, which is no Composite of a layout.
+        if (slot == ops::kSlotComposite)
+            frame.layout = image::stereo::StereoKindOfName(Name(slot)) == image::stereo::StereoKind::None
+                               ? std::optional<ops::LayoutSetting>(Layout())
+                               : std::nullopt;
+        w.SetFrameImage(frame, title);
         if (shown) w.Window().Show(true);
     }
     m_window.BringToFront();

@@ -65,6 +65,10 @@ constexpr std::string_view kAlignOn = "ALIGN ON";
 constexpr std::string_view kAlignOff = "ALIGN OFF";
 constexpr std::string_view kParallaxLine = "PARALLAX ";
 
+// The Composite window's view, after the parallax: "VIEW WORD" (as written has no line). Older
+// programs ignore it, and a file without it shows the Composite as written.
+constexpr std::string_view kViewLine = "VIEW ";
+
 constexpr const char* kSaveError = "Error saving settings to file";
 
 // Lines are read whole up to this many characters; the rest of a longer line is passed over,
@@ -214,6 +218,9 @@ void CMainDlg::LoadSettings() {
             line.starts_with(kParallaxLine) && line.size() > kParallaxLine.size() &&
             ops::ParseParallax(std::string_view(line).substr(kParallaxLine.size()), parallax))
             SetParallax(parallax);
+        if (CFrameDisplayDlg* w = m_slots[ops::kSlotComposite].window; w && line.starts_with(kViewLine))
+            for (const ViewEntry& view : ViewEntries())
+                if (view.word && line.substr(kViewLine.size()) == view.word) w->SetView(view.id);
         for (const Keyword& k : kKeywords) {
             if (line != k.text) continue;
             SetButton(k.id, true);
@@ -273,6 +280,9 @@ void CMainDlg::SaveSettings() {
     ops::ParallaxSetting parallax;
     if (std::string text; Parallax(parallax, text) && parallax != ops::ParallaxSetting{})
         std::fprintf(out, "PARALLAX %s\n", platform::UpperAscii(ops::ParallaxText(parallax)).c_str());
+    if (CFrameDisplayDlg* w = m_slots[ops::kSlotComposite].window)
+        for (const ViewEntry& view : ViewEntries())
+            if (view.word && w->View() == view.id) std::fprintf(out, "%s%s\n", kViewLine.data(), view.word);
     if (!writer.Commit()) ErrorBox(kSaveError);
 }
 

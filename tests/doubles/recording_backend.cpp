@@ -10,7 +10,14 @@ void RecordingDisplay::SetImage(const uint8_t* pixels, int32_t width, int32_t he
     imageWidth = width;
     imageHeight = height;
     pixelBytes = pixels && width > 0 && height > 0 ? ((int64_t{width} * 3 + 3) & ~int64_t{3}) * height : 0;
+    sharedImage.reset();
     ++imagesInstalled;
+}
+
+void RecordingDisplay::SetSharedImage(std::shared_ptr<const platform::PixelBlock> pixels, int32_t width,
+                                      int32_t height) {
+    SetImage(pixels ? pixels->data() : nullptr, width, height);
+    sharedImage = std::move(pixels);
 }
 
 void RecordingDisplay::ShowScrollBar(platform::ScrollBar bar, bool show) {

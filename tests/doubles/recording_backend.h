@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,10 @@ public:
     // Only the size and the bytes a copy would take are recorded: jobs show images of many
     // megabytes.
     void SetImage(const uint8_t* pixels, int32_t width, int32_t height) override;
+    // A shared picture is kept as the window would keep it, so that its pixels can be looked at.
+    void SetSharedImage(std::shared_ptr<const platform::PixelBlock> pixels, int32_t width, int32_t height) override;
+    // The logic makes its pictures here as for a window someone sees.
+    bool DrawsPictures() override { return true; }
     void SetCursor(platform::Cursor c) override { cursor = c; }
     void ShowScrollBar(platform::ScrollBar bar, bool show) override;
     void ScrollPicture(int dx, int dy) override {
@@ -46,6 +51,7 @@ public:
     int32_t imageWidth = 0;
     int32_t imageHeight = 0;
     int64_t pixelBytes = 0;  // what the copy of the last image's pixels takes; 0 for none
+    std::shared_ptr<const platform::PixelBlock> sharedImage;  // the shared picture held, if any
     int imagesInstalled = 0;
     int pictureX = 0;  // the picture's offset in the client area
     int pictureY = 0;

@@ -49,6 +49,19 @@ CASES=(
   "opened_stereo_at_1_5        openbox  opened_by_path stereo 1.5"
   "empty_window_closes         openbox  empty_window_closes"
   "empty_window_at_1_5_twm     twm      empty_window_closes 1.5"
+  "view_anaglyph_by_menu       openbox  view_anaglyph menu"
+  "view_anaglyph_menu_twm      twm      view_anaglyph menu"
+  "view_anaglyph_menu_no_wm    none     view_anaglyph menu"
+  "view_anaglyph_at_1_5        openbox  view_anaglyph menu 1.5"
+  "view_anaglyph_1_5_twm       twm      view_anaglyph settings 1.5"
+  "view_anaglyph_from_settings none     view_anaglyph settings"
+  "parity_columns_even         openbox  parity_pattern columns e"
+  "parity_columns_odd_twm      twm      parity_pattern columns o"
+  "parity_columns_no_wm        none     parity_pattern columns e"
+  "parity_columns_at_1_5       openbox  parity_pattern columns o 1.5"
+  "parity_columns_1_5_twm      twm      parity_pattern columns e 1.5"
+  "parity_checkerboard         openbox  parity_pattern checkerboard o"
+  "parity_checkerboard_twm_1_5 twm      parity_pattern checkerboard e 1.5"
 )
 
 DIALOG='Vellamorix 1\.3'
@@ -484,4 +497,84 @@ step_empty_window_closes() {
   wait_for "the window to close" sh -c "! xwininfo -id $w | grep -q IsViewable"
   click_control "$DLG" show_composite
   wait_for "the window shown again by one click" viewable "$w"
+}
+
+# --- View as. The red-cyan anaglyph of the Composite's two eyes is drawn pixel for pixel as
+# ffmpeg's stereo3d filter makes it (arcd, Dubois) from the pair side by side; chosen in the
+# Composite window's menu (View as, its second entry) or read from the settings file, and kept
+# by Save Exit.
+step_view_anaglyph() {
+  command -v ffmpeg >/dev/null || { echo "SKIP: ffmpeg is missing (make test installs it)"; exit 77; }
+  image A_1.BMP 64x48 1
+  image A_2.BMP 64x48 2
+  convert "$WORK/data/A_1.BMP" "$WORK/data/A_2.BMP" +append "PNG24:$WORK/pair.png"
+  ffmpeg -v error -nostdin -y -i "$WORK/pair.png" -vf stereo3d=sbsl:arcd -pix_fmt rgb24 "$WORK/anaglyph.png" ||
+    fail "ffmpeg made no anaglyph"
+  # The windows apart, also at 1.5: the Composite window at the top left, the dialog below it.
+  printf 'Vellamorix version 1.3\n\n\n200 330\n20 20\n300 20\n500 20\n' >"$WORK/config/Vellamorix.ini"
+  [ "$1" = settings ] && echo 'VIEW ANAGLYPH' >>"$WORK/config/Vellamorix.ini"
+  start_x "$WM" 1280x800 "${2:-1}"
+  vx f1A_1.BMP f2A_2.BMP vc+ ti r
+  COMPOSITE=$(window 'Composite \(64x96x24\)')
+  if [ "$1" = menu ]; then
+    wait_for "the Composite as written" shows_image "$COMPOSITE" "$WORK/data/A_1_C.BMP"
+    # Its menu: the three parity entries, View as, and in it As written, then Anaglyph. Each key
+    # once the menu it is for is open.
+    click "$COMPOSITE" 20 20 3
+    wait_for "the menu" popups_open 1
+    press Down Down Down Down Right
+    wait_for "the View as menu" popups_open 2
+    press Down Return
+    wait_for "the menus to close" popups_open 0
+  fi
+  wait_for "a 64x48 client" client_is "$COMPOSITE" 64x48
+  wait_for "the anaglyph pixel for pixel" shows_image "$COMPOSITE" "$WORK/anaglyph.png"
+  click_control "$(window "$DIALOG")" save_exit
+  vx_exit || fail "Save Exit ended with status $?"
+  grep -qx 'VIEW ANAGLYPH' "$WORK/config/Vellamorix.ini" || fail "the settings file does not keep the view"
+}
+
+# popups_open N: the program has N menus open (its windows that the window manager leaves alone).
+popups_open() {
+  local w n=0
+  for w in $(xdotool search --onlyvisible --classname vellamorix 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && n=$((n + 1))
+  done
+  [ "$n" = "$1" ]
+}
+
+# pattern_true WID rows|columns|checkerboard e|o COUNT: the window's client area, as the screen
+# shows it, holds the red-blue Composite's COUNT pixels one screen pixel each, red (Image 1) where
+# the screen's row, column or x + y has the parity and blue elsewhere.
+pattern_true() {
+  local g=($(geometry "$1"))
+  import -window root "$WORK/root.png" || return 1
+  convert "$WORK/root.png" -crop "${g[2]}x${g[3]}+${g[0]}+${g[1]}" +repage -depth 8 txt:- |
+    sed -n 's/^\([0-9]*\),\([0-9]*\):.*#\(......\).*/\1 \2 \3/p' |
+    awk -v left="${g[0]}" -v top="${g[1]}" -v kind="$2" -v want="$([ "$3" = e ] && echo 0 || echo 1)" -v n="$4" '
+      $3 == "FF0000" || $3 == "0000FF" {
+        x = left + $1; y = top + $2; count++
+        at = kind == "rows" ? y : kind == "columns" ? x : x + y
+        if ((at % 2 == want) != ($3 == "FF0000")) bad++
+      }
+      END { exit !(count == n && !bad) }'
+}
+
+# Columns and checkerboard with pe or po (at a scale factor): moved by xdotool to the columns 100,
+# 101, 102 and 103 (and two rows), every pixel of the picture keeps its eye's parity on the screen.
+step_parity_pattern() {
+  local kind=$1 letter
+  case $kind in columns) letter=c ;; checkerboard) letter=k ;; esac
+  convert -size 64x40 xc:red -type TrueColor "BMP3:$WORK/data/R_1.BMP"
+  convert -size 64x40 xc:blue -type TrueColor "BMP3:$WORK/data/R_2.BMP"
+  start_x "$WM" 1280x800 "${3:-1}"
+  vx f1R_1.BMP f2R_2.BMP vc+ "l$letter" ti "p$2" r
+  COMPOSITE=$(window 'Composite \(128x40x24\)')
+  local x y
+  for x in 100 101 102 103; do
+    for y in 500 501; do
+      move_window "$COMPOSITE" "$x" "$y"
+      wait_for "$kind of parity $2 at $x, $y" pattern_true "$COMPOSITE" "$kind" "$2" 5120
+    done
+  done
 }

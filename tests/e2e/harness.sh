@@ -40,6 +40,7 @@ wait_for() {
     "$@" && return 0
     sleep 0.1
   done
+  [ -n "${E2E_KEEP:-}" ] && import -window root "$WORK/root-at-fail.png"
   fail "timed out waiting for $what"
 }
 

@@ -19,6 +19,8 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/qt/qt_display_window.h"
 #include "platform/qt/qt_units.h"
+#include "image/image_buffer.h"
+#include "ui/composite_view.h"
 #include "ui/frame_display.h"
 #include "batch/run_host.h"
 #include "ui/dialog_templates.h"
@@ -81,10 +83,10 @@ protected:
     QScrollBar& bar(ScrollBar b) { return *static_cast<QScrollBar*>(win().scrollBar(b)); }
     double ratio() { return win().widget()->devicePixelRatio(); }
 
-    void ShowImage(int width, int height) {
+    void ShowImage(int width, int height, ops::LayoutSetting layout = {}) {
         pixels = Pattern(width, height);
         imageWidth = width;
-        dlg->SetFrameImage({pixels.data(), width, height}, "Composite (" + std::to_string(width) + ")");
+        dlg->SetFrameImage({pixels.data(), width, height, false, layout}, "Composite (" + std::to_string(width) + ")");
         win().Show(true);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win().widget()));
         QApplication::processEvents();
@@ -290,6 +292,59 @@ TEST_F(QtDisplayTest, TheRowParityShiftsThePictureByOneDeviceRow) {
     QApplication::processEvents();
     EXPECT_EQ(win().OuterRect().height(), 80 + 27);
     ExpectPicture(Drawn(), "anywhere");
+}
+
+// Columns keep their parity by one device column: the picture is drawn one column further right
+// where the window's place needs it, the window one column wider than the Composite.
+TEST_F(QtDisplayTest, TheColumnParityShiftsThePictureByOneDeviceColumn) {
+    platform::RowParity parity = platform::RowParity::Odd;
+    dlg->KeepRowParity(&parity);
+    ShowImage(120, 80, {ops::LayoutId::Columns, false});
+    EXPECT_EQ(win().OuterRect().width(), 121 + 8);
+    for (int left : {100, 101, 102, 103}) {
+        SCOPED_TRACE(left);
+        win().MoveTo(left - platform::kFrameAllowance.left, 60);
+        QApplication::processEvents();
+        const platform::ScreenPlace place = win().Place();
+        EXPECT_EQ(place.pictureLeft, left);
+        const int shift = ((1 - (left - place.screen.left)) % 2 + 2) % 2;  // Image 1's column 0 on an odd one
+        const QImage drawn = Drawn();
+        long wrong = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < std::min(120, drawn.width() - shift); ++x)
+                if ((drawn.pixel(x + shift, y) & 0xFFFFFF) != (PatternAt(pixels, imageWidth, x, y) & 0xFFFFFF)) ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A view is drawn from the block the window logic made, one view pixel per device pixel, and as
+// written again from the Composite's own copy.
+TEST_F(QtDisplayTest, AViewIsDrawnPixelForPixel) {
+    platform::RowParity parity = platform::RowParity::Anywhere;
+    dlg->KeepRowParity(&parity);
+    ShowImage(121, 81);
+    for (ui::ViewAs view : {ui::ViewAs::Anaglyph, ui::ViewAs::CrossEyed, ui::ViewAs::Image2}) {
+        SCOPED_TRACE(int(view));
+        dlg->SetView(view);
+        QApplication::processEvents();
+        const ops::Size size = ui::ViewSize(view, {}, {121, 81});
+        std::vector<uint8_t> want(static_cast<size_t>(image::RowStride(size.width) * size.height));
+        ui::MakeView(view, {}, pixels.data(), {121, 81}, want.data());
+        EXPECT_EQ(win().OuterRect().width(), size.width + 8);
+        EXPECT_EQ(win().OuterRect().height(), size.height + 27);
+        const QImage drawn = Drawn();
+        ASSERT_GE(drawn.width(), size.width);
+        ASSERT_GE(drawn.height(), size.height);
+        long wrong = 0;
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                if ((drawn.pixel(x, y) & 0xFFFFFF) != (PatternAt(want, static_cast<int>(size.width), x, y) & 0xFFFFFF))
+                    ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
+    dlg->SetView(ui::ViewAs::AsWritten);
+    QApplication::processEvents();
+    EXPECT_EQ(ExpectPicture(Drawn(), "as written"), 121 * 81);
 }
 
 TEST_F(QtDisplayTest, FullScreenCentresThePictureOnBlackAndGivesTheWindowBack) {

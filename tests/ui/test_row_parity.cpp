@@ -73,6 +73,34 @@ TEST(RowParity, StartRowTable) {
     }
 }
 
+// The shift of each pattern: image pixel (0, 0), Image 1's, lands where the parity wants it
+// (its row for rows, its column for columns, its x + y for checkerboard), whatever the corner and
+// the scroll positions.
+TEST(RowParity, EachPatternShiftsOnItsOwnAxis) {
+    using platform::Interleave;
+    for (Interleave pattern : {Interleave::Rows, Interleave::Columns, Interleave::Checkerboard})
+        for (RowParity parity : {kEven, kOdd})
+            for (int x : {0, 1, 100, 101, -3})
+                for (int y : {0, 1, 7, 8})
+                    for (int sx : {1, 2, 5})
+                        for (int sy : {1, 2}) {
+                            SCOPED_TRACE(testing::Message() << int(pattern) << " " << int(parity) << " at " << x << ","
+                                                            << y << " scrolled " << sx << "," << sy);
+                            const platform::PictureShift s = platform::InterleaveShift(pattern, parity, {x, y}, sx, sy);
+                            const int column = x + s.dx - (sx - 1), row = y + s.dy - (sy - 1);
+                            const int at = pattern == Interleave::Rows      ? row
+                                           : pattern == Interleave::Columns ? column
+                                                                             : column + row;
+                            EXPECT_EQ(((at % 2) + 2) % 2, parity == kEven ? 0 : 1);
+                            // Rows move down, the others right; by one pixel at most.
+                            EXPECT_EQ(pattern == Interleave::Rows ? s.dx : s.dy, 0);
+                            EXPECT_GE(s.dx + s.dy, 0);
+                            EXPECT_LE(s.dx + s.dy, 1);
+                        }
+    EXPECT_EQ(platform::InterleaveShift(Interleave::None, kEven, {1, 1}, 1, 1), (platform::PictureShift{}));
+    EXPECT_EQ(platform::InterleaveShift(Interleave::Columns, kAny, {1, 1}, 1, 1), (platform::PictureShift{}));
+}
+
 TEST(RowParity, FullScreenIsCentredWithBarsOnlyWhereThePictureIsLarger) {
     const struct Case {
         int width, height;
@@ -108,6 +136,20 @@ protected:
     int ImageRow0(ops::FrameSlot slot = ops::kSlotComposite) {
         const platform::ScreenPlace p = win(slot).Place();
         return p.pictureTop - p.screen.top + win(slot).pictureY + win(slot).shiftY;
+    }
+    // The screen column (from the screen's left) that image column 0 is drawn on.
+    int ImageColumn0() {
+        const platform::ScreenPlace p = win().Place();
+        return p.pictureLeft - p.screen.left + win().pictureX + win().shiftX;
+    }
+    // Image 1's pixels are on screen pixels of the parity: its columns, or where x + y is even.
+    void ExpectPixelParity(ops::LayoutId layout, RowParity parity) {
+        const int at = layout == ops::LayoutId::Columns ? ImageColumn0() : ImageColumn0() + ImageRow0();
+        EXPECT_EQ(((at % 2) + 2) % 2, parity == kEven ? 0 : 1) << "image pixel 0, 0 at " << ImageColumn0() << ", "
+                                                              << ImageRow0();
+        if (!win().fullScreen) {
+            EXPECT_EQ(win().shiftY, 0);
+        }
     }
     // Image 1's rows (even image rows) are on screen rows of the parity.
     void ExpectParity(RowParity parity) {
@@ -146,6 +188,85 @@ TEST_F(CompositeRowsTest, EachRowKeepsItsParityWhereverTheWindowIsMoved) {
     for (int row : {100, 101}) {
         MovePictureTo(row);
         EXPECT_EQ(win().shiftY, 0);
+    }
+}
+
+// Columns and checkerboard: Image 1 on the screen columns (the pixels whose x + y) of the parity,
+// the window one column wider, wherever the window is moved or resized, however it is scrolled,
+// on a second screen whose left edge lies on an odd desktop column, and on the whole screen.
+TEST_F(CompositeRowsTest, ColumnsAndCheckerboardKeepTheirParityOnColumns) {
+    for (ops::LayoutId layout : {ops::LayoutId::Columns, ops::LayoutId::Checkerboard})
+        for (RowParity parity : {kEven, kOdd}) {
+            SCOPED_TRACE(testing::Message() << ops::LayoutOf(layout).word << " " << int(parity));
+            app.dlg().SetLayout({layout, false});
+            app.dlg().SetRowParity(parity);
+            win().screen = {0, 0, 1920, 1080};
+            Show(ops::kSlotComposite, 40, 30);
+            EXPECT_EQ(win().outer.width() - 8, 41);
+            EXPECT_EQ(ClientHeight(), 30);
+            for (int x : {100, 101, 102, 103})
+                for (int y : {200, 201}) {
+                    win().MoveByUser(x, y);
+                    ExpectPixelParity(layout, parity);
+                    // Every image column inside the picture area.
+                    EXPECT_GE(win().shiftX, 0);
+                    EXPECT_LE(win().shiftX + 40, win().outer.width() - 8);
+                }
+            // Smaller than the picture: scrolled by columns and rows.
+            win().DragBorderTo(20, 15);
+            ASSERT_TRUE(win().Bar(ScrollBar::Horizontal).shown);
+            EXPECT_EQ(win().Bar(ScrollBar::Horizontal).info.max, 41 + 17);
+            for (int i = 0; i < 3; ++i) {
+                win().ClickLineArrow(ScrollBar::Horizontal, true);
+                ExpectPixelParity(layout, parity);
+                win().ClickLineArrow(ScrollBar::Vertical, true);
+                ExpectPixelParity(layout, parity);
+            }
+            win().DragBorderTo(100, 100);  // snaps back to the picture
+            EXPECT_EQ(win().outer.width() - 8, 41);
+            ExpectPixelParity(layout, parity);
+            win().ChangeScreen({1921, 0, 3841, 1080});
+            ExpectPixelParity(layout, parity);
+            win().ChangeScreen({0, 0, 1920, 1080});
+            win().PressF11();
+            ExpectPixelParity(layout, parity);
+            // Centred: 41 columns with the parity's extra one, shifted right by one or not.
+            EXPECT_GE(win().shiftX, (1920 - 41) / 2);
+            EXPECT_LE(win().shiftX, (1920 - 41) / 2 + 1);
+            EXPECT_EQ(win().shiftY, (1080 - 30) / 2);
+            win().PressF11();
+            ExpectPixelParity(layout, parity);
+        }
+    // Anywhere: as without the setting, the window as wide as the Composite.
+    app.dlg().SetRowParity(kAny);
+    EXPECT_EQ(win().outer.width() - 8, 40);
+    EXPECT_EQ(win().shiftX, 0);
+}
+
+// The entries speak of the pattern of the Composite shown; a layout whose eyes do not alternate
+// keeps the setting without applying it, and says so.
+TEST_F(CompositeRowsTest, TheEntriesNameThePatternOfTheLayout) {
+    const struct {
+        ops::LayoutId layout;
+        const char* even;
+        bool applies;
+    } cases[] = {
+        {ops::LayoutId::Rows, "Image 1 on even screen rows", true},
+        {ops::LayoutId::Columns, "Image 1 on even screen columns", true},
+        {ops::LayoutId::Checkerboard, "Image 1 on even screen pixels (x + y)", true},
+        {ops::LayoutId::SideBySide, "Image 1 on even screen rows", false},
+        {ops::LayoutId::RedCyan, "Image 1 on even screen rows", false},
+    };
+    app.dlg().SetRowParity(kEven);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ops::LayoutOf(c.layout).word);
+        app.dlg().SetLayout({c.layout, false});
+        Show(ops::kSlotComposite, 40, 30);
+        const std::vector<MenuItem> items = win().RightClickPicture();
+        EXPECT_EQ(items[0].text, c.even);
+        EXPECT_TRUE(items[0].checked);
+        EXPECT_EQ(items[3].text.empty(), c.applies) << items[3].text;
+        EXPECT_EQ(ClientHeight() + win().outer.width() - 8, 70 + (c.applies ? 1 : 0));
     }
 }
 
@@ -198,7 +319,7 @@ TEST_F(CompositeRowsTest, ASecondScreenCountsRowsFromItsOwnTop) {
 TEST_F(CompositeRowsTest, TheContextMenuShowsAndChangesTheSetting) {
     Show(ops::kSlotComposite, 40, 30);
     const std::vector<std::string> texts = {"Image 1 on even screen rows", "Image 1 on odd screen rows", "Eyes anywhere",
-                                            "", "Full screen\tF11"};
+                                            "", "View as", "Full screen\tF11"};
     std::vector<MenuItem> items = win().RightClickPicture();
     EXPECT_EQ(Texts(items), texts);
     EXPECT_TRUE(items[2].checked);
@@ -232,22 +353,42 @@ TEST_F(CompositeRowsTest, ASmallerWindowKeepsItsSizeWhenTheSettingChanges) {
     EXPECT_EQ(win().Bar(ScrollBar::Vertical).info.max, 300 + 17);
 }
 
-TEST_F(CompositeRowsTest, WithoutWindowPositionsTheSettingIsKeptButNotApplied) {
+// Where the display server tells a window nothing of its place (Wayland), the setting can be
+// chosen and is kept; it applies in full screen, where the picture area's corner is the screen's.
+TEST_F(CompositeRowsTest, WithoutWindowPositionsTheSettingAppliesInFullScreenOnly) {
     win().knowsPlace = false;
     app.dlg().SetRowParity(kEven);
     Show(ops::kSlotComposite, 40, 30);
     EXPECT_EQ(ClientHeight(), 30);
     MovePictureTo(101);
     EXPECT_EQ(win().shiftY, 0);
-    const std::vector<MenuItem> items = win().RightClickPicture();
+    std::vector<MenuItem> items = win().RightClickPicture();
     ASSERT_GE(items.size(), 5u);
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(items[i].enabled) << items[i].text;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(items[i].enabled) << items[i].text;
     EXPECT_TRUE(items[0].checked);
     EXPECT_FALSE(items[3].enabled);
     EXPECT_NE(items[3].text.find("does not tell a window where it is"), std::string::npos) << items[3].text;
+    EXPECT_NE(items[3].text.find("full screen only"), std::string::npos) << items[3].text;
     win().ChooseMenu(items[1].command);
-    EXPECT_EQ(app.state().rowParity, kEven);
-    EXPECT_TRUE(items.back().enabled);  // full screen still works
+    EXPECT_EQ(app.state().rowParity, kOdd);
+    EXPECT_EQ(ClientHeight(), 30);
+    EXPECT_EQ(win().shiftY, 0);
+
+    for (const platform::Rect& screen : {platform::Rect{0, 0, 1920, 1080}, platform::Rect{0, 1081, 1920, 2161}}) {
+        SCOPED_TRACE(screen.top);
+        win().screen = screen;
+        win().PressF11();
+        ASSERT_TRUE(win().fullScreen);
+        // 31 rows centred on the screen, image row 0 on an odd row of it.
+        EXPECT_EQ(win().shiftY, (1080 - 31) / 2 + 1);
+        ExpectParity(kOdd);
+        // No note: it applies here.
+        items = win().RightClickPicture();
+        EXPECT_EQ(items[3].text, "");
+        win().PressF11();
+        EXPECT_EQ(ClientHeight(), 30);
+        EXPECT_EQ(win().shiftY, 0);
+    }
 }
 
 TEST_F(CompositeRowsTest, FullScreenIsCentredParityTrueAndLeavingRestoresTheWindow) {

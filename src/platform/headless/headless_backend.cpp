@@ -139,7 +139,9 @@ void HeadlessDisplay::Move(int x, int y, int width, int height) {
 }
 
 ScreenPlace HeadlessDisplay::Place() {
-    return {screen, fullScreen ? screen.top : ClientOriginOf({outer.left, outer.top}, kFrameAllowance).y};
+    if (fullScreen) return {screen, screen.top, screen.left};
+    const Point client = ClientOriginOf({outer.left, outer.top}, kFrameAllowance);
+    return {screen, client.y, client.x};
 }
 
 void HeadlessDisplay::DeliverPlace() {

@@ -105,6 +105,7 @@ public:
     void MoveTo(int x, int y) override { Move(x, y, outer.width(), outer.height()); }
     // Nobody sees the picture: no pixels, no cursor, no picture offset are kept.
     void SetImage(const uint8_t*, int32_t, int32_t) override {}
+    bool DrawsPictures() override { return false; }
     void SetCursor(Cursor) override {}
     ScrollInfo GetScrollInfo(ScrollBar bar) override { return Bar(bar).info; }
     void SetScrollInfo(ScrollBar bar, const ScrollInfo& info, bool) override { model.SetInfo(bar, info); }
@@ -113,7 +114,7 @@ public:
     void ShowScrollBar(ScrollBar bar, bool show) override { model.SetShown(bar, show); }
     void ScrollPicture(int, int) override {}
     bool KnowsScreenPlace() override { return knowsPlace; }
-    // The picture area starts below the frame's top allowance (at the screen's top in full screen).
+    // The picture area starts inside the frame's allowances (at the screen's corner in full screen).
     ScreenPlace Place() override;
     void SetPictureShift(int, int) override {}
     // On: the outer rectangle becomes the screen's and the size is delivered; off: the logic places

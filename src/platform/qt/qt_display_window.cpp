@@ -71,6 +71,7 @@ public:
 
     DisplayWindowHandler& handler;
     QImage image;            // B, G, R rows as installed; null for the placeholder
+    std::shared_ptr<const PixelBlock> shared;  // the block image draws from, when it is the logic's
     bool shown = false;      // from the first image on
     QPoint offset;           // device pixels
     QPoint shift;            // device pixels on top of the offset: centring, row parity
@@ -467,9 +468,10 @@ void QtDisplayWindow::SetImage(const uint8_t* pixels, int32_t width, int32_t hei
     Picture& p = *m_frame->picture;
     // An image of the same size is copied into the old one's block (a run shows one size after
     // another, and a fresh block costs its page faults); any other goes first, then the new one.
-    const bool reuse = pixels && !p.image.isNull() && p.image.width() == width && p.image.height() == height &&
-                       p.image.isDetached();
+    const bool reuse = pixels && !p.shared && !p.image.isNull() && p.image.width() == width &&
+                       p.image.height() == height && p.image.isDetached();
     if (!reuse) p.image = QImage();
+    p.shared.reset();
     if (pixels && width > 0 && height > 0) {
         // The block's rows are B, G, R padded to 4 bytes: QImage's own layout for this format.
         QImage copy = reuse ? std::move(p.image) : QImage(width, height, QImage::Format_BGR888);
@@ -482,6 +484,25 @@ void QtDisplayWindow::SetImage(const uint8_t* pixels, int32_t width, int32_t hei
             }
             p.image = std::move(copy);
         }
+    }
+    p.shown = true;
+    p.show();
+    p.update();
+}
+
+void QtDisplayWindow::SetSharedImage(std::shared_ptr<const PixelBlock> pixels, int32_t width, int32_t height) {
+    if (!pixels || width <= 0 || height <= 0) {
+        SetImage(nullptr, width, height);
+        return;
+    }
+    Picture& p = *m_frame->picture;
+    p.image = QImage();
+    p.shared.reset();
+    // The block's rows are B, G, R padded to 4 bytes: QImage's own layout, drawn from where it is.
+    const qsizetype stride = (qsizetype{width} * 3 + 3) & ~qsizetype{3};
+    if (static_cast<int64_t>(pixels->size()) >= int64_t{stride} * height) {
+        p.image = QImage(pixels->data(), width, height, stride, QImage::Format_BGR888);
+        p.shared = std::move(pixels);
     }
     p.shown = true;
     p.show();

@@ -32,6 +32,7 @@ public:
     void Move(int x, int y, int width, int height) override;
     void MoveTo(int x, int y) override;
     void SetImage(const uint8_t* pixels, int32_t width, int32_t height) override;
+    void SetSharedImage(std::shared_ptr<const PixelBlock> pixels, int32_t width, int32_t height) override;
     void SetCursor(Cursor cursor) override;
     ScrollInfo GetScrollInfo(ScrollBar bar) override;
     void SetScrollInfo(ScrollBar bar, const ScrollInfo& info, bool redraw) override;

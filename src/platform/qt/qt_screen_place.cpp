@@ -68,6 +68,28 @@ bool NativeOrigin(QWidget* window, QPoint& origin) {
 bool NativeOrigin(QWidget*, QPoint&) { return false; }
 #endif
 
+// The items in order; an item with items of its own becomes a submenu, whose chosen entry is
+// delivered like any other.
+void AddMenuItems(QMenu& menu, const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+        if (item.command == 0 && item.text.empty() && item.items.empty()) {
+            menu.addSeparator();
+            continue;
+        }
+        if (!item.items.empty()) {
+            QMenu* sub = menu.addMenu(QString::fromStdString(item.text));
+            sub->setEnabled(item.enabled);
+            AddMenuItems(*sub, item.items);
+            continue;
+        }
+        QAction* a = menu.addAction(QString::fromStdString(item.text));
+        a->setCheckable(item.checkable);
+        a->setChecked(item.checked);
+        a->setEnabled(item.enabled);
+        a->setData(item.command);
+    }
+}
+
 }  // namespace
 
 bool ServerClientOrigin(QWidget* window, QPoint& origin) { return NativeOrigin(window, origin); }
@@ -79,19 +101,21 @@ bool DisplayTellsPositions() {
 ScreenPlace PlaceOf(QWidget* window, const QRect& client) {
     ScreenPlace place;
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    int top = client.y();
-    QPoint origin;
-    if (NativeOrigin(window, origin)) top = origin.y();
+    QPoint origin = client.topLeft();
+    NativeOrigin(window, origin);
     // The screen under the picture's own corner: the toolkit's idea of a window's screen may lag
-    // behind a move.
-    if (QScreen* at = QGuiApplication::screenAt(window->geometry().topLeft())) screen = at;
+    // behind a move. Where windows are not told their place, the corner means nothing, and the
+    // screen the display server put the window on is the one.
+    if (DisplayTellsPositions())
+        if (QScreen* at = QGuiApplication::screenAt(window->geometry().topLeft())) screen = at;
     if (screen) {
         // Screens keep their origin in device pixels; their size is logical.
         const QRect g = screen->geometry();
         const double r = screen->devicePixelRatio();
         place.screen = {g.left(), g.top(), g.left() + ToDeviceSize(g.width(), r), g.top() + ToDeviceSize(g.height(), r)};
     }
-    place.pictureTop = top;
+    place.pictureTop = origin.y();
+    place.pictureLeft = origin.x();
     return place;
 }
 
@@ -100,17 +124,7 @@ void RunContextMenu(QWidget* parent, DisplayWindowHandler& handler, QPoint globa
     if (items.empty()) return;
     QMenu menu(parent);
     menu.setObjectName(QStringLiteral("displayMenu"));
-    for (const MenuItem& item : items) {
-        if (item.command == 0 && item.text.empty()) {
-            menu.addSeparator();
-            continue;
-        }
-        QAction* a = menu.addAction(QString::fromStdString(item.text));
-        a->setCheckable(item.checkable);
-        a->setChecked(item.checked);
-        a->setEnabled(item.enabled);
-        a->setData(item.command);
-    }
+    AddMenuItems(menu, items);
     QAction* chosen = menu.exec(global);
     if (chosen && chosen->isEnabled()) handler.OnMenuCommand(chosen->data().toInt());
 }
