@@ -125,7 +125,10 @@ void RunContextMenu(QWidget* parent, DisplayWindowHandler& handler, QPoint globa
     QMenu menu(parent);
     menu.setObjectName(QStringLiteral("displayMenu"));
     AddMenuItems(menu, items);
-    QAction* chosen = menu.exec(global);
+    // The menu opens just beside the pointer, not under it: a menu mapped under the pointer takes
+    // it from the window, and window managers whose focus follows the mouse (twm) then move the
+    // focus away, which closed the menu again at once about every second time.
+    QAction* chosen = menu.exec(global + QPoint(2, 2));
     if (chosen && chosen->isEnabled()) handler.OnMenuCommand(chosen->data().toInt());
 }
 
