@@ -45,6 +45,12 @@ void PixelBlock::reset() {
     m_mapped = 0;
 }
 
+PixelBlock PixelBlock::NoBytes() {
+    PixelBlock block;
+    block.m_data = static_cast<uint8_t*>(std::malloc(1));
+    return block;
+}
+
 PixelBlock PixelBlock::Allocate(int64_t bytes) {
     PixelBlock block;
     if (bytes < 0 || bytes > kMaxPixelBlockBytes) return block;

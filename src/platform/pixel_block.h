@@ -22,6 +22,9 @@ public:
     // cannot be had. A block of 0 bytes is valid (an image with no rows or no columns).
     // The content of a new block is undefined.
     static PixelBlock Allocate(int64_t bytes);
+    // A block of 0 bytes that is not empty (stands for pixels nobody reads); the test hooks
+    // leave it alone.
+    static PixelBlock NoBytes();
 
     uint8_t* data() { return m_data; }
     const uint8_t* data() const { return m_data; }

@@ -94,11 +94,13 @@ struct JobOutcome {
 };
 
 // A compose of two 40 x 25 frames (a Composite of 40 x 50 with Insert) or a split of a 40 x 50
-// Composite, with a thread budget, a pixel limit and the n-th allocation failing.
+// Composite, with a thread budget, a pixel limit and the n-th allocation failing. The displays are
+// switched on, so that the job builds the block of every image it makes.
 JobOutcome RunJob(bool compose, int budget, int64_t pixels, int failingAllocation) {
     const int saved = ops::JobThreadBudget();
     ops::SetJobThreadBudget(budget);
     test::JobRun t;
+    for (ops::FrameSlot slot : {ops::kSlotComposite, ops::kSlotImage1, ops::kSlotImage2}) t.app.dlg().SetDisplaySwitch(slot, true);
     if (compose) {
         test::WriteImageFile(t.dir / "a_1.jpg", test::TaggedImage(40, 25, 1));
         test::WriteImageFile(t.dir / "a_2.jpg", test::TaggedImage(40, 25, 2));
