@@ -38,6 +38,15 @@ private:
     size_t m_mapped = 0;  // bytes mapped with mmap, 0 for heap blocks
 };
 
+// Large blocks given back are kept for the blocks asked for after them (the smallest kept one
+// that is large enough, cut to the size asked for), so that the jobs of a run reuse their pages;
+// the memory kept is bounded, and ReleaseKeptPixelBlocks gives all of it back (the end of a run).
+void ReleaseKeptPixelBlocks();
+// Turns the keeping on (the default) or off (everything kept is given back at once).
+void KeepPixelBlocksForReuse(bool keep);
+// The bytes kept now.
+size_t KeptPixelBlockBytes();
+
 // Test hook: the n-th allocation from now (1 = the next) fails; 0 turns it off.
 void FailPixelAllocationForTest(int n);
 // Test hook: every new block is filled with byte (0 to 255), so that bytes nobody sets show;
