@@ -176,6 +176,17 @@ def main():
 
     magicks = [n for n in names if n.startswith("ImageMagick") and n in walls]
     magick = min(magicks, key=lambda n: median(walls[n])) if magicks else None
+    # Where a goal is missed, what the code does that the measurement points to.
+    reasons = {
+        "png split": "the frames are coded one after the other once the whole Composite is decoded: no PNG "
+                     "frame is coded on a worker from the rows as they are decoded (as the JPEG frames are)",
+        "png compose": "the Composite's PNG encode starts once both frames are read and runs on one thread",
+        "jpeg split": "one serial decode of the Composite is the critical path (the frames are coded from its "
+                      "rows on two workers as it goes)",
+        "jpeg compose": "one JPEG encode of the whole Composite on one thread is the critical path",
+        "mpo split": "the process start-up (below) is itself more than the whole copy",
+        "bmp split": "the Composite is read into a fresh block (its pages faulted in) before its rows are written",
+    }
     rows = [
         ("200-pair wildcard run (1000 × 750 JPEG)", "wildcard", "xargs -P 8", "`xargs -P 8` of the program itself", 1.10),
         ("200-pair wildcard run (1000 × 750 JPEG)", "wildcard", magick, f"eight ImageMagick processes ({magick})", 0.50),
@@ -192,6 +203,7 @@ def main():
              "`vx-benchgen` (4000 × 3000 frames, their 4000 × 6000 Insert Composite). Ratios are medians over the "
              "rounds of each round's ratio. Commands in `bench/gaps_bench.py`; the CLI runs with its displays off.")
     L.append("")
+    missed = []
     L.append("| Case | Reference | Program s | Reference s | × reference | Goal | Program peak MiB |")
     L.append("|---|---|---|---|---|---|---|")
     for case, ours, ref, what, goal in rows:
@@ -201,6 +213,12 @@ def main():
         r = ratio_of(walls, ours, ref)
         L.append(f"| {case} | {what} | {fmt_s(median(walls.get(ours, [])))} | {fmt_s(median(walls.get(ref, [])))} | "
                  f"{fmt_x(r)}{mark(r, goal)} | ≤ {goal:.2f}× | {peaks.get(ours, 0) / 1024:.0f} |")
+        if r is not None and r > goal and ours in reasons:
+            missed.append(f"- {case}: {reasons[ours]}.")
+    if missed:
+        L.append("")
+        L.append("Goals missed, and why:")
+        L += missed
     startup = median(walls.get("start-up", []))
     mpo_split, mpo_copy = median(walls.get("mpo split", [])), median(walls.get("mpo copy", []))
     if startup and mpo_split and mpo_copy:
