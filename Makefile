@@ -25,7 +25,8 @@ E2E_PACKAGES = xvfb xauth openbox twm xfonts-base xdotool imagemagick x11-utils 
 READER_PACKAGES = python3-pil libimage-exiftool-perl
 
 .PHONY: deps e2e-deps reader-deps build test test-plain test-asan test-tsan package demo demo-cli demo-desktop screenshot clean fuzz \
-        bench bench-scale bench-threads bench-display bench-display-run bench-desktop bench-png bench-layouts bench-align bench-batch
+        bench bench-scale bench-threads bench-display bench-display-run bench-desktop bench-png bench-layouts bench-align bench-batch \
+        bench-gaps
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
@@ -125,6 +126,7 @@ bench:
 	python3 bench/scale_bench.py --build $(BENCH_BUILD)
 	python3 bench/png_bench.py --build $(BENCH_BUILD)
 	python3 bench/batch_bench.py --build $(BENCH_BUILD)
+	python3 bench/gaps_bench.py --build $(BENCH_BUILD)
 	@$(MAKE) --no-print-directory bench-display-run
 	python3 bench/desktop_bench.py --build $(BENCH_BUILD)
 
@@ -135,6 +137,14 @@ bench-batch:
 	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli vx-benchgen vx-run
 	python3 bench/batch_bench.py --build $(BENCH_BUILD)
+
+# The cases where the program was found behind, each against its reference, side by side in one
+# run (wildcard run, PNG, JPEG, MPO and BMP jobs, the system time of fresh pages); writes bench/GAPS.md.
+bench-gaps:
+	@scripts/install-deps.sh $(BENCH_PACKAGES)
+	@cmake --preset bench -B $(BENCH_BUILD) >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellamorix-cli vx-benchgen vx-run vx-floor vx-png
+	python3 bench/gaps_bench.py --build $(BENCH_BUILD)
 
 # A wildcard run typed into the desktop dialog against vellamorix-cli, displays off and on, on a
 # private Xvfb screen under openbox; writes bench/DESKTOP_RESULTS.md.

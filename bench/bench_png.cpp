@@ -3,6 +3,9 @@
 //   vx-png measure DATA N    prints, as tab-separated lines, the medians of N runs of: reading and
 //                            writing each file against libspng alone with the same settings, and
 //                            the Composite coded with a table of compression settings
+//   vx-png split IN OUT1 OUT2       the floor of a split (None, rows layout) on one thread: libspng
+//   vx-png compose IN1 IN2 OUT      decodes, the rows are moved, libspng codes with the writer's
+//                                   settings (a process of its own, to be timed whole)
 #include <spng.h>
 #include <zlib.h>
 
@@ -44,24 +47,32 @@ vx::image::ImageBuffer Load(const std::string& path) {
     return image;
 }
 
+// libspng reading a file as 8-bit RGB: its header and the decoded image's size.
+struct SpngRead {
+    explicit SpngRead(const std::string& path) : file(std::fopen(path.c_str(), "rb")) {
+        if (!file) Fail("cannot open " + path);
+        spng_set_png_file(ctx, file);
+        if (spng_get_ihdr(ctx, &ihdr) || spng_decoded_image_size(ctx, SPNG_FMT_RGB8, &size)) Fail("libspng refused " + path);
+    }
+    ~SpngRead() {
+        spng_ctx_free(ctx);
+        std::fclose(file);
+    }
+    FILE* file;
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_ihdr ihdr = {};
+    size_t size = 0;
+};
+
 // libspng alone: the file decoded row by row to 8-bit RGB into one row buffer.
 void FloorRead(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) Fail("cannot open " + path);
-    spng_ctx* ctx = spng_ctx_new(0);
-    spng_set_png_file(ctx, file);
-    size_t size = 0;
-    spng_ihdr ihdr = {};
-    if (spng_get_ihdr(ctx, &ihdr) || spng_decoded_image_size(ctx, SPNG_FMT_RGB8, &size) ||
-        spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGB8, SPNG_DECODE_PROGRESSIVE))
-        Fail("libspng refused " + path);
-    std::vector<uint8_t> row(size / ihdr.height);
+    SpngRead in(path);
+    if (spng_decode_image(in.ctx, nullptr, 0, SPNG_FMT_RGB8, SPNG_DECODE_PROGRESSIVE)) Fail("libspng refused " + path);
+    std::vector<uint8_t> row(in.size / in.ihdr.height);
     int error = 0;
-    while ((error = spng_decode_row(ctx, row.data(), row.size())) == 0) {
+    while ((error = spng_decode_row(in.ctx, row.data(), row.size())) == 0) {
     }
     if (error != SPNG_EOI) Fail("libspng failed on " + path);
-    spng_ctx_free(ctx);
-    std::fclose(file);
 }
 
 // libspng alone: red-green-blue rows already in memory coded with the given settings.
@@ -85,6 +96,40 @@ size_t FloorWrite(const std::string& path, const std::vector<uint8_t>& rgb, uint
     const long bytes = std::ftell(file);
     std::fclose(file);
     return static_cast<size_t>(bytes);
+}
+
+// libspng alone: the whole file decoded to red-green-blue rows.
+std::vector<uint8_t> FloorDecode(const std::string& path, uint32_t& width, uint32_t& height) {
+    SpngRead in(path);
+    std::vector<uint8_t> rgb(in.size);
+    if (spng_decode_image(in.ctx, rgb.data(), rgb.size(), SPNG_FMT_RGB8, 0)) Fail("libspng failed on " + path);
+    width = in.ihdr.width;
+    height = in.ihdr.height;
+    return rgb;
+}
+
+// The one-thread floor of a rows-layout split (None) or compose (Insert): decode, move the rows,
+// code.
+void FloorJob(bool split, char** names) {
+    if (split) {
+        uint32_t width = 0, height = 0;
+        const std::vector<uint8_t> composite = FloorDecode(names[0], width, height);
+        const size_t row = size_t{3} * width;
+        for (int k = 0; k < 2; ++k) {
+            std::vector<uint8_t> frame(row * (height / 2));
+            for (uint32_t r = 0; r < height / 2; ++r)
+                std::memcpy(frame.data() + r * row, composite.data() + (2 * r + k) * row, row);
+            FloorWrite(names[1 + k], frame, width, height / 2, vx::image::kPngWriteSettings);
+        }
+        return;
+    }
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> frames[2] = {FloorDecode(names[0], width, height), FloorDecode(names[1], width, height)};
+    const size_t row = size_t{3} * width;
+    std::vector<uint8_t> composite(row * height * 2);
+    for (uint32_t r = 0; r < 2 * height; ++r)
+        std::memcpy(composite.data() + r * row, frames[r % 2].data() + (r / 2) * row, row);
+    FloorWrite(names[2], composite, width, 2 * height, vx::image::kPngWriteSettings);
 }
 
 std::vector<uint8_t> RgbOf(const vx::image::ImageBuffer& image) {
@@ -120,6 +165,10 @@ const char* StrategyName(int strategy) {
 int main(int argc, char** argv) {
     if (argc < 3) Fail("usage: vx-png prepare DATA | measure DATA RUNS");
     const std::string mode = argv[1], data = argv[2];
+    if ((mode == "split" || mode == "compose") && argc == 5) {
+        FloorJob(mode == "split", argv + 2);
+        return 0;
+    }
     vx::platform::ErrorRecorder quiet;  // reports are counted, not printed
     if (mode == "prepare") {
         for (const char* name : {"P4000_1", "P4000_2", "C4000"}) {

@@ -21,6 +21,7 @@
 #include "platform/ascii.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"
+#include "platform/pixel_block.h"
 
 namespace vx::batch {
 namespace {
@@ -141,15 +142,20 @@ bool GoOn(RunHost& dlg) { return dlg.KeepRunning() && !dlg.State().stopRequested
 class RunAhead {
 public:
     explicit RunAhead(RunHost& dlg) : m_state(dlg.State()), m_outer(m_state.ahead) {
+        // A run of many looks its folders up again and again: their listings are watched.
+        platform::WatchFolderListings();
         if (!dlg.Foresees() && ops::JobThreadBudget() > 1) {
             m_jobs = std::make_unique<JobsAhead>(ops::JobThreadBudget(), dlg.DisplaysPixels());
             m_state.ahead = m_jobs.get();
         }
     }
+    // The pixel blocks the run's jobs kept for each other go back to the system with it.
     ~RunAhead() {
-        if (!m_jobs) return;
-        m_jobs->Drop();
-        m_state.ahead = m_outer;
+        if (m_jobs) {
+            m_jobs->Drop();
+            m_state.ahead = m_outer;
+        }
+        platform::ReleaseKeptPixelBlocks();
     }
     RunAhead(const RunAhead&) = delete;
     RunAhead& operator=(const RunAhead&) = delete;

@@ -10,7 +10,10 @@
 namespace vx::batch {
 
 JobKey KeyOf(RunHost& dlg, const ops::JobRequest& request, bool compose) {
-    return {request, compose, dlg.ShowErrors()};
+    int shown = 0;
+    for (ops::FrameSlot slot : {ops::kSlotComposite, ops::kSlotImage1, ops::kSlotImage2})
+        if (dlg.SlotShown(slot)) shown |= 1 << slot;
+    return {request, compose, dlg.ShowErrors(), shown};
 }
 
 void StepForesight::Refill(JobsAhead* ahead, size_t current, const std::function<Step(size_t)>& step) {
@@ -74,6 +77,9 @@ public:
         m_function = real.function();
         m_layout = real.Layout();
         m_align = real.AlignOn();
+        m_seen = real.DisplaysPixels();
+        for (ops::FrameSlot slot : {ops::kSlotComposite, ops::kSlotImage1, ops::kSlotImage2})
+            m_shown[slot] = real.SlotShown(slot);
         std::string unusable;
         real.Parallax(m_parallax, unusable);
         compositeName = real.compositeName;
@@ -105,7 +111,9 @@ public:
 
     bool SaveSwitchOn(SaveSwitch which) override { return m_switches[static_cast<int>(which)]; }
     void SetSaveSwitch(SaveSwitch which, bool on) override { m_switches[static_cast<int>(which)] = on; }
-    void SetDisplaySwitch(ops::FrameSlot, bool) override {}
+    // A switch the line sets changes what the later jobs' displays show.
+    void SetDisplaySwitch(ops::FrameSlot slot, bool on) override { m_shown[slot] = on && m_seen; }
+    bool SlotShown(ops::FrameSlot slot) override { return m_shown[slot]; }
     ops::FunctionMode function() override { return m_function; }
     void SelectFunction(ops::FunctionMode mode) override { m_function = mode; }
     ops::LayoutSetting Layout() override { return m_layout; }
@@ -135,6 +143,8 @@ public:
 private:
     RunState m_state;
     bool m_switches[3] = {};
+    bool m_shown[3] = {};
+    bool m_seen = false;  // the real host's displays show pixels
     ops::FunctionMode m_function = ops::kFunctionUnselected;
     ops::LayoutSetting m_layout;
     bool m_align = false;

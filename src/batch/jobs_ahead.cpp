@@ -95,6 +95,7 @@ public:
         Post(Event(Event::Kind::Names, 0, composite, image1, image2));
     }
     bool ShowErrors() override { return m_key.showErrors; }
+    bool SlotShown(ops::FrameSlot slot) override { return (m_key.shownSlots >> slot & 1) != 0; }
 
     // A question is asked in the job's turn, after everything the job showed before it.
     platform::Answer QuestionBox(const std::string& text) override {

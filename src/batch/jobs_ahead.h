@@ -23,12 +23,13 @@
 
 namespace vx::batch {
 
-// What tells one job of a run from another: the request, compose or split, and whether error
-// boxes are shown.
+// What tells one job of a run from another: the request, compose or split, whether error
+// boxes are shown, and which slots' displays are seen (bit 1 << slot, see SlotShown).
 struct JobKey {
     ops::JobRequest request;
     bool compose = true;
     bool showErrors = true;
+    int shownSlots = 7;
     bool operator==(const JobKey&) const = default;
 };
 

@@ -42,6 +42,19 @@ bool WriteImage(std::string& path, const ImageBuffer& image, ErrorSink& errors, 
            });
 }
 
+bool WritesFromRows(const std::string& path) {
+    const ImageFormat* format = FormatForWriting(platform::UpperAscii(path));
+    return format && format->writeRows;
+}
+
+bool WriteImageRows(std::string& path, int32_t height, int32_t width, const RowSource& rowAt, ErrorSink& errors,
+                    const WriteOptions& options) {
+    platform::UpperAsciiInPlace(path);
+    const ImageFormat* format = FormatForWriting(path);
+    return format && format->writeRows &&
+           RunFormat([&] { return format->writeRows(path, height, width, rowAt, errors, options); });
+}
+
 const ImageFormat* FormatForWriting(const std::string& upperPath) {
     const ImageFormat* chosen = nullptr;
     for (const ImageFormat& format : ImageFormats())

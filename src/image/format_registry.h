@@ -37,6 +37,15 @@ bool ReadImageInfo(const std::string& path, ImageSize& size, ErrorSink& errors, 
 bool WriteImage(std::string& path, const ImageBuffer& image, ErrorSink& errors, const ImageFormat** chosen = nullptr,
                 const WriteOptions& options = {});
 
+// Whether the format a path is written in takes its rows one at a time (ImageRowWriter); the
+// path is upper-cased for the test.
+bool WritesFromRows(const std::string& path);
+// WriteImage from rows: the same file and the same reports, without a block of the whole image.
+// False (silently) when the path names no format that writes from rows. options.photo is all the
+// photo data the file carries.
+bool WriteImageRows(std::string& path, int32_t height, int32_t width, const RowSource& rowAt, ErrorSink& errors,
+                    const WriteOptions& options = {});
+
 // True when the text after the last '.' is exactly a format's upper-case extension: "TGA",
 // "JPG", "JPEG", "BMP" or "PNG".
 bool HasSupportedExtension(const std::string& path);

@@ -86,6 +86,14 @@ bool HandOver(int32_t height, int32_t width, platform::PixelBlock&& block, Image
     return true;
 }
 
+ImageBuffer ImageBuffer::StandIn(int64_t width, int64_t height) {
+    ImageBuffer image;
+    image.width = static_cast<int32_t>(width);
+    image.height = static_cast<int32_t>(height);
+    image.pixels = platform::PixelBlock::NoBytes();
+    return image;
+}
+
 ImageBuffer ImageBuffer::Placeholder() {
     ImageBuffer image;
     image.height = 10;

@@ -61,6 +61,10 @@ struct ImageBuffer {
 
     // The 10 × 10 image without pixels that a slot shows when it has no image.
     static ImageBuffer Placeholder();
+
+    // What a job shows a slot whose pixels nobody sees in place of an image it did not build:
+    // the image's size, with a block of no bytes (so it is told from the placeholder).
+    static ImageBuffer StandIn(int64_t width, int64_t height);
 };
 
 // Fills a reader's image after a successful read (24 bits per pixel, the photo data the read

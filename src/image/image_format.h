@@ -3,6 +3,7 @@
 // read and write has its working state in the call, so any number of them may run at once on
 // different threads. Height comes before width in both operations.
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
@@ -53,6 +54,17 @@ struct WriteOptions {
 using ImageWriter = bool (*)(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
                              ErrorSink& errors, const WriteOptions& options);
 
+// Gives row r of an image being written (in the ImageBuffer layout), for a write that takes its
+// rows one at a time instead of from one block; nullptr abandons the write. A row given stays
+// valid until kRowsHeld more rows have been asked for; rows may be asked for in any order.
+using RowSource = std::function<const uint8_t*(int64_t r)>;
+inline constexpr int kRowsHeld = 64;
+
+// Writes a file as the format's ImageWriter does, the same bytes and the same reports, with the
+// rows from rowAt: the caller needs no block of the whole image.
+using ImageRowWriter = bool (*)(const std::string& path, int32_t height, int32_t width, const RowSource& rowAt,
+                                ErrorSink& errors, const WriteOptions& options);
+
 struct ImageFormat {
     const char* name;       // "TGA", "JPEG", "BMP", "PNG"
     const char* readName;   // chosen for reading when the lower-cased file name holds this; nullptr: never
@@ -70,6 +82,7 @@ struct ImageFormat {
     bool readsOnWorker = false;      // a read decodes, so it gains from a thread of its own
     bool codesAhead = false;         // codes an image in memory ahead of its write (EncodeJpeg)
     bool takesJpegPictures = false;  // a coded JPEG picture is a file of this format as it is
+    ImageRowWriter writeRows = nullptr;  // the write from rows; nullptr: the format needs the block
     // The open-file dialog's filter: the text shown, the patterns, and its place in the Composite's
     // list of filters (1 is "All Files"); 0: none.
     const char* filterText = nullptr;

@@ -10,9 +10,12 @@ int RowSpans(const RowLayout& layout, int64_t done, iovec (&iov)[kRowsPerCall]) 
     int64_t row = done / layout.rowBytes;
     int64_t within = done % layout.rowBytes;
     int count = 0;
-    for (; count < kRowsPerCall && row < layout.rows; ++count, ++row, within = 0) {
+    const int most = layout.source ? kRowsHeld : kRowsPerCall;
+    for (; count < most && row < layout.rows; ++count, ++row, within = 0) {
         const int64_t blockRow = layout.bottomUp ? layout.rows - 1 - row : row;
-        iov[count].iov_base = const_cast<uint8_t*>(layout.block + blockRow * layout.stride + within);
+        const uint8_t* start = layout.source ? (*layout.source)(blockRow) : layout.block + blockRow * layout.stride;
+        if (!start) break;
+        iov[count].iov_base = const_cast<uint8_t*>(start + within);
         iov[count].iov_len = static_cast<size_t>(layout.rowBytes - within);
     }
     return count;
@@ -35,7 +38,7 @@ bool WriteHeaderAndRows(platform::SafeFileWriter& out, const uint8_t* header, si
                         const RowLayout& layout) {
     FILE* file = out.File();
     errno = 0;  // a short write sets none: the writer then says "Input/output error"
-    bool ok = (layout.block || layout.FileBytes() == 0) &&
+    bool ok = (layout.block || layout.source || layout.FileBytes() == 0) &&
               std::fwrite(header, 1, headerBytes, file) == headerBytes && std::fflush(file) == 0 &&
               WriteRows(fileno(file), layout);
     if (ok) ok = out.Commit();  // a failed Commit removes the temporary file itself

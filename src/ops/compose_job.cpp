@@ -152,25 +152,33 @@ public:
 
     // The Composite's block, built in one pass as the layout's rule gives its rows, and shown. A
     // stereo file is made of the eyes themselves: the Composite window shows its left eye, as a
-    // display of the file does.
+    // display of the file does. A Composite whose display nobody sees and whose format writes
+    // from rows gets no block: its file is coded on the worker or written from the frames' rows,
+    // and its display is given its size (the message line and the progress go as for the block).
     bool BuildComposite() {
         if (StereoOut()) {
             m_ctx.ShowSlotImage(kSlotComposite, m_pictures[LeftEyeOfStereoOut()]);
             return true;
         }
         const Size size = m_geometry.composite;
-        m_pictures[2] = image::ImageBuffer::Allocate(size.width, size.height);
-        if (!m_pictures[2].pixels) {
-            FailJob(m_ctx,
-                    image::AllocationFailureMessage("the Composite '" + m_composite + "'", size.width, size.height),
-                    true);
-            return false;
+        const bool block = m_ctx.SlotShown(kSlotComposite) || !image::WritesFromRows(m_composite);
+        if (block) {
+            m_pictures[2] = image::ImageBuffer::Allocate(size.width, size.height);
+            if (!m_pictures[2].pixels) {
+                FailJob(m_ctx,
+                        image::AllocationFailureMessage("the Composite '" + m_composite + "'", size.width, size.height),
+                        true);
+                return false;
+            }
+        } else {
+            m_pictures[2] = image::ImageBuffer::StandIn(size.width, size.height);
         }
         m_pictures[2].bitsPerPixel = m_pictures[1].bitsPerPixel;
         m_ctx.SetMessageLine("Compositing with overwrite");
         ComposeRows(m_geometry, {m_pictures[0].pixels.data(), m_pictures[1].pixels.data()},
-                    m_pictures[2].pixels.data(), [this](int percent) { m_ctx.SetProgress(percent); },
+                    block ? m_pictures[2].pixels.data() : nullptr, [this](int percent) { m_ctx.SetProgress(percent); },
                     JobThreadBudget());
+        m_composed = block;
         m_ctx.ShowSlotImage(kSlotComposite, m_pictures[2]);
         return true;
     }
@@ -183,7 +191,7 @@ public:
         plan.verifyQuestion = "Save Composite file?";
         plan.outputs.push_back({m_composite, "Overwrite test for Composite", [this](std::string& name) {
                                     if (StereoOut()) return WriteStereoOut(name);
-                                    return m_write.Write(name, m_pictures[2], m_ctx.ShowErrors(), m_options);
+                                    return WriteComposite(name);
                                 }});
         if (m_frames.stereo()) {
             plan.sources.push_back({m_image1, {kSlotImage1, kSlotImage2}});
@@ -206,6 +214,18 @@ private:
     // left half (its descriptor or sTER chunk says so).
     int LeftEyeOfStereoOut() const {
         return m_stereoOut == image::stereo::StereoKind::Mpo && m_request.layout.swapEyes ? 1 : 0;
+    }
+
+    // The Composite's file: its coded bytes, its block, or else its rows made from the frames' as
+    // they are written.
+    bool WriteComposite(std::string& name) {
+        if (m_composed || m_write.Coded()) return m_write.Write(name, m_pictures[2], m_ctx.ShowErrors(), m_options);
+        const Size size = m_geometry.composite;
+        MadeRows rows([this](int64_t y, RowRecipe& recipe) { ComposeRowRecipe(m_geometry, y, recipe); },
+                      {m_pictures[0].pixels.data(), m_pictures[1].pixels.data()},
+                      {m_pictures[0].stride(), m_pictures[1].stride()}, size.width);
+        return image::WriteImageRows(name, static_cast<int32_t>(size.height), static_cast<int32_t>(size.width),
+                                     rows.Source(), image::ErrorSink::Of(m_ctx.ShowErrors()), m_options);
     }
 
     bool WriteStereoOut(std::string& name) {
@@ -306,6 +326,7 @@ private:
     PairCorrection m_correction;
     ComposeGeometry m_geometry;
     image::ImageBuffer m_pictures[3];  // Image 1, Image 2, the Composite
+    bool m_composed = false;           // the Composite's block was built
     // Declared after the pictures and before the workers: the workers end before what they read.
     image::RowFeed m_feeds[2];
     ComposeGeometry m_coded;  // set and used on the coding worker

@@ -62,6 +62,14 @@ public:
     // Asked whatever ShowErrors() says.
     virtual Answer QuestionBox(const std::string& text) = 0;
     virtual void ShowSlotImage(FrameSlot slot, const image::ImageBuffer& image) = 0;
+    // Whether anyone sees the pixels of an image shown in the slot: not when its display is
+    // switched off, nor where nobody sees the displays (the console). A job then builds no block
+    // that only the display would take, and shows it a stand-in of the image's size
+    // (SizedStandIn). Asked on the job's thread, at any step.
+    virtual bool SlotShown(FrameSlot slot) {
+        (void)slot;
+        return true;
+    }
     // Takes the job's three names as the current names and puts them in the fields.
     virtual void PutJobNames(const std::string& compositeName, const std::string& image1Name,
                              const std::string& image2Name) = 0;

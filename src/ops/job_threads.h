@@ -69,6 +69,11 @@ public:
     // Writes the image as WriteImage does, with the same file and the same reports: the coded
     // bytes when the coding succeeded, else the ordinary way from image.
     bool Write(std::string& name, const image::ImageBuffer& image, bool showErrors, const image::WriteOptions& options);
+    // Waits for the coding: whether Write writes coded bytes (and needs no image).
+    bool Coded() {
+        if (m_thread.joinable()) m_thread.join();
+        return m_ok;
+    }
     // Abandons the coding and waits for the worker.
     void Stop();
 

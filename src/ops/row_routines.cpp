@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "image/image_buffer.h"
@@ -235,6 +236,11 @@ void ComposeRows(const ComposeGeometry& g, const uint8_t* const (&frames)[2], ui
     const int64_t strides[2] = {image::RowStride(g.frames[0].width), image::RowStride(g.frames[1].width)};
     const int64_t stride = image::RowStride(g.composite.width);
     Report(progress, 0);
+    if (!target) {
+        MakeRows(g.composite.height, 1, progress, [&](int64_t y, RowRecipe& recipe) { ComposeRowRecipe(g, y, recipe); },
+                 [](const RowRecipe&, int64_t) {});
+        return;
+    }
     MakeRows(
         g.composite.height, threads, progress, [&](int64_t y, RowRecipe& recipe) { ComposeRowRecipe(g, y, recipe); },
         [&](const RowRecipe& recipe, int64_t y) {
@@ -253,14 +259,39 @@ void SplitRows(const SplitGeometry& g, int frame, const uint8_t* composite, uint
     const Size size = g.frames[frame];
     const int64_t stride = image::RowStride(size.width);
     Report(progress, 0);
+    if (!target) threads = 1;
     MakeRows(
         size.height, threads, progress, [&](int64_t r, RowRecipe& recipe) { SplitRowRecipe(g, frame, r, recipe); },
         [&](const RowRecipe& recipe, int64_t r) {
+            if (!target) return;
             const uint8_t* rows[RowRecipe::kMaxInputs];
             for (int i = 0; i < recipe.inputCount; ++i) rows[i] = composite + recipe.inputs[i].row * from;
             MakeRow(recipe, rows, target + r * stride, size.width, stride);
         });
     Report(progress, 0);
+}
+
+MadeRows::MadeRows(RecipeOf recipeOf, std::vector<const uint8_t*> inputs, std::vector<int64_t> strides, int64_t width)
+    : m_recipeOf(std::move(recipeOf)), m_inputs(std::move(inputs)), m_strides(std::move(strides)), m_width(width) {}
+
+const uint8_t* MadeRows::Row(int64_t r) {
+    RowRecipe recipe;
+    m_recipeOf(r, recipe);
+    const uint8_t* rows[RowRecipe::kMaxInputs];
+    for (int i = 0; i < recipe.inputCount; ++i) {
+        const RowRecipe::Input& in = recipe.inputs[i];
+        rows[i] = m_inputs[static_cast<size_t>(in.image)] + in.row * m_strides[static_cast<size_t>(in.image)];
+    }
+    const int whole = recipe.WholeRowInput();
+    if (whole >= 0) return rows[whole];
+    const int64_t stride = image::RowStride(m_width);
+    if (!m_ring) {
+        m_ring = platform::PixelBlock::Allocate(image::kRowsHeld * stride);
+        if (!m_ring) return nullptr;
+    }
+    uint8_t* out = m_ring.data() + (r % image::kRowsHeld) * stride;
+    MakeRow(recipe, rows, out, m_width, stride);
+    return out;
 }
 
 }  // namespace vx::ops

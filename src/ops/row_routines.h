@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "ops/layout.h"
+#include "platform/pixel_block.h"
 
 namespace vx::ops {
 
@@ -33,15 +35,37 @@ void MakeRow(const RowRecipe& recipe, const uint8_t* const* rows, uint8_t* out, 
 // Image 1's block and frames[1] Image 2's. The progress goes to 0 first and to the row's
 // percentage before every row. With threads above 1, the rows are made in bands on that many
 // threads at once; the progress is still given on the caller's thread, row by row in order, as
-// the rows are done.
+// the rows are done. Without a target, only the progress is given, the same as with one.
 void ComposeRows(const ComposeGeometry& g, const uint8_t* const (&frames)[2], uint8_t* target,
                  const RowProgress& progress = nullptr, int threads = 1);
 
 // Builds a split frame (0 Image 1, 1 Image 2) into target from the Composite's block. The
 // progress goes to 0 when it starts and ends, and before every row to the recipe's percentage
 // (for the rows layout the Composite row handled, so None moves in steps of two rows). threads
-// as for ComposeRows.
+// and a missing target as for ComposeRows.
 void SplitRows(const SplitGeometry& g, int frame, const uint8_t* composite, uint8_t* target,
                const RowProgress& progress = nullptr, int threads = 1);
+
+// Rows of an image made from whole blocks as their recipes give them, one at a time, for a write
+// from rows (image::RowSource) in place of a block of the whole image: a row whose recipe is a
+// whole row is its input's own row; any other is made into a ring of image::kRowsHeld rows.
+class MadeRows {
+public:
+    using RecipeOf = std::function<void(int64_t r, RowRecipe& recipe)>;
+    // inputs[i] and strides[i]: the block of the recipes' input image i and its row length.
+    MadeRows(RecipeOf recipeOf, std::vector<const uint8_t*> inputs, std::vector<int64_t> strides, int64_t width);
+    // Row r; nullptr when no memory could be had for the ring.
+    const uint8_t* Row(int64_t r);
+    image::RowSource Source() {
+        return [this](int64_t r) { return Row(r); };
+    }
+
+private:
+    RecipeOf m_recipeOf;
+    std::vector<const uint8_t*> m_inputs;
+    std::vector<int64_t> m_strides;
+    int64_t m_width;
+    platform::PixelBlock m_ring;
+};
 
 }  // namespace vx::ops

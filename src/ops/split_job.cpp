@@ -67,10 +67,15 @@ public:
         return true;
     }
 
-    // Each frame's block, made as the layout's split gives its rows, and shown.
+    // Each frame's block, made as the layout's split gives its rows, and shown. A frame whose
+    // display nobody sees and whose format writes from rows gets no block: its file is written
+    // from the Composite's rows, and its display is given its size (the message line and the
+    // progress go as for the block).
     bool MakeFrames() {
+        const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
         for (int k = 0; k < 2; ++k) {
             const Size size = m_geometry.frames[k];
+            if (!m_ctx.SlotShown(slots[k]) && image::WritesFromRows(m_names[k])) continue;
             m_frames[k] = image::ImageBuffer::Allocate(size.width, size.height);
             if (!m_frames[k].pixels) {
                 FailJob(m_ctx,
@@ -81,12 +86,17 @@ public:
             }
             m_frames[k].bitsPerPixel = m_composite.bitsPerPixel;
         }
-        const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
         for (int k = 0; k < 2; ++k) {
             m_ctx.SetMessageLine(m_function->steps[k]);
-            SplitRows(m_geometry, k, m_composite.pixels.data(), m_frames[k].pixels.data(),
+            SplitRows(m_geometry, k, m_composite.pixels.data(), m_frames[k].pixels ? m_frames[k].pixels.data() : nullptr,
                       [this](int percent) { m_ctx.SetProgress(percent); }, JobThreadBudget());
-            m_ctx.ShowSlotImage(slots[k], m_frames[k]);
+            if (m_frames[k].pixels) {
+                m_ctx.ShowSlotImage(slots[k], m_frames[k]);
+            } else {
+                image::ImageBuffer standIn = image::ImageBuffer::StandIn(m_geometry.frames[k].width, m_geometry.frames[k].height);
+                standIn.bitsPerPixel = m_composite.bitsPerPixel;
+                m_ctx.ShowSlotImage(slots[k], standIn);
+            }
         }
         return true;
     }
@@ -98,10 +108,7 @@ public:
         plan.deleteAfterCancel = true;
         for (int k = 0; k < 2; ++k)
             plan.outputs.push_back({m_names[k], "Overwrite test for Image " + std::to_string(k + 1),
-                                    [this, k](std::string& name) {
-                                        return m_writes[k].Write(name, m_frames[k], m_ctx.ShowErrors(),
-                                                                 {.photo = m_composite.photo});
-                                    }});
+                                    [this, k](std::string& name) { return WriteFrame(k, name); }});
         plan.sources.push_back({m_request.compositeName, {kSlotComposite}});
         plan.release = [this] {
             m_writes[0].Stop();
@@ -116,6 +123,19 @@ public:
     }
 
 private:
+    // Frame k's file: its coded bytes, its block, or else its rows made from the Composite's as
+    // they are written.
+    bool WriteFrame(int k, std::string& name) {
+        const image::WriteOptions options{.photo = m_composite.photo};
+        if (m_frames[k].pixels || m_writes[k].Coded())
+            return m_writes[k].Write(name, m_frames[k], m_ctx.ShowErrors(), options);
+        const Size size = m_geometry.frames[k];
+        MadeRows rows([this, k](int64_t r, RowRecipe& recipe) { SplitRowRecipe(m_geometry, k, r, recipe); },
+                      {m_composite.pixels.data()}, {m_composite.stride()}, size.width);
+        return image::WriteImageRows(name, static_cast<int32_t>(size.height), static_cast<int32_t>(size.width),
+                                     rows.Source(), image::ErrorSink::Of(m_ctx.ShowErrors()), options);
+    }
+
     // Frame k coded from the Composite's rows: its size, once the Composite's header is read,
     // decides the geometry the job's own check will find.
     void StartCoding(int k) {

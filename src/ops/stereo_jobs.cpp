@@ -56,10 +56,20 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
     const bool swap = request.layout.swapEyes;
     const image::stereo::StereoEye eyes[2] = {swap ? image::stereo::kRightEye : image::stereo::kLeftEye, swap ? image::stereo::kLeftEye : image::stereo::kRightEye};
     const FrameSlot slots[2] = {kSlotImage1, kSlotImage2};
+    // An MPO eye written as its coded picture needs no decoding when nobody sees it and the pair
+    // is not corrected: its picture is checked as far as that can be done without a decode (a
+    // picture that fails is read after all, which reports it as before).
+    const int shift = WindowShift(request.parallax, source, kind);
+    const bool asCoded = kind == image::stereo::StereoKind::Mpo && !request.align && shift == 0;
     image::ImageBuffer frames[2];
     for (int k = 0; k < 2; ++k) {
         ctx.SetMessageLine("Separating Image " + std::to_string(k + 1));
-        if (!ReadStereoEye(source, kind, eyes[k], frames[k], image::ErrorSink::Of(ctx.ShowErrors()))) {
+        const image::ImageFormat* format = image::FormatForWriting(platform::UpperAscii(names[k]));
+        const bool unseen = !ctx.SlotShown(slots[k]) && !(eyes[k] == image::stereo::kLeftEye && ctx.SlotShown(kSlotComposite));
+        image::ImageSize size;
+        if (asCoded && unseen && format && format->takesJpegPictures && image::stereo::CheckMpoPicture(source, eyes[k], size)) {
+            frames[k] = image::ImageBuffer::StandIn(size.width, size.height);
+        } else if (!ReadStereoEye(source, kind, eyes[k], frames[k], image::ErrorSink::Of(ctx.ShowErrors()))) {
             FailJob(ctx, "ERROR reading Composite file", true);
             return true;
         }
@@ -70,7 +80,6 @@ bool RunStereoSplit(JobContext& ctx, const JobRequest& request) {
     // Aligned and moved as a compose would take them, the left eye as the left eye whatever the
     // swap; shown again as they are written.
     PairCorrection correction;
-    const int shift = WindowShift(request.parallax, source, kind);
     if (request.align || shift != 0) {
         if (!CorrectPair(ctx, request.align, shift, source, frames[swap ? 1 : 0], frames[swap ? 0 : 1], correction))
             return true;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -111,6 +112,10 @@ private:
 };
 
 ListingCache* g_listingCache = nullptr;  // set once, before the fork handlers can run
+// Whether listings are watched: only once a run of many jobs has started (WatchFolderListings).
+// An inotify instance costs its process 10 to 25 ms at the end (the kernel waits for its marks to
+// go), more than the whole of a single small job; a lone job keeps its listings by their times.
+std::atomic<bool> g_watching{false};
 
 ListingCache& Listings() {
     static ListingCache cache;
@@ -143,7 +148,10 @@ int ListingCache::Inotify() {
         m_byWatch.clear();
         m_listings.clear();
     }
-    if (m_inotify == -2) m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_inotify == -2) {
+        if (!g_watching.load(std::memory_order_relaxed)) return -1;
+        m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    }
     return m_inotify;
 }
 
@@ -336,3 +344,9 @@ std::vector<std::string> TemporariesIn(const std::string& folder, std::string_vi
 }
 
 }  // namespace vx::platform::fs_detail
+
+namespace vx::platform {
+
+void WatchFolderListings() { fs_detail::g_watching = true; }
+
+}  // namespace vx::platform

@@ -19,6 +19,12 @@ inline std::string_view FileNameOf(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// From now on the folder listings that name resolution keeps are watched for changes (inotify), so
+// that a run of many jobs over a large folder reads it once. Before, a listing is kept only while
+// the folder's times show that it has not changed since: watching costs a process 10 to 25 ms at
+// its end, which a single job need not pay.
+void WatchFolderListings();
+
 // The name as it should be used on disk (see above). An empty name stays empty.
 std::string ResolveName(const std::string& name);
 

@@ -214,7 +214,9 @@ void CMainDlg::ShowSlotImage(ops::FrameSlot slot, const image::ImageBuffer& imag
         const bool shown = IsButtonChecked(s.switchId);
         const image::ImageBuffer empty = image::ImageBuffer::Placeholder();
         const bool placeholder = !image.pixels && image.width == empty.width && image.height == empty.height;
-        FrameImage frame{shown && image.pixels ? image.pixels.data() : nullptr, image.width, image.height, placeholder};
+        // Where nobody sees the windows (the console), none is given pixels either.
+        const bool seen = shown && m_backend.ReadsFilesForDisplay();
+        FrameImage frame{seen && image.pixels ? image.pixels.data() : nullptr, image.width, image.height, placeholder};
         // The Composite of the run's layout; under a stereo file's name, the file's left eye is
         // shown there, which is no Composite of a layout.
         if (slot == ops::kSlotComposite)
@@ -225,6 +227,13 @@ void CMainDlg::ShowSlotImage(ops::FrameSlot slot, const image::ImageBuffer& imag
         if (shown) w.Window().Show(true);
     }
     m_window.BringToFront();
+}
+
+// A window whose switch is off shows no pixels, nor does any window where nobody sees them (the
+// console): the jobs then build no block for it.
+bool CMainDlg::SlotShown(ops::FrameSlot slot) {
+    const SlotDisplay& s = m_slots[slot];
+    return s.window && m_backend.ReadsFilesForDisplay() && IsButtonChecked(s.switchId);
 }
 
 void CMainDlg::LoadSlotImage(ops::FrameSlot slot) {

@@ -69,6 +69,7 @@ public:
     void DialogOK() override;
     void ShowAboutBox() override;
     void ShowSlotImage(ops::FrameSlot slot, const image::ImageBuffer& image) override;
+    bool SlotShown(ops::FrameSlot slot) override;
     void LoadSlotImage(ops::FrameSlot slot) override;
     // Where nobody sees the displays (the console), a display takes an image's size alone.
     bool DisplaysPixels() override { return m_backend.ReadsFilesForDisplay(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "platform/ascii.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"
+#include "platform/pixel_block.h"
 #include "support/files.h"
 #include "support/headless_app.h"
 #include "support/images.h"
@@ -248,6 +250,58 @@ TEST(Execute, WildcardSplitRunsTheMatchesLastFirst) {
     EXPECT_EQ(Saved(app), expected);
     EXPECT_EQ(test::ListDir(dir.path()).size(), 4u + 6u);
     EXPECT_TRUE(AllLockedEnabled(app));
+}
+
+// The jobs of a run reuse each other's large blocks (at most so many bytes kept between them),
+// and the run gives back what they kept when it ends, with the same files as fresh blocks give.
+TEST(Execute, AWildcardRunGivesBackTheBlocksItsJobsKept) {
+    const auto run = [](bool keep) {
+        TempDir dir;
+        for (const char* name : {"A.BMP", "B.BMP", "C.BMP"}) WriteTaggedBmp(dir / name, 1400, 1200);
+        platform::KeepPixelBlocksForReuse(keep);
+        HeadlessApp app;
+        app.dlg().SetButton(ui::ctl::kFuncAverage, true);
+        app.dlg().SetDisplaySwitch(ops::kSlotImage1, true);
+        Type(app, dir / "*.BMP", "", "");
+        OnExecute(app.services());
+        EXPECT_EQ(app.errors(), Strings{});
+        EXPECT_EQ(platform::KeptPixelBlockBytes(), 0u);
+        platform::KeepPixelBlocksForReuse(true);
+        std::vector<test::Bytes> files;
+        for (const std::string& name : test::ListDir(dir.path())) files.push_back(test::ReadFile(dir / name));
+        return files;
+    };
+    const std::vector<test::Bytes> reused = run(true);
+    EXPECT_EQ(reused.size(), 9u);
+    EXPECT_EQ(reused, run(false));
+}
+
+// Whether the process holds an inotify instance.
+bool WatchesFolders() {
+    for (const platform::FindMatch& m : platform::FindFiles("/proc/self/fd/*")) {
+        char target[64] = {};
+        if (readlink(m.fullPath.c_str(), target, sizeof target - 1) > 0 && std::string(target) == "anon_inode:inotify")
+            return true;
+    }
+    return false;
+}
+
+// Watching folders costs a process 10 to 25 ms at its end: a single job does without it (its
+// names are still resolved exactly), a run of many watches the folders it looks up again and again.
+TEST(Execute, OnlyARunOfManyWatchesItsFolders) {
+    TempDir dir;
+    for (const char* name : {"a.bmp", "b.bmp"}) WriteTaggedBmp(dir / name, 4, 4);
+    HeadlessApp app;
+    app.dlg().SetButton(ui::ctl::kFuncNone, true);
+    Type(app, dir / "A.BMP", "", "");
+    OnExecute(app.services());
+    EXPECT_EQ(app.errors(), Strings{});
+    EXPECT_EQ(test::ListDir(dir.path()), (Strings{"A.BMP", "A_1.BMP", "A_2.BMP", "B.BMP"}));
+    EXPECT_FALSE(WatchesFolders());
+    Type(app, dir / "B*.BMP", "", "");
+    OnExecute(app.services());
+    EXPECT_EQ(app.errors(), Strings{});
+    EXPECT_TRUE(WatchesFolders());
 }
 
 TEST(Execute, WildcardSplitStopsAtAFailingMatch) {

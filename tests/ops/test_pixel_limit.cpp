@@ -94,11 +94,13 @@ struct JobOutcome {
 };
 
 // A compose of two 40 x 25 frames (a Composite of 40 x 50 with Insert) or a split of a 40 x 50
-// Composite, with a thread budget, a pixel limit and the n-th allocation failing.
+// Composite, with a thread budget, a pixel limit and the n-th allocation failing. The displays are
+// switched on, so that the job builds the block of every image it makes.
 JobOutcome RunJob(bool compose, int budget, int64_t pixels, int failingAllocation) {
     const int saved = ops::JobThreadBudget();
     ops::SetJobThreadBudget(budget);
     test::JobRun t;
+    for (ops::FrameSlot slot : {ops::kSlotComposite, ops::kSlotImage1, ops::kSlotImage2}) t.app.dlg().SetDisplaySwitch(slot, true);
     if (compose) {
         test::WriteImageFile(t.dir / "a_1.jpg", test::TaggedImage(40, 25, 1));
         test::WriteImageFile(t.dir / "a_2.jpg", test::TaggedImage(40, 25, 2));
@@ -136,7 +138,9 @@ TEST(PixelLimit, JobsCheckWhatTheyMake) {
         EXPECT_EQ(composeNoMemory.errors, Messages{"memory allocation error: the Composite '@/C.JPG' needs 40 x 50 pixels (0.0 MB)"});
         EXPECT_FALSE(composeNoMemory.keepRunning);
 
-        const JobOutcome splitNoMemory = RunJob(false, budget, image::kDefaultMaxPixels, 2);
+        // The split's Composite window takes its copy of the Composite (allocation 2) before the
+        // frames' blocks are taken.
+        const JobOutcome splitNoMemory = RunJob(false, budget, image::kDefaultMaxPixels, 3);
         EXPECT_EQ(splitNoMemory.errors, Messages{"memory allocation error: Image 1 '@/C_1.JPG' needs 40 x 50 pixels (0.0 MB)"});
         EXPECT_FALSE(splitNoMemory.keepRunning);
         EXPECT_EQ(splitNoMemory.files, std::vector<std::string>{"c.jpg"});

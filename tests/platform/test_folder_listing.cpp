@@ -36,7 +36,7 @@ void Save(const std::string& name, const std::string& text) { test::SaveThroughW
 
 // Listings of folders that have not changed for a while are kept between look-ups; a later change
 // to such a folder, or a new folder in its place, must still be seen.
-TEST(ResolveName, SettledFoldersThatChangeAreListedAgain) {
+void SettledFoldersThatChangeAreListedAgain() {
     TempDir dir;
     MakeDir(dir / "sub");
     test::WriteText(dir / "sub/abc.txt", "x");
@@ -52,7 +52,7 @@ TEST(ResolveName, SettledFoldersThatChangeAreListedAgain) {
 }
 // Each step follows the one before at once, well within one tick of the folder's clock, the way
 // jobs of a run follow each other while another program works in the folder.
-TEST(LookUp, StaysExactWhileOthersChangeTheFolder) {
+void StaysExactWhileOthersChangeTheFolder() {
     TempDir dir;
     const std::string d = dir.path() + "/";
     test::WriteText(d + "abc.bmp", "a");
@@ -92,7 +92,7 @@ TEST(LookUp, StaysExactWhileOthersChangeTheFolder) {
 
 // Several processes writing new files into one folder at once (a sharded run): each new name is
 // seen by every other process at once, and a twin made by another is used, not doubled.
-TEST(LookUp, ProcessesSharingAFolderSeeEachOthersFiles) {
+void ProcessesSharingAFolderSeeEachOthersFiles() {
     TempDir dir;
     const std::string d = dir.path() + "/";
     EXPECT_EQ(ResolveName(d + "A.BMP"), d + "A.BMP");  // the folder is listed and kept
@@ -108,5 +108,24 @@ TEST(LookUp, ProcessesSharingAFolderSeeEachOthersFiles) {
         EXPECT_EQ(test::ReadText(d + n), "ours");
     }
 }
+
+// Both unwatched (a single job: the listings kept by their folders' times) and watched (a run of
+// many: inotify); each test runs in a process of its own.
+TEST(ResolveName, SettledFoldersThatChangeAreListedAgain) { SettledFoldersThatChangeAreListedAgain(); }
+TEST(ResolveName, WatchedSettledFoldersThatChangeAreListedAgain) {
+    WatchFolderListings();
+    SettledFoldersThatChangeAreListedAgain();
+}
+TEST(LookUp, StaysExactWhileOthersChangeTheFolder) { StaysExactWhileOthersChangeTheFolder(); }
+TEST(LookUp, ProcessesSharingAFolderSeeEachOthersFiles) { ProcessesSharingAFolderSeeEachOthersFiles(); }
+TEST(LookUp, WatchedStaysExactWhileOthersChangeTheFolder) {
+    WatchFolderListings();
+    StaysExactWhileOthersChangeTheFolder();
+}
+TEST(LookUp, WatchedProcessesSharingAFolderSeeEachOthersFiles) {
+    WatchFolderListings();
+    ProcessesSharingAFolderSeeEachOthersFiles();
+}
+
 }  // namespace
 }  // namespace vx::platform

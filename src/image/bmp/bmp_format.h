@@ -15,6 +15,9 @@ bool InfoBmp(const std::string& path, ImageSize& size, ErrorSink& errors);
 bool ReadBmp(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
               ErrorSink& errors, const WriteOptions& options = {});
+// The same file from rows (see ImageRowWriter).
+bool WriteBmpRows(const std::string& path, int32_t height, int32_t width, const RowSource& rowAt, ErrorSink& errors,
+                  const WriteOptions& options = {});
 
 // The text with which the BMP reader and writer refuse a size they cannot hold.
 std::string BmpSizeMessage(int64_t width, int64_t height);

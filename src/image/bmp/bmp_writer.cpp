@@ -9,15 +9,17 @@
 #include "platform/safe_file_writer.h"
 
 namespace vx::image {
+namespace {
 
-bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
-              ErrorSink& errors, const WriteOptions&) {
+// The file of either write: the rows from the block, or from source when it is given.
+bool WriteBmpFile(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
+                  const RowSource* source, ErrorSink& errors) {
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes)) {
         errors.Report(BmpSizeMessage(width, height));
         return false;
     }
-    if (!pixels && bytes > 0) {  // an image without pixels (the placeholder) has nothing to write
+    if (!pixels && !source && bytes > 0) {  // an image without pixels (the placeholder) has nothing to write
         errors.Report(FormatText("JERR_FILE_WRITE: '%s': no pixels to write", path.c_str()));
         return false;
     }
@@ -43,11 +45,23 @@ bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint
     PutLe16(infoHeader + bmp::info::kBitsPerPixel, 24);
 
     // Whole rows, padding included, from the last to the first.
-    if (!WriteHeaderAndRows(out, header, sizeof header, {pixels, stride, stride, height, true})) {
+    if (!WriteHeaderAndRows(out, header, sizeof header, {pixels, stride, stride, height, true, source})) {
         errors.Report(FormatText("Error writing '%s': %s", path.c_str(), out.Reason()));
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteBmp(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors,
+              const WriteOptions&) {
+    return WriteBmpFile(path, height, width, pixels, nullptr, errors);
+}
+
+bool WriteBmpRows(const std::string& path, int32_t height, int32_t width, const RowSource& rowAt, ErrorSink& errors,
+                  const WriteOptions&) {
+    return WriteBmpFile(path, height, width, nullptr, &rowAt, errors);
 }
 
 }  // namespace vx::image

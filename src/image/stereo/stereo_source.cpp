@@ -351,6 +351,25 @@ bool ReadStereoEyeInfo(const std::string& path, StereoKind kind, StereoEye eye, 
     return ReadImageInfo(path, size, errors);
 }
 
+bool CheckMpoPicture(const std::string& path, StereoEye eye, ImageSize& size) {
+    ErrorSink unheard = ErrorSink::Keeping(false);
+    Picture picture;
+    if (!ReadStereoEyeInfo(path, StereoKind::Mpo, eye, size, unheard) || !LocateMpoPicture(path, eye, picture, unheard))
+        return false;
+    const platform::UniqueFile file(platform::OpenForRead(path));
+    if (!file || picture.offset > INT64_MAX || fseeko(file.get(), static_cast<off_t>(picture.offset), SEEK_SET) != 0)
+        return false;
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(picture.size, kHeadBytes)));
+    JpegEndFinder end;
+    for (uint64_t done = 0; done < picture.size;) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), picture.size - done));
+        if (std::fread(buffer.data(), 1, want, file.get()) != want) return false;
+        if (end.Feed(buffer.data(), want)) return true;
+        done += want;
+    }
+    return false;
+}
+
 bool WriteMpoPicture(const std::string& source, StereoEye eye, const std::string& path, ErrorSink& errors) {
     Picture picture;
     if (!LocateMpoPicture(source, eye, picture, errors)) return false;

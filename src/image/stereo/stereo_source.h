@@ -46,6 +46,11 @@ bool ReadStereoEyeInfo(const std::string& path, StereoKind kind, StereoEye eye, 
 // the picture's JPEG stream does (its EOI marker), however many bytes the index declares.
 bool WriteMpoPicture(const std::string& source, StereoEye eye, const std::string& path, ErrorSink& errors);
 
+// Whether an eye of an MPO file may be written with WriteMpoPicture without being decoded first:
+// its headers pass the checks of its read (size is then what the read gives), and its JPEG stream
+// ends (its EOI marker) within the bytes the index gives it. Reports nothing: a picture that fails
+// is left to the read, which says why. A stream damaged inside its coded data is not found out.
+bool CheckMpoPicture(const std::string& path, StereoEye eye, ImageSize& size);
 // The parallax an MPO file's camera noted for its pair (the FujiFilm maker note's Parallax, which
 // the Exif of its second picture holds; the first picture's is looked at after it), in pixels
 // as the note states them. None for a file without one, and for any file that can't be read as

@@ -15,5 +15,8 @@ bool InfoTga(const std::string& path, ImageSize& size, ErrorSink& errors);
 bool ReadTga(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 bool WriteTga(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
               ErrorSink& errors, const WriteOptions& options = {});
+// The same file from rows (see ImageRowWriter).
+bool WriteTgaRows(const std::string& path, int32_t height, int32_t width, const RowSource& rowAt, ErrorSink& errors,
+                  const WriteOptions& options = {});
 
 }  // namespace vx::image
