@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -446,6 +448,85 @@ TEST(JpegEncode, MemoryCodingMatchesDirectWrite) {
         ASSERT_EQ(direct.size(), 1u);
         EXPECT_EQ(fromMemory, direct);
     }
+}
+
+// Strips coded on their own threads and joined give the bytes of one coding with a restart
+// marker where they meet, photo data included, and decode to the pixels of the file coded without
+// restart markers; strips that are not one coding's are refused.
+TEST(JpegEncode, JoinedStripsAreOneCodingWithRestartMarkers) {
+    image::PhotoData photo;
+    photo.icc.assign(200, 9);
+    const image::SharedPhotoData shared = image::Keep(std::move(photo));
+    const struct {
+        int w, h;
+        image::ChromaSampling chroma;
+    } cases[] = {
+        {16, 32, image::ChromaSampling::k2x2},   // two MCU rows, two strips
+        {37, 29, image::ChromaSampling::k2x1},   // the last strip short of a whole MCU row
+        {130, 517, image::ChromaSampling::k1x2},
+        {301, 1000, image::ChromaSampling::k1x1},  // more MCU rows than strips
+        {64, 300, image::ChromaSampling::k2x2},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        for (const image::SharedPhotoData& with : {image::SharedPhotoData{}, shared}) {
+            SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " chroma " << static_cast<int>(c.chroma)
+                                            << (with ? " with a profile" : ""));
+            const image::ImageBuffer image = MakeImage(c.w, c.h, Texture);
+            const image::WriteOptions options{.chroma = c.chroma, .photo = with};
+            const int32_t stripRows = image::JpegStripRows(c.h, c.w, options);
+            ASSERT_GT(stripRows, 0);
+            const int count = (c.h + stripRows - 1) / stripRows;
+            EXPECT_LE(count, image::kJpegStrips);
+            std::vector<image::EncodedImage> strips(static_cast<size_t>(count));
+            std::vector<std::thread> threads;
+            for (int k = 0; k < count; ++k)
+                threads.emplace_back([&, k] {
+                    EXPECT_TRUE(image::EncodeJpegStrip(c.h, c.w, k * stripRows, std::min(stripRows, c.h - k * stripRows),
+                                                       [&](int64_t r) { return image.row(r); }, options,
+                                                       strips[static_cast<size_t>(k)]));
+                });
+            for (auto& t : threads) t.join();
+            image::EncodedImage joined;
+            ASSERT_TRUE(image::JoinJpegStrips(c.h, c.w, stripRows, strips, joined));
+            const Bytes bytes(joined.data, joined.data + joined.size);
+
+            image::EncodedImage plain, restarted;
+            ASSERT_TRUE(EncodeJpeg(c.h, c.w, [&](int64_t r) { return image.row(r); }, options, plain));
+            image::CodeJpegWithStripRestartsForTest(true);
+            ASSERT_TRUE(EncodeJpeg(c.h, c.w, [&](int64_t r) { return image.row(r); }, options, restarted));
+            image::CodeJpegWithStripRestartsForTest(false);
+            EXPECT_EQ(bytes, Bytes(restarted.data, restarted.data + restarted.size));
+            EXPECT_NE(bytes, Bytes(plain.data, plain.data + plain.size));
+
+            test::WriteFile(dir / "JOINED.JPG", bytes);
+            test::WriteFile(dir / "PLAIN.JPG", Bytes(plain.data, plain.data + plain.size));
+            const image::ImageBuffer a = test::ReadImageFile(dir / "JOINED.JPG");
+            const image::ImageBuffer b = test::ReadImageFile(dir / "PLAIN.JPG");
+            ASSERT_EQ(a.height, c.h);
+            for (int y = 0; y < c.h; ++y) ASSERT_TRUE(test::SameRow(a, y, b, y)) << y;
+
+            if (count > 1) {
+                // A strip cut short, or strips out of their places, are no coding of the image.
+                image::EncodedImage cut;
+                cut.size = strips[1].size - 3;
+                cut.data = static_cast<unsigned char*>(std::malloc(cut.size));
+                std::memcpy(cut.data, strips[1].data, cut.size);
+                std::swap(strips[1].data, cut.data);
+                std::swap(strips[1].size, cut.size);
+                EXPECT_FALSE(image::JoinJpegStrips(c.h, c.w, stripRows, strips, joined));
+                EXPECT_EQ(joined.data, nullptr);
+                std::swap(strips[1].data, cut.data);
+                std::swap(strips[1].size, cut.size);
+                EXPECT_FALSE(image::JoinJpegStrips(c.h, c.w, stripRows + 1, strips, joined));
+            }
+        }
+    }
+    // Too few MCU rows for two strips, a restart interval past 16 bits, no image.
+    EXPECT_EQ(image::JpegStripRows(16, 64, {}), 0);
+    EXPECT_EQ(image::JpegStripRows(17, 64, {}), 16);
+    EXPECT_EQ(image::JpegStripRows(1152, 65000, {.chroma = image::ChromaSampling::k1x1}), 0);
+    EXPECT_EQ(image::JpegStripRows(0, 64, {}), 0);
 }
 
 // Coding that can't be done leaves nothing behind and reports nothing: the size the library

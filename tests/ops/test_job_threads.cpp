@@ -88,6 +88,7 @@ Outcome RunWithBudget(const Case& c, int budget, int scale = 1) {
 // A job with a thread budget of 1 and one with several show, ask, write and delete the same:
 // every format, every function, read errors of each input, a failed allocation and each answer.
 TEST(JobThreads, SameOutcomeForEveryBudget) {
+    const test::JpegStripRestarts restarts;  // JPEG Composites are coded in strips with threads to spare
     const Case cases[] = {
         {"compose Insert JPEG", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, 0, {}, 0},
         {"compose Overwrite JPEG", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionOverwrite, 0, {}, 0},
@@ -150,6 +151,7 @@ TEST(JobThreads, SameOutcomeForEveryBudget) {
 // frames hold the same bytes whatever the budget, in every layout, with the eyes swapped too
 // (45 pixels wide: odd sizes and padding in every row).
 TEST(JobThreads, SameBytesForEveryBudgetInEveryLayout) {
+    const test::JpegStripRestarts restarts;  // JPEG Composites are coded in strips with threads to spare
     std::vector<Case> cases;
     for (const ops::Layout& layout : ops::Layouts()) {
         for (const bool swap : {false, true}) {
@@ -173,11 +175,47 @@ TEST(JobThreads, SameBytesForEveryBudgetInEveryLayout) {
     ops::SetJobThreadBudget(saved);
 }
 
+// With threads to spare a JPEG Composite is coded in strips: restart markers between them, the
+// same bytes whatever share of the threads the job has, and the pixels of the one-thread file,
+// which has none.
+TEST(JobThreads, JpegCompositeInStripsHoldsTheOneThreadPixels) {
+    const Case c = {"compose Insert JPEG", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"},
+                    ops::kFunctionInsert, 0, {}, 0};
+    const int saved = ops::JobThreadBudget();
+    const Outcome one = RunWithBudget(c, 1, 4);
+    const Outcome many = RunWithBudget(c, 3, 4);
+    Outcome shared;
+    {
+        const ops::JobThreadShare share(1);  // a job of a run that shares the threads out
+        shared = RunWithBudget(c, 3, 4);
+    }
+    ops::SetJobThreadBudget(saved);
+    EXPECT_TRUE(shared.files == many.files);
+    EXPECT_EQ(many.errors, one.errors);
+    ASSERT_EQ(one.files.count("C.JPG"), 1u);
+    ASSERT_EQ(many.files.count("C.JPG"), 1u);
+    const auto restarts = [](const test::Bytes& file) {
+        int markers = 0;
+        for (size_t i = 0; i + 1 < file.size(); ++i) markers += file[i] == 0xFF && file[i + 1] >= 0xD0 && file[i + 1] <= 0xD7;
+        return markers;
+    };
+    EXPECT_EQ(restarts(one.files.at("C.JPG")), 0);
+    EXPECT_GT(restarts(many.files.at("C.JPG")), 1);
+    test::TempDir dir;
+    test::WriteFile(dir / "ONE.JPG", one.files.at("C.JPG"));
+    test::WriteFile(dir / "MANY.JPG", many.files.at("C.JPG"));
+    const image::ImageBuffer a = test::ReadImageFile(dir / "ONE.JPG"), b = test::ReadImageFile(dir / "MANY.JPG");
+    ASSERT_EQ(a.height, 34 * 4);
+    ASSERT_EQ(b.height, a.height);
+    for (int y = 0; y < a.height; ++y) ASSERT_TRUE(test::SameRow(a, y, b, y)) << y;
+}
+
 // A job whose coding worker is stopped part-way, as a No or Cancel to a question stops it, ends
 // as the one-thread job does: at every row (the coded data has outgrown its first buffer by the
 // later ones), for each question answered No or Cancel and for a Yes, which then writes from the
 // block.
 TEST(JobThreads, CodingStoppedAtAnyRowEndsLikeOneThread) {
+    const test::JpegStripRestarts restarts;  // JPEG Composites are coded in strips with threads to spare
     const Case cases[] = {
         {"compose, save No", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, kVerify, {N}, 0},
         {"compose, save Cancel", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, kVerify, {X}, 0},
