@@ -1,6 +1,7 @@
 #include "ops/job_threads.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include "image/format_registry.h"
@@ -91,7 +92,12 @@ bool BackgroundWrite::CodeStrips(const image::StripCoder& strips, int32_t height
     {
         std::vector<std::jthread> helpers;
         helpers.reserve(static_cast<size_t>(threads - 1));
-        for (int t = 1; t < threads; ++t) helpers.emplace_back(codeShare, t);
+        try {
+            for (int t = 1; t < threads; ++t) helpers.emplace_back(codeShare, t);
+        } catch (const std::system_error&) {
+            failed = true;  // no thread to be had: the job writes from its block
+            m_stop = true;
+        }
         codeShare(0);
     }
     return !failed && strips.join(height, width, stripRows, coded, m_coded);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/format_registry.h"
+#include "image/read_threads.h"
 #include "image/row_feed.h"
 #include "ops/job_support.h"
 #include "ops/job_threads.h"
@@ -26,14 +27,15 @@ public:
         : m_ctx(ctx), m_request(request), m_function(FunctionOf(request.function)), m_names(names) {}
 
     // With threads to spare, each JPEG or PNG frame is coded on a worker from the Composite's rows as
-    // they are decoded, while the job reads, makes the frames and asks the questions; the files
-    // are written in order.
+    // they are decoded, while the job reads (a JPEG Composite with restart markers in strips at
+    // once), makes the frames and asks the questions; the files are written in order.
     bool ReadComposite() {
         const int workers = JobThreadBudget() - 1;
         for (int k = 0; m_function && m_function->split && k < 2 && k < workers; ++k) StartCoding(k);
         bool read;
         {
             const image::RowFeed::Scope scope(workers > 0 ? &m_feed : nullptr);
+            const image::ReadThreads threads(JobThreadBudget());
             read = ReadImage(m_request.compositeName, m_composite, image::ErrorSink::Of(m_ctx.ShowErrors()));
         }
         if (!read) {

@@ -16,6 +16,7 @@
 #include "image/format_registry.h"
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_format.h"
+#include "image/read_threads.h"
 #include "platform/error_box.h"
 #include "support/files.h"
 #include "support/images.h"
@@ -527,6 +528,90 @@ TEST(JpegEncode, JoinedStripsAreOneCodingWithRestartMarkers) {
     EXPECT_EQ(image::JpegStripRows(17, 64, {}), 16);
     EXPECT_EQ(image::JpegStripRows(1152, 65000, {.chroma = image::ChromaSampling::k1x1}), 0);
     EXPECT_EQ(image::JpegStripRows(0, 64, {}), 0);
+}
+
+// A file in strips, read with threads to spare, decodes its strips at once where no component is
+// sampled down vertically, and gives the pixels, messages and warnings of the one-thread read;
+// a file damaged in a strip, or one whose colour is halved down the columns, is read the
+// ordinary way.
+TEST(JpegFormat, StripsDecodeAtOnceWithTheOneThreadOutcome) {
+    TempDir dir;
+    struct Read {
+        bool ok = false;
+        image::ImageBuffer image;
+        std::vector<std::string> messages;
+        std::string warnings;
+        long stripDecodes = 0;
+    };
+    const auto read = [&](const std::string& path, int threads) {
+        Read r;
+        const image::ReadThreads scope(threads);
+        platform::ErrorRecorder errors;
+        const long before = image::JpegStripDecodesForTest();
+        testing::internal::CaptureStderr();
+        r.ok = ReadJpegFile(path, r.image);
+        r.warnings = testing::internal::GetCapturedStderr();
+        r.messages = errors.messages;
+        r.stripDecodes = image::JpegStripDecodesForTest() - before;
+        return r;
+    };
+    const struct {
+        int w, h;
+        image::ChromaSampling chroma;
+        bool atOnce;
+    } cases[] = {
+        {301, 517, image::ChromaSampling::k2x1, true},
+        {64, 300, image::ChromaSampling::k1x1, true},
+        {130, 517, image::ChromaSampling::k1x2, false},
+        {64, 300, image::ChromaSampling::k2x2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " chroma " << static_cast<int>(c.chroma));
+        const image::ImageBuffer image = MakeImage(c.w, c.h, Texture);
+        image::EncodedImage coded;
+        ASSERT_TRUE(EncodeJpeg(c.h, c.w, [&](int64_t r) { return image.row(r); }, {.chroma = c.chroma, .inStrips = true},
+                               coded));
+        const Bytes file(coded.data, coded.data + coded.size);
+        // Whole; cut inside its third strip; an RST marker out of turn; a byte of a strip's data
+        // made a marker of another kind.
+        std::vector<std::pair<const char*, Bytes>> files = {{"WHOLE.JPG", file}};
+        Bytes cut = file;
+        Bytes renumbered = file;
+        Bytes marked = file;
+        int restarts = 0;
+        for (size_t i = 0; i + 1 < file.size(); ++i) {
+            if (file[i] != 0xFF || file[i + 1] < 0xD0 || file[i + 1] > 0xD7) continue;
+            if (++restarts == 2) cut.resize(i + 40);
+            if (restarts == 3) renumbered[i + 1] = 0xD5;
+            if (restarts == 4) {
+                marked[i + 30] = 0xFF;
+                marked[i + 31] = 0xC4;
+            }
+        }
+        ASSERT_GT(restarts, 4);
+        files.push_back({"CUT.JPG", cut});
+        files.push_back({"RENUMBERED.JPG", renumbered});
+        files.push_back({"MARKED.JPG", marked});
+        for (const auto& [name, bytes] : files) {
+            SCOPED_TRACE(name);
+            test::WriteFile(dir / name, bytes);
+            const Read one = read(dir / name, 1);
+            const Read many = read(dir / name, 4);
+            EXPECT_EQ(one.stripDecodes, 0);
+            EXPECT_EQ(many.stripDecodes, c.atOnce && bytes == file ? 1 : 0);
+            EXPECT_EQ(many.ok, one.ok);
+            EXPECT_EQ(many.messages, one.messages);
+            EXPECT_EQ(many.warnings, one.warnings);
+            if (bytes != file) {
+                EXPECT_NE(one.warnings, "");
+            }
+            if (!one.ok) continue;
+            ASSERT_EQ(many.image.height, c.h);
+            EXPECT_EQ(PixelBytes(many.image), PixelBytes(one.image));
+            for (int y = 0; y < c.h; ++y)  // the padding too
+                ASSERT_EQ(0, std::memcmp(many.image.row(y), one.image.row(y), static_cast<size_t>(one.image.stride())));
+        }
+    }
 }
 
 // Coding that can't be done leaves nothing behind and reports nothing: the size the library

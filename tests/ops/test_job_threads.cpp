@@ -210,6 +210,44 @@ TEST(JobThreads, JpegCompositeInStripsHoldsTheOneThreadPixels) {
     for (int y = 0; y < a.height; ++y) ASSERT_TRUE(test::SameRow(a, y, b, y)) << y;
 }
 
+// A split with threads to spare decodes a Composite in strips at once, and gives the files and
+// messages of the one-thread split, whole or cut short.
+TEST(JobThreads, SplitOfACompositeInStripsEndsLikeOneThread) {
+    const image::ImageBuffer composite = test::TaggedImage(90, 136, 4);
+    image::EncodedImage coded;
+    ASSERT_TRUE(image::EncodeJpeg(composite.height, composite.width, [&](int64_t r) { return composite.row(r); },
+                                  {.chroma = image::ChromaSampling::k2x1, .inStrips = true}, coded));
+    const test::Bytes whole(coded.data, coded.data + coded.size);
+    const test::Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() * 2 / 3));
+    const int saved = ops::JobThreadBudget();
+    for (const test::Bytes& file : {whole, cut}) {
+        SCOPED_TRACE(file.size());
+        Outcome outcomes[2];
+        long stripDecodes = 0;
+        for (const int budget : {1, 4}) {
+            ops::SetJobThreadBudget(budget);
+            test::JobRun t;
+            test::WriteFile(t.dir / "c.jpg", file);
+            t.app.AllowUnscriptedQuestions();
+            const long before = image::JpegStripDecodesForTest();
+            testing::internal::CaptureStderr();  // the library's warning of the cut file
+            RunSplitJob(t.app.services(), t.app.services().Request(t.Name("c.jpg"), t.Name("f_1.jpg"), t.Name("f_2.jpg"),
+                                                                   ops::kFunctionNone));
+            testing::internal::GetCapturedStderr();
+            stripDecodes = image::JpegStripDecodesForTest() - before;
+            Outcome& out = outcomes[budget == 1 ? 0 : 1];
+            out.errors = t.app.errors();
+            for (std::string& text : out.errors) text = text.substr(text.rfind('/') + 1);
+            for (const std::string& name : test::ListDir(t.dir.path())) out.files[name] = test::ReadFile(t.dir / name);
+        }
+        EXPECT_EQ(stripDecodes, file == whole ? 1 : 0);
+        EXPECT_EQ(outcomes[1].errors, outcomes[0].errors);
+        EXPECT_EQ(outcomes[0].files.size(), 3u);
+        EXPECT_TRUE(outcomes[1].files == outcomes[0].files);
+    }
+    ops::SetJobThreadBudget(saved);
+}
+
 // A job whose coding worker is stopped part-way, as a No or Cancel to a question stops it, ends
 // as the one-thread job does: at every row (the coded data has outgrown its first buffer by the
 // later ones), for each question answered No or Cancel and for a Yes, which then writes from the

@@ -23,6 +23,11 @@ inline constexpr long kJpegMaxLibraryMemory = 512L << 20;
 bool InfoJpeg(const std::string& path, ImageSize& size, ErrorSink& errors);
 bool ReadJpeg(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 
+// A read of a whole file with threads to spare (ReadThreads) decodes its restart intervals at
+// once where they are whole strips of rows and no component is sampled down vertically: the
+// pixels and messages of the one-thread read. Test hook: how many reads did so in this process.
+long JpegStripDecodesForTest();
+
 // Part of a JPEG file to read: the picture coded in length bytes from byte offset (a file may
 // hold several pictures), and of its pixels one half (see WindowOf) or all.
 struct JpegPart {

@@ -1,8 +1,14 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "image/exif/exif_reader.h"
@@ -11,6 +17,7 @@
 #include "image/jpeg/jpeg_error.h"
 #include "image/jpeg/jpeg_format.h"
 #include "image/orientation.h"
+#include "image/read_threads.h"
 #include "image/row_feed.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"
@@ -325,6 +332,146 @@ void DecodeWindow(j_decompress_ptr cinfo, const Window& window, uint8_t* scratch
     jpeg_abort_decompress(cinfo);
 }
 
+// Decoding a file's restart intervals at once. A file whose restart interval is a whole number of
+// MCU rows is cut by its restart markers into strips of rows that decode on their own: each strip
+// is the file's head with the strip's height, the strip's entropy-coded data and an end marker.
+// Only where no component is sampled down vertically are the strips' pixels those of the whole
+// decoding (the library's smoothing of vertically halved colour reads across a strip's edge).
+// Anything unexpected in a strip (a warning of the library among them) leaves the file to the
+// ordinary decoding, which reports what it finds as ever.
+std::atomic<long> g_stripDecodes{0};
+
+// Big-endian 16 bits at p.
+unsigned Be16(const uint8_t* p) { return static_cast<unsigned>(p[0]) << 8 | p[1]; }
+
+struct StripPlan {
+    std::vector<uint8_t> file;
+    size_t sofHeight = 0;  // the SOF segment's height field
+    size_t head = 0;       // bytes up to the end of the SOS segment
+    std::vector<size_t> begin, end;  // each strip's entropy-coded data
+    JDIMENSION stripRows = 0;
+};
+
+// Whether the read after jpeg_start_decompress may decode in strips, and the plan for it.
+bool PlanStrips(j_decompress_ptr cinfo, FILE* file, int threads, StripPlan& plan) {
+    if (threads < 2 || cinfo->progressive_mode || cinfo->arith_code || cinfo->restart_interval == 0 ||
+        cinfo->comps_in_scan != cinfo->num_components || cinfo->max_v_samp_factor != 1 ||
+        cinfo->scale_num != cinfo->scale_denom || cinfo->output_width != cinfo->image_width)
+        return false;
+    const JDIMENSION mcuWidth = static_cast<JDIMENSION>(cinfo->max_h_samp_factor * DCTSIZE);
+    const JDIMENSION mcusPerRow = (cinfo->image_width + mcuWidth - 1) / mcuWidth;
+    if (mcusPerRow == 0 || cinfo->restart_interval % mcusPerRow != 0) return false;
+    plan.stripRows = cinfo->restart_interval / mcusPerRow * DCTSIZE;
+    const size_t strips = (cinfo->image_height + plan.stripRows - 1) / plan.stripRows;
+    if (strips < 2) return false;
+
+    // The whole file, read apart from the library's stream.
+    struct stat st;
+    const int fd = fileno(file);
+    if (fstat(fd, &st) != 0 || st.st_size <= 4 || !S_ISREG(st.st_mode)) return false;
+    plan.file.resize(static_cast<size_t>(st.st_size));
+    for (size_t done = 0; done < plan.file.size();) {
+        const ssize_t got = pread(fd, plan.file.data() + done, plan.file.size() - done, static_cast<off_t>(done));
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    const uint8_t* p = plan.file.data();
+    const size_t n = plan.file.size();
+    if (p[0] != 0xFF || p[1] != 0xD8) return false;
+    size_t at = 2;
+    for (;;) {
+        if (at + 4 > n || p[at] != 0xFF) return false;
+        const unsigned marker = p[at + 1];
+        const size_t length = Be16(p + at + 2);
+        if (length < 2 || at + 2 + length > n) return false;
+        if (marker == 0xC0 || marker == 0xC1) {
+            if (length < 8) return false;
+            plan.sofHeight = at + 5;
+        } else if (marker == 0xDA) {
+            plan.head = at + 2 + length;
+            break;
+        } else if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            return false;
+        }
+        at += 2 + length;
+    }
+    if (!plan.sofHeight || Be16(p + plan.sofHeight) != cinfo->image_height) return false;
+    // The entropy-coded data: a 0xFF byte there is followed by 0x00 (a stuffed byte), by fill
+    // bytes, or by a marker: RST0..RST7 in turn between the strips, then EOI.
+    size_t begin = plan.head;
+    for (size_t i = plan.head; i + 1 < n; ++i) {
+        if (p[i] != 0xFF) continue;
+        const uint8_t next = p[i + 1];
+        if (next == 0x00 || next == 0xFF) continue;
+        const bool restart = next >= 0xD0 && next <= 0xD7;
+        if (!restart && next != 0xD9) return false;
+        if (restart && next != 0xD0 + plan.begin.size() % 8) return false;
+        plan.begin.push_back(begin);
+        plan.end.push_back(i);
+        if (!restart) break;
+        begin = i + 2;
+        ++i;
+    }
+    return plan.begin.size() == strips;
+}
+
+// Decodes strip k of the plan into its rows of the block; false on anything but a clean decoding.
+bool DecodeStrip(const StripPlan& plan, size_t k, JDIMENSION width, JDIMENSION height, uint8_t* block,
+                 int64_t stride) {
+    const JDIMENSION top = static_cast<JDIMENSION>(k) * plan.stripRows;
+    const JDIMENSION rows = std::min(plan.stripRows, height - top);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(plan.head + (plan.end[k] - plan.begin[k]) + 2);
+    bytes.insert(bytes.end(), plan.file.begin(), plan.file.begin() + static_cast<ptrdiff_t>(plan.head));
+    bytes[plan.sofHeight] = static_cast<uint8_t>(rows >> 8);
+    bytes[plan.sofHeight + 1] = static_cast<uint8_t>(rows & 0xFF);
+    bytes.insert(bytes.end(), plan.file.begin() + static_cast<ptrdiff_t>(plan.begin[k]),
+                 plan.file.begin() + static_cast<ptrdiff_t>(plan.end[k]));
+    bytes.push_back(0xFF);
+    bytes.push_back(JPEG_EOI);
+    Decompressor d;
+    d.err.pub.output_message = [](j_common_ptr) {};  // a warning only sends the file to the ordinary decoding
+    j_decompress_ptr cinfo = &d.cinfo;
+    const bool ran = jpeg::Guarded(d.err, [&] {
+        jpeg_create_decompress(cinfo);
+        cinfo->mem->max_memory_to_use = kJpegMaxLibraryMemory;
+        jpeg_mem_src(cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(cinfo, TRUE);
+        cinfo->out_color_space = JCS_EXT_BGR;
+        jpeg_start_decompress(cinfo);
+        if (cinfo->output_width != width || cinfo->output_height != rows) return;
+        DecodeRows(cinfo, block + int64_t{top} * stride, stride, nullptr);
+    });
+    return ran && cinfo->output_scanline == rows && d.err.pub.num_warnings == 0 && !d.err.dataEnded;
+}
+
+// Decodes the whole picture in strips on up to threads threads; false when it must be decoded
+// the ordinary way (the block's rows are then to be decoded again).
+bool DecodeInStrips(j_decompress_ptr cinfo, FILE* file, int threads, uint8_t* block, int64_t stride) {
+    StripPlan plan;
+    if (!PlanStrips(cinfo, file, threads, plan)) return false;
+    const size_t strips = plan.begin.size();
+    const size_t workers = std::min(static_cast<size_t>(threads), strips);
+    std::atomic<bool> failed{false};
+    const auto share = [&](size_t t) {
+        for (size_t k = t; k < strips && !failed.load(std::memory_order_relaxed); k += workers)
+            if (!DecodeStrip(plan, k, cinfo->output_width, cinfo->output_height, block, stride)) failed = true;
+    };
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(workers - 1);
+        try {
+            for (size_t t = 1; t < workers; ++t) helpers.emplace_back(share, t);
+        } catch (const std::system_error&) {
+            failed = true;  // no thread to be had: the ordinary decoding
+        }
+        share(0);
+    }
+    if (failed) return false;
+    g_stripDecodes.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 // Reads the part: into image, or, with image nullptr, its headers alone into size.
 bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image, ImageSize* size, ErrorSink& errors) {
     const platform::UniqueFile opened(platform::OpenForRead(path));
@@ -422,7 +569,12 @@ bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image,
     SharedPhotoData shared = Keep(std::move(photo));
     if (feed) feed->Begin(data, static_cast<int32_t>(window.height), static_cast<int32_t>(window.width), shared);
     uint8_t* rows = scratch.data();
-    if (!jpeg::Guarded(d.err, [&] {
+    const bool inStrips = !rows && !ranged && RunFormat([&] {
+        return DecodeInStrips(cinfo, file, ReadThreads::Current(), data, stride);
+    });
+    if (inStrips) {
+        if (feed) feed->Rows(window.height);
+    } else if (!jpeg::Guarded(d.err, [&] {
             if (rows)
                 DecodeWindow(cinfo, window, rows, data, stride, feed);
             else
@@ -444,6 +596,8 @@ bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image,
 }
 
 }  // namespace
+
+long JpegStripDecodesForTest() { return g_stripDecodes.load(); }
 
 bool InfoJpeg(const std::string& path, ImageSize& size, ErrorSink& errors) {
     return ReadPart(path, {}, nullptr, &size, errors);
