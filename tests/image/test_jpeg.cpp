@@ -532,8 +532,8 @@ TEST(JpegEncode, JoinedStripsAreOneCodingWithRestartMarkers) {
 
 // A file in strips, read with threads to spare, decodes its strips at once where no component is
 // sampled down vertically, and gives the pixels, messages and warnings of the one-thread read;
-// a file damaged in a strip, or one whose colour is halved down the columns, is read the
-// ordinary way.
+// a file damaged in a strip (or cut, or with a marker out of place), or one whose colour is
+// halved down the columns, is read the ordinary way, after the strips above the damage.
 TEST(JpegFormat, StripsDecodeAtOnceWithTheOneThreadOutcome) {
     TempDir dir;
     struct Read {
@@ -578,6 +578,14 @@ TEST(JpegFormat, StripsDecodeAtOnceWithTheOneThreadOutcome) {
         Bytes cut = file;
         Bytes renumbered = file;
         Bytes marked = file;
+        std::vector<size_t> at;  // of the restart markers
+        for (size_t i = 0; i + 1 < file.size(); ++i)
+            if (file[i] == 0xFF && file[i + 1] >= 0xD0 && file[i + 1] <= 0xD7) at.push_back(i);
+        ASSERT_GT(at.size(), 4u);
+        // The fifth strip's data cut to a third: the strips above it are decoded first.
+        Bytes shortened = file;
+        shortened.erase(shortened.begin() + static_cast<ptrdiff_t>(at[3] + 2 + (at[4] - at[3]) / 3),
+                        shortened.begin() + static_cast<ptrdiff_t>(at[4]));
         int restarts = 0;
         for (size_t i = 0; i + 1 < file.size(); ++i) {
             if (file[i] != 0xFF || file[i + 1] < 0xD0 || file[i + 1] > 0xD7) continue;
@@ -592,6 +600,7 @@ TEST(JpegFormat, StripsDecodeAtOnceWithTheOneThreadOutcome) {
         files.push_back({"CUT.JPG", cut});
         files.push_back({"RENUMBERED.JPG", renumbered});
         files.push_back({"MARKED.JPG", marked});
+        files.push_back({"SHORTENED.JPG", shortened});
         for (const auto& [name, bytes] : files) {
             SCOPED_TRACE(name);
             test::WriteFile(dir / name, bytes);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
+#include "image/jpeg/jpeg_file.h"
 #include "image/jpeg/jpeg_format.h"
 #include "image/orientation.h"
 #include "image/read_threads.h"
@@ -209,9 +211,11 @@ private:
     bool m_ended = false;
 };
 
-// Decodes every scanline into the block, first scanline to row 0. Called under Guarded: plain
-// data only.
-void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride, RowFeed* feed) {
+// Decodes every scanline into the block, first scanline to row 0; the rows above kept (already
+// final, and published: another thread may be reading them) go to scratch instead, which holds
+// kRowsPerCall rows of stride bytes. Called under Guarded: plain data only.
+void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride, RowFeed* feed, JDIMENSION kept = 0,
+                uint8_t* scratch = nullptr) {
     JSAMPROW rows[kRowsPerCall];
     // The library converts to blue-green-red itself and writes each row in place.
     const int batch = std::clamp(cinfo->rec_outbuf_height, 1, kRowsPerCall);
@@ -220,7 +224,10 @@ void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride, RowFeed*
     EndedData ended(cinfo);
     while (cinfo->output_scanline < cinfo->output_height) {
         const int n = static_cast<int>(std::min<JDIMENSION>(batch, cinfo->output_height - cinfo->output_scanline));
-        for (int i = 0; i < n; ++i) rows[i] = block + (cinfo->output_scanline + i) * stride;
+        for (int i = 0; i < n; ++i) {
+            const JDIMENSION r = cinfo->output_scanline + static_cast<JDIMENSION>(i);
+            rows[i] = r < kept ? scratch + i * stride : block + r * stride;
+        }
         const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, n);
         if (got == 0) break;  // only a suspending source returns 0
         // The library writes the pixels only; the padding is cleared while the rows are in cache.
@@ -341,9 +348,6 @@ void DecodeWindow(j_decompress_ptr cinfo, const Window& window, uint8_t* scratch
 // ordinary decoding, which reports what it finds as ever.
 std::atomic<long> g_stripDecodes{0};
 
-// Big-endian 16 bits at p.
-unsigned Be16(const uint8_t* p) { return static_cast<unsigned>(p[0]) << 8 | p[1]; }
-
 struct StripPlan {
     std::vector<uint8_t> file;
     size_t sofHeight = 0;  // the SOF segment's height field
@@ -377,35 +381,21 @@ bool PlanStrips(j_decompress_ptr cinfo, FILE* file, int threads, StripPlan& plan
     }
     const uint8_t* p = plan.file.data();
     const size_t n = plan.file.size();
-    if (p[0] != 0xFF || p[1] != 0xD8) return false;
-    size_t at = 2;
-    for (;;) {
-        if (at + 4 > n || p[at] != 0xFF) return false;
-        const unsigned marker = p[at + 1];
-        const size_t length = Be16(p + at + 2);
-        if (length < 2 || at + 2 + length > n) return false;
-        if (marker == 0xC0 || marker == 0xC1) {
-            if (length < 8) return false;
-            plan.sofHeight = at + 5;
-        } else if (marker == 0xDA) {
-            plan.head = at + 2 + length;
-            break;
-        } else if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            return false;
-        }
-        at += 2 + length;
-    }
-    if (!plan.sofHeight || Be16(p + plan.sofHeight) != cinfo->image_height) return false;
+    jpeg::ScanHead head;
+    if (!jpeg::FindScanHead(p, n, head)) return false;
+    plan.sofHeight = head.sofHeight;
+    plan.head = head.data;
+    if ((JDIMENSION{p[plan.sofHeight]} << 8 | p[plan.sofHeight + 1]) != cinfo->image_height) return false;
     // The entropy-coded data: a 0xFF byte there is followed by 0x00 (a stuffed byte), by fill
     // bytes, or by a marker: RST0..RST7 in turn between the strips, then EOI.
     size_t begin = plan.head;
     for (size_t i = plan.head; i + 1 < n; ++i) {
-        if (p[i] != 0xFF) continue;
+        if (p[i] != jpeg::kMarkerPrefix) continue;
         const uint8_t next = p[i + 1];
-        if (next == 0x00 || next == 0xFF) continue;
-        const bool restart = next >= 0xD0 && next <= 0xD7;
-        if (!restart && next != 0xD9) return false;
-        if (restart && next != 0xD0 + plan.begin.size() % 8) return false;
+        if (next == jpeg::kStuffedZero || next == jpeg::kMarkerPrefix) continue;
+        const bool restart = next >= jpeg::kRst0 && next <= jpeg::kRst7;
+        if (!restart && next != jpeg::kEoi) return false;
+        if (restart && next != jpeg::kRst0 + plan.begin.size() % 8) return false;
         plan.begin.push_back(begin);
         plan.end.push_back(i);
         if (!restart) break;
@@ -445,17 +435,33 @@ bool DecodeStrip(const StripPlan& plan, size_t k, JDIMENSION width, JDIMENSION h
     return ran && cinfo->output_scanline == rows && d.err.pub.num_warnings == 0 && !d.err.dataEnded;
 }
 
-// Decodes the whole picture in strips on up to threads threads; false when it must be decoded
-// the ordinary way (the block's rows are then to be decoded again).
-bool DecodeInStrips(j_decompress_ptr cinfo, FILE* file, int threads, uint8_t* block, int64_t stride) {
+// Decodes the whole picture in strips on up to threads threads, publishing to feed (when given)
+// the rows of the strips decoded from the top down; false when it must be decoded the ordinary
+// way, and kept then says how many rows from the top are final and published all the same.
+bool DecodeInStrips(j_decompress_ptr cinfo, FILE* file, int threads, uint8_t* block, int64_t stride, RowFeed* feed,
+                    JDIMENSION& kept) {
+    kept = 0;
     StripPlan plan;
     if (!PlanStrips(cinfo, file, threads, plan)) return false;
     const size_t strips = plan.begin.size();
     const size_t workers = std::min(static_cast<size_t>(threads), strips);
+    const JDIMENSION height = cinfo->output_height;
     std::atomic<bool> failed{false};
+    std::mutex mutex;  // guards done and top
+    std::vector<char> done(strips, 0);
+    size_t top = 0;  // the strips above are decoded
     const auto share = [&](size_t t) {
-        for (size_t k = t; k < strips && !failed.load(std::memory_order_relaxed); k += workers)
-            if (!DecodeStrip(plan, k, cinfo->output_width, cinfo->output_height, block, stride)) failed = true;
+        for (size_t k = t; k < strips && !failed.load(std::memory_order_relaxed); k += workers) {
+            if (!DecodeStrip(plan, k, cinfo->output_width, height, block, stride)) {
+                failed = true;
+                return;
+            }
+            const std::lock_guard lock(mutex);
+            done[k] = 1;
+            const size_t before = top;
+            while (top < strips && done[top]) ++top;
+            if (feed && top > before) feed->Rows(std::min<int64_t>(int64_t{height}, int64_t{plan.stripRows} * top));
+        }
     };
     {
         std::vector<std::jthread> helpers;
@@ -467,6 +473,7 @@ bool DecodeInStrips(j_decompress_ptr cinfo, FILE* file, int threads, uint8_t* bl
         }
         share(0);
     }
+    kept = static_cast<JDIMENSION>(std::min<int64_t>(int64_t{height}, int64_t{plan.stripRows} * top));
     if (failed) return false;
     g_stripDecodes.fetch_add(1, std::memory_order_relaxed);
     return true;
@@ -569,16 +576,22 @@ bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image,
     SharedPhotoData shared = Keep(std::move(photo));
     if (feed) feed->Begin(data, static_cast<int32_t>(window.height), static_cast<int32_t>(window.width), shared);
     uint8_t* rows = scratch.data();
+    // A whole file with threads to spare may decode its strips at once; a decoding that could not
+    // be done so decodes again the rows that were not published yet.
+    JDIMENSION kept = 0;
     const bool inStrips = !rows && !ranged && RunFormat([&] {
-        return DecodeInStrips(cinfo, file, ReadThreads::Current(), data, stride);
+        return DecodeInStrips(cinfo, file, ReadThreads::Current(), data, stride, feed, kept);
     });
+    std::vector<uint8_t> keptScratch;
+    if (kept > 0 && !inStrips) keptScratch.resize(static_cast<size_t>(stride) * kRowsPerCall);
+    uint8_t* scratchRows = keptScratch.data();
     if (inStrips) {
         if (feed) feed->Rows(window.height);
     } else if (!jpeg::Guarded(d.err, [&] {
             if (rows)
                 DecodeWindow(cinfo, window, rows, data, stride, feed);
             else
-                DecodeRows(cinfo, data, stride, feed);
+                DecodeRows(cinfo, data, stride, feed, kept, scratchRows);
         })) {
         if (feed) feed->Fail(std::move(block));
         return reportStop();

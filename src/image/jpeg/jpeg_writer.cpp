@@ -11,6 +11,7 @@
 #include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
+#include "image/jpeg/jpeg_file.h"
 #include "image/jpeg/jpeg_format.h"
 #include "image/temporary_write.h"
 #include "platform/safe_file_writer.h"
@@ -273,43 +274,21 @@ bool EncodeRows(int32_t height, int32_t width, int64_t top, const RowSource& row
     return true;
 }
 
-// Big-endian 16 bits at p.
-unsigned Be16(const unsigned char* p) { return static_cast<unsigned>(p[0]) << 8 | p[1]; }
-
-// The places in a coded picture that the join needs: the SOF0 segment's height field, the SOS
-// marker, and the entropy-coded data (after the SOS segment, up to the closing EOI).
+// The places in a coded picture that the join needs: its head, and its entropy-coded data up to
+// the closing EOI.
 struct PictureMap {
-    size_t sofHeight = 0;
-    size_t sos = 0;
-    size_t dataBegin = 0;
+    jpeg::ScanHead head;
     size_t dataEnd = 0;
 };
 
-// Walks the marker segments of a picture coded by EncodeRows; false when it is not laid out so.
 bool MapPicture(const EncodedImage& picture, PictureMap& map) {
     const unsigned char* p = picture.data;
     const size_t n = picture.size;
-    if (!p || n < 4 || p[0] != 0xFF || p[1] != 0xD8 || p[n - 2] != 0xFF || p[n - 1] != JPEG_EOI) return false;
-    size_t at = 2;
-    while (at + 4 <= n && p[at] == 0xFF) {
-        const unsigned marker = p[at + 1];
-        const size_t length = Be16(p + at + 2);
-        if (length < 2 || at + 2 + length > n) return false;
-        if (marker == 0xC0) {
-            if (length < 8) return false;
-            map.sofHeight = at + 5;
-        } else if (marker == 0xDA) {
-            if (!map.sofHeight) return false;
-            map.sos = at;
-            map.dataBegin = at + 2 + length;
-            map.dataEnd = n - 2;
-            return map.dataBegin <= map.dataEnd;
-        } else if (marker == 0xDD) {
-            return false;  // a picture of its own restart intervals
-        }
-        at += 2 + length;
-    }
-    return false;
+    if (!p || n < 4 || p[n - 2] != jpeg::kMarkerPrefix || p[n - 1] != jpeg::kEoi ||
+        !jpeg::FindScanHead(p, n, map.head))
+        return false;
+    map.dataEnd = n - 2;
+    return map.head.data <= map.dataEnd;
 }
 
 }  // namespace
@@ -338,49 +317,56 @@ bool EncodeJpegStrip(int32_t height, int32_t width, int32_t top, int32_t rows, c
     return EncodeRows(rows, width, top, rowAt, coding, 0, out);
 }
 
-bool JoinJpegStrips(int32_t height, int32_t width, int32_t stripRows, std::span<const EncodedImage> strips,
+bool JoinJpegStrips(int32_t pictureHeight, int32_t width, int32_t stripRows, std::span<const EncodedImage> strips,
                     EncodedImage& out) {
     out.reset();
-    if (strips.empty() || stripRows <= 0 || height <= 0 || height > 0xFFFF) return false;
+    if (strips.empty() || stripRows <= 0 || pictureHeight <= 0 || pictureHeight > 0xFFFF) return false;
     std::vector<PictureMap> maps(strips.size());
+    if (strips.size() != static_cast<size_t>((int64_t{pictureHeight} + stripRows - 1) / stripRows)) return false;
     size_t total = 0;
     for (size_t k = 0; k < strips.size(); ++k) {
         if (!MapPicture(strips[k], maps[k])) return false;
-        total += (k == 0 ? maps[k].dataBegin : 0) + (maps[k].dataEnd - maps[k].dataBegin) + 2;
+        const unsigned char* h = strips[k].data + maps[k].head.sofHeight;
+        const int64_t rows = std::min<int64_t>(stripRows, pictureHeight - int64_t{stripRows} * static_cast<int64_t>(k));
+        if ((h[0] << 8 | h[1]) != rows) return false;
+        total += (k == 0 ? maps[k].head.data : 0) + (maps[k].dataEnd - maps[k].head.data) + 2;
     }
-    // The restart interval in MCUs: the MCU's size is the luma's sampling in strip 0's SOF.
+    // The restart interval in MCUs, the MCU's size from the luma's sampling factors in strip 0's
+    // frame header, which holds after the height: width (2), components (1), then 3 bytes per
+    // component, the luma's first: its id, then its sampling factors.
     const unsigned char* head = strips[0].data;
-    const size_t sof = maps[0].sofHeight - 5;
-    const unsigned components = head[sof + 9];
-    if (components == 0 || sof + 10 + 3 * components > maps[0].sos) return false;
-    const unsigned lumaH = head[sof + 11] >> 4, lumaV = head[sof + 11] & 15;
+    const size_t height = maps[0].head.sofHeight;
+    const unsigned components = head[height + 4];
+    if (components == 0 || height + 5 + 3 * components > maps[0].head.sos) return false;
+    const unsigned lumaH = head[height + 6] >> 4, lumaV = head[height + 6] & 15;
     if (lumaH == 0 || lumaV == 0 || stripRows % (8 * lumaV) != 0) return false;
     const int64_t mcusPerRow = (int64_t{width} + 8 * lumaH - 1) / (8 * lumaH);
     const int64_t interval = mcusPerRow * (stripRows / (8 * lumaV));
     if (interval > 0xFFFF) return false;
-    constexpr size_t kDri = 6;
-    auto* data = static_cast<unsigned char*>(std::malloc(total + kDri));
+    constexpr size_t kDriBytes = jpeg::kSegmentHeaderBytes + 2;
+    auto* data = static_cast<unsigned char*>(std::malloc(total + kDriBytes));
     if (!data) return false;
     unsigned char* at = data;
     const auto put = [&](const unsigned char* from, size_t n) {
         std::memcpy(at, from, n);
         at += n;
     };
-    put(head, maps[0].sos);
-    data[maps[0].sofHeight] = static_cast<unsigned char>(height >> 8);
-    data[maps[0].sofHeight + 1] = static_cast<unsigned char>(height & 0xFF);
-    const unsigned char dri[kDri] = {0xFF, 0xDD, 0x00, 0x04, static_cast<unsigned char>(interval >> 8),
-                                     static_cast<unsigned char>(interval & 0xFF)};
-    put(dri, kDri);
-    put(head + maps[0].sos, maps[0].dataBegin - maps[0].sos);
+    put(head, maps[0].head.sos);
+    data[height] = static_cast<unsigned char>(pictureHeight >> 8);
+    data[height + 1] = static_cast<unsigned char>(pictureHeight & 0xFF);
+    const unsigned char dri[kDriBytes] = {jpeg::kMarkerPrefix, jpeg::kDri, 0x00, 0x04,
+                                          static_cast<unsigned char>(interval >> 8),
+                                          static_cast<unsigned char>(interval & 0xFF)};
+    put(dri, kDriBytes);
+    put(head + maps[0].head.sos, maps[0].head.data - maps[0].head.sos);
     for (size_t k = 0; k < strips.size(); ++k) {
         if (k > 0) {
-            const unsigned char rst[2] = {0xFF, static_cast<unsigned char>(JPEG_RST0 + (k - 1) % 8)};
+            const unsigned char rst[2] = {jpeg::kMarkerPrefix, static_cast<unsigned char>(jpeg::kRst0 + (k - 1) % 8)};
             put(rst, 2);
         }
-        put(strips[k].data + maps[k].dataBegin, maps[k].dataEnd - maps[k].dataBegin);
+        put(strips[k].data + maps[k].head.data, maps[k].dataEnd - maps[k].head.data);
     }
-    const unsigned char eoi[2] = {0xFF, JPEG_EOI};
+    const unsigned char eoi[2] = {jpeg::kMarkerPrefix, jpeg::kEoi};
     put(eoi, 2);
     out.data = data;
     out.size = static_cast<unsigned long>(at - data);
