@@ -4,6 +4,7 @@
 
 #include "image/jpeg/jpeg_format.h"
 #include "ops/compose_job.h"
+#include "ops/job_outline.h"
 #include "ops/split_job.h"
 #include "ops/thread_budget.h"
 #include "platform/pixel_block.h"
@@ -246,6 +247,18 @@ TEST(JobThreads, SplitOfACompositeInStripsEndsLikeOneThread) {
         EXPECT_TRUE(outcomes[1].files == outcomes[0].files);
     }
     ops::SetJobThreadBudget(saved);
+}
+
+// The memory a job is told to take ahead holds the file coded in memory: a PNG file, which codes
+// noise to about its pixels' bytes, counts whole, a JPEG one half.
+TEST(JobThreads, MemoryToldAheadHoldsACodedPngWhole) {
+    test::JobRun t;
+    for (const char* name : {"c.png", "c.jpg"}) test::WriteImageFile(t.dir / name, test::TaggedImage(90, 68, 1));
+    const int64_t frames = 2 * image::RowStride(90) * 34;
+    const auto peak = [&](const char* composite) {
+        return ops::PeakBytesOf(t.app.services().Request(t.Name(composite), "", "", ops::kFunctionNone), false, false);
+    };
+    EXPECT_EQ(peak("c.png") - peak("c.jpg"), frames - frames / 2);
 }
 
 // A job whose coding worker is stopped part-way, as a No or Cancel to a question stops it, ends
