@@ -61,6 +61,12 @@ struct WriteOptions {
 using ImageWriter = bool (*)(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels,
                              ErrorSink& errors, const WriteOptions& options);
 
+// Gives row r of an image being written (in the ImageBuffer layout), for a write that takes its
+// rows one at a time instead of from one block; nullptr abandons the write. A row given stays
+// valid until kRowsHeld more rows have been asked for; rows may be asked for in any order.
+using RowSource = std::function<const uint8_t*(int64_t r)>;
+inline constexpr int kRowsHeld = 64;
+
 // A file coded in memory, to be written once the job may write it.
 struct EncodedImage {
     EncodedImage() = default;
@@ -81,14 +87,9 @@ struct EncodedImage {
     unsigned long size = 0;
 };
 
-// Gives row r of an image being coded (rows of one coding are asked for in order), waiting for it
-// while it is still being made; nullptr abandons the coding. A row given is read until
-// kRowsHeld more rows have been asked for by the same coding.
-inline constexpr int kRowsHeld = 16;
-using RowSource = std::function<const uint8_t*(int64_t r)>;
-
-// Codes a height × width image into out exactly as the format's writer codes it into a file: the
-// same bytes, photo data included. Reports nothing and touches no file, so it may run on any
+// Codes a height × width image into out exactly as the format's writer codes it into a file, from
+// the rows rowAt gives (waiting for each while it is still being made): the same bytes, photo data
+// included. Reports nothing and touches no file, so it may run on any
 // thread. False when the library refused the image, memory ran out, or rowAt abandoned it; out is
 // then empty, and the writer on the same image reports what went wrong.
 using ImageEncoder = bool (*)(int32_t height, int32_t width, const RowSource& rowAt, const WriteOptions& options,
