@@ -19,12 +19,14 @@ constexpr ImageFormat kFormats[] = {
     {.name = "TGA", .readName = ".tga", .writeName = ".TGA", .firstByte = -1, .lossless = true, .info = InfoTga, .read = ReadTga,
      .write = WriteTga, .writeRows = WriteTgaRows, .filterText = "Targa (tga)", .filterPatterns = "*.tga", .filterPlace = 4},
     {.name = "JPEG", .readName = ".jpg", .writeName = ".JPG", .firstByte = -1, .lossless = false, .info = InfoJpeg, .read = ReadJpeg,
-     .write = WriteJpeg, .readAlias = ".jpeg", .writeAlias = ".JPEG", .readsOnWorker = true, .codesAhead = true,
-     .takesJpegPictures = true, .writeRows = WriteJpegRows, .filterText = "Jpg (jpg)", .filterPatterns = "*.jpg;*.jpeg", .filterPlace = 2},
+     .write = WriteJpeg, .readAlias = ".jpeg", .writeAlias = ".JPEG", .readsOnWorker = true, .encode = EncodeJpeg,
+     .writeEncoded = WriteEncodedJpeg, .strips = &kJpegStripCoder, .takesJpegPictures = true, .writeRows = WriteJpegRows,
+     .filterText = "Jpg (jpg)", .filterPatterns = "*.jpg;*.jpeg", .filterPlace = 2},
     {.name = "BMP", .readName = nullptr, .writeName = ".BMP", .firstByte = 'B', .lossless = true, .info = InfoBmp, .read = ReadBmp,
      .write = WriteBmp, .writeRows = WriteBmpRows, .filterText = "Bmp (bmp)", .filterPatterns = "*.bmp", .filterPlace = 3},
     {.name = "PNG", .readName = ".png", .writeName = ".PNG", .firstByte = -1, .lossless = true, .info = InfoPng, .read = ReadPng,
-     .write = WritePng, .signature = {"\x89PNG\r\n\x1a\n", 8}, .readsOnWorker = true, .filterText = "Png (png)",
+     .write = WritePng, .signature = {"\x89PNG\r\n\x1a\n", 8}, .readsOnWorker = true, .encode = EncodePng,
+     .writeEncoded = WriteEncodedPng, .filterText = "Png (png)",
      .filterPatterns = "*.png", .filterPlace = 7},
 };
 

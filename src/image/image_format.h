@@ -3,8 +3,10 @@
 // read and write has its working state in the call, so any number of them may run at once on
 // different threads. Height comes before width in both operations.
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,9 +46,14 @@ enum class ChromaSampling { k2x2, k2x1, k1x2, k1x1 };
 // photo: the photo data the output carries, as far as its format holds it: a JPEG file its Exif
 // (made true of the output: orientation 1, no thumbnail, its pixel size) and its ICC profile, a
 // PNG file its ICC profile, BMP and Targa nothing. nullptr: WriteImage takes the image's own.
+// inStrips: a format that codes in strips (StripCoder) codes the file as its strips, so that its
+// strips may be coded at once on several threads: a JPEG file gets a restart marker where two
+// strips meet, and its bytes differ from those of the file coded whole. The same options give
+// the same bytes however many threads code them.
 struct WriteOptions {
     ChromaSampling chroma = ChromaSampling::k2x2;
     SharedPhotoData photo = nullptr;
+    bool inStrips = false;
 };
 
 // Writes a file from the caller's block (neither changed nor taken over). True when the file is
@@ -65,6 +72,51 @@ inline constexpr int kRowsHeld = 64;
 using ImageRowWriter = bool (*)(const std::string& path, int32_t height, int32_t width, const RowSource& rowAt,
                                 ErrorSink& errors, const WriteOptions& options);
 
+// A file coded in memory, to be written once the job may write it.
+struct EncodedImage {
+    EncodedImage() = default;
+    ~EncodedImage() { reset(); }
+    EncodedImage(const EncodedImage&) = delete;
+    EncodedImage& operator=(const EncodedImage&) = delete;
+    EncodedImage(EncodedImage&& other) noexcept : data(other.data), size(other.size) {
+        other.data = nullptr;
+        other.size = 0;
+    }
+    void reset() {
+        std::free(data);
+        data = nullptr;
+        size = 0;
+    }
+
+    unsigned char* data = nullptr;  // from malloc
+    unsigned long size = 0;
+};
+
+// Codes a height × width image into out exactly as the format's writer codes it into a file, from
+// the rows rowAt gives (waiting for each while it is still being made): the same bytes, photo data
+// included. Reports nothing and touches no file, so it may run on any
+// thread. False when the library refused the image, memory ran out, or rowAt abandoned it; out is
+// then empty, and the writer on the same image reports what went wrong.
+using ImageEncoder = bool (*)(int32_t height, int32_t width, const RowSource& rowAt, const WriteOptions& options,
+                              EncodedImage& out);
+// Writes coded bytes to path the way the format's writer writes the file, with its messages.
+using EncodedWriter = bool (*)(const std::string& path, const EncodedImage& encoded, ErrorSink& errors);
+
+// A format whose file can be coded as horizontal strips, each on its own thread, and joined: the
+// joined file is a file of the format (it differs in its bytes from the writer's file).
+struct StripCoder {
+    // The rows of each strip (the last may have fewer) for a height × width image; 0 when the
+    // image is not coded in strips.
+    int32_t (*stripRows)(int32_t height, int32_t width, const WriteOptions& options);
+    // Codes rows [top, top + rows) of the image as strip top / stripRows, as the encoder does.
+    bool (*encodeStrip)(int32_t height, int32_t width, int32_t top, int32_t rows, const RowSource& rowAt,
+                        const WriteOptions& options, EncodedImage& out);
+    // Joins the coded strips, in order, into the file of the whole image; false when they are not
+    // strips of one coding.
+    bool (*join)(int32_t height, int32_t width, int32_t stripRows, std::span<const EncodedImage> strips,
+                 EncodedImage& out);
+};
+
 struct ImageFormat {
     const char* name;       // "TGA", "JPEG", "BMP", "PNG"
     const char* readName;   // chosen for reading when the lower-cased file name holds this; nullptr: never
@@ -80,7 +132,9 @@ struct ImageFormat {
 
     // Abilities, for the jobs and the dialog.
     bool readsOnWorker = false;      // a read decodes, so it gains from a thread of its own
-    bool codesAhead = false;         // codes an image in memory ahead of its write (EncodeJpeg)
+    ImageEncoder encode = nullptr;        // codes an image in memory ahead of its write; nullptr: none
+    EncodedWriter writeEncoded = nullptr; // writes what encode coded; set with encode
+    const StripCoder* strips = nullptr;   // codes an image in strips on several threads; nullptr: none
     bool takesJpegPictures = false;  // a coded JPEG picture is a file of this format as it is
     ImageRowWriter writeRows = nullptr;  // the write from rows; nullptr: the format needs the block
     // The open-file dialog's filter: the text shown, the patterns, and its place in the Composite's

@@ -29,6 +29,8 @@ void RowFeed::Rows(int64_t n) {
     const std::lock_guard lock(m_mutex);
     if (!m_begun || m_ended || n <= m_rows) return;
     m_rows = n < m_height ? n : m_height;
+    if (m_rows < m_height && m_rows - m_rowsWoken < kRowsPerWake) return;
+    m_rowsWoken = m_rows;
     m_changed.notify_all();
 }
 

@@ -19,6 +19,8 @@ namespace vx::image {
 
 class RowFeed {
 public:
+    static constexpr int64_t kRowsPerWake = 32;
+
     RowFeed() = default;
     RowFeed(const RowFeed&) = delete;
     RowFeed& operator=(const RowFeed&) = delete;
@@ -38,7 +40,9 @@ public:
     static RowFeed* Current();
 
     // Reader side. Begin gives the block (rows of RowStride(width) bytes) and the size; Rows says
-    // that rows [0, n) are final; Fail ends the feed without the rest, and keeps block (the
+    // that rows [0, n) are final (a waiting consumer is woken once kRowsPerWake more rows are
+    // final than when it was last woken, or the last row is: a reader that hands out a row or two
+    // at a time does not wake it for each); Fail ends the feed without the rest, and keeps block (the
     // published one, which the reader would otherwise free) until the feed ends, because the
     // consumer may still be reading a row of it. Only the first Begin and the first end count.
     void Begin(const uint8_t* block, int32_t height, int32_t width, SharedPhotoData photo = nullptr);
@@ -64,6 +68,7 @@ private:
     int32_t m_width = 0;
     int64_t m_stride = 0;
     int64_t m_rows = 0;
+    int64_t m_rowsWoken = 0;  // m_rows when the consumers were last woken
     bool m_begun = false;
     bool m_ended = false;  // no more rows will come
     bool m_cancelled = false;

@@ -37,7 +37,8 @@ public:
           m_image1(request.image1Name),
           // A stereo source as Image 1 alone gives both frames: its eyes.
           m_image2(m_frames.stereo() ? request.image1Name : request.image2Name),
-          m_options{.chroma = LayoutOf(request.layout.id).chroma} {}
+          // With threads in the process, a JPEG Composite is coded in strips, at any share of them.
+          m_options{.chroma = LayoutOf(request.layout.id).chroma, .inStrips = ProcessThreadBudget() > 1} {}
 
     // The names: both frames named, the Composite's derived when empty and all three shown,
     // the extensions supported. A name the formats can't write or read is refused before anything
@@ -84,9 +85,10 @@ public:
 
     // Reads Image 1 and then Image 2, showing each. With threads to spare, a JPEG or PNG Image 2
     // is read on a worker while Image 1 is read here (its reports wait until Image 1 has been
-    // shown; BMP and Targa reads gain nothing from it), and a JPEG Composite is coded on another
-    // worker from the frames' rows as they are decoded, while the job goes on with its steps;
-    // frames that are corrected first are coded once they are (CorrectFrames).
+    // shown; BMP and Targa reads gain nothing from it), and a JPEG or PNG Composite is coded on
+    // another worker (a JPEG one in strips on several) from the frames' rows as they are decoded,
+    // while the job goes on with its steps; frames that are corrected first are coded once they
+    // are (CorrectFrames).
     bool ReadFrames() {
         m_shift = WindowShift(m_request.parallax, m_image1, m_frames.kind);
         m_correcting = m_request.align || m_shift != 0;
@@ -127,8 +129,8 @@ public:
 
     // Alignment when asked, then the stereo window, with Image 1 as the left eye whatever the
     // layout does with it; the frames are shown again as they are composed, the geometry is
-    // that of their new size, and a JPEG Composite is coded from them on a worker (with threads
-    // to spare) while the job builds its block.
+    // that of their new size, and a JPEG or PNG Composite is coded from them on a worker (with
+    // threads to spare) while the job builds its block.
     bool CorrectFrames() {
         if (!m_correcting) return true;
         if (!CorrectPair(m_ctx, m_request.align, m_shift, m_image1, m_pictures[0], m_pictures[1], m_correction))
@@ -185,7 +187,7 @@ public:
 
     // The save step: the Composite, then the sources (a stereo source is one file for both slots).
     bool SaveAndDelete() {
-        // A JPEG Composite carries Image 1's photo data (its coded bytes got it from Image 1's feed).
+        // The Composite carries Image 1's photo data (coded bytes got it from Image 1's feed).
         m_options.photo = m_pictures[0].photo;
         SavePlan plan;
         plan.verifyQuestion = "Save Composite file?";
@@ -306,9 +308,9 @@ private:
             RowRecipe recipe;
             ComposeRowRecipe(m_coded, y, recipe);
             image::RowFeed* const feeds[2] = {&m_feeds[0], &m_feeds[1]};
-            return StreamedRow(recipe, feeds, m_codedRows, y, m_coded.composite.width);
+            return StreamedRow(recipe, feeds, y, m_coded.composite.width);
         };
-        m_write.Start(m_composite, size, rowAt, m_options, {&m_feeds[0], &m_feeds[1]});
+        m_write.Start(m_composite, size, rowAt, m_options, {&m_feeds[0], &m_feeds[1]}, JobThreadBudget());
     }
 
     JobContext& m_ctx;
@@ -329,8 +331,7 @@ private:
     bool m_composed = false;           // the Composite's block was built
     // Declared after the pictures and before the workers: the workers end before what they read.
     image::RowFeed m_feeds[2];
-    ComposeGeometry m_coded;  // set and used on the coding worker
-    std::vector<uint8_t> m_codedRows;
+    ComposeGeometry m_coded;  // set on the coding worker, read by its strips' threads
     BackgroundRead m_read2;
     BackgroundWrite m_write;
 };

@@ -7,6 +7,7 @@
 #include "ops/job_support.h"
 #include "ops/layout.h"
 #include "ops/stereo_jobs.h"
+#include "platform/ascii.h"
 
 namespace vx::ops {
 namespace {
@@ -136,8 +137,12 @@ int64_t PeakBytesOf(const JobRequest& request, bool compose, bool copiesShown) {
             made = g.splits() ? BlockBytes(g.frames[0]) + BlockBytes(g.frames[1]) : 0;
         }
     }
-    // The coded file is at most about half the pixels' bytes; the copies are of everything shown.
-    const int64_t peak = inputs + made + made / 2;
+    // The file coded in memory before it is written: a lossy one at most about half the pixels'
+    // bytes, a lossless one (PNG) up to all of them; the copies are of everything shown. The
+    // outputs take the Composite's format in a split too.
+    const image::ImageFormat* output = image::FormatForWriting(platform::UpperAscii(request.compositeName));
+    const int64_t coded = output && output->lossless && output->encode ? made : made / 2;
+    const int64_t peak = inputs + made + coded;
     return copiesShown ? peak + inputs + made : peak;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/format_registry.h"
+#include "image/read_threads.h"
 #include "image/row_feed.h"
 #include "ops/job_support.h"
 #include "ops/job_threads.h"
@@ -17,23 +18,24 @@ namespace {
 
 Size SizeOf(const image::ImageBuffer& image) { return {image.width, image.height}; }
 
-// One split job of a Composite file, step by step: the Composite read (each JPEG frame coded on a
-// worker meanwhile, where that pays), the frames' sizes checked, the frames made and shown, the
+// One split job of a Composite file, step by step: the Composite read (each JPEG or PNG frame
+// coded on a worker meanwhile, where that pays), the frames' sizes checked, the frames made and shown, the
 // save step.
 class SplitJob {
 public:
     SplitJob(JobContext& ctx, const JobRequest& request, std::string (&names)[2])
         : m_ctx(ctx), m_request(request), m_function(FunctionOf(request.function)), m_names(names) {}
 
-    // With threads to spare, each JPEG frame is coded on a worker from the Composite's rows as
-    // they are decoded, while the job reads, makes the frames and asks the questions; the files
-    // are written in order.
+    // With threads to spare, each JPEG or PNG frame is coded on a worker from the Composite's rows as
+    // they are decoded, while the job reads (a JPEG Composite with restart markers in strips at
+    // once), makes the frames and asks the questions; the files are written in order.
     bool ReadComposite() {
         const int workers = JobThreadBudget() - 1;
         for (int k = 0; m_function && m_function->split && k < 2 && k < workers; ++k) StartCoding(k);
         bool read;
         {
             const image::RowFeed::Scope scope(workers > 0 ? &m_feed : nullptr);
+            const image::ReadThreads threads(JobThreadBudget());
             read = ReadImage(m_request.compositeName, m_composite, image::ErrorSink::Of(m_ctx.ShowErrors()));
         }
         if (!read) {
@@ -156,7 +158,7 @@ private:
             RowRecipe recipe;
             SplitRowRecipe(m_coded[k], k, r, recipe);
             image::RowFeed* const feeds[1] = {&m_feed};
-            return StreamedRow(recipe, feeds, m_codedRows[k], r, m_coded[k].frames[k].width);
+            return StreamedRow(recipe, feeds, r, m_coded[k].frames[k].width);
         };
         m_writes[k].Start(m_names[k], size, rowAt, {}, {&m_feed});
     }
@@ -171,7 +173,6 @@ private:
     // Declared after the images and before the workers: the workers end before what they read.
     image::RowFeed m_feed;
     SplitGeometry m_coded[2];  // set and used on the coding workers
-    std::vector<uint8_t> m_codedRows[2];
     BackgroundWrite m_writes[2];
 };
 

@@ -26,8 +26,9 @@ int ParseThreadBudget(const char* text, int fallback) {
     return static_cast<int>(platform::ParseWholeNumber("VELLAMORIX_THREADS", text, 1, kMaxJobThreads, fallback).value);
 }
 
-int JobThreadBudget() {
-    if (t_share > 0) return t_share;
+int JobThreadBudget() { return t_share > 0 ? t_share : ProcessThreadBudget(); }
+
+int ProcessThreadBudget() {
     // Read once; a value that is no whole number from 1 to kMaxJobThreads is said on standard error.
     static const int fromEnvironment = static_cast<int>(
         platform::WholeNumberVariable("VELLAMORIX_THREADS", 1, kMaxJobThreads, ProcessorsAvailable()));

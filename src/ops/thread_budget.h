@@ -11,6 +11,10 @@ inline constexpr int kMaxJobThreads = 64;
 // it is asked for; later changes to the environment do not count.
 int JobThreadBudget();
 
+// The process's budget, whatever share the current thread's jobs have: for choices that must not
+// depend on how a run shares the threads out (the bytes of a file).
+int ProcessThreadBudget();
+
 // The budget a VELLAMORIX_THREADS text asks for, or fallback when text is missing or is not a
 // whole number from 1 to kMaxJobThreads.
 int ParseThreadBudget(const char* text, int fallback);

@@ -143,6 +143,7 @@ Seen Run(const Scenario& s, const std::string& dir, int threads) {
 // The run with several threads equals the run with one, line by line of what it showed.
 void ExpectSameRun(const Scenario& s, bool ranAhead = true) {
     SCOPED_TRACE(s.what);
+    const test::JpegStripRestarts restarts;  // JPEG Composites are coded in strips with threads to spare
     test::TempDir root;
     const std::string dir = root / "run";
     const Seen serial = Run(s, dir, 1);

@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "image/format_registry.h"
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_format.h"
+#include "image/read_threads.h"
 #include "platform/error_box.h"
 #include "support/files.h"
 #include "support/images.h"
@@ -445,6 +448,178 @@ TEST(JpegEncode, MemoryCodingMatchesDirectWrite) {
         });
         ASSERT_EQ(direct.size(), 1u);
         EXPECT_EQ(fromMemory, direct);
+    }
+}
+
+// Strips coded on their own threads and joined give the bytes of one coding with a restart
+// marker where they meet, photo data included, and decode to the pixels of the file coded without
+// restart markers; strips that are not one coding's are refused.
+TEST(JpegEncode, JoinedStripsAreOneCodingWithRestartMarkers) {
+    image::PhotoData photo;
+    photo.icc.assign(200, 9);
+    const image::SharedPhotoData shared = image::Keep(std::move(photo));
+    const struct {
+        int w, h;
+        image::ChromaSampling chroma;
+    } cases[] = {
+        {16, 32, image::ChromaSampling::k2x2},   // two MCU rows, two strips
+        {37, 29, image::ChromaSampling::k2x1},   // the last strip short of a whole MCU row
+        {130, 517, image::ChromaSampling::k1x2},
+        {301, 1000, image::ChromaSampling::k1x1},  // more MCU rows than strips
+        {64, 300, image::ChromaSampling::k2x2},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        for (const image::SharedPhotoData& with : {image::SharedPhotoData{}, shared}) {
+            SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " chroma " << static_cast<int>(c.chroma)
+                                            << (with ? " with a profile" : ""));
+            const image::ImageBuffer image = MakeImage(c.w, c.h, Texture);
+            const image::WriteOptions options{.chroma = c.chroma, .photo = with};
+            const int32_t stripRows = image::JpegStripRows(c.h, c.w, options);
+            ASSERT_GT(stripRows, 0);
+            const int count = (c.h + stripRows - 1) / stripRows;
+            EXPECT_LE(count, image::kJpegStrips);
+            std::vector<image::EncodedImage> strips(static_cast<size_t>(count));
+            std::vector<std::thread> threads;
+            for (int k = 0; k < count; ++k)
+                threads.emplace_back([&, k] {
+                    EXPECT_TRUE(image::EncodeJpegStrip(c.h, c.w, k * stripRows, std::min(stripRows, c.h - k * stripRows),
+                                                       [&](int64_t r) { return image.row(r); }, options,
+                                                       strips[static_cast<size_t>(k)]));
+                });
+            for (auto& t : threads) t.join();
+            image::EncodedImage joined;
+            ASSERT_TRUE(image::JoinJpegStrips(c.h, c.w, stripRows, strips, joined));
+            const Bytes bytes(joined.data, joined.data + joined.size);
+
+            image::EncodedImage plain, restarted;
+            ASSERT_TRUE(EncodeJpeg(c.h, c.w, [&](int64_t r) { return image.row(r); }, options, plain));
+            image::CodeJpegWithStripRestartsForTest(true);
+            ASSERT_TRUE(EncodeJpeg(c.h, c.w, [&](int64_t r) { return image.row(r); }, options, restarted));
+            image::CodeJpegWithStripRestartsForTest(false);
+            EXPECT_EQ(bytes, Bytes(restarted.data, restarted.data + restarted.size));
+            EXPECT_NE(bytes, Bytes(plain.data, plain.data + plain.size));
+
+            test::WriteFile(dir / "JOINED.JPG", bytes);
+            test::WriteFile(dir / "PLAIN.JPG", Bytes(plain.data, plain.data + plain.size));
+            const image::ImageBuffer a = test::ReadImageFile(dir / "JOINED.JPG");
+            const image::ImageBuffer b = test::ReadImageFile(dir / "PLAIN.JPG");
+            ASSERT_EQ(a.height, c.h);
+            for (int y = 0; y < c.h; ++y) ASSERT_TRUE(test::SameRow(a, y, b, y)) << y;
+
+            if (count > 1) {
+                // A strip cut short, or strips out of their places, are no coding of the image.
+                image::EncodedImage cut;
+                cut.size = strips[1].size - 3;
+                cut.data = static_cast<unsigned char*>(std::malloc(cut.size));
+                std::memcpy(cut.data, strips[1].data, cut.size);
+                std::swap(strips[1].data, cut.data);
+                std::swap(strips[1].size, cut.size);
+                EXPECT_FALSE(image::JoinJpegStrips(c.h, c.w, stripRows, strips, joined));
+                EXPECT_EQ(joined.data, nullptr);
+                std::swap(strips[1].data, cut.data);
+                std::swap(strips[1].size, cut.size);
+                EXPECT_FALSE(image::JoinJpegStrips(c.h, c.w, stripRows + 1, strips, joined));
+            }
+        }
+    }
+    // Too few MCU rows for two strips, a restart interval past 16 bits, no image.
+    EXPECT_EQ(image::JpegStripRows(16, 64, {}), 0);
+    EXPECT_EQ(image::JpegStripRows(17, 64, {}), 16);
+    EXPECT_EQ(image::JpegStripRows(1152, 65000, {.chroma = image::ChromaSampling::k1x1}), 0);
+    EXPECT_EQ(image::JpegStripRows(0, 64, {}), 0);
+}
+
+// A file in strips, read with threads to spare, decodes its strips at once where no component is
+// sampled down vertically, and gives the pixels, messages and warnings of the one-thread read;
+// a file damaged in a strip (or cut, or with a marker out of place), or one whose colour is
+// halved down the columns, is read the ordinary way, after the strips above the damage.
+TEST(JpegFormat, StripsDecodeAtOnceWithTheOneThreadOutcome) {
+    TempDir dir;
+    struct Read {
+        bool ok = false;
+        image::ImageBuffer image;
+        std::vector<std::string> messages;
+        std::string warnings;
+        long stripDecodes = 0;
+    };
+    const auto read = [&](const std::string& path, int threads) {
+        Read r;
+        const image::ReadThreads scope(threads);
+        platform::ErrorRecorder errors;
+        const long before = image::JpegStripDecodesForTest();
+        testing::internal::CaptureStderr();
+        r.ok = ReadJpegFile(path, r.image);
+        r.warnings = testing::internal::GetCapturedStderr();
+        r.messages = errors.messages;
+        r.stripDecodes = image::JpegStripDecodesForTest() - before;
+        return r;
+    };
+    const struct {
+        int w, h;
+        image::ChromaSampling chroma;
+        bool atOnce;
+    } cases[] = {
+        {301, 517, image::ChromaSampling::k2x1, true},
+        {64, 300, image::ChromaSampling::k1x1, true},
+        {130, 517, image::ChromaSampling::k1x2, false},
+        {64, 300, image::ChromaSampling::k2x2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " chroma " << static_cast<int>(c.chroma));
+        const image::ImageBuffer image = MakeImage(c.w, c.h, Texture);
+        image::EncodedImage coded;
+        ASSERT_TRUE(EncodeJpeg(c.h, c.w, [&](int64_t r) { return image.row(r); }, {.chroma = c.chroma, .inStrips = true},
+                               coded));
+        const Bytes file(coded.data, coded.data + coded.size);
+        // Whole; cut inside its third strip; an RST marker out of turn; a byte of a strip's data
+        // made a marker of another kind.
+        std::vector<std::pair<const char*, Bytes>> files = {{"WHOLE.JPG", file}};
+        Bytes cut = file;
+        Bytes renumbered = file;
+        Bytes marked = file;
+        std::vector<size_t> at;  // of the restart markers
+        for (size_t i = 0; i + 1 < file.size(); ++i)
+            if (file[i] == 0xFF && file[i + 1] >= 0xD0 && file[i + 1] <= 0xD7) at.push_back(i);
+        ASSERT_GT(at.size(), 4u);
+        // The fifth strip's data cut to a third: the strips above it are decoded first.
+        Bytes shortened = file;
+        shortened.erase(shortened.begin() + static_cast<ptrdiff_t>(at[3] + 2 + (at[4] - at[3]) / 3),
+                        shortened.begin() + static_cast<ptrdiff_t>(at[4]));
+        int restarts = 0;
+        for (size_t i = 0; i + 1 < file.size(); ++i) {
+            if (file[i] != 0xFF || file[i + 1] < 0xD0 || file[i + 1] > 0xD7) continue;
+            if (++restarts == 2) cut.resize(i + 40);
+            if (restarts == 3) renumbered[i + 1] = 0xD5;
+            if (restarts == 4) {
+                marked[i + 30] = 0xFF;
+                marked[i + 31] = 0xC4;
+            }
+        }
+        ASSERT_GT(restarts, 4);
+        files.push_back({"CUT.JPG", cut});
+        files.push_back({"RENUMBERED.JPG", renumbered});
+        files.push_back({"MARKED.JPG", marked});
+        files.push_back({"SHORTENED.JPG", shortened});
+        for (const auto& [name, bytes] : files) {
+            SCOPED_TRACE(name);
+            test::WriteFile(dir / name, bytes);
+            const Read one = read(dir / name, 1);
+            const Read many = read(dir / name, 4);
+            EXPECT_EQ(one.stripDecodes, 0);
+            EXPECT_EQ(many.stripDecodes, c.atOnce && bytes == file ? 1 : 0);
+            EXPECT_EQ(many.ok, one.ok);
+            EXPECT_EQ(many.messages, one.messages);
+            EXPECT_EQ(many.warnings, one.warnings);
+            if (bytes != file) {
+                EXPECT_NE(one.warnings, "");
+            }
+            if (!one.ok) continue;
+            ASSERT_EQ(many.image.height, c.h);
+            EXPECT_EQ(PixelBytes(many.image), PixelBytes(one.image));
+            for (int y = 0; y < c.h; ++y)  // the padding too
+                ASSERT_EQ(0, std::memcmp(many.image.row(y), one.image.row(y), static_cast<size_t>(one.image.stride())));
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "support/byte_reads.h"
 #include "support/files.h"
 #include "support/images.h"
+#include "support/limits.h"
 
 namespace vx {
 namespace {
@@ -396,6 +397,56 @@ TEST(PngWriter, WritesEightBitRgbThatReadsBack) {
     EXPECT_EQ(recorder.messages,
               Messages{"Error writing '" + dir / "EMPTY.PNG" + "': a PNG file cannot hold an image of 0 x 4 pixels"});
     EXPECT_FALSE(test::PathExists(dir / "EMPTY.PNG"));
+}
+
+// Coding in memory, as the job's workers do, gives the bytes of a direct write, with the photo
+// data's profile; written out, the bytes fail as a direct write fails; a row that never comes
+// abandons the coding, and nothing is reported.
+TEST(PngWriter, MemoryCodingMatchesDirectWrite) {
+    TempDir dir;
+    image::PhotoData photo;
+    photo.icc.assign(300, 7);
+    const image::SharedPhotoData shared = image::Keep(std::move(photo));
+    for (const image::SharedPhotoData& with : {image::SharedPhotoData{}, shared}) {
+        for (const auto& [w, h] : {std::pair{1, 1}, {37, 23}, {300, 700}}) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h << (with ? " with a profile" : ""));
+            const image::ImageBuffer image = test::TaggedImage(w, h, 5);
+            const image::WriteOptions options{.photo = with};
+            ASSERT_TRUE(image::WritePng(dir / "DIRECT.PNG", h, w, image.pixels.data(), image::ErrorSink::Shown(), options));
+            image::EncodedImage coded;
+            ASSERT_TRUE(image::EncodePng(h, w, [&](int64_t r) { return image.row(r); }, options, coded));
+            EXPECT_EQ(Bytes(coded.data, coded.data + coded.size), test::ReadFile(dir / "DIRECT.PNG"));
+        }
+    }
+
+    // Noise, which codes to far more than the file size limit below.
+    image::ImageBuffer image = test::AllocateImage(300, 200);
+    uint32_t seed = 99;
+    for (int64_t i = 0; i < image.stride() * 200; ++i) image.pixels.data()[i] = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    image::EncodedImage coded;
+    ASSERT_TRUE(image::EncodePng(200, 300, [&](int64_t r) { return image.row(r); }, {}, coded));
+    for (const bool full : {false, true}) {
+        const std::string path = full ? dir / "FULL.PNG" : dir / "NO/SUCH/FOLDER.PNG";
+        SCOPED_TRACE(path);
+        Messages said[2];
+        for (int k = 0; k < 2; ++k) {
+            platform::ErrorRecorder recorder;
+            test::ScopedFileSizeLimit limit(full ? 2000 : RLIM_INFINITY);
+            EXPECT_FALSE(k == 0 ? image::WritePng(path, 200, 300, image.pixels.data(), image::ErrorSink::Shown())
+                                : image::WriteEncodedPng(path, coded, image::ErrorSink::Shown()));
+            EXPECT_FALSE(test::PathExists(path));
+            said[k] = recorder.messages;
+        }
+        ASSERT_EQ(said[0].size(), 1u);
+        EXPECT_EQ(said[1], said[0]);
+    }
+
+    platform::ErrorRecorder recorder;
+    image::EncodedImage abandoned;
+    EXPECT_FALSE(image::EncodePng(200, 300, [&](int64_t r) { return r < 150 ? image.row(r) : nullptr; }, {}, abandoned));
+    EXPECT_EQ(abandoned.data, nullptr);
+    EXPECT_FALSE(image::EncodePng(4, 0, [&](int64_t r) { return image.row(r); }, {}, abandoned));
+    EXPECT_TRUE(recorder.messages.empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "image/jpeg/jpeg_format.h"
 #include "ops/compose_job.h"
+#include "ops/job_outline.h"
 #include "ops/split_job.h"
 #include "ops/thread_budget.h"
 #include "platform/pixel_block.h"
@@ -88,6 +89,7 @@ Outcome RunWithBudget(const Case& c, int budget, int scale = 1) {
 // A job with a thread budget of 1 and one with several show, ask, write and delete the same:
 // every format, every function, read errors of each input, a failed allocation and each answer.
 TEST(JobThreads, SameOutcomeForEveryBudget) {
+    const test::JpegStripRestarts restarts;  // JPEG Composites are coded in strips with threads to spare
     const Case cases[] = {
         {"compose Insert JPEG", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, 0, {}, 0},
         {"compose Overwrite JPEG", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionOverwrite, 0, {}, 0},
@@ -150,6 +152,7 @@ TEST(JobThreads, SameOutcomeForEveryBudget) {
 // frames hold the same bytes whatever the budget, in every layout, with the eyes swapped too
 // (45 pixels wide: odd sizes and padding in every row).
 TEST(JobThreads, SameBytesForEveryBudgetInEveryLayout) {
+    const test::JpegStripRestarts restarts;  // JPEG Composites are coded in strips with threads to spare
     std::vector<Case> cases;
     for (const ops::Layout& layout : ops::Layouts()) {
         for (const bool swap : {false, true}) {
@@ -173,11 +176,97 @@ TEST(JobThreads, SameBytesForEveryBudgetInEveryLayout) {
     ops::SetJobThreadBudget(saved);
 }
 
+// With threads to spare a JPEG Composite is coded in strips: restart markers between them, the
+// same bytes whatever share of the threads the job has, and the pixels of the one-thread file,
+// which has none.
+TEST(JobThreads, JpegCompositeInStripsHoldsTheOneThreadPixels) {
+    const Case c = {"compose Insert JPEG", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"},
+                    ops::kFunctionInsert, 0, {}, 0};
+    const int saved = ops::JobThreadBudget();
+    const Outcome one = RunWithBudget(c, 1, 4);
+    const Outcome many = RunWithBudget(c, 3, 4);
+    Outcome shared;
+    {
+        const ops::JobThreadShare share(1);  // a job of a run that shares the threads out
+        shared = RunWithBudget(c, 3, 4);
+    }
+    ops::SetJobThreadBudget(saved);
+    EXPECT_TRUE(shared.files == many.files);
+    EXPECT_EQ(many.errors, one.errors);
+    ASSERT_EQ(one.files.count("C.JPG"), 1u);
+    ASSERT_EQ(many.files.count("C.JPG"), 1u);
+    const auto restarts = [](const test::Bytes& file) {
+        int markers = 0;
+        for (size_t i = 0; i + 1 < file.size(); ++i) markers += file[i] == 0xFF && file[i + 1] >= 0xD0 && file[i + 1] <= 0xD7;
+        return markers;
+    };
+    EXPECT_EQ(restarts(one.files.at("C.JPG")), 0);
+    EXPECT_GT(restarts(many.files.at("C.JPG")), 1);
+    test::TempDir dir;
+    test::WriteFile(dir / "ONE.JPG", one.files.at("C.JPG"));
+    test::WriteFile(dir / "MANY.JPG", many.files.at("C.JPG"));
+    const image::ImageBuffer a = test::ReadImageFile(dir / "ONE.JPG"), b = test::ReadImageFile(dir / "MANY.JPG");
+    ASSERT_EQ(a.height, 34 * 4);
+    ASSERT_EQ(b.height, a.height);
+    for (int y = 0; y < a.height; ++y) ASSERT_TRUE(test::SameRow(a, y, b, y)) << y;
+}
+
+// A split with threads to spare decodes a Composite in strips at once, and gives the files and
+// messages of the one-thread split, whole or cut short.
+TEST(JobThreads, SplitOfACompositeInStripsEndsLikeOneThread) {
+    const image::ImageBuffer composite = test::TaggedImage(90, 136, 4);
+    image::EncodedImage coded;
+    ASSERT_TRUE(image::EncodeJpeg(composite.height, composite.width, [&](int64_t r) { return composite.row(r); },
+                                  {.chroma = image::ChromaSampling::k2x1, .inStrips = true}, coded));
+    const test::Bytes whole(coded.data, coded.data + coded.size);
+    const test::Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() * 2 / 3));
+    const int saved = ops::JobThreadBudget();
+    for (const test::Bytes& file : {whole, cut}) {
+        SCOPED_TRACE(file.size());
+        Outcome outcomes[2];
+        long stripDecodes = 0;
+        for (const int budget : {1, 4}) {
+            ops::SetJobThreadBudget(budget);
+            test::JobRun t;
+            test::WriteFile(t.dir / "c.jpg", file);
+            t.app.AllowUnscriptedQuestions();
+            const long before = image::JpegStripDecodesForTest();
+            testing::internal::CaptureStderr();  // the library's warning of the cut file
+            RunSplitJob(t.app.services(), t.app.services().Request(t.Name("c.jpg"), t.Name("f_1.jpg"), t.Name("f_2.jpg"),
+                                                                   ops::kFunctionNone));
+            testing::internal::GetCapturedStderr();
+            stripDecodes = image::JpegStripDecodesForTest() - before;
+            Outcome& out = outcomes[budget == 1 ? 0 : 1];
+            out.errors = t.app.errors();
+            for (std::string& text : out.errors) text = text.substr(text.rfind('/') + 1);
+            for (const std::string& name : test::ListDir(t.dir.path())) out.files[name] = test::ReadFile(t.dir / name);
+        }
+        EXPECT_EQ(stripDecodes, file == whole ? 1 : 0);
+        EXPECT_EQ(outcomes[1].errors, outcomes[0].errors);
+        EXPECT_EQ(outcomes[0].files.size(), 3u);
+        EXPECT_TRUE(outcomes[1].files == outcomes[0].files);
+    }
+    ops::SetJobThreadBudget(saved);
+}
+
+// The memory a job is told to take ahead holds the file coded in memory: a PNG file, which codes
+// noise to about its pixels' bytes, counts whole, a JPEG one half.
+TEST(JobThreads, MemoryToldAheadHoldsACodedPngWhole) {
+    test::JobRun t;
+    for (const char* name : {"c.png", "c.jpg"}) test::WriteImageFile(t.dir / name, test::TaggedImage(90, 68, 1));
+    const int64_t frames = 2 * image::RowStride(90) * 34;
+    const auto peak = [&](const char* composite) {
+        return ops::PeakBytesOf(t.app.services().Request(t.Name(composite), "", "", ops::kFunctionNone), false, false);
+    };
+    EXPECT_EQ(peak("c.png") - peak("c.jpg"), frames - frames / 2);
+}
+
 // A job whose coding worker is stopped part-way, as a No or Cancel to a question stops it, ends
 // as the one-thread job does: at every row (the coded data has outgrown its first buffer by the
 // later ones), for each question answered No or Cancel and for a Yes, which then writes from the
 // block.
 TEST(JobThreads, CodingStoppedAtAnyRowEndsLikeOneThread) {
+    const test::JpegStripRestarts restarts;  // JPEG Composites are coded in strips with threads to spare
     const Case cases[] = {
         {"compose, save No", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, kVerify, {N}, 0},
         {"compose, save Cancel", true, {"", "a_1.jpg", "a_2.jpg"}, {"c.jpg", "a_1.jpg", "a_2.jpg"}, ops::kFunctionInsert, kVerify, {X}, 0},

@@ -170,6 +170,7 @@ bool CompositeHoldsTheWindow(const image::ImageBuffer& composite, const image::I
 // and Image 2's last (the scene further behind the screen), a negative one Image 2's first and
 // Image 1's last, both frames cut to the width they share; the same bytes at every budget.
 TEST(StereoWindowCompose, MovesTheEyesApartInEveryLayout) {
+    const test::JpegStripRestarts restarts;  // JPEG Composites are coded in strips with threads to spare
     const image::ImageBuffer image1 = test::TaggedImage(21, 6, 1), image2 = test::TaggedImage(21, 6, 2);
     const struct {
         ops::LayoutId layout;
@@ -221,6 +222,7 @@ TEST(StereoWindowCompose, MovesTheEyesApartInEveryLayout) {
 // Aligned and moved, a JPEG Composite coded on a worker after the corrections holds the bytes
 // the job's own thread codes, in two layouts.
 TEST(AlignedCompose, SameBytesAtEveryBudget) {
+    const test::JpegStripRestarts restarts;  // JPEG Composites are coded in strips with threads to spare
     const test::StereoPair pair = test::RenderPair({.width = 480, .height = 360, .seed = 8}, {-4, -0.6, 0.995});
     for (const ops::LayoutId layout : {ops::LayoutId::Rows, ops::LayoutId::OverUnder}) {
         SCOPED_TRACE(ops::LayoutOf(layout).word);

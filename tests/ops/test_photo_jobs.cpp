@@ -78,6 +78,7 @@ struct PhotoRun : test::JobRun {
 // its split frames carry it on with their own size. The same bytes with one thread and with four
 // (the Composite and the frames then coded on workers).
 TEST(PhotoJobs, TheCompositeKeepsImage1sExifAndTheFramesTheComposites) {
+    const test::JpegStripRestarts restarts;  // JPEG Composites are coded in strips with threads to spare
     Bytes composites[2], frames[2];
     for (const int threads : {1, 4}) {
         SCOPED_TRACE(threads);

@@ -4,9 +4,20 @@
 #include <string>
 
 #include "image/image_buffer.h"
+#include "image/jpeg/jpeg_format.h"
 #include "support/files.h"
 
 namespace vx::test {
+
+// While alive, every one-pass JPEG coding puts restart markers where the strips of a coding in
+// strips meet: a job with threads to spare codes its JPEG Composite in strips, and its bytes are
+// then those of the one-thread job.
+struct JpegStripRestarts {
+    JpegStripRestarts() { image::CodeJpegWithStripRestartsForTest(true); }
+    ~JpegStripRestarts() { image::CodeJpegWithStripRestartsForTest(false); }
+    JpegStripRestarts(const JpegStripRestarts&) = delete;
+    JpegStripRestarts& operator=(const JpegStripRestarts&) = delete;
+};
 
 // A width × height image with its block allocated; the bytes are the caller's to fill.
 image::ImageBuffer AllocateImage(int32_t width, int32_t height);

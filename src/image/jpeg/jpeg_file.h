@@ -17,6 +17,7 @@ inline constexpr uint8_t kEoi = 0xD9;  // end of image
 inline constexpr uint8_t kSos = 0xDA;  // start of scan: entropy-coded data follows its segment
 inline constexpr uint8_t kTem = 0x01;  // a marker without a segment
 inline constexpr uint8_t kRst0 = 0xD0, kRst7 = 0xD7;  // restart markers, also without a segment
+inline constexpr uint8_t kDri = 0xDD;  // define restart interval: a 16-bit count of MCUs
 // Inside entropy-coded data, 0xFF followed by 0x00 stands for a data byte 0xFF.
 inline constexpr uint8_t kStuffedZero = 0x00;
 inline constexpr uint8_t kApp0 = 0xE0;  // APPn is kApp0 + n
@@ -27,6 +28,36 @@ constexpr bool HasNoSegment(uint8_t code) { return code == kTem || (code >= kRst
 inline constexpr size_t kMarkerBytes = 2;
 inline constexpr size_t kLengthBytes = 2;
 inline constexpr size_t kSegmentHeaderBytes = kMarkerBytes + kLengthBytes;
+
+// The head of a sequential Huffman-coded picture (SOF0 or SOF1) at p, n bytes: found is true with
+// the offset of the frame header's height field, of the SOS marker, and of the entropy-coded data
+// after its segment; false when the bytes are cut before that, do not start with SOI, or declare a
+// picture of another kind.
+struct ScanHead {
+    size_t sofHeight = 0;
+    size_t sos = 0;
+    size_t data = 0;
+};
+inline bool FindScanHead(const uint8_t* p, size_t n, ScanHead& head) {
+    if (n < kMarkerBytes || p[0] != kMarkerPrefix || p[1] != kSoi) return false;
+    for (size_t at = kMarkerBytes;;) {
+        if (at + kSegmentHeaderBytes > n || p[at] != kMarkerPrefix) return false;
+        const uint8_t code = p[at + 1];
+        const size_t length = size_t{p[at + 2]} << 8 | p[at + 3];
+        if (length < kLengthBytes || at + kMarkerBytes + length > n) return false;
+        if (code == 0xC0 || code == 0xC1) {  // SOF0, SOF1: precision, then the height
+            if (length < 8) return false;
+            head.sofHeight = at + kSegmentHeaderBytes + 1;
+        } else if (code == kSos) {
+            head.sos = at;
+            head.data = at + kMarkerBytes + length;
+            return head.sofHeight != 0;
+        } else if (code >= 0xC2 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) {
+            return false;  // another SOFn (DHT, JPG and DAC share the range)
+        }
+        at += kMarkerBytes + length;
+    }
+}
 
 // APP2 "MPF\0": the multi-picture format's header (a TIFF-like byte order mark and the offset of
 // the index IFD) and the MP index, whose offsets count from the header's first byte.

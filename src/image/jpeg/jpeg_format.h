@@ -23,6 +23,11 @@ inline constexpr long kJpegMaxLibraryMemory = 512L << 20;
 bool InfoJpeg(const std::string& path, ImageSize& size, ErrorSink& errors);
 bool ReadJpeg(const std::string& path, ImageBuffer& image, ErrorSink& errors);
 
+// A read of a whole file with threads to spare (ReadThreads) decodes its restart intervals at
+// once where they are whole strips of rows and no component is sampled down vertically: the
+// pixels and messages of the one-thread read. Test hook: how many reads did so in this process.
+long JpegStripDecodesForTest();
+
 // Part of a JPEG file to read: the picture coded in length bytes from byte offset (a file may
 // hold several pictures), and of its pixels one half (see WindowOf) or all.
 struct JpegPart {
@@ -43,23 +48,9 @@ bool ReadJpegPartInfo(const std::string& path, const JpegPart& part, ImageSize& 
 bool WriteJpeg(const std::string& path, int32_t height, int32_t width, const uint8_t* pixels, ErrorSink& errors,
                const WriteOptions& options = {});
 
-// A JPEG file coded in memory, to be written once the job may write it.
-struct EncodedImage {
-    EncodedImage() = default;
-    ~EncodedImage() { reset(); }
-    EncodedImage(const EncodedImage&) = delete;
-    EncodedImage& operator=(const EncodedImage&) = delete;
-    void reset();
-
-    unsigned char* data = nullptr;  // from malloc
-    unsigned long size = 0;
-};
-
-// Gives row r of the image being coded (rows are asked for in order), waiting for it while it is
-// still being made; nullptr abandons the coding. A row given is read until kJpegRowsHeld more
-// rows have been asked for.
-inline constexpr int kJpegRowsHeld = 16;
-using JpegRowSource = std::function<const uint8_t*(int64_t r)>;
+// Rows for EncodeJpeg: see RowSource.
+inline constexpr int kJpegRowsHeld = kRowsHeld;
+using JpegRowSource = RowSource;
 
 // Codes a height × width image into out exactly as WriteJpeg codes it into a file: the same
 // bytes, photo data included. Reports nothing and touches no file, so it may run on any thread.
@@ -81,6 +72,8 @@ struct JpegCoding {
     SharedPhotoData photo;
     // Whole marker segments after those (a stereo descriptor).
     std::vector<std::vector<uint8_t>> segments;
+    // A restart marker where the strips of a coding in strips would meet (WriteOptions::inStrips).
+    bool restartsAtStrips = false;
 };
 
 // The coding WriteJpeg and EncodeJpeg use for a height × width image with these options.
@@ -98,5 +91,27 @@ void AbandonJpegCodingAfterRowsForTest(int64_t rows);
 
 // Writes coded bytes to path the way WriteJpeg writes the file, with its messages.
 bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, ErrorSink& errors);
+
+// Coding in strips (see StripCoder): each strip is a picture of its own rows coded as EncodeJpeg
+// codes the image (the first strip carries the photo data), and the joined file is the baseline
+// JFIF file that one coding with a restart marker after every strip gives, byte for byte: the
+// first strip's head with the whole height and the restart interval (DRI), then each strip's
+// entropy-coded data with RST0..RST7 in turn between them. A strip is the fewest whole MCU rows
+// that give the image at most kJpegStrips strips; an image of fewer than two MCU rows, or whose
+// strip would hold more than 65535 MCUs (the most a restart interval counts), is not coded in
+// strips (JpegStripRows 0) and has no restart markers. The strips depend on the image's size
+// and sampling alone, never on the threads that code them.
+inline constexpr int kJpegStrips = 16;
+int32_t JpegStripRows(int32_t height, int32_t width, const WriteOptions& options);
+bool EncodeJpegStrip(int32_t height, int32_t width, int32_t top, int32_t rows, const RowSource& rowAt,
+                     const WriteOptions& options, EncodedImage& out);
+bool JoinJpegStrips(int32_t height, int32_t width, int32_t stripRows, std::span<const EncodedImage> strips,
+                    EncodedImage& out);
+extern const StripCoder kJpegStripCoder;
+
+// Test hook: from now on every coding of a whole picture (WriteJpeg, EncodeJpeg and those of the
+// stereo files) is coded as if asked for in strips, so that jobs that choose that by their thread
+// budget code the same bytes at every budget; false turns it off.
+void CodeJpegWithStripRestartsForTest(bool on);
 
 }  // namespace vx::image

@@ -1,16 +1,25 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "image/exif/exif_reader.h"
 #include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
+#include "image/jpeg/jpeg_file.h"
 #include "image/jpeg/jpeg_format.h"
 #include "image/orientation.h"
+#include "image/read_threads.h"
 #include "image/row_feed.h"
 #include "platform/file_handle.h"
 #include "platform/fs.h"
@@ -202,9 +211,11 @@ private:
     bool m_ended = false;
 };
 
-// Decodes every scanline into the block, first scanline to row 0. Called under Guarded: plain
-// data only.
-void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride, RowFeed* feed) {
+// Decodes every scanline into the block, first scanline to row 0; the rows above kept (already
+// final, and published: another thread may be reading them) go to scratch instead, which holds
+// kRowsPerCall rows of stride bytes. Called under Guarded: plain data only.
+void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride, RowFeed* feed, JDIMENSION kept = 0,
+                uint8_t* scratch = nullptr) {
     JSAMPROW rows[kRowsPerCall];
     // The library converts to blue-green-red itself and writes each row in place.
     const int batch = std::clamp(cinfo->rec_outbuf_height, 1, kRowsPerCall);
@@ -213,7 +224,10 @@ void DecodeRows(j_decompress_ptr cinfo, uint8_t* block, int64_t stride, RowFeed*
     EndedData ended(cinfo);
     while (cinfo->output_scanline < cinfo->output_height) {
         const int n = static_cast<int>(std::min<JDIMENSION>(batch, cinfo->output_height - cinfo->output_scanline));
-        for (int i = 0; i < n; ++i) rows[i] = block + (cinfo->output_scanline + i) * stride;
+        for (int i = 0; i < n; ++i) {
+            const JDIMENSION r = cinfo->output_scanline + static_cast<JDIMENSION>(i);
+            rows[i] = r < kept ? scratch + i * stride : block + r * stride;
+        }
         const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, n);
         if (got == 0) break;  // only a suspending source returns 0
         // The library writes the pixels only; the padding is cleared while the rows are in cache.
@@ -325,6 +339,146 @@ void DecodeWindow(j_decompress_ptr cinfo, const Window& window, uint8_t* scratch
     jpeg_abort_decompress(cinfo);
 }
 
+// Decoding a file's restart intervals at once. A file whose restart interval is a whole number of
+// MCU rows is cut by its restart markers into strips of rows that decode on their own: each strip
+// is the file's head with the strip's height, the strip's entropy-coded data and an end marker.
+// Only where no component is sampled down vertically are the strips' pixels those of the whole
+// decoding (the library's smoothing of vertically halved colour reads across a strip's edge).
+// Anything unexpected in a strip (a warning of the library among them) leaves the file to the
+// ordinary decoding, which reports what it finds as ever.
+std::atomic<long> g_stripDecodes{0};
+
+struct StripPlan {
+    std::vector<uint8_t> file;
+    size_t sofHeight = 0;  // the SOF segment's height field
+    size_t head = 0;       // bytes up to the end of the SOS segment
+    std::vector<size_t> begin, end;  // each strip's entropy-coded data
+    JDIMENSION stripRows = 0;
+};
+
+// Whether the read after jpeg_start_decompress may decode in strips, and the plan for it.
+bool PlanStrips(j_decompress_ptr cinfo, FILE* file, int threads, StripPlan& plan) {
+    if (threads < 2 || cinfo->progressive_mode || cinfo->arith_code || cinfo->restart_interval == 0 ||
+        cinfo->comps_in_scan != cinfo->num_components || cinfo->max_v_samp_factor != 1 ||
+        cinfo->scale_num != cinfo->scale_denom || cinfo->output_width != cinfo->image_width)
+        return false;
+    const JDIMENSION mcuWidth = static_cast<JDIMENSION>(cinfo->max_h_samp_factor * DCTSIZE);
+    const JDIMENSION mcusPerRow = (cinfo->image_width + mcuWidth - 1) / mcuWidth;
+    if (mcusPerRow == 0 || cinfo->restart_interval % mcusPerRow != 0) return false;
+    plan.stripRows = cinfo->restart_interval / mcusPerRow * DCTSIZE;
+    const size_t strips = (cinfo->image_height + plan.stripRows - 1) / plan.stripRows;
+    if (strips < 2) return false;
+
+    // The whole file, read apart from the library's stream.
+    struct stat st;
+    const int fd = fileno(file);
+    if (fstat(fd, &st) != 0 || st.st_size <= 4 || !S_ISREG(st.st_mode)) return false;
+    plan.file.resize(static_cast<size_t>(st.st_size));
+    for (size_t done = 0; done < plan.file.size();) {
+        const ssize_t got = pread(fd, plan.file.data() + done, plan.file.size() - done, static_cast<off_t>(done));
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    const uint8_t* p = plan.file.data();
+    const size_t n = plan.file.size();
+    jpeg::ScanHead head;
+    if (!jpeg::FindScanHead(p, n, head)) return false;
+    plan.sofHeight = head.sofHeight;
+    plan.head = head.data;
+    if ((JDIMENSION{p[plan.sofHeight]} << 8 | p[plan.sofHeight + 1]) != cinfo->image_height) return false;
+    // The entropy-coded data: a 0xFF byte there is followed by 0x00 (a stuffed byte), by fill
+    // bytes, or by a marker: RST0..RST7 in turn between the strips, then EOI.
+    size_t begin = plan.head;
+    for (size_t i = plan.head; i + 1 < n; ++i) {
+        if (p[i] != jpeg::kMarkerPrefix) continue;
+        const uint8_t next = p[i + 1];
+        if (next == jpeg::kStuffedZero || next == jpeg::kMarkerPrefix) continue;
+        const bool restart = next >= jpeg::kRst0 && next <= jpeg::kRst7;
+        if (!restart && next != jpeg::kEoi) return false;
+        if (restart && next != jpeg::kRst0 + plan.begin.size() % 8) return false;
+        plan.begin.push_back(begin);
+        plan.end.push_back(i);
+        if (!restart) break;
+        begin = i + 2;
+        ++i;
+    }
+    return plan.begin.size() == strips;
+}
+
+// Decodes strip k of the plan into its rows of the block; false on anything but a clean decoding.
+bool DecodeStrip(const StripPlan& plan, size_t k, JDIMENSION width, JDIMENSION height, uint8_t* block,
+                 int64_t stride) {
+    const JDIMENSION top = static_cast<JDIMENSION>(k) * plan.stripRows;
+    const JDIMENSION rows = std::min(plan.stripRows, height - top);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(plan.head + (plan.end[k] - plan.begin[k]) + 2);
+    bytes.insert(bytes.end(), plan.file.begin(), plan.file.begin() + static_cast<ptrdiff_t>(plan.head));
+    bytes[plan.sofHeight] = static_cast<uint8_t>(rows >> 8);
+    bytes[plan.sofHeight + 1] = static_cast<uint8_t>(rows & 0xFF);
+    bytes.insert(bytes.end(), plan.file.begin() + static_cast<ptrdiff_t>(plan.begin[k]),
+                 plan.file.begin() + static_cast<ptrdiff_t>(plan.end[k]));
+    bytes.push_back(0xFF);
+    bytes.push_back(JPEG_EOI);
+    Decompressor d;
+    d.err.pub.output_message = [](j_common_ptr) {};  // a warning only sends the file to the ordinary decoding
+    j_decompress_ptr cinfo = &d.cinfo;
+    const bool ran = jpeg::Guarded(d.err, [&] {
+        jpeg_create_decompress(cinfo);
+        cinfo->mem->max_memory_to_use = kJpegMaxLibraryMemory;
+        jpeg_mem_src(cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(cinfo, TRUE);
+        cinfo->out_color_space = JCS_EXT_BGR;
+        jpeg_start_decompress(cinfo);
+        if (cinfo->output_width != width || cinfo->output_height != rows) return;
+        DecodeRows(cinfo, block + int64_t{top} * stride, stride, nullptr);
+    });
+    return ran && cinfo->output_scanline == rows && d.err.pub.num_warnings == 0 && !d.err.dataEnded;
+}
+
+// Decodes the whole picture in strips on up to threads threads, publishing to feed (when given)
+// the rows of the strips decoded from the top down; false when it must be decoded the ordinary
+// way, and kept then says how many rows from the top are final and published all the same.
+bool DecodeInStrips(j_decompress_ptr cinfo, FILE* file, int threads, uint8_t* block, int64_t stride, RowFeed* feed,
+                    JDIMENSION& kept) {
+    kept = 0;
+    StripPlan plan;
+    if (!PlanStrips(cinfo, file, threads, plan)) return false;
+    const size_t strips = plan.begin.size();
+    const size_t workers = std::min(static_cast<size_t>(threads), strips);
+    const JDIMENSION height = cinfo->output_height;
+    std::atomic<bool> failed{false};
+    std::mutex mutex;  // guards done and top
+    std::vector<char> done(strips, 0);
+    size_t top = 0;  // the strips above are decoded
+    const auto share = [&](size_t t) {
+        for (size_t k = t; k < strips && !failed.load(std::memory_order_relaxed); k += workers) {
+            if (!DecodeStrip(plan, k, cinfo->output_width, height, block, stride)) {
+                failed = true;
+                return;
+            }
+            const std::lock_guard lock(mutex);
+            done[k] = 1;
+            const size_t before = top;
+            while (top < strips && done[top]) ++top;
+            if (feed && top > before) feed->Rows(std::min<int64_t>(int64_t{height}, int64_t{plan.stripRows} * top));
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(workers - 1);
+        try {
+            for (size_t t = 1; t < workers; ++t) helpers.emplace_back(share, t);
+        } catch (const std::system_error&) {
+            failed = true;  // no thread to be had: the ordinary decoding
+        }
+        share(0);
+    }
+    kept = static_cast<JDIMENSION>(std::min<int64_t>(int64_t{height}, int64_t{plan.stripRows} * top));
+    if (failed) return false;
+    g_stripDecodes.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 // Reads the part: into image, or, with image nullptr, its headers alone into size.
 bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image, ImageSize* size, ErrorSink& errors) {
     const platform::UniqueFile opened(platform::OpenForRead(path));
@@ -422,11 +576,22 @@ bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image,
     SharedPhotoData shared = Keep(std::move(photo));
     if (feed) feed->Begin(data, static_cast<int32_t>(window.height), static_cast<int32_t>(window.width), shared);
     uint8_t* rows = scratch.data();
-    if (!jpeg::Guarded(d.err, [&] {
+    // A whole file with threads to spare may decode its strips at once; a decoding that could not
+    // be done so decodes again the rows that were not published yet.
+    JDIMENSION kept = 0;
+    const bool inStrips = !rows && !ranged && RunFormat([&] {
+        return DecodeInStrips(cinfo, file, ReadThreads::Current(), data, stride, feed, kept);
+    });
+    std::vector<uint8_t> keptScratch;
+    if (kept > 0 && !inStrips) keptScratch.resize(static_cast<size_t>(stride) * kRowsPerCall);
+    uint8_t* scratchRows = keptScratch.data();
+    if (inStrips) {
+        if (feed) feed->Rows(window.height);
+    } else if (!jpeg::Guarded(d.err, [&] {
             if (rows)
                 DecodeWindow(cinfo, window, rows, data, stride, feed);
             else
-                DecodeRows(cinfo, data, stride, feed);
+                DecodeRows(cinfo, data, stride, feed, kept, scratchRows);
         })) {
         if (feed) feed->Fail(std::move(block));
         return reportStop();
@@ -444,6 +609,8 @@ bool ReadPart(const std::string& path, const JpegPart& part, ImageBuffer* image,
 }
 
 }  // namespace
+
+long JpegStripDecodesForTest() { return g_stripDecodes.load(); }
 
 bool InfoJpeg(const std::string& path, ImageSize& size, ErrorSink& errors) {
     return ReadPart(path, {}, nullptr, &size, errors);

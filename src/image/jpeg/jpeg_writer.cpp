@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "image/exif/exif_editor.h"
 #include "image/format_text.h"
 #include "image/image_buffer.h"
 #include "image/jpeg/jpeg_error.h"
+#include "image/jpeg/jpeg_file.h"
 #include "image/jpeg/jpeg_format.h"
 #include "image/temporary_write.h"
 #include "platform/safe_file_writer.h"
@@ -31,7 +34,9 @@ constexpr int kRowsPerCall = kJpegRowsHeld;
 
 // Sets up the image and the coding parameters, starts the coding and writes the segments of the
 // photo data; the destination is the caller's. Called under Guarded: plain data only.
-void StartCoding(j_compress_ptr cinfo, JDIMENSION width, JDIMENSION height, const JpegCoding& coding) {
+// restartMcuRows: a restart marker after every that many MCU rows (0: none).
+void StartCoding(j_compress_ptr cinfo, JDIMENSION width, JDIMENSION height, const JpegCoding& coding,
+                 int restartMcuRows = 0) {
     cinfo->image_width = width;
     cinfo->image_height = height;
     cinfo->input_components = 3;
@@ -40,6 +45,7 @@ void StartCoding(j_compress_ptr cinfo, JDIMENSION width, JDIMENSION height, cons
     jpeg_set_defaults(cinfo);
     cinfo->comp_info[0].h_samp_factor = coding.lumaH;
     cinfo->comp_info[0].v_samp_factor = coding.lumaV;
+    cinfo->restart_in_rows = restartMcuRows;
     // An Exif file starts with its APP1 segment; it has no JFIF header.
     if (!coding.exif.empty()) cinfo->write_JFIF_header = FALSE;
     jpeg_start_compress(cinfo, TRUE);
@@ -141,16 +147,32 @@ struct GrowingDestination {
 
 // Test hook: the coding of EncodeJpeg is abandoned once it has asked for this many rows (0: off).
 std::atomic<int64_t> g_abandonAfterRows{0};
+// Test hook: every coding of a whole picture puts restart markers where its strips would meet.
+std::atomic<bool> g_stripRestarts{false};
+
+// The MCU rows of a strip for a height × width picture with these luma sampling factors; 0: the
+// picture is not coded in strips.
+int64_t StripMcuRows(int32_t height, int32_t width, int lumaH, int lumaV) {
+    if (height <= 0 || width <= 0) return 0;
+    const int64_t mcuRows = (int64_t{height} + 8 * lumaV - 1) / (8 * lumaV);
+    const int64_t mcusPerRow = (int64_t{width} + 8 * lumaH - 1) / (8 * lumaH);
+    if (mcuRows < 2) return 0;
+    const int64_t stripMcuRows = (mcuRows + kJpegStrips - 1) / kJpegStrips;
+    // The restart interval is a 16-bit count of MCUs.
+    return stripMcuRows * mcusPerRow <= 0xFFFF ? stripMcuRows : 0;
+}
+
+// The restart markers of a whole picture's coding, in MCU rows (0: none).
+int RestartMcuRows(int32_t height, int32_t width, const JpegCoding& coding) {
+    return coding.restartsAtStrips || g_stripRestarts.load()
+               ? static_cast<int>(StripMcuRows(height, width, coding.lumaH, coding.lumaV))
+               : 0;
+}
 
 }  // namespace
 
 void AbandonJpegCodingAfterRowsForTest(int64_t rows) { g_abandonAfterRows = rows; }
-
-void EncodedImage::reset() {
-    std::free(data);
-    data = nullptr;
-    size = 0;
-}
+void CodeJpegWithStripRestartsForTest(bool on) { g_stripRestarts = on; }
 
 namespace {
 
@@ -164,7 +186,8 @@ bool WriteRowsCoded(const std::string& path, int32_t height, int32_t width, cons
         if (jpeg::Guarded(c.err, [&] {
                 jpeg_create_compress(&c.cinfo);
                 jpeg_stdio_dest(&c.cinfo, file);
-                StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), coding);
+                StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), coding,
+                            RestartMcuRows(height, width, coding));
                 CodeRows(&c.cinfo, rowAt);
             }))
             return "";
@@ -190,6 +213,7 @@ JpegCoding CodingOf(int32_t height, int32_t width, const WriteOptions& options) 
     // within one row, 1 x 2 within one column, 1 x 1 within one pixel.
     coding.lumaH = options.chroma == ChromaSampling::k2x2 || options.chroma == ChromaSampling::k2x1 ? 2 : 1;
     coding.lumaV = options.chroma == ChromaSampling::k2x2 || options.chroma == ChromaSampling::k1x2 ? 2 : 1;
+    coding.restartsAtStrips = options.inStrips;
     if (const PhotoData* photo = options.photo.get()) {
         std::string why;
         if (!photo->exif.empty() && width > 0 && height > 0 &&
@@ -223,8 +247,11 @@ bool EncodeJpeg(int32_t height, int32_t width, const JpegRowSource& rowAt, const
     return EncodeJpegCoded(height, width, rowAt, CodingOf(height, width, options), out);
 }
 
-bool EncodeJpegCoded(int32_t height, int32_t width, const JpegRowSource& rowAt, const JpegCoding& coding,
-                     EncodedImage& out) {
+namespace {
+
+// Codes a height × width picture into out from rows top.. of rowAt (the test hook counts those).
+bool EncodeRows(int32_t height, int32_t width, int64_t top, const RowSource& rowAt, const JpegCoding& coding,
+                int restartMcuRows, EncodedImage& out) {
     out.reset();
     int64_t bytes = 0;
     if (!PixelBlockBytes(width, height, bytes)) return false;
@@ -232,13 +259,13 @@ bool EncodeJpegCoded(int32_t height, int32_t width, const JpegRowSource& rowAt, 
     GrowingDestination destination;
     const int64_t abandonAfter = g_abandonAfterRows.load();
     const auto rowOrStop = [&](int64_t r) -> const uint8_t* {
-        return abandonAfter > 0 && r >= abandonAfter ? nullptr : rowAt(r);
+        return abandonAfter > 0 && top + r >= abandonAfter ? nullptr : rowAt(top + r);
     };
     bool complete = false;
     const bool ran = jpeg::Guarded(c.err, [&] {
         jpeg_create_compress(&c.cinfo);
         c.cinfo.dest = &destination.pub;
-        StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), coding);
+        StartCoding(&c.cinfo, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), coding, restartMcuRows);
         complete = CodeRows(&c.cinfo, rowOrStop);
     });
     if (!ran || !complete) return false;
@@ -246,6 +273,107 @@ bool EncodeJpegCoded(int32_t height, int32_t width, const JpegRowSource& rowAt, 
     out.size = destination.size;
     return true;
 }
+
+// The places in a coded picture that the join needs: its head, and its entropy-coded data up to
+// the closing EOI.
+struct PictureMap {
+    jpeg::ScanHead head;
+    size_t dataEnd = 0;
+};
+
+bool MapPicture(const EncodedImage& picture, PictureMap& map) {
+    const unsigned char* p = picture.data;
+    const size_t n = picture.size;
+    if (!p || n < 4 || p[n - 2] != jpeg::kMarkerPrefix || p[n - 1] != jpeg::kEoi ||
+        !jpeg::FindScanHead(p, n, map.head))
+        return false;
+    map.dataEnd = n - 2;
+    return map.head.data <= map.dataEnd;
+}
+
+}  // namespace
+
+bool EncodeJpegCoded(int32_t height, int32_t width, const JpegRowSource& rowAt, const JpegCoding& coding,
+                     EncodedImage& out) {
+    return EncodeRows(height, width, 0, rowAt, coding, RestartMcuRows(height, width, coding), out);
+}
+
+int32_t JpegStripRows(int32_t height, int32_t width, const WriteOptions& options) {
+    const JpegCoding sampling = CodingOf(0, 0, {.chroma = options.chroma});
+    return static_cast<int32_t>(StripMcuRows(height, width, sampling.lumaH, sampling.lumaV) * 8 * sampling.lumaV);
+}
+
+bool EncodeJpegStrip(int32_t height, int32_t width, int32_t top, int32_t rows, const RowSource& rowAt,
+                     const WriteOptions& options, EncodedImage& out) {
+    // The photo data goes into the head, which is the first strip's; the others need their
+    // entropy-coded data alone.
+    JpegCoding coding = CodingOf(height, width, options);
+    if (top > 0) {
+        coding.exif.clear();
+        coding.icc = {};
+        coding.photo.reset();
+        coding.segments.clear();
+    }
+    return EncodeRows(rows, width, top, rowAt, coding, 0, out);
+}
+
+bool JoinJpegStrips(int32_t pictureHeight, int32_t width, int32_t stripRows, std::span<const EncodedImage> strips,
+                    EncodedImage& out) {
+    out.reset();
+    if (strips.empty() || stripRows <= 0 || pictureHeight <= 0 || pictureHeight > 0xFFFF) return false;
+    std::vector<PictureMap> maps(strips.size());
+    if (strips.size() != static_cast<size_t>((int64_t{pictureHeight} + stripRows - 1) / stripRows)) return false;
+    size_t total = 0;
+    for (size_t k = 0; k < strips.size(); ++k) {
+        if (!MapPicture(strips[k], maps[k])) return false;
+        const unsigned char* h = strips[k].data + maps[k].head.sofHeight;
+        const int64_t rows = std::min<int64_t>(stripRows, pictureHeight - int64_t{stripRows} * static_cast<int64_t>(k));
+        if ((h[0] << 8 | h[1]) != rows) return false;
+        total += (k == 0 ? maps[k].head.data : 0) + (maps[k].dataEnd - maps[k].head.data) + 2;
+    }
+    // The restart interval in MCUs, the MCU's size from the luma's sampling factors in strip 0's
+    // frame header, which holds after the height: width (2), components (1), then 3 bytes per
+    // component, the luma's first: its id, then its sampling factors.
+    const unsigned char* head = strips[0].data;
+    const size_t height = maps[0].head.sofHeight;
+    const unsigned components = head[height + 4];
+    if (components == 0 || height + 5 + 3 * components > maps[0].head.sos) return false;
+    const unsigned lumaH = head[height + 6] >> 4, lumaV = head[height + 6] & 15;
+    if (lumaH == 0 || lumaV == 0 || stripRows % (8 * lumaV) != 0) return false;
+    const int64_t mcusPerRow = (int64_t{width} + 8 * lumaH - 1) / (8 * lumaH);
+    const int64_t interval = mcusPerRow * (stripRows / (8 * lumaV));
+    if (interval > 0xFFFF) return false;
+    constexpr size_t kDriBytes = jpeg::kSegmentHeaderBytes + 2;
+    auto* data = static_cast<unsigned char*>(std::malloc(total + kDriBytes));
+    if (!data) return false;
+    unsigned char* at = data;
+    const auto put = [&](const unsigned char* from, size_t n) {
+        std::memcpy(at, from, n);
+        at += n;
+    };
+    put(head, maps[0].head.sos);
+    data[height] = static_cast<unsigned char>(pictureHeight >> 8);
+    data[height + 1] = static_cast<unsigned char>(pictureHeight & 0xFF);
+    const unsigned char dri[kDriBytes] = {jpeg::kMarkerPrefix, jpeg::kDri, 0x00, 0x04,
+                                          static_cast<unsigned char>(interval >> 8),
+                                          static_cast<unsigned char>(interval & 0xFF)};
+    put(dri, kDriBytes);
+    put(head + maps[0].head.sos, maps[0].head.data - maps[0].head.sos);
+    for (size_t k = 0; k < strips.size(); ++k) {
+        if (k > 0) {
+            const unsigned char rst[2] = {jpeg::kMarkerPrefix, static_cast<unsigned char>(jpeg::kRst0 + (k - 1) % 8)};
+            put(rst, 2);
+        }
+        put(strips[k].data + maps[k].head.data, maps[k].dataEnd - maps[k].head.data);
+    }
+    const unsigned char eoi[2] = {jpeg::kMarkerPrefix, jpeg::kEoi};
+    put(eoi, 2);
+    out.data = data;
+    out.size = static_cast<unsigned long>(at - data);
+    return true;
+}
+
+const StripCoder kJpegStripCoder = {JpegStripRows, EncodeJpegStrip, JoinJpegStrips};
 
 bool WriteEncodedJpeg(const std::string& path, const EncodedImage& encoded, ErrorSink& errors) {
     return WriteThroughTemporary(path, errors, [&](FILE* file) -> std::string {

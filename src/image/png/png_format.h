@@ -26,6 +26,10 @@ bool WritePng(const std::string& path, int32_t height, int32_t width, const uint
 // name stands for the file in the messages. The bytes are only read, and only during the call.
 bool DecodePng(const uint8_t* data, size_t size, const std::string& name, ImageBuffer& image, ErrorSink& errors);
 
+// Encode: see ImageEncoder (the bytes WritePng writes). WriteEncodedPng: see EncodedWriter.
+bool EncodePng(int32_t height, int32_t width, const RowSource& rowAt, const WriteOptions& options, EncodedImage& out);
+bool WriteEncodedPng(const std::string& path, const EncodedImage& encoded, ErrorSink& errors);
+
 // The writer's compression, chosen by measurement (see the benchmark results): zlib level,
 // libspng filter choice (SPNG_FILTER_CHOICE_* bits) and zlib strategy.
 struct PngWriteSettings {
@@ -51,8 +55,12 @@ struct PngExtras {
 };
 
 // Fills rgb with row r of the picture: 3 × width bytes, red, green, blue. Rows are asked for in
-// order.
-using PngRowSource = std::function<void(int64_t r, uint8_t* rgb)>;
+// order. False abandons the coding (the encoder then answers kPngRowMissing).
+using PngRowSource = std::function<bool(int64_t r, uint8_t* rgb)>;
+inline constexpr int kPngRowMissing = -1;
+
+// The extras that the writer puts into a file written with these options.
+PngExtras ExtrasOf(const WriteOptions& options);
 
 // The writer's core, for the writers and the benchmark: codes a height × width picture into file
 // as 8-bit RGB with settings, from the rows row gives. 0 on success, else the library's error

@@ -159,6 +159,7 @@ bool WritePns(const std::string& path, const ImageBuffer& left, const SideBySide
         put(eyes.first->row(r), eyeBytes, rgb);
         std::memset(rgb + eyeBytes, 0, secondAt - eyeBytes);
         put(eyes.second->row(r), eyeBytes, rgb + secondAt);
+        return true;
     };
     return WriteThroughTemporary(path, errors, [&](FILE* file) -> std::string {
         errno = 0;
