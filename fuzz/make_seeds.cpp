@@ -267,16 +267,16 @@ void ExifSeeds() {
     const char* e = "exif";
     const Bytes thumbnail = test::Jpeg({.width = 8, .height = 8});
     for (const bool big : {false, true}) {
-        test::TiffSpec phone = test::PhoneExif(6, 640, 480, thumbnail, test::FujiMakerNote(-7, 2));
+        test::TiffPlan phone = test::PhoneExif(6, 640, 480, thumbnail, test::FujiMakerNote(-7, 2));
         phone.bigEndian = big;
         Put(e, big ? "phone_big_endian" : "phone_little_endian", test::ExifPayload(phone));
     }
-    test::TiffSpec phone = test::PhoneExif(8, 640, 480, thumbnail);
+    test::TiffPlan phone = test::PhoneExif(8, 640, 480, thumbnail);
     Put(e, "tiff_alone", test::Tiff(phone));
-    const auto ifds = [](std::vector<test::TiffIfdSpec> list, int64_t first = -1) {
+    const auto ifds = [](std::vector<test::TiffIfdPlan> list, int64_t first = -1) {
         return test::ExifPayload({.ifds = std::move(list), .firstIfd = first});
     };
-    const test::TiffEntrySpec orientation = test::Short(0x0112, 3), toExif = test::Pointer(0x8769, 1);
+    const test::TiffEntryPlan orientation = test::Short(0x0112, 3), toExif = test::Pointer(0x8769, 1);
     Put(e, "orientation_only", ifds({{.entries = {orientation}}}));
     Put(e, "ifd0_past_end", ifds({{.entries = {orientation}}}, 0x7FFFFFF0));
     Put(e, "exif_ifd_past_end", ifds({{.entries = {orientation, {.tag = 0x8769, .type = 4, .offset = 0xFFFFFF00}}}}));

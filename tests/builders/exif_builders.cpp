@@ -32,7 +32,7 @@ size_t TypeSize(uint16_t type) {
 bool Numeric(uint16_t type) { return type == 3 || type == 4 || type == 5 || type == 8 || type == 9 || type == 10; }
 
 // The entry's values as stored, in the byte order.
-Bytes Values(const TiffEntrySpec& e, bool big) {
+Bytes Values(const TiffEntryPlan& e, bool big) {
     if (!Numeric(e.type)) return e.bytes;
     const size_t size = e.type == 3 || e.type == 8 ? 2 : 4;
     Bytes out(size * e.numbers.size());
@@ -44,64 +44,64 @@ Bytes Values(const TiffEntrySpec& e, bool big) {
     return out;
 }
 
-uint32_t Count(const TiffEntrySpec& e, const Bytes& values) {
+uint32_t Count(const TiffEntryPlan& e, const Bytes& values) {
     if (e.count >= 0) return static_cast<uint32_t>(e.count);
     if (e.pointsTo >= 0 || e.blob >= 0) return 1;
     return static_cast<uint32_t>(values.size() / TypeSize(e.type));
 }
 
-bool Outside(const TiffEntrySpec& e, const Bytes& values) {
+bool Outside(const TiffEntryPlan& e, const Bytes& values) {
     return e.pointsTo < 0 && e.blob < 0 && e.offset < 0 && values.size() > 4;
 }
 
 }  // namespace
 
-TiffEntrySpec Short(uint16_t tag, uint32_t v) { return {.tag = tag, .type = 3, .numbers = {v}}; }
-TiffEntrySpec Long(uint16_t tag, uint32_t v) { return {.tag = tag, .type = 4, .numbers = {v}}; }
-TiffEntrySpec Ascii(uint16_t tag, const std::string& text) {
+TiffEntryPlan Short(uint16_t tag, uint32_t v) { return {.tag = tag, .type = 3, .numbers = {v}}; }
+TiffEntryPlan Long(uint16_t tag, uint32_t v) { return {.tag = tag, .type = 4, .numbers = {v}}; }
+TiffEntryPlan Ascii(uint16_t tag, const std::string& text) {
     Bytes b(text.begin(), text.end());
     b.push_back(0);
     return {.tag = tag, .type = 2, .bytes = b};
 }
-TiffEntrySpec Undefined(uint16_t tag, const Bytes& bytes) { return {.tag = tag, .type = 7, .bytes = bytes}; }
-TiffEntrySpec Rational(uint16_t tag, uint32_t numerator, uint32_t denominator, bool isSigned) {
+TiffEntryPlan Undefined(uint16_t tag, const Bytes& bytes) { return {.tag = tag, .type = 7, .bytes = bytes}; }
+TiffEntryPlan Rational(uint16_t tag, uint32_t numerator, uint32_t denominator, bool isSigned) {
     return {.tag = tag, .type = static_cast<uint16_t>(isSigned ? 10 : 5), .numbers = {numerator, denominator}};
 }
-TiffEntrySpec Pointer(uint16_t tag, int ifd) { return {.tag = tag, .type = 4, .pointsTo = ifd}; }
-TiffEntrySpec BlobOffset(uint16_t tag, int blob) { return {.tag = tag, .type = 4, .blob = blob}; }
+TiffEntryPlan Pointer(uint16_t tag, int ifd) { return {.tag = tag, .type = 4, .pointsTo = ifd}; }
+TiffEntryPlan BlobOffset(uint16_t tag, int blob) { return {.tag = tag, .type = 4, .blob = blob}; }
 
-Bytes Tiff(const TiffSpec& spec) {
+Bytes Tiff(const TiffPlan& plan) {
     // First the places: each IFD after its gap, its long values after it, then the blobs.
     std::vector<size_t> ifdAt, blobAt;
     size_t at = 8;
-    for (const TiffIfdSpec& ifd : spec.ifds) {
+    for (const TiffIfdPlan& ifd : plan.ifds) {
         at += ifd.gapBefore;
         ifdAt.push_back(at);
         at += 2 + 12 * ifd.entries.size() + 4;
-        for (const TiffEntrySpec& e : ifd.entries) {
-            const Bytes values = Values(e, spec.bigEndian);
+        for (const TiffEntryPlan& e : ifd.entries) {
+            const Bytes values = Values(e, plan.bigEndian);
             if (Outside(e, values)) at += values.size() + values.size() % 2;
         }
     }
-    for (const Bytes& blob : spec.blobs) {
+    for (const Bytes& blob : plan.blobs) {
         at += at % 2;
         blobAt.push_back(at);
         at += blob.size();
     }
     Bytes out(at, 0);
-    Writer w{out, spec.bigEndian};
-    out[0] = out[1] = spec.bigEndian ? 'M' : 'I';
+    Writer w{out, plan.bigEndian};
+    out[0] = out[1] = plan.bigEndian ? 'M' : 'I';
     w.Put16(2, 42);
-    w.Put32(4, static_cast<uint32_t>(spec.firstIfd >= 0 ? spec.firstIfd : ifdAt.empty() ? 0 : ifdAt[0]));
-    for (size_t i = 0; i < spec.ifds.size(); ++i) {
-        const TiffIfdSpec& ifd = spec.ifds[i];
+    w.Put32(4, static_cast<uint32_t>(plan.firstIfd >= 0 ? plan.firstIfd : ifdAt.empty() ? 0 : ifdAt[0]));
+    for (size_t i = 0; i < plan.ifds.size(); ++i) {
+        const TiffIfdPlan& ifd = plan.ifds[i];
         const size_t base = ifdAt[i];
         size_t values = base + 2 + 12 * ifd.entries.size() + 4;
         w.Put16(base, static_cast<uint32_t>(ifd.entries.size()));
         for (size_t k = 0; k < ifd.entries.size(); ++k) {
-            const TiffEntrySpec& e = ifd.entries[k];
+            const TiffEntryPlan& e = ifd.entries[k];
             const size_t entry = base + 2 + 12 * k;
-            const Bytes v = Values(e, spec.bigEndian);
+            const Bytes v = Values(e, plan.bigEndian);
             w.Put16(entry, e.tag);
             w.Put16(entry + 2, e.type);
             w.Put32(entry + 4, Count(e, v));
@@ -124,14 +124,14 @@ Bytes Tiff(const TiffSpec& spec) {
                                                  : 0;
         w.Put32(base + 2 + 12 * ifd.entries.size(), static_cast<uint32_t>(next));
     }
-    for (size_t b = 0; b < spec.blobs.size(); ++b)
-        std::copy(spec.blobs[b].begin(), spec.blobs[b].end(), out.begin() + static_cast<std::ptrdiff_t>(blobAt[b]));
+    for (size_t b = 0; b < plan.blobs.size(); ++b)
+        std::copy(plan.blobs[b].begin(), plan.blobs[b].end(), out.begin() + static_cast<std::ptrdiff_t>(blobAt[b]));
     return out;
 }
 
-Bytes ExifPayload(const TiffSpec& spec) {
+Bytes ExifPayload(const TiffPlan& plan) {
     Bytes out = {'E', 'x', 'i', 'f', 0, 0};
-    const Bytes t = Tiff(spec);
+    const Bytes t = Tiff(plan);
     out.insert(out.end(), t.begin(), t.end());
     return out;
 }
@@ -158,8 +158,8 @@ Bytes FujiMakerNote(int32_t numerator, int32_t denominator) {
     return b.bytes;
 }
 
-TiffSpec PhoneExif(int orientation, uint32_t width, uint32_t height, const Bytes& thumbnail, const Bytes& makerNote) {
-    TiffSpec s;
+TiffPlan PhoneExif(int orientation, uint32_t width, uint32_t height, const Bytes& thumbnail, const Bytes& makerNote) {
+    TiffPlan s;
     s.ifds.resize(4);
     s.ifds[0].entries = {Ascii(0x010F, "Phonemaker"), Ascii(0x0110, "Model 7"),
                          Short(0x0112, static_cast<uint32_t>(orientation)), Ascii(0x0132, "2024:05:06 07:08:09"),
@@ -174,8 +174,8 @@ TiffSpec PhoneExif(int orientation, uint32_t width, uint32_t height, const Bytes
     return s;
 }
 
-TiffSpec OrientationExif(int orientation) {
-    TiffSpec s;
+TiffPlan OrientationExif(int orientation) {
+    TiffPlan s;
     s.bigEndian = true;
     s.ifds = {{.entries = {Short(0x0112, static_cast<uint32_t>(orientation))}}};
     return s;

@@ -11,7 +11,7 @@
 
 namespace vx::test {
 
-struct TiffEntrySpec {
+struct TiffEntryPlan {
     uint16_t tag = 0;
     uint16_t type = 4;
     std::vector<uint32_t> numbers{};  // SHORT or LONG values; RATIONAL numerators and denominators
@@ -22,31 +22,31 @@ struct TiffEntrySpec {
     int64_t offset = -1;              // the value field holds this number (the values are not written)
 };
 
-struct TiffIfdSpec {
-    std::vector<TiffEntrySpec> entries{};
+struct TiffIfdPlan {
+    std::vector<TiffEntryPlan> entries{};
     int next = -1;            // the next IFD's index; -1: none (0)
     int64_t nextOffset = -1;  // stored in place of next when not -1
     size_t gapBefore = 0;     // bytes left before the IFD (1 makes its offset odd)
 };
 
-struct TiffSpec {
+struct TiffPlan {
     bool bigEndian = false;
-    std::vector<TiffIfdSpec> ifds{};  // IFD0 first; each followed by its values longer than 4 bytes
+    std::vector<TiffIfdPlan> ifds{};  // IFD0 first; each followed by its values longer than 4 bytes
     std::vector<Bytes> blobs{};       // after the IFDs, each at an even offset
     int64_t firstIfd = -1;            // the header's IFD0 offset; -1: IFD0's
 };
 
-TiffEntrySpec Short(uint16_t tag, uint32_t v);
-TiffEntrySpec Long(uint16_t tag, uint32_t v);
-TiffEntrySpec Ascii(uint16_t tag, const std::string& text);
-TiffEntrySpec Undefined(uint16_t tag, const Bytes& bytes);
-TiffEntrySpec Rational(uint16_t tag, uint32_t numerator, uint32_t denominator, bool isSigned = false);
-TiffEntrySpec Pointer(uint16_t tag, int ifd);
-TiffEntrySpec BlobOffset(uint16_t tag, int blob);
+TiffEntryPlan Short(uint16_t tag, uint32_t v);
+TiffEntryPlan Long(uint16_t tag, uint32_t v);
+TiffEntryPlan Ascii(uint16_t tag, const std::string& text);
+TiffEntryPlan Undefined(uint16_t tag, const Bytes& bytes);
+TiffEntryPlan Rational(uint16_t tag, uint32_t numerator, uint32_t denominator, bool isSigned = false);
+TiffEntryPlan Pointer(uint16_t tag, int ifd);
+TiffEntryPlan BlobOffset(uint16_t tag, int blob);
 
-Bytes Tiff(const TiffSpec& spec);
+Bytes Tiff(const TiffPlan& plan);
 // "Exif\0\0" and the TIFF structure: an APP1 payload.
-Bytes ExifPayload(const TiffSpec& spec);
+Bytes ExifPayload(const TiffPlan& plan);
 // A whole APP1 segment holding the payload.
 Bytes App1(const Bytes& payload);
 
@@ -59,11 +59,11 @@ Bytes FujiMakerNote(int32_t numerator, int32_t denominator);
 // with DateTimeOriginal, PixelXDimension and PixelYDimension (LONG), the maker note when given;
 // a GPS IFD with a latitude; IFD1 (IFD 3) holding thumbnail as a JPEG stream (blob 0), which
 // comes last.
-TiffSpec PhoneExif(int orientation, uint32_t width, uint32_t height, const Bytes& thumbnail,
+TiffPlan PhoneExif(int orientation, uint32_t width, uint32_t height, const Bytes& thumbnail,
                    const Bytes& makerNote = {});
 
 // An Exif whose IFD0 states the orientation alone (big-endian).
-TiffSpec OrientationExif(int orientation);
+TiffPlan OrientationExif(int orientation);
 
 // ---- Colour profiles and the segments and chunks that carry photo data
 

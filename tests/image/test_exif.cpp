@@ -20,7 +20,7 @@ namespace vx {
 namespace {
 
 using test::Bytes;
-using test::TiffSpec;
+using test::TiffPlan;
 namespace exif = image::exif;
 
 constexpr uint16_t kOrientation = 0x0112, kExifIfd = 0x8769, kPixelX = 0xA002, kPixelY = 0xA003,
@@ -49,15 +49,15 @@ std::optional<exif::ExifInfo> Read(const Bytes& payload) {
     return info;
 }
 
-Bytes Payload(TiffSpec spec) { return test::ExifPayload(spec); }
-TiffSpec Phone(bool bigEndian, int orientation = 6, const Bytes& makerNote = {}) {
-    TiffSpec s = test::PhoneExif(orientation, 4032, 3024, Thumbnail(), makerNote);
+Bytes Payload(TiffPlan plan) { return test::ExifPayload(plan); }
+TiffPlan Phone(bool bigEndian, int orientation = 6, const Bytes& makerNote = {}) {
+    TiffPlan s = test::PhoneExif(orientation, 4032, 3024, Thumbnail(), makerNote);
     s.bigEndian = bigEndian;
     return s;
 }
 // IFD0 with the given entries and nothing else.
-Bytes Ifd0(std::vector<test::TiffEntrySpec> entries, bool bigEndian = false) {
-    TiffSpec s{.bigEndian = bigEndian};
+Bytes Ifd0(std::vector<test::TiffEntryPlan> entries, bool bigEndian = false) {
+    TiffPlan s{.bigEndian = bigEndian};
     s.ifds = {{.entries = std::move(entries)}};
     return Payload(s);
 }
@@ -108,12 +108,12 @@ TEST(ExifRead, HostileStructures) {
         int orientation = 0;
         int64_t width = -1;
     };
-    const auto built = [](std::vector<test::TiffIfdSpec> ifds, int64_t first = -1) {
+    const auto built = [](std::vector<test::TiffIfdPlan> ifds, int64_t first = -1) {
         return Payload({.ifds = std::move(ifds), .firstIfd = first});
     };
-    const test::TiffEntrySpec orientation = test::Short(kOrientation, 6);
-    const test::TiffEntrySpec toExif = test::Pointer(kExifIfd, 1);
-    const test::TiffIfdSpec exifIfd{.entries = {test::Long(kPixelX, 640)}};
+    const test::TiffEntryPlan orientation = test::Short(kOrientation, 6);
+    const test::TiffEntryPlan toExif = test::Pointer(kExifIfd, 1);
+    const test::TiffIfdPlan exifIfd{.entries = {test::Long(kPixelX, 640)}};
     Bytes cutHeader = Payload(Phone(false));
     cutHeader.resize(11);
     Bytes cutIfd = Ifd0({orientation, orientation, orientation});
@@ -223,11 +223,11 @@ TEST(ExifEdit, PhonePhotoMadeTrueOfTheOutput) {
 // Data past the thumbnail that no directory here accounts for (a maker's private block) stays
 // where it is: the thumbnail is zeroed in place.
 TEST(ExifEdit, ThumbnailBeforeOtherDataIsZeroed) {
-    TiffSpec spec = Phone(false);
+    TiffPlan plan = Phone(false);
     const Bytes privateBlock(40, 0x5A);
-    spec.blobs.push_back(privateBlock);
-    spec.ifds[0].entries.push_back(test::BlobOffset(0xC6F3, 1));
-    const Bytes source = Payload(spec);
+    plan.blobs.push_back(privateBlock);
+    plan.ifds[0].entries.push_back(test::BlobOffset(0xC6F3, 1));
+    const Bytes source = Payload(plan);
     const Bytes out = Edit(source, 10, 20);
     EXPECT_EQ(out.size(), source.size());
     EXPECT_FALSE(Contains(out, Thumbnail()));
@@ -242,10 +242,10 @@ TEST(ExifEdit, AddsWhatIsMissing) {
         uint32_t width, height;
         int orientation;  // after the edit
     };
-    TiffSpec noSizes{.bigEndian = true};
+    TiffPlan noSizes{.bigEndian = true};
     noSizes.ifds = {{.entries = {test::Ascii(kMake, "Camera"), test::Short(kOrientation, 3), test::Pointer(kExifIfd, 1)}},
                     {.entries = {test::Ascii(0x9003, "2020:01:01 00:00:00")}}};
-    TiffSpec shortSizes;
+    TiffPlan shortSizes;
     shortSizes.ifds = {{.entries = {test::Pointer(kExifIfd, 1)}},
                        {.entries = {test::Short(kPixelX, 100), test::Short(kPixelY, 50)}}};
     const Case cases[] = {
@@ -281,18 +281,18 @@ TEST(ExifEdit, HostileSourcesRefusedOrKeptWhole) {
         EXPECT_FALSE(why.empty());
     }
     // A thumbnail that claims bytes of IFD0's own values: those stay.
-    TiffSpec shared;
+    TiffPlan shared;
     shared.ifds = {{.entries = {test::Ascii(kMake, "SharedMaker"), test::Short(kOrientation, 2)}, .next = 1},
                    {.entries = {{.tag = 0x0201, .type = 4, .offset = 8 + 2 + 2 * 12 + 4},
                                 test::Long(0x0202, 12)}}};
     // IFD1 that is IFD0 again, and an Exif IFD that is IFD0: neither is taken for what it claims.
-    TiffSpec loops;
+    TiffPlan loops;
     loops.ifds = {{.entries = {test::Ascii(kMake, "LoopMaker"), test::Short(kOrientation, 4), test::Pointer(kExifIfd, 0)},
                    .next = 0}};
-    const std::pair<TiffSpec, std::string> cases[] = {{shared, "SharedMaker"}, {loops, "LoopMaker"}};
-    for (const auto& [spec, make] : cases) {
+    const std::pair<TiffPlan, std::string> cases[] = {{shared, "SharedMaker"}, {loops, "LoopMaker"}};
+    for (const auto& [plan, make] : cases) {
         SCOPED_TRACE(make);
-        const Bytes source = Payload(spec);
+        const Bytes source = Payload(plan);
         const Bytes out = Edit(source, 5, 7);
         const std::optional<exif::ExifInfo> info = Read(out);
         ASSERT_TRUE(info);
@@ -306,14 +306,14 @@ TEST(ExifEdit, HostileSourcesRefusedOrKeptWhole) {
 // bytes when the directory was written back in place; it is written anew at the end instead.
 TEST(ExifEdit, AValueLaidOverADirectoryStaysWhole) {
     const Bytes note = test::FujiMakerNote(-5, 4);
-    TiffSpec spec;
+    TiffPlan plan;
     // IFD0 at 8 holds one entry: the Exif IFD at 26, four entries, its next field at 76.
-    spec.ifds = {{.entries = {test::Pointer(kExifIfd, 1)}},
+    plan.ifds = {{.entries = {test::Pointer(kExifIfd, 1)}},
                  {.entries = {test::Undefined(0xC000, Bytes(note.begin() + 4, note.end())),
                               {.tag = kMakerNote, .type = 7, .count = static_cast<int64_t>(note.size()), .offset = 76},
                               test::Short(kPixelX, 9), test::Short(kPixelY, 9)},
                   .nextOffset = 'F' | 'U' << 8 | 'J' << 16 | 'I' << 24}};
-    const Bytes source = Payload(spec);
+    const Bytes source = Payload(plan);
     ASSERT_EQ(Read(source)->parallax, -1.25);
     const Bytes out = Edit(source, 640, 480);
     EXPECT_EQ(Read(out)->parallax, -1.25);
@@ -325,12 +325,12 @@ TEST(ExifEdit, AValueLaidOverADirectoryStaysWhole) {
 // directory had been appended, into the bytes added. A directory written anew leaves such an
 // entry out (no reader could use it); one written in place keeps it.
 TEST(ExifEdit, AnEntryPointingPastTheEndIsLeftOutOfANewDirectory) {
-    TiffSpec spec;
-    spec.ifds = {{.entries = {test::Pointer(kExifIfd, 1), {.tag = 0x0131, .type = 2, .count = 30, .offset = 0x7000}}},
+    TiffPlan plan;
+    plan.ifds = {{.entries = {test::Pointer(kExifIfd, 1), {.tag = 0x0131, .type = 2, .count = 30, .offset = 0x7000}}},
                  {.entries = {test::Ascii(0x9003, "2020:01:01 00:00:00"), {.tag = kMakerNote, .type = 7, .count = 8}}}};
     // The note's 8 bytes start right where the structure ends.
-    spec.ifds[1].entries[1].offset = static_cast<int64_t>(test::Tiff(spec).size());
-    const Bytes source = Payload(spec);
+    plan.ifds[1].entries[1].offset = static_cast<int64_t>(test::Tiff(plan).size());
+    const Bytes source = Payload(plan);
     const Bytes out = Edit(source, 640, 480);  // no sizes: the Exif IFD is written anew, at the end
     ASSERT_GE(out.size(), source.size() + 8);
     exif::ExifLayout layout;

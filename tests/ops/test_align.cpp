@@ -16,7 +16,7 @@ namespace {
 using ops::AlignOutcome;
 using ops::AlignResult;
 using test::PairErrors;
-using test::SceneSpec;
+using test::SceneSetup;
 
 bool SameImage(const image::ImageBuffer& a, const image::ImageBuffer& b) {
     return a.width == b.width && a.height == b.height &&
@@ -78,7 +78,7 @@ TEST(PairAlignment, TakesOutVerticalOffsetRotationAndScale) {
     };
     int seed = 0;
     for (const Case& c : cases) {
-        const SceneSpec scene{.seed = static_cast<uint32_t>(100 + seed++), .disparity = c.disparity, .depth = c.depth};
+        const SceneSetup scene{.seed = static_cast<uint32_t>(100 + seed++), .disparity = c.disparity, .depth = c.depth};
         SCOPED_TRACE(testing::Message() << "offset " << c.errors.offset << ", " << c.errors.degrees
                                         << " degrees, scale " << c.errors.scale << ", disparity " << c.disparity
                                         << " + " << c.depth << ", features at " << c.featureSide);
@@ -154,7 +154,7 @@ TEST(PairAlignment, SameResultForEyesOfTwoHeightsWithAnyThreads) {
 // A pair needing no correction keeps its bytes: identical frames, and a level pair whose eyes
 // differ only by their horizontal disparity.
 TEST(PairAlignment, LevelPairsComeOutUnchanged) {
-    const SceneSpec scene{.seed = 3, .disparity = 7.5};
+    const SceneSetup scene{.seed = 3, .disparity = 7.5};
     test::StereoPair pairs[] = {test::IdenticalPair(scene), test::RenderPair(scene, {})};
     for (test::StereoPair& pair : pairs) {
         const image::ImageBuffer before1 = Copy(pair.image1), before2 = Copy(pair.image2);

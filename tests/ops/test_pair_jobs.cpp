@@ -77,7 +77,7 @@ test::StereoPair SplitRowsComposite(const image::ImageBuffer& composite) {
 // job says what it did on its message line, ending with it; the displays show the frames as
 // they were composed.
 TEST(AlignedCompose, TheCompositesEyesComeOutLevel) {
-    const test::SceneSpec scene{.width = 640, .height = 480, .seed = 31, .disparity = 9};
+    const test::SceneSetup scene{.width = 640, .height = 480, .seed = 31, .disparity = 9};
     const test::StereoPair pair = test::RenderPair(scene, {6, 1.0, 1.01});
     const ops::PairDisparity before = ops::MeasurePairDisparity(pair.image1, pair.image2);
     ASSERT_GT(before.medianVertical, 3);

@@ -46,7 +46,7 @@ Map HalfError(const PairErrors& errors) {
     return h;
 }
 
-std::vector<Shape> MakeShapes(const SceneSpec& scene) {
+std::vector<Shape> MakeShapes(const SceneSetup& scene) {
     std::mt19937 random(scene.seed);
     std::uniform_real_distribution<double> unit(0, 1);
     const int count = scene.width * scene.height / 1100;
@@ -84,7 +84,7 @@ double Coverage(const Shape& s, double x, double y) {
 }
 
 // One eye: its pixel p shows view point toView(p − centre) + centre, each shape moved by side·d/2.
-image::ImageBuffer RenderEye(const SceneSpec& scene, const std::vector<Shape>& shapes, const Map& toView, double side) {
+image::ImageBuffer RenderEye(const SceneSetup& scene, const std::vector<Shape>& shapes, const Map& toView, double side) {
     const int32_t w = scene.width, h = scene.height;
     const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
     std::vector<double> colour(static_cast<size_t>(w) * h * 3);
@@ -142,14 +142,14 @@ image::ImageBuffer RenderEye(const SceneSpec& scene, const std::vector<Shape>& s
 
 }  // namespace
 
-StereoPair RenderPair(const SceneSpec& scene, const PairErrors& errors) {
+StereoPair RenderPair(const SceneSetup& scene, const PairErrors& errors) {
     const std::vector<Shape> shapes = MakeShapes(scene);
     const Map h = HalfError(errors);
     // Image 1 was moved by H: its pixels show the view through H; Image 2's through H⁻¹.
     return {RenderEye(scene, shapes, h, -1), RenderEye(scene, shapes, h.Inverse(), 1)};
 }
 
-StereoPair IdenticalPair(const SceneSpec& scene) {
+StereoPair IdenticalPair(const SceneSetup& scene) {
     const std::vector<Shape> shapes = MakeShapes(scene);
     return {RenderEye(scene, shapes, Map{}, -1), RenderEye(scene, shapes, Map{}, -1)};
 }

@@ -20,7 +20,7 @@ struct PairErrors {
     double scale = 1;    // Image 2's size over Image 1's
 };
 
-struct SceneSpec {
+struct SceneSetup {
     int32_t width = 720;
     int32_t height = 540;
     uint32_t seed = 1;
@@ -33,10 +33,10 @@ struct StereoPair {
     image::ImageBuffer image2;
 };
 
-StereoPair RenderPair(const SceneSpec& scene, const PairErrors& errors);
+StereoPair RenderPair(const SceneSetup& scene, const PairErrors& errors);
 
 // The same eye twice, as a pair of identical frames.
-StereoPair IdenticalPair(const SceneSpec& scene);
+StereoPair IdenticalPair(const SceneSetup& scene);
 
 // Both eyes one flat colour.
 StereoPair FlatPair(int32_t width, int32_t height);
