@@ -17,14 +17,10 @@ const uint8_t* StreamedRow(const RowRecipe& recipe, image::RowFeed* const* feeds
     const uint8_t* rows[RowRecipe::kMaxInputs];
     for (int i = 0; i < recipe.inputCount; ++i)
         if (!(rows[i] = feeds[recipe.inputs[i].image]->Row(recipe.inputs[i].row))) return nullptr;
-    const int whole = recipe.WholeRowInput();
-    if (whole >= 0) return rows[whole];
-    const int64_t stride = image::RowStride(width);
-    const size_t bytes = static_cast<size_t>(image::kRowsHeld * stride);
-    if (ring.size() != bytes) ring.assign(bytes, 0);
-    uint8_t* out = ring.data() + (r % image::kRowsHeld) * stride;
-    MakeRow(recipe, rows, out, width, stride);
-    return out;
+    return RowViaRing(recipe, rows, r, width, [](size_t bytes) {
+        if (ring.size() != bytes) ring.assign(bytes, 0);
+        return ring.data();
+    });
 }
 
 void BackgroundRead::Start(const std::string& name, bool showErrors, image::RowFeed* feed, image::stereo::StereoEye eye) {

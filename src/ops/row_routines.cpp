@@ -282,16 +282,10 @@ const uint8_t* MadeRows::Row(int64_t r) {
         const RowRecipe::Input& in = recipe.inputs[i];
         rows[i] = m_inputs[static_cast<size_t>(in.image)] + in.row * m_strides[static_cast<size_t>(in.image)];
     }
-    const int whole = recipe.WholeRowInput();
-    if (whole >= 0) return rows[whole];
-    const int64_t stride = image::RowStride(m_width);
-    if (!m_ring) {
-        m_ring = platform::PixelBlock::Allocate(image::kRowsHeld * stride);
-        if (!m_ring) return nullptr;
-    }
-    uint8_t* out = m_ring.data() + (r % image::kRowsHeld) * stride;
-    MakeRow(recipe, rows, out, m_width, stride);
-    return out;
+    return RowViaRing(recipe, rows, r, m_width, [this](size_t bytes) -> uint8_t* {
+        if (!m_ring) m_ring = platform::PixelBlock::Allocate(static_cast<int64_t>(bytes));
+        return m_ring ? m_ring.data() : nullptr;
+    });
 }
 
 }  // namespace vx::ops

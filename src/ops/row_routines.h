@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "image/image_buffer.h"
 #include "ops/layout.h"
 #include "platform/pixel_block.h"
 
@@ -30,6 +31,21 @@ void PlainAnaglyphsForTest(bool plain);
 // Makes one row of width pixels and stride bytes at out, rows[i] being the row of the recipe's
 // input i (each in the layout of its own image).
 void MakeRow(const RowRecipe& recipe, const uint8_t* const* rows, uint8_t* out, int64_t width, int64_t stride);
+
+// Row r of an image written from rows, from its inputs' rows: a whole row is its input's own row,
+// any other is made into slot r of a ring of image::kRowsHeld rows of width pixels, which ring()
+// gives (taken only then); nullptr when it gives none.
+template <class Ring>
+const uint8_t* RowViaRing(const RowRecipe& recipe, const uint8_t* const* rows, int64_t r, int64_t width, Ring&& ring) {
+    const int whole = recipe.WholeRowInput();
+    if (whole >= 0) return rows[whole];
+    const int64_t stride = image::RowStride(width);
+    uint8_t* const held = ring(static_cast<size_t>(image::kRowsHeld * stride));
+    if (!held) return nullptr;
+    uint8_t* const out = held + (r % image::kRowsHeld) * stride;
+    MakeRow(recipe, rows, out, width, stride);
+    return out;
+}
 
 // Builds the Composite into target in one pass, each row as its recipe gives it; frames[0] is
 // Image 1's block and frames[1] Image 2's. The progress goes to 0 first and to the row's
